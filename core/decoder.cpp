@@ -1,0 +1,92 @@
+#include "core/decoder.h"
+
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+
+#include "core/wire.h"
+
+namespace {
+
+bool is_plain(uint8_t byte, const DecoderRules& rules) {
+    if (!wire::is_header(byte)) return true;
+    return rules.reservedHeadersArePlain && wire::is_reserved_type(wire::type_of(byte));
+}
+
+}  // namespace
+
+void Decoder::Decode(const uint8_t* bytes, size_t count, DecodeSink& sink) {
+    const uint8_t* p = bytes;
+    const uint8_t* const end = bytes + count;
+
+    auto field_end = [this] {
+        nestLevel += nestChange;
+        if (rules.raiseLevelAtFieldEnd && nestLevel < 0) nestLevel = 0;
+        decodeState = DecodeState::text;
+    };
+
+    while (p < end) {
+        switch (decodeState) {
+            case DecodeState::text: {
+                const uint8_t* run = p;
+                while (p < end && is_plain(*p, rules)) ++p;
+                if (p > run) sink.PlainCharacters(run, static_cast<size_t>(p - run));
+                if (p == end) break;
+
+                const uint8_t header = *p++;
+                assert((header & 0xc0) == 0xc0);
+                const uint8_t type = wire::type_of(header);
+                if (wire::is_reserved_type(type)) {  // reported, not a field
+                    sink.ReservedHeader(header);
+                    break;
+                }
+                fieldHeader = header;
+                fieldCount = 0;
+                switch (wire::placement_of(header)) {
+                    case wire::kOpen: nestChange = +1; break;
+                    case wire::kClose: nestChange = -1; break;
+                    default: nestChange = 0; break;
+                }
+                if (type == wire::kString) {
+                    decodeState = DecodeState::string;
+                } else {
+                    fieldSize = wire::payload_size(type);
+                    decodeState = DecodeState::value;
+                }
+                break;
+            }
+            case DecodeState::value: {
+                size_t take = static_cast<size_t>(fieldSize - fieldCount);
+                if (take > static_cast<size_t>(end - p)) take = static_cast<size_t>(end - p);
+                std::memcpy(fieldValue + fieldCount, p, take);
+                p += take;
+                fieldCount += static_cast<int32_t>(take);
+                if (fieldCount == fieldSize) {
+                    sink.FieldStart(fieldHeader, nestLevel);
+                    sink.ValueOutput(fieldHeader, fieldValue);
+                    field_end();
+                }
+                break;
+            }
+            case DecodeState::string: {
+                if (fieldCount == 0 && *p != 0) sink.FieldStart(fieldHeader, nestLevel);
+                const uint8_t* run = p;
+                while (p < end && *p != 0) ++p;
+                // Saturates instead of overflowing on absurdly long strings; only > 0 matters.
+                const size_t taken = static_cast<size_t>(p - run);
+                fieldCount = taken > static_cast<size_t>(INT32_MAX - fieldCount)
+                                 ? INT32_MAX
+                                 : fieldCount + static_cast<int32_t>(taken);
+                if (p < end) {
+                    assert(*p == 0);
+                    if (fieldCount > 0) sink.StringCharacters(run, static_cast<size_t>(p - run), true);
+                    ++p;
+                    field_end();
+                } else if (p > run) {
+                    sink.StringCharacters(run, static_cast<size_t>(p - run), false);
+                }
+                break;
+            }
+        }
+    }
+}

@@ -1,0 +1,145 @@
+#include "core/msglist.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kLineBuffer = 256;
+
+// A blank is a byte from 1 to 32; bytes from 128 up are ordinary characters, so UTF-8 texts
+// survive whole. The zero byte ends the line and is never a blank.
+bool isblank8(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return u >= 1 && u <= 32;
+}
+
+bool isdigit8(char c) { return c >= '0' && c <= '9'; }
+
+const char* skipblanks(const char* p) {
+    while (isblank8(*p)) ++p;
+    return p;
+}
+
+// Letter case is ignored for A-Z only, whatever the locale.
+bool sameignoringcase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+        if (x == 0) return true;
+    }
+}
+
+msgdef* findentry(msgdef* root, uint16_t id) {
+    for (msgdef* m = root; m != nullptr; m = m->next)
+        if (m->id == id) return m;
+    return nullptr;
+}
+
+void report_if(const msgreport& report, const char* message, const char* detail) {
+    if (report) report(message, detail);
+}
+
+}  // namespace
+
+bool msgparse(const char* line, uint16_t& id, const char*& text, int& textLength) {
+    const char* p = skipblanks(line);
+    if (std::strncmp(p, "#define", 7) != 0) return false;
+    p += 7;
+    if (std::strstr(p, "/*") == nullptr && std::strstr(p, "//") == nullptr) return false;
+    if (!isblank8(*p)) return false;
+
+    p = skipblanks(p);
+    if (*p == '\0' || *p == '/' || isdigit8(*p)) return false;
+    while (*p != '\0' && !isblank8(*p)) ++p;  // the name: any non-blank bytes
+    if (!isblank8(*p)) return false;
+
+    p = skipblanks(p);
+    if (!isdigit8(*p)) return false;
+    char* rest = nullptr;
+    long number = std::strtol(p, &rest, 0);
+
+    const char* start;
+    const char* end;
+    if (const char* open = std::strstr(rest, "/*")) {
+        start = skipblanks(open + 2);
+        end = std::strstr(start, "*/");
+        if (end == nullptr) end = start + std::strlen(start);
+    } else if (const char* slashes = std::strstr(rest, "//")) {
+        start = skipblanks(slashes + 2);
+        end = start + std::strlen(start);
+    } else {
+        return false;
+    }
+    while (end > start && isblank8(end[-1])) --end;
+
+    id = static_cast<uint16_t>(static_cast<unsigned long>(number) & 0xFFFFu);
+    text = start;
+    textLength = static_cast<int>(end - start);
+    return true;
+}
+
+int msgread(msgdef*& root, const char* filename, const msgreport& report) {
+    std::FILE* file = std::fopen(filename, "r");
+    if (file == nullptr) {
+        report_if(report, "Failed to open the input file", filename);
+        return -1;
+    }
+    char* line = static_cast<char*>(std::malloc(kLineBuffer));
+    if (line == nullptr) {
+        std::fclose(file);
+        report_if(report, "Insufficient memory", nullptr);
+        return -1;
+    }
+
+    int added = 0;
+    // A line longer than the buffer arrives in pieces, and each piece counts as a line.
+    while (std::fgets(line, kLineBuffer, file) != nullptr) {
+        uint16_t id;
+        const char* start;
+        int length;
+        if (!msgparse(line, id, start, length)) continue;
+        line[start - line + length] = '\0';
+
+        if (msgdef* existing = findentry(root, id)) {
+            if (!sameignoringcase(existing->text, start) && report) {
+                char number[16];
+                std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(id));
+                report("Redeclaration of message", number);
+            }
+            continue;
+        }
+        auto* entry = static_cast<msgdef*>(std::malloc(sizeof(msgdef)));
+        char* text = entry != nullptr ? strdup(start) : nullptr;
+        if (text == nullptr) {  // out of memory: this definition is dropped
+            std::free(entry);
+            continue;
+        }
+        entry->id = id;
+        entry->text = text;
+        entry->next = root;
+        root = entry;
+        ++added;
+    }
+    std::fclose(file);
+    std::free(line);
+    return added;
+}
+
+const char* msgfind(const msgdef* root, uint16_t id) {
+    for (const msgdef* m = root; m != nullptr; m = m->next)
+        if (m->id == id) return m->text;
+    return nullptr;
+}
+
+void msgfree(msgdef*& root) {
+    while (root != nullptr) {
+        msgdef* first = root;
+        root = first->next;
+        std::free(first->text);
+        std::free(first);
+    }
+}

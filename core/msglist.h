@@ -1,0 +1,42 @@
+// Message table: maps 16-bit message numbers to the texts found in firmware C headers.
+//
+// A definition line looks like
+//     #define MSG_BOOT 0x10 /* System boot */
+//     #define MSG_TICK 17   // tick
+// Every other line is skipped silently. The table is a singly linked list behind a root
+// pointer; the first definition of a number wins, so files read earlier take precedence.
+//
+// Plain functions, no global state; a table is used from one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+struct msgdef {
+    msgdef* next;  // next entry, null at the end
+    uint16_t id;   // message number
+    char* text;    // owned, zero-terminated copy of the message text
+};
+
+// Optional error report: a message and a detail (the detail may be null).
+// An empty function drops the report.
+using msgreport = std::function<void(const char* message, const char* detail)>;
+
+// Reads the definitions of one file into the table behind root (new entries go in front).
+// Returns the number of entries added (0 or more), or -1 when the file cannot be opened
+// ("Failed to open the input file", detail: the name as passed) or no line buffer can be
+// allocated ("Insufficient memory", no detail). A number defined again with a text that
+// differs other than in ASCII letter case reports "Redeclaration of message" with the number
+// in decimal; the existing entry always stays.
+int msgread(msgdef*& root, const char* filename, const msgreport& report = {});
+
+// The text for a number, or null. The text belongs to the table and lives until msgfree.
+const char* msgfind(const msgdef* root, uint16_t id);
+
+// Frees every entry and its text; root becomes null.
+void msgfree(msgdef*& root);
+
+// The definition parsed from one line, as msgread applies it; exposed for tests and fuzzing.
+// Returns false for a line that is not a definition. On success text points into line and
+// textLength is its length after trailing blanks are removed.
+bool msgparse(const char* line, uint16_t& id, const char*& text, int& textLength);

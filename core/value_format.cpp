@@ -1,0 +1,150 @@
+#include "core/value_format.h"
+
+#include <charconv>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "core/msglist.h"
+#include "core/wire.h"
+
+namespace {
+
+template <typename T>
+T load_le(const uint8_t* p) {
+    using U = std::make_unsigned_t<T>;
+    U v = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) v |= static_cast<U>(static_cast<U>(p[i]) << (8 * i));
+    return static_cast<T>(v);
+}
+
+template <typename T>
+void append_integer(std::string& out, T value, int base) {
+    char digits[24];
+    auto result = std::to_chars(digits, digits + sizeof digits, value, base);
+    out.append(digits, result.ptr);
+}
+
+void append_fixed(std::string& out, double value) {
+    char text[512];  // "%f" of a double never needs more than about 320 characters
+    int n = std::snprintf(text, sizeof text, "%f", value);
+    if (n > 0) out.append(text, static_cast<size_t>(n) < sizeof text ? n : sizeof text - 1);
+}
+
+float load_float(const uint8_t* p) {
+    uint32_t bits = load_le<uint32_t>(p);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+double load_double(const uint8_t* p) {
+    uint64_t bits = load_le<uint64_t>(p);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+}  // namespace
+
+void format_viewer_value(uint8_t type, const uint8_t* p, const ViewerFormats& formats,
+                         const msgdef* table, std::string& out) {
+    const int signedBase = formats.fmtSigned ? 16 : 10;
+    const int unsignedBase = formats.fmtUnsigned ? 16 : 10;
+    switch (type) {
+        case wire::kInt8: {
+            // Hexadecimal shows the value widened to 32 bits: -128 is ffffff80.
+            int32_t v = static_cast<int8_t>(p[0]);
+            if (signedBase == 16)
+                append_integer(out, static_cast<uint32_t>(v), 16);
+            else
+                append_integer(out, v, 10);
+            break;
+        }
+        case wire::kUInt8: append_integer(out, p[0], unsignedBase); break;
+        case wire::kInt16: {
+            int16_t v = load_le<int16_t>(p);
+            if (signedBase == 16)
+                append_integer(out, static_cast<uint16_t>(v), 16);
+            else
+                append_integer(out, v, 10);
+            break;
+        }
+        case wire::kUInt16: append_integer(out, load_le<uint16_t>(p), unsignedBase); break;
+        case wire::kInt32: {
+            int32_t v = load_le<int32_t>(p);
+            if (signedBase == 16)
+                append_integer(out, static_cast<uint32_t>(v), 16);
+            else
+                append_integer(out, v, 10);
+            break;
+        }
+        case wire::kUInt32: append_integer(out, load_le<uint32_t>(p), unsignedBase); break;
+        case wire::kInt64: {
+            int64_t v = load_le<int64_t>(p);
+            if (signedBase == 16)
+                append_integer(out, static_cast<uint64_t>(v), 16);
+            else
+                append_integer(out, v, 10);
+            break;
+        }
+        case wire::kUInt64: append_integer(out, load_le<uint64_t>(p), unsignedBase); break;
+        // Fixed-point payloads: the integral half (signed) first, then the fraction.
+        case wire::kFixed8_8:
+            append_fixed(out, static_cast<int8_t>(p[0]) + p[1] / 256.0);
+            break;
+        case wire::kReal32:
+            if (formats.fmtReal32)
+                append_fixed(out, load_le<int16_t>(p) + load_le<uint16_t>(p + 2) / 65536.0);
+            else
+                append_fixed(out, load_float(p));
+            break;
+        case wire::kReal64:
+            if (formats.fmtReal64)
+                append_fixed(out, load_le<int32_t>(p) + load_le<uint32_t>(p + 4) / 4294967296.0);
+            else
+                append_fixed(out, load_double(p));
+            break;
+        case wire::kMessage: {
+            uint16_t id = load_le<uint16_t>(p);
+            if (const char* text = msgfind(table, id)) {
+                out.append(text);
+            } else {
+                char unknown[40];
+                int n = std::snprintf(unknown, sizeof unknown, "msg id %d (0x%04x)", id, id);
+                out.append(unknown, n);
+            }
+            break;
+        }
+        default: break;  // strings and reserved types carry no value
+    }
+}
+
+void format_console_value(uint8_t type, const uint8_t* p, const msgdef* table,
+                          std::string& out) {
+    switch (type) {
+        case wire::kInt8: append_integer(out, static_cast<int8_t>(p[0]), 10); break;
+        case wire::kUInt8: append_integer(out, p[0], 16); break;
+        case wire::kInt16: append_integer(out, load_le<int16_t>(p), 10); break;
+        case wire::kUInt16: append_integer(out, load_le<uint16_t>(p), 16); break;
+        case wire::kInt32: append_integer(out, load_le<int32_t>(p), 10); break;
+        case wire::kUInt32: append_integer(out, load_le<uint32_t>(p), 16); break;
+        case wire::kInt64: append_integer(out, load_le<int64_t>(p), 10); break;
+        case wire::kUInt64: append_integer(out, load_le<uint64_t>(p), 16); break;
+        // The console reads 8:8 as one unsigned little-endian number over 256.
+        case wire::kFixed8_8: append_fixed(out, load_le<uint16_t>(p) / 256.0); break;
+        case wire::kReal32: append_fixed(out, load_float(p)); break;
+        case wire::kReal64: append_fixed(out, load_double(p)); break;
+        case wire::kMessage: {
+            uint16_t id = load_le<uint16_t>(p);
+            if (const char* text = msgfind(table, id)) {
+                out.append(text);
+            } else {
+                out.append("msg id ");
+                append_integer(out, static_cast<int16_t>(id), 10);
+            }
+            break;
+        }
+        default: break;
+    }
+}

@@ -1,0 +1,23 @@
+// Renders the payload of one completed value field as text, in the viewer's configurable
+// formats or in the console's fixed ones. Message texts are labels: a "%" in a text is
+// copied as it stands. Both functions append to out and never fail.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct msgdef;
+
+// The viewer's display options, read at the moment a field is rendered.
+struct ViewerFormats {
+    long fmtSigned = 0;    // 0: signed integers in decimal; otherwise hexadecimal
+    long fmtUnsigned = 1;  // 0: unsigned integers in decimal; otherwise hexadecimal
+    long fmtReal32 = 0;    // 0: 32-bit reals as IEEE single; otherwise fixed point 16:16
+    long fmtReal64 = 0;    // 0: 64-bit reals as IEEE double; otherwise fixed point 32:32
+};
+
+// type: the field's type code (0-10, 12); payload: its bytes in arrival order.
+void format_viewer_value(uint8_t type, const uint8_t* payload, const ViewerFormats& formats,
+                         const msgdef* table, std::string& out);
+void format_console_value(uint8_t type, const uint8_t* payload, const msgdef* table,
+                          std::string& out);

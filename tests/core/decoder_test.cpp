@@ -1,0 +1,214 @@
+#include "core/decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace std::string_literals;
+
+#include "core/console_sink.h"
+#include "core/msglist.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/trace_builder.h"
+
+namespace {
+
+using testing_support::trace;
+
+// Each tick read advances the clock by 1 ms from 5000, so line times show the order of
+// line starts and do not depend on how the stream is split into reads.
+uint32_t fakeNow;
+uint32_t fake_tick() { return fakeNow++; }
+
+class ConsoleDecoding : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(msgread(table,
+                          dir.write("m.h",
+                                    "#define A 1 // Alpha\n#define B 2 // Beta\n"
+                                    "#define C 3 // Gamma\n#define D 4 // Delta\n"
+                                    "#define T 0x0102 /* Temperature */\n")
+                              .c_str()),
+                  5);
+    }
+    void TearDown() override { msgfree(table); }
+
+    // Console output for the stream decoded in one call, or in one call per byte.
+    std::string decode(const std::string& bytes, bool bytewise) {
+        fakeNow = 5000;
+        std::string out;
+        Decoder decoder(kConsoleRules);
+        ConsoleSink sink(table, out, fake_tick);
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+        if (bytewise) {
+            for (size_t i = 0; i < bytes.size(); ++i) decoder.Decode(p + i, 1, sink);
+        } else {
+            decoder.Decode(p, bytes.size(), sink);
+        }
+        return out;
+    }
+
+    testing_support::TempDir dir;
+    msgdef* table = nullptr;
+};
+
+struct StreamCase {
+    const char* name;
+    std::string bytes;
+    std::string console;
+};
+
+TEST_F(ConsoleDecoding, StreamsGiveTheSameLinesWholeAndBytewise) {
+    const StreamCase cases[] = {
+        {"message with argument", "\xCC\x02\x01\xD4\xE8\x03\x00\x00"s,
+         "\n  0.000: Temperature 1000"},
+        {"nesting EC CC FC CC", trace([] {
+             qt_msg_open(1);
+             qt_msg(2);
+             qt_msg_close(3);
+             qt_msg(4);
+         }),
+         "\n  0.000: Alpha\n  0.001:  - Beta\n  0.002:  - Gamma\n  0.003: Delta"},
+        {"FC at level 0, then EC in the same read", trace([] {
+             qt_msg_close(1);
+             qt_msg_open(2);
+             qt_msg(3);
+         }),
+         "\n  0.000: Alpha\n  0.001: Beta\n  0.002: Gamma"},
+        {"string argument", trace([] {
+             qt_msg(0x102);
+             qt_i32(1000);
+             qt_str("ok");
+         }),
+         "\n  0.000: Temperature 1000 ok"},
+        {"empty string adds nothing", trace([] {
+             qt_msg(1);
+             qt_str("");
+             qt_u8(0xAB);
+         }),
+         "\n  0.000: Alpha ab"},
+        {"empty string keeps its level change", trace([] {
+             qt_field_str(QT_OPEN, "");
+             qt_msg(1);
+         }),
+         "\n  0.000:  - Alpha"},
+        {"continuation as the very first bytes", trace([] { qt_i16(-5); }), " -5"},
+        {"plain characters between messages", trace([] {
+             qt_msg(1);
+             qt_text("boot ok\r\n");
+             qt_msg(2);
+         }),
+         "\n  0.000: Alpha\nboot ok\r\n\n  0.001: Beta"},
+        {"continuation after plain characters", trace([] {
+             qt_text("x");
+             qt_u16(0xBEEF);
+         }),
+         "\nx\n  0.000: beef"},
+        {"FD between fields prints on the current line", "\xCC\x01\x00\xFD\xD1\x07"s,
+         "\n  0.000: Alpha\xFD 7"},
+        {"unknown message", trace([] { qt_msg(0x8001); }), "\n  0.000: msg id -32767"},
+        {"zero byte and control characters are plain", "a\x00\x01\x7F"s, "\na\x00\x01\x7F"s},
+    };
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decode(c.bytes, false), c.console);
+        EXPECT_EQ(decode(c.bytes, true), c.console);
+    }
+}
+
+TEST_F(ConsoleDecoding, LevelIsRaisedOnlyWhenTheOwnerAsks) {
+    fakeNow = 5000;
+    std::string out;
+    Decoder decoder(kConsoleRules);
+    ConsoleSink sink(table, out, fake_tick);
+    const std::string closing = trace([] { qt_msg_close(1); });
+    const std::string opening = trace([] {
+        qt_msg_open(2);
+        qt_msg(3);
+    });
+    decoder.Decode(reinterpret_cast<const uint8_t*>(closing.data()), closing.size(), sink);
+    EXPECT_EQ(decoder.nestLevel, -1);
+    decoder.RaiseLevelToZero();  // what the console loop does before each read
+    decoder.Decode(reinterpret_cast<const uint8_t*>(opening.data()), opening.size(), sink);
+    EXPECT_EQ(out, "\n  0.000: Alpha\n  0.001: Beta\n  0.002:  - Gamma");
+}
+
+TEST_F(ConsoleDecoding, LineTimesCountFromTheFirstLineStart) {
+    std::string out;
+    Decoder decoder(kConsoleRules);
+    ConsoleSink sink(table, out, [] { return fakeNow; });
+    const std::string msg = trace([] { qt_msg(1); });
+    const auto* p = reinterpret_cast<const uint8_t*>(msg.data());
+    for (uint32_t now : {70000u, 70999u, 193456u, 1304567u}) {
+        fakeNow = now;
+        decoder.Decode(p, msg.size(), sink);
+    }
+    EXPECT_EQ(out,
+              "\n  0.000: Alpha\n  0.999: Alpha\n123.456: Alpha\n1234.567: Alpha");
+}
+
+TEST_F(ConsoleDecoding, PendingFieldPrintsNothing) {
+    const std::string msg = trace([] {
+        qt_msg(1);
+        qt_i64(1);
+    });
+    EXPECT_EQ(decode(msg.substr(0, msg.size() - 1), false), "\n  0.000: Alpha");
+    EXPECT_EQ(decode(msg.substr(0, 2), true), "");
+}
+
+// Records sink calls in a compact log, for the rules that differ between the viewers.
+struct RecordingSink : DecodeSink {
+    std::string log;
+    void FieldStart(uint8_t header, int32_t level) override {
+        log += "start(" + std::to_string(header) + "," + std::to_string(level) + ") ";
+    }
+    void ValueOutput(uint8_t header, const uint8_t*) override {
+        log += "value(" + std::to_string(header) + ") ";
+    }
+    void StringCharacters(const uint8_t* c, size_t n, bool complete) override {
+        log += "str(" + std::string(reinterpret_cast<const char*>(c), n) + (complete ? ",end) " : ") ");
+    }
+    void PlainCharacters(const uint8_t* c, size_t n) override {
+        log += "plain(" + std::string(reinterpret_cast<const char*>(c), n) + ") ";
+    }
+    void ReservedHeader(uint8_t header) override { log += "reserved(" + std::to_string(header) + ") "; }
+};
+
+TEST(DecoderRules, ViewerAndConsoleDifferOnlyWhereTheyMust) {
+    const std::string bytes = "a\xFD\xFE" + trace([] { qt_msg_close(1); }) + "b";
+    struct {
+        DecoderRules rules;
+        const char* log;
+        int32_t level;
+    } const cases[] = {
+        {kViewerRules, "plain(a\xFD\xFE) start(252,0) value(252) plain(b) ", 0},
+        {kConsoleRules, "plain(a) reserved(253) reserved(254) start(252,0) value(252) plain(b) ",
+         -1},
+    };
+    for (const auto& c : cases) {
+        Decoder decoder(c.rules);
+        RecordingSink sink;
+        decoder.Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), sink);
+        EXPECT_EQ(sink.log, c.log);
+        EXPECT_EQ(decoder.nestLevel, c.level);
+    }
+}
+
+TEST(DecoderRules, StringCharactersComeAsOneRunPerCall) {
+    Decoder decoder(kViewerRules);
+    RecordingSink sink;
+    auto feed = [&](const std::string& s) {
+        decoder.Decode(reinterpret_cast<const uint8_t*>(s.data()), s.size(), sink);
+        sink.log += "| ";
+    };
+    feed("\xDB"s);        // header alone: nothing yet
+    feed("he"s);          // field start, then the first run
+    feed("llo"s);         // the next run
+    feed("\x00"s + "x");  // the zero byte first: an empty, completing run
+    feed("\xDB\x00"s);    // empty string: no calls at all
+    EXPECT_EQ(sink.log,
+              "| start(219,0) str(he) | str(llo) | str(,end) plain(x) | | ");
+}
+
+}  // namespace

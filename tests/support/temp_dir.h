@@ -1,0 +1,29 @@
+// A temporary folder for one test, removed with everything in it when the object goes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace testing_support {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // Full path of a file in the folder.
+    std::string file(std::string_view name) const { return (path_ / name).string(); }
+    // Writes bytes to a file in the folder (creating sub-folders) and returns its full path.
+    std::string write(std::string_view name, std::string_view bytes) const;
+    // The whole content of a file, or an empty string when it cannot be read.
+    static std::string read(const std::string& path);
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace testing_support
