@@ -20,12 +20,27 @@ void print_continuance(std::string& out, uint8_t header, bool* unrecognized, int
     uint32_t now = tick();
     if (origin == 0) origin = now;
     const uint32_t elapsed = now - origin;
-    char stamp[32];
-    int n = std::snprintf(stamp, sizeof stamp, "\n%3ld.%03ld: ", static_cast<long>(elapsed / 1000),
-                          static_cast<long>(elapsed % 1000));
-    out.append(stamp, n);
+    // "\n%3ld.%03ld: " without printf, which would dominate the console's decoding time.
+    char stamp[24];
+    char* p = stamp;
+    *p++ = '\n';
+    char seconds[12];
+    char* secondsEnd = std::to_chars(seconds, seconds + sizeof seconds, elapsed / 1000).ptr;
+    for (auto width = secondsEnd - seconds; width < 3; ++width)
+        *p++ = ' ';
+    for (char* s = seconds; s < secondsEnd; ++s)
+        *p++ = *s;
+    const uint32_t millis = elapsed % 1000;
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + millis / 100);
+    *p++ = static_cast<char>('0' + millis / 10 % 10);
+    *p++ = static_cast<char>('0' + millis % 10);
+    *p++ = ':';
+    *p++ = ' ';
+    out.append(stamp, p);
     *unrecognized = false;
-    for (int32_t i = 0; i < level; ++i) out += " - ";
+    for (int32_t i = 0; i < level; ++i)
+        out += " - ";
 }
 
 }  // namespace
@@ -50,4 +65,6 @@ void ConsoleSink::PlainCharacters(const uint8_t* chars, size_t count) {
     out_.append(reinterpret_cast<const char*>(chars), count);
 }
 
-void ConsoleSink::ReservedHeader(uint8_t header) { out_ += static_cast<char>(header); }
+void ConsoleSink::ReservedHeader(uint8_t header) {
+    out_ += static_cast<char>(header);
+}

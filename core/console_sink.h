@@ -18,7 +18,7 @@ using TickSource = uint32_t (*)();
 uint32_t tick_count_ms();
 
 class ConsoleSink : public DecodeSink {
-public:
+  public:
     // table is the root of the message table; it is read when a message number completes.
     ConsoleSink(msgdef* const& table, std::string& out, TickSource tick = tick_count_ms)
         : table_(table), out_(out), tick_(tick) {}
@@ -40,7 +40,7 @@ public:
     // Tick count at the first line start; 0 means not yet set.
     uint32_t lineOrigin = 0;
 
-private:
+  private:
     msgdef* const& table_;
     std::string& out_;
     TickSource tick_;

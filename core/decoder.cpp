@@ -25,11 +25,13 @@ void Decoder::Decode(const uint8_t* bytes, size_t count, DecodeSink& sink) {
         decodeState = DecodeState::text;
     };
 
+    const DecoderRules fixedRules = rules;
     while (p < end) {
         switch (decodeState) {
             case DecodeState::text: {
                 const uint8_t* run = p;
-                while (p < end && is_plain(*p, rules)) ++p;
+                while (p < end && is_plain(*p, fixedRules))
+                    ++p;
                 if (p > run) sink.PlainCharacters(run, static_cast<size_t>(p - run));
                 if (p == end) break;
 
@@ -43,14 +45,29 @@ void Decoder::Decode(const uint8_t* bytes, size_t count, DecodeSink& sink) {
                 fieldHeader = header;
                 fieldCount = 0;
                 switch (wire::placement_of(header)) {
-                    case wire::kOpen: nestChange = +1; break;
-                    case wire::kClose: nestChange = -1; break;
-                    default: nestChange = 0; break;
+                    case wire::kOpen:
+                        nestChange = +1;
+                        break;
+                    case wire::kClose:
+                        nestChange = -1;
+                        break;
+                    default:
+                        nestChange = 0;
+                        break;
                 }
                 if (type == wire::kString) {
                     decodeState = DecodeState::string;
+                    break;
+                }
+                fieldSize = wire::payload_size(type);
+                if (end - p >= 8) {  // the usual case: the whole payload is at hand
+                    std::memcpy(fieldValue, p, 8);
+                    p += fieldSize;
+                    fieldCount = fieldSize;
+                    sink.FieldStart(fieldHeader, nestLevel);
+                    sink.ValueOutput(fieldHeader, fieldValue);
+                    field_end();
                 } else {
-                    fieldSize = wire::payload_size(type);
                     decodeState = DecodeState::value;
                 }
                 break;
@@ -71,7 +88,8 @@ void Decoder::Decode(const uint8_t* bytes, size_t count, DecodeSink& sink) {
             case DecodeState::string: {
                 if (fieldCount == 0 && *p != 0) sink.FieldStart(fieldHeader, nestLevel);
                 const uint8_t* run = p;
-                while (p < end && *p != 0) ++p;
+                while (p < end && *p != 0)
+                    ++p;
                 // Saturates instead of overflowing on absurdly long strings; only > 0 matters.
                 const size_t taken = static_cast<size_t>(p - run);
                 fieldCount = taken > static_cast<size_t>(INT32_MAX - fieldCount)
@@ -79,7 +97,8 @@ void Decoder::Decode(const uint8_t* bytes, size_t count, DecodeSink& sink) {
                                  : fieldCount + static_cast<int32_t>(taken);
                 if (p < end) {
                     assert(*p == 0);
-                    if (fieldCount > 0) sink.StringCharacters(run, static_cast<size_t>(p - run), true);
+                    if (fieldCount > 0)
+                        sink.StringCharacters(run, static_cast<size_t>(p - run), true);
                     ++p;
                     field_end();
                 } else if (p > run) {

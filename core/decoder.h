@@ -10,7 +10,7 @@
 
 // What the decoder tells its owner. Calls arrive in stream order.
 class DecodeSink {
-public:
+  public:
     virtual ~DecodeSink() = default;
 
     // A field produces its first output: a value field once its payload is complete, a string
@@ -48,12 +48,12 @@ enum class DecodeState : uint8_t { text, string, value };
 struct Decoder {
     DecoderRules rules;
     DecodeState decodeState = DecodeState::text;
-    uint8_t fieldHeader = 0;   // header byte of the current field
-    int fieldSize = 0;         // payload size of the current value field
-    int32_t fieldCount = 0;    // payload bytes collected, or string characters taken
-    uint8_t fieldValue[8]{};   // the payload collected so far
+    uint8_t fieldHeader = 0;  // header byte of the current field
+    int fieldSize = 0;        // payload size of the current value field
+    int32_t fieldCount = 0;   // payload bytes collected, or string characters taken
+    uint8_t fieldValue[8]{};  // the payload collected so far
     int32_t nestLevel = 0;
-    int32_t nestChange = 0;    // -1, 0 or +1; applied when the field ends
+    int32_t nestChange = 0;  // -1, 0 or +1; applied when the field ends
 
     explicit Decoder(DecoderRules r) : rules(r) {}
 

@@ -15,10 +15,13 @@ bool isblank8(char c) {
     return u >= 1 && u <= 32;
 }
 
-bool isdigit8(char c) { return c >= '0' && c <= '9'; }
+bool isdigit8(char c) {
+    return c >= '0' && c <= '9';
+}
 
 const char* skipblanks(const char* p) {
-    while (isblank8(*p)) ++p;
+    while (isblank8(*p))
+        ++p;
     return p;
 }
 
@@ -54,7 +57,8 @@ bool msgparse(const char* line, uint16_t& id, const char*& text, int& textLength
 
     p = skipblanks(p);
     if (*p == '\0' || *p == '/' || isdigit8(*p)) return false;
-    while (*p != '\0' && !isblank8(*p)) ++p;  // the name: any non-blank bytes
+    while (*p != '\0' && !isblank8(*p))
+        ++p;  // the name: any non-blank bytes
     if (!isblank8(*p)) return false;
 
     p = skipblanks(p);
@@ -74,7 +78,8 @@ bool msgparse(const char* line, uint16_t& id, const char*& text, int& textLength
     } else {
         return false;
     }
-    while (end > start && isblank8(end[-1])) --end;
+    while (end > start && isblank8(end[-1]))
+        --end;
 
     id = static_cast<uint16_t>(static_cast<unsigned long>(number) & 0xFFFFu);
     text = start;

@@ -14,7 +14,8 @@ template <typename T>
 T load_le(const uint8_t* p) {
     using U = std::make_unsigned_t<T>;
     U v = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) v |= static_cast<U>(static_cast<U>(p[i]) << (8 * i));
+    for (size_t i = 0; i < sizeof(T); ++i)
+        v |= static_cast<U>(static_cast<U>(p[i]) << (8 * i));
     return static_cast<T>(v);
 }
 
@@ -25,10 +26,11 @@ void append_integer(std::string& out, T value, int base) {
     out.append(digits, result.ptr);
 }
 
+// The digits of "%f": fixed notation, six decimals, correctly rounded.
 void append_fixed(std::string& out, double value) {
-    char text[512];  // "%f" of a double never needs more than about 320 characters
-    int n = std::snprintf(text, sizeof text, "%f", value);
-    if (n > 0) out.append(text, static_cast<size_t>(n) < sizeof text ? n : sizeof text - 1);
+    char text[400];  // the largest double takes 309 integral digits
+    auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    out.append(text, result.ptr);
 }
 
 float load_float(const uint8_t* p) {
@@ -61,7 +63,9 @@ void format_viewer_value(uint8_t type, const uint8_t* p, const ViewerFormats& fo
                 append_integer(out, v, 10);
             break;
         }
-        case wire::kUInt8: append_integer(out, p[0], unsignedBase); break;
+        case wire::kUInt8:
+            append_integer(out, p[0], unsignedBase);
+            break;
         case wire::kInt16: {
             int16_t v = load_le<int16_t>(p);
             if (signedBase == 16)
@@ -70,7 +74,9 @@ void format_viewer_value(uint8_t type, const uint8_t* p, const ViewerFormats& fo
                 append_integer(out, v, 10);
             break;
         }
-        case wire::kUInt16: append_integer(out, load_le<uint16_t>(p), unsignedBase); break;
+        case wire::kUInt16:
+            append_integer(out, load_le<uint16_t>(p), unsignedBase);
+            break;
         case wire::kInt32: {
             int32_t v = load_le<int32_t>(p);
             if (signedBase == 16)
@@ -79,7 +85,9 @@ void format_viewer_value(uint8_t type, const uint8_t* p, const ViewerFormats& fo
                 append_integer(out, v, 10);
             break;
         }
-        case wire::kUInt32: append_integer(out, load_le<uint32_t>(p), unsignedBase); break;
+        case wire::kUInt32:
+            append_integer(out, load_le<uint32_t>(p), unsignedBase);
+            break;
         case wire::kInt64: {
             int64_t v = load_le<int64_t>(p);
             if (signedBase == 16)
@@ -88,7 +96,9 @@ void format_viewer_value(uint8_t type, const uint8_t* p, const ViewerFormats& fo
                 append_integer(out, v, 10);
             break;
         }
-        case wire::kUInt64: append_integer(out, load_le<uint64_t>(p), unsignedBase); break;
+        case wire::kUInt64:
+            append_integer(out, load_le<uint64_t>(p), unsignedBase);
+            break;
         // Fixed-point payloads: the integral half (signed) first, then the fraction.
         case wire::kFixed8_8:
             append_fixed(out, static_cast<int8_t>(p[0]) + p[1] / 256.0);
@@ -116,25 +126,47 @@ void format_viewer_value(uint8_t type, const uint8_t* p, const ViewerFormats& fo
             }
             break;
         }
-        default: break;  // strings and reserved types carry no value
+        default:
+            break;  // strings and reserved types carry no value
     }
 }
 
-void format_console_value(uint8_t type, const uint8_t* p, const msgdef* table,
-                          std::string& out) {
+void format_console_value(uint8_t type, const uint8_t* p, const msgdef* table, std::string& out) {
     switch (type) {
-        case wire::kInt8: append_integer(out, static_cast<int8_t>(p[0]), 10); break;
-        case wire::kUInt8: append_integer(out, p[0], 16); break;
-        case wire::kInt16: append_integer(out, load_le<int16_t>(p), 10); break;
-        case wire::kUInt16: append_integer(out, load_le<uint16_t>(p), 16); break;
-        case wire::kInt32: append_integer(out, load_le<int32_t>(p), 10); break;
-        case wire::kUInt32: append_integer(out, load_le<uint32_t>(p), 16); break;
-        case wire::kInt64: append_integer(out, load_le<int64_t>(p), 10); break;
-        case wire::kUInt64: append_integer(out, load_le<uint64_t>(p), 16); break;
+        case wire::kInt8:
+            append_integer(out, static_cast<int8_t>(p[0]), 10);
+            break;
+        case wire::kUInt8:
+            append_integer(out, p[0], 16);
+            break;
+        case wire::kInt16:
+            append_integer(out, load_le<int16_t>(p), 10);
+            break;
+        case wire::kUInt16:
+            append_integer(out, load_le<uint16_t>(p), 16);
+            break;
+        case wire::kInt32:
+            append_integer(out, load_le<int32_t>(p), 10);
+            break;
+        case wire::kUInt32:
+            append_integer(out, load_le<uint32_t>(p), 16);
+            break;
+        case wire::kInt64:
+            append_integer(out, load_le<int64_t>(p), 10);
+            break;
+        case wire::kUInt64:
+            append_integer(out, load_le<uint64_t>(p), 16);
+            break;
         // The console reads 8:8 as one unsigned little-endian number over 256.
-        case wire::kFixed8_8: append_fixed(out, load_le<uint16_t>(p) / 256.0); break;
-        case wire::kReal32: append_fixed(out, load_float(p)); break;
-        case wire::kReal64: append_fixed(out, load_double(p)); break;
+        case wire::kFixed8_8:
+            append_fixed(out, load_le<uint16_t>(p) / 256.0);
+            break;
+        case wire::kReal32:
+            append_fixed(out, load_float(p));
+            break;
+        case wire::kReal64:
+            append_fixed(out, load_double(p));
+            break;
         case wire::kMessage: {
             uint16_t id = load_le<uint16_t>(p);
             if (const char* text = msgfind(table, id)) {
@@ -145,6 +177,7 @@ void format_console_value(uint8_t type, const uint8_t* p, const msgdef* table,
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }

@@ -32,10 +32,18 @@ enum Type : uint8_t {
     kMessage = 12,
 };
 
-constexpr bool is_header(uint8_t byte) { return (byte & 0xC0) == 0xC0; }
-constexpr uint8_t placement_of(uint8_t header) { return (header >> 4) & 3; }
-constexpr uint8_t type_of(uint8_t header) { return header & 0x0F; }
-constexpr bool is_reserved_type(uint8_t type) { return type >= 13; }
+constexpr bool is_header(uint8_t byte) {
+    return (byte & 0xC0) == 0xC0;
+}
+constexpr uint8_t placement_of(uint8_t header) {
+    return (header >> 4) & 3;
+}
+constexpr uint8_t type_of(uint8_t header) {
+    return header & 0x0F;
+}
+constexpr bool is_reserved_type(uint8_t type) {
+    return type >= 13;
+}
 constexpr uint8_t header(uint8_t placement, uint8_t type) {
     return static_cast<uint8_t>(0xC0 | (placement << 4) | type);
 }

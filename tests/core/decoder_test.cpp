@@ -19,17 +19,18 @@ using testing_support::trace;
 // Each tick read advances the clock by 1 ms from 5000, so line times show the order of
 // line starts and do not depend on how the stream is split into reads.
 uint32_t fakeNow;
-uint32_t fake_tick() { return fakeNow++; }
+uint32_t fake_tick() {
+    return fakeNow++;
+}
 
 class ConsoleDecoding : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        ASSERT_EQ(msgread(table,
-                          dir.write("m.h",
-                                    "#define A 1 // Alpha\n#define B 2 // Beta\n"
-                                    "#define C 3 // Gamma\n#define D 4 // Delta\n"
-                                    "#define T 0x0102 /* Temperature */\n")
-                              .c_str()),
+        ASSERT_EQ(msgread(table, dir.write("m.h",
+                                           "#define A 1 // Alpha\n#define B 2 // Beta\n"
+                                           "#define C 3 // Gamma\n#define D 4 // Delta\n"
+                                           "#define T 0x0102 /* Temperature */\n")
+                                     .c_str()),
                   5);
     }
     void TearDown() override { msgfree(table); }
@@ -42,7 +43,8 @@ protected:
         ConsoleSink sink(table, out, fake_tick);
         const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
         if (bytewise) {
-            for (size_t i = 0; i < bytes.size(); ++i) decoder.Decode(p + i, 1, sink);
+            for (size_t i = 0; i < bytes.size(); ++i)
+                decoder.Decode(p + i, 1, sink);
         } else {
             decoder.Decode(p, bytes.size(), sink);
         }
@@ -144,8 +146,7 @@ TEST_F(ConsoleDecoding, LineTimesCountFromTheFirstLineStart) {
         fakeNow = now;
         decoder.Decode(p, msg.size(), sink);
     }
-    EXPECT_EQ(out,
-              "\n  0.000: Alpha\n  0.999: Alpha\n123.456: Alpha\n1234.567: Alpha");
+    EXPECT_EQ(out, "\n  0.000: Alpha\n  0.999: Alpha\n123.456: Alpha\n1234.567: Alpha");
 }
 
 TEST_F(ConsoleDecoding, PendingFieldPrintsNothing) {
@@ -167,12 +168,15 @@ struct RecordingSink : DecodeSink {
         log += "value(" + std::to_string(header) + ") ";
     }
     void StringCharacters(const uint8_t* c, size_t n, bool complete) override {
-        log += "str(" + std::string(reinterpret_cast<const char*>(c), n) + (complete ? ",end) " : ") ");
+        log += "str(" + std::string(reinterpret_cast<const char*>(c), n) +
+               (complete ? ",end) " : ") ");
     }
     void PlainCharacters(const uint8_t* c, size_t n) override {
         log += "plain(" + std::string(reinterpret_cast<const char*>(c), n) + ") ";
     }
-    void ReservedHeader(uint8_t header) override { log += "reserved(" + std::to_string(header) + ") "; }
+    void ReservedHeader(uint8_t header) override {
+        log += "reserved(" + std::to_string(header) + ") ";
+    }
 };
 
 TEST(DecoderRules, ViewerAndConsoleDifferOnlyWhereTheyMust) {
@@ -207,8 +211,7 @@ TEST(DecoderRules, StringCharactersComeAsOneRunPerCall) {
     feed("llo"s);         // the next run
     feed("\x00"s + "x");  // the zero byte first: an empty, completing run
     feed("\xDB\x00"s);    // empty string: no calls at all
-    EXPECT_EQ(sink.log,
-              "| start(219,0) str(he) | str(llo) | str(,end) plain(x) | | ");
+    EXPECT_EQ(sink.log, "| start(219,0) str(he) | str(llo) | str(,end) plain(x) | | ");
 }
 
 }  // namespace

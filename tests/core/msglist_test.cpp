@@ -18,7 +18,7 @@ struct Report {
 };
 
 class MsgTable : public ::testing::Test {
-protected:
+  protected:
     ~MsgTable() override { msgfree(table); }
 
     int read(const std::string& path) {
@@ -38,8 +38,8 @@ protected:
 
 struct LineCase {
     const char* line;
-    int added;         // entries the line adds to an empty table
-    uint16_t id;       // checked when added is 1
+    int added;    // entries the line adds to an empty table
+    uint16_t id;  // checked when added is 1
     const char* text;
 };
 
@@ -88,8 +88,8 @@ TEST_F(MsgTable, DefinitionLines) {
 TEST_F(MsgTable, FirstDefinitionWinsAndClashesAreReported) {
     EXPECT_EQ(read(dir.write("a.h",
                              "#define A 0x10 /* System boot */\n"
-                             "#define B 020 /* SYSTEM BOOT */\n"      // same text, other case
-                             "#define C 16 /* Something else */\n"    // a real clash
+                             "#define B 020 /* SYSTEM BOOT */\n"    // same text, other case
+                             "#define C 16 /* Something else */\n"  // a real clash
                              "#define D 0x11 // second\n")),
               2);
     EXPECT_EQ(text(16), "System boot");
@@ -114,8 +114,7 @@ TEST_F(MsgTable, LongLinesAreReadInPiecesOfAtMost255Bytes) {
     // The definition's text is cut where the first 255-byte piece ends, and the second
     // piece, which holds a definition of its own, is taken as a line.
     std::string head = "#define LONG 1 /* ";
-    std::string line = head + std::string(255 - head.size(), 'x') +
-                       "#define TAIL 2 /* tail */\n";
+    std::string line = head + std::string(255 - head.size(), 'x') + "#define TAIL 2 /* tail */\n";
     EXPECT_EQ(read(dir.write("long.h", line)), 2);
     EXPECT_EQ(text(1), std::string(255 - head.size(), 'x'));
     EXPECT_EQ(text(2), "tail");
@@ -134,7 +133,8 @@ TEST_F(MsgTable, BadFilesNeverCrash) {
     msgfree(table);
 
     std::string garbage;
-    for (int i = 0; i < 100000; ++i) garbage += static_cast<char>((i * 7919) % 256);
+    for (int i = 0; i < 100000; ++i)
+        garbage += static_cast<char>((i * 7919) % 256);
     EXPECT_GE(read(dir.write("garbage.h", garbage)), 0);
     EXPECT_TRUE(reports.empty());
 }

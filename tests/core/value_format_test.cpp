@@ -37,9 +37,15 @@ const FormatCase kCases[] = {
     {5, {0x78, 0x56, 0x34, 0x12}, kHex, "12345678", "12345678"},
     {6, {0, 0, 0, 0, 0, 0, 0, 0x80}, kDecimal, "-9223372036854775808", "-9223372036854775808"},
     {6, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, kHex, "ffffffffffffffff", "-1"},
-    {7, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, kDecimal, "18446744073709551615",
+    {7,
+     {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+     kDecimal,
+     "18446744073709551615",
      "ffffffffffffffff"},
-    {7, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, kHex, "ffffffffffffffff",
+    {7,
+     {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+     kHex,
+     "ffffffffffffffff",
      "ffffffffffffffff"},
     {8, {0x80, 0x01}, kDecimal, "-127.996094", "1.500000"},
     {9, {0x00, 0x00, 0x80, 0x3F}, kDecimal, "1.000000", "1.000000"},
@@ -55,7 +61,8 @@ const FormatCase kCases[] = {
 TEST(ValueFormat, ViewerAndConsoleTexts) {
     testing_support::TempDir dir;
     msgdef* table = nullptr;
-    ASSERT_EQ(msgread(table, dir.write("m.h", "#define LOAD 1 /* Load 100% %s %d */\n").c_str()), 1);
+    ASSERT_EQ(msgread(table, dir.write("m.h", "#define LOAD 1 /* Load 100% %s %d */\n").c_str()),
+              1);
 
     for (const FormatCase& c : kCases) {
         SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " -> " << c.viewer);

@@ -8,7 +8,7 @@
 namespace testing_support {
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -22,7 +22,7 @@ public:
     // The whole content of a file, or an empty string when it cannot be read.
     static std::string read(const std::string& path);
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
