@@ -1,0 +1,119 @@
+#include "sim/sim_port.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+speed_t speed_for(unsigned baud) {
+    switch (baud) {
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 230400:
+            return B230400;
+        case 460800:
+            return B460800;
+        case 921600:
+            return B921600;
+        default:
+            return B115200;
+    }
+}
+
+void make_raw(int fd, unsigned baud) {
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0) return;
+    cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    cfsetispeed(&tio, speed_for(baud));
+    cfsetospeed(&tio, speed_for(baud));
+    tcsetattr(fd, TCSANOW, &tio);
+}
+
+void sleep_ms(int ms) {
+    timespec t{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+SimPort::~SimPort() {
+    if (fd_ >= 0) close(fd_);
+    if (holdFd_ >= 0) close(holdFd_);
+}
+
+bool SimPort::CreatePty(std::string& error) {
+    fd_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (fd_ < 0 || grantpt(fd_) != 0 || unlockpt(fd_) != 0) {
+        error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+        return false;
+    }
+    const char* slave = ptsname(fd_);
+    if (slave == nullptr) {
+        error = "cannot name the pseudo-terminal";
+        return false;
+    }
+    name_ = slave;
+    // Holding the device end open keeps the pair alive while viewers come and go, and raw
+    // mode stops the line discipline from changing bytes before a viewer sets its own mode.
+    holdFd_ = open(slave, O_RDWR | O_NOCTTY);
+    if (holdFd_ < 0) {
+        error = std::string("cannot open ") + slave + ": " + std::strerror(errno);
+        return false;
+    }
+    make_raw(holdFd_, 115200);
+    return true;
+}
+
+bool SimPort::OpenPath(const std::string& path, unsigned baud, std::string& error) {
+    fd_ = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd_, 0) != 0) {
+        error = "cannot truncate " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (isatty(fd_)) make_raw(fd_, baud);
+    name_ = path;
+    return true;
+}
+
+bool SimPort::Write(const char* bytes, size_t count) {
+    while (count > 0) {
+        ssize_t n = write(fd_, bytes, count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;  // EPIPE, EIO: the reader is gone
+        }
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void SimPort::Drain(int timeoutMs) {
+    if (holdFd_ < 0) return;
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+        int pending = 0;
+        if (ioctl(holdFd_, FIONREAD, &pending) != 0 || pending == 0) return;
+        sleep_ms(10);
+    }
+}

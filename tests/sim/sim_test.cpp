@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+
+#include "core/console_sink.h"
+#include "core/decoder.h"
+#include "core/msglist.h"
+#include "sim/trace_generator.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+uint32_t zero_tick() {
+    return 1;
+}
+
+struct Decoded {
+    std::string text;
+    int32_t level;
+};
+
+Decoded decode(const std::string& bytes) {
+    msgdef* table = nullptr;
+    EXPECT_GT(msgread(table, QUILLSCOPE_SOURCE_DIR "/sim/sim_messages.h"), 20);
+    std::string out;
+    Decoder decoder(kConsoleRules);
+    ConsoleSink sink(table, out, zero_tick);
+    decoder.Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), sink);
+    msgfree(table);
+    return {out, decoder.nestLevel};
+}
+
+std::string generate(GeneratorOptions options, int events) {
+    TraceGenerator generator(options);
+    std::string bytes;
+    for (int i = 0; i < events; ++i)
+        generator.Next(bytes, static_cast<uint32_t>(i * 10));
+    return bytes;
+}
+
+TEST(Simulator, EveryMessageIsInTheShippedHeaderAndBlocksClose) {
+    const Decoded d = decode(generate({}, 3000));
+    EXPECT_EQ(d.text.find("msg id"), std::string::npos);
+    EXPECT_EQ(d.level, 0);
+    for (const char* expected : {"System boot, firmware v2.4.1", "Sensor reading", "dbg: idle",
+                                 " - Step", "Error: ", "User command", "Begin transaction"}) {
+        EXPECT_NE(d.text.find(expected), std::string::npos) << expected;
+    }
+}
+
+TEST(Simulator, SameSeedSameTraceOtherSeedOtherTrace) {
+    EXPECT_EQ(generate({7, false}, 500), generate({7, false}, 500));
+    EXPECT_NE(generate({7, false}, 500), generate({8, false}, 500));
+}
+
+TEST(Simulator, NumberedRowsCountUpWithoutGaps) {
+    TraceGenerator generator({3, true});
+    std::string bytes;
+    for (int i = 0; i < 2000; ++i)
+        generator.Next(bytes, 0);
+    const std::string text = decode(bytes).text;
+
+    std::regex number(R"((?:Seq |#)(\d+) )");
+    uint64_t expected = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
+         it != std::sregex_iterator(); ++it) {
+        ASSERT_EQ(std::stoull((*it)[1]), expected);
+        ++expected;
+    }
+    EXPECT_EQ(expected, generator.rows());
+}
+
+TEST(Simulator, ProgramWritesTheGeneratedTraceToAFile) {
+    testing_support::TempDir dir;
+    const std::string capture = dir.file("capture.bin");
+    const std::string command = std::string(QUILLSCOPE_SIM) + " -q -r 0 -n 200 -s 5 " + capture +
+                                " > " + dir.file("stdout.txt");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(testing_support::TempDir::read(dir.file("stdout.txt")), capture + "\n");
+
+    TraceGenerator generator({5, false});
+    std::string expected;
+    while (generator.rows() < 200)
+        generator.Next(expected, 0);
+    // Uptime values differ; the row count and the sequence of message headers do not.
+    const std::string written = testing_support::TempDir::read(capture);
+    EXPECT_EQ(decode(written).text.size() > 0, true);
+    std::regex stamp(R"(Heartbeat, uptime \(ms\) \d+)");
+    EXPECT_EQ(std::regex_replace(decode(written).text, stamp, "H"),
+              std::regex_replace(decode(expected).text, stamp, "H"));
+}
+
+}  // namespace
