@@ -1,0 +1,93 @@
+// The viewer's trace rows: every row's text and time, and which rows the list shows.
+//
+// Texts are bytes, exactly as decoded (level indentation, message text, values, plain
+// characters with their control characters). They live in a byte arena of fixed-size blocks
+// with one 64-bit location per row, so ten million rows of forty bytes take about half a
+// gigabyte and appending never moves more than the growing last row. Rows are never removed
+// one by one, only all together by Clear.
+//
+// Invariants: rowText and rowTime always have the same count; visibleRows holds row indices in
+// strictly ascending order (the caller keeps that order when it lists a row).
+//
+// GUI thread only; no locking.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+// The row texts: a byte arena in blocks of kBlockSize bytes (a longer row gets a block of its
+// own; a row is at most 4 GiB). Only the last row can grow.
+class RowTextArena {
+  public:
+    static constexpr size_t kBlockSize = 4u << 20;
+
+    size_t size() const { return locations_.size(); }
+    bool empty() const { return locations_.empty(); }
+    std::string_view operator[](size_t row) const;
+
+    void push_back(std::string_view text);
+    // Appends to the last row in place; the arena must not be empty.
+    void append_to_last(std::string_view text);
+    void clear();
+
+    // Bytes held in blocks, for memory accounting.
+    size_t capacity_bytes() const;
+
+  private:
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        size_t capacity = 0;
+        size_t used = 0;
+    };
+    // Block index in the high 32 bits, byte offset in the low 32.
+    static uint64_t location(size_t block, size_t offset) {
+        return (static_cast<uint64_t>(block) << 32) | offset;
+    }
+    size_t EndOf(size_t row) const;
+    // Makes room for extra more bytes at the end of the last row, moving it to a new block
+    // when its block is full.
+    void Reserve(size_t extra);
+
+    std::vector<Block> blocks_;
+    std::vector<uint64_t> locations_;
+};
+
+struct RowStore {
+    RowTextArena rowText;
+    std::vector<int32_t> rowTime;      // milliseconds
+    std::vector<int32_t> visibleRows;  // list position -> row
+
+    // Appends a row; returns its index. The row is not listed.
+    int32_t AppendRow(std::string_view text, int32_t time) {
+        rowText.push_back(text);
+        rowTime.push_back(time);
+        return static_cast<int32_t>(rowTime.size() - 1);
+    }
+    // Appends text to the last row.
+    void AppendToLastRow(std::string_view text) { rowText.append_to_last(text); }
+    int32_t RowCount() const { return static_cast<int32_t>(rowText.size()); }
+
+    void ListRow(int32_t row) { visibleRows.push_back(row); }
+    int32_t ListedCount() const { return static_cast<int32_t>(visibleRows.size()); }
+
+    // The row shown at a list position: the visibleRows entry, or the position itself beyond
+    // the listed rows (the placeholder row of a continuation is counted before it is listed).
+    int32_t RowAt(int32_t position) const {
+        return position >= 0 && position < ListedCount()
+                   ? visibleRows[static_cast<size_t>(position)]
+                   : position;
+    }
+    bool HasText(int32_t row) const { return row >= 0 && row < RowCount(); }
+    bool HasTime(int32_t row) const {
+        return row >= 0 && row < static_cast<int32_t>(rowTime.size());
+    }
+
+    void Clear() {
+        rowText.clear();
+        std::vector<int32_t>().swap(rowTime);
+        std::vector<int32_t>().swap(visibleRows);
+    }
+};
