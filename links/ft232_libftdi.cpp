@@ -1,0 +1,217 @@
+#include "links/ft232_libftdi.h"
+
+#include <ftdi.h>
+#include <libusb.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// One walk over the bus. Its libusb context owns the devices found, so it must outlive every
+// device opened from it: open devices hold a reference.
+struct Enumeration {
+    ftdi_context* ftdi = nullptr;
+    ftdi_device_list* list = nullptr;
+    std::vector<libusb_device*> devices;
+
+    Enumeration() = default;
+    Enumeration(const Enumeration&) = delete;
+    Enumeration& operator=(const Enumeration&) = delete;
+    ~Enumeration() {
+        if (list != nullptr) ftdi_list_free(&list);
+        if (ftdi != nullptr) ftdi_free(ftdi);
+    }
+};
+
+struct Device {
+    ftdi_context* ftdi = nullptr;
+    std::shared_ptr<Enumeration> enumeration;
+};
+
+// libftdi is not thread-safe: a close frees what a concurrent read still uses.
+std::mutex driver_lock;
+std::shared_ptr<Enumeration> current;
+Ft232UsbTimeouts usb_timeouts;
+
+Device* device_of(Ft232Handle handle) {
+    return static_cast<Device*>(handle);
+}
+
+libusb_device* listed_device(uint32_t index) {
+    if (!current || index >= current->devices.size()) return nullptr;
+    return current->devices[index];
+}
+
+int count(uint32_t* devices) {
+    std::lock_guard lock(driver_lock);
+    *devices = 0;
+    current.reset();
+    auto walk = std::make_shared<Enumeration>();
+    walk->ftdi = ftdi_new();
+    if (walk->ftdi == nullptr) return -1;
+    const int found = ftdi_usb_find_all(walk->ftdi, &walk->list, 0, 0);
+    if (found < 0) return found;
+    for (ftdi_device_list* entry = walk->list; entry != nullptr; entry = entry->next) {
+        walk->devices.push_back(entry->dev);
+    }
+    current = std::move(walk);
+    *devices = static_cast<uint32_t>(current->devices.size());
+    return 0;
+}
+
+int device_info(uint32_t index, Ft232DeviceInfo* info) {
+    std::lock_guard lock(driver_lock);
+    *info = Ft232DeviceInfo{};
+    libusb_device* dev = listed_device(index);
+    if (dev == nullptr) return -1;
+    libusb_device_descriptor descriptor{};
+    if (libusb_get_device_descriptor(dev, &descriptor) == 0) {
+        info->id = static_cast<uint32_t>(descriptor.idVendor) << 16 | descriptor.idProduct;
+        info->type = descriptor.bcdDevice;
+    }
+    // The enumeration context never holds a device open, so this opens the device only to
+    // read its strings: no interface is claimed and the kernel driver stays attached.
+    const int status =
+        ftdi_usb_get_strings2(current->ftdi, dev, nullptr, 0, info->description,
+                              sizeof info->description, info->serial, sizeof info->serial);
+    // One failure path of libftdi leaves that temporary handle open; the next device's
+    // strings would then be read from this one.
+    if (current->ftdi->usb_dev != nullptr) ftdi_usb_close(current->ftdi);
+    return status;
+}
+
+int open_by_index(uint32_t index, Ft232Handle* handle) {
+    std::lock_guard lock(driver_lock);
+    *handle = nullptr;
+    libusb_device* dev = listed_device(index);
+    if (dev == nullptr) return -1;
+    auto device = std::make_unique<Device>();
+    device->ftdi = ftdi_new();
+    if (device->ftdi == nullptr) return -1;
+    device->ftdi->usb_read_timeout = usb_timeouts.read_ms;
+    device->ftdi->usb_write_timeout = usb_timeouts.write_ms;
+    const int status = ftdi_usb_open_dev(device->ftdi, dev);
+    if (status != 0) {
+        ftdi_usb_close(device->ftdi);  // releases the libusb handle of a half-done open
+        ftdi_free(device->ftdi);
+        return status;
+    }
+    device->enumeration = current;
+    *handle = device.release();
+    return 0;
+}
+
+int close(Ft232Handle handle) {
+    std::lock_guard lock(driver_lock);
+    Device* device = device_of(handle);
+    const int status = ftdi_usb_close(device->ftdi);
+    ftdi_free(device->ftdi);
+    delete device;  // may end the enumeration it came from, after the device is closed
+    return status;
+}
+
+int reset(Ft232Handle handle) {
+    std::lock_guard lock(driver_lock);
+    return ftdi_usb_reset(device_of(handle)->ftdi);
+}
+
+int set_baud_rate(Ft232Handle handle, uint32_t baud) {
+    std::lock_guard lock(driver_lock);
+    return ftdi_set_baudrate(device_of(handle)->ftdi, static_cast<int>(std::min(baud, 12000000u)));
+}
+
+int set_data_characteristics(Ft232Handle handle, uint8_t word_length, uint8_t stop_bits,
+                             uint8_t parity) {
+    std::lock_guard lock(driver_lock);
+    const ftdi_bits_type bits = word_length == 7 ? BITS_7 : BITS_8;
+    const ftdi_stopbits_type stop = stop_bits == 2   ? STOP_BIT_2
+                                    : stop_bits == 1 ? STOP_BIT_15
+                                                     : STOP_BIT_1;
+    const ftdi_parity_type parities[] = {NONE, ODD, EVEN, MARK, SPACE};
+    if (parity >= std::size(parities)) return -1;
+    return ftdi_set_line_property(device_of(handle)->ftdi, bits, stop, parities[parity]);
+}
+
+int set_flow_control(Ft232Handle handle, uint16_t flow, uint8_t xon, uint8_t xoff) {
+    std::lock_guard lock(driver_lock);
+    ftdi_context* ftdi = device_of(handle)->ftdi;
+    if (flow == SIO_XON_XOFF_HS) return ftdi_setflowctrl_xonxoff(ftdi, xon, xoff);
+    return ftdi_setflowctrl(ftdi, flow);
+}
+
+int set_timeouts(Ft232Handle handle, uint32_t read_ms, uint32_t write_ms) {
+    std::lock_guard lock(driver_lock);
+    ftdi_context* ftdi = device_of(handle)->ftdi;
+    ftdi->usb_read_timeout = static_cast<int>(std::max<uint32_t>(read_ms, usb_timeouts.read_ms));
+    ftdi->usb_write_timeout = static_cast<int>(std::max<uint32_t>(write_ms, usb_timeouts.write_ms));
+    return 0;
+}
+
+int set_latency_timer(Ft232Handle handle, uint8_t ms) {
+    std::lock_guard lock(driver_lock);
+    return ftdi_set_latency_timer(device_of(handle)->ftdi, ms);
+}
+
+int purge(Ft232Handle handle, uint32_t mask) {
+    std::lock_guard lock(driver_lock);
+    ftdi_context* ftdi = device_of(handle)->ftdi;
+    int status = 0;
+    if ((mask & kFt232PurgeReceive) != 0 && ftdi_tciflush(ftdi) != 0) status = -1;
+    if ((mask & kFt232PurgeTransmit) != 0 && ftdi_tcoflush(ftdi) != 0) status = -1;
+    return status;
+}
+
+int read(Ft232Handle handle, unsigned char* buffer, uint32_t wanted, uint32_t* returned) {
+    std::lock_guard lock(driver_lock);
+    *returned = 0;
+    ftdi_context* ftdi = device_of(handle)->ftdi;
+    // Bytes left over from an earlier USB transfer are handed out without a new transfer: a
+    // transfer that timed out would take them down with it.
+    if (ftdi->readbuffer_remaining > 0) wanted = std::min(wanted, ftdi->readbuffer_remaining);
+    const int got = ftdi_read_data(ftdi, buffer, static_cast<int>(std::min(wanted, 1u << 30)));
+    if (got == LIBUSB_ERROR_TIMEOUT) return 0;
+    if (got < 0) return got;
+    *returned = static_cast<uint32_t>(got);
+    return 0;
+}
+
+int write(Ft232Handle handle, const unsigned char* bytes, uint32_t count, uint32_t* written) {
+    std::lock_guard lock(driver_lock);
+    *written = 0;
+    const int sent = ftdi_write_data(device_of(handle)->ftdi, bytes,
+                                     static_cast<int>(std::min(count, 1u << 30)));
+    if (sent < 0) return sent;
+    *written = static_cast<uint32_t>(sent);
+    return 0;
+}
+
+const Ft232Driver kLibftdiDriver = {
+    count,
+    device_info,
+    open_by_index,
+    close,
+    reset,
+    set_baud_rate,
+    set_data_characteristics,
+    set_flow_control,
+    set_timeouts,
+    set_latency_timer,
+    purge,
+    read,
+    write,
+};
+
+}  // namespace
+
+const Ft232Driver& ft232_libftdi_driver() {
+    return kLibftdiDriver;
+}
+
+void ft232_libftdi_set_usb_timeouts(Ft232UsbTimeouts timeouts) {
+    std::lock_guard lock(driver_lock);
+    usb_timeouts = timeouts;
+}

@@ -1,0 +1,28 @@
+// The libftdi1 back end of the dongle's driver roles (ft232_driver.h).
+//
+// Devices are the FTDI chips with the standard ids (0403:6001/6010/6011/6014/6015), one per
+// USB device. device_info reads the USB strings without claiming the device; open_by_index
+// detaches the kernel's ftdi_sio driver, claims the interface and resets the chip, and
+// releases everything again when it fails. Every call is serialised by one lock, so the
+// roles may be called from several threads.
+//
+// USB time-outs: a read returns as soon as the chip sends its status packet, which with the
+// 2 ms latency timer is within a few milliseconds even when nothing arrived. The USB read
+// time-out therefore only bounds a chip that stopped answering; it is kept well above the
+// latency timer because libftdi drops the bytes of a read that times out. A libusb time-out
+// counts as a successful read of 0 bytes. The write time-out also bounds every control
+// request. The dongle's own 1 ms time-outs only ever raise these values.
+#pragma once
+
+#include "links/ft232_driver.h"
+
+struct Ft232UsbTimeouts {
+    int read_ms = 100;
+    int write_ms = 1000;
+};
+
+const Ft232Driver& ft232_libftdi_driver();
+
+// Sets the USB time-outs used by devices opened afterwards (tests under emulation use short
+// ones). Any thread.
+void ft232_libftdi_set_usb_timeouts(Ft232UsbTimeouts timeouts);

@@ -1,0 +1,97 @@
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "links/portscan.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string first_line(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// The serial core gives every port a type attribute; 0 (unknown) marks a legacy port that
+// the 8250 driver registers whether or not a UART answers there.
+bool is_placeholder_uart(const fs::path& tty) {
+    std::error_code error;
+    if (!fs::exists(tty / "type", error)) return false;
+    const std::string type = first_line(tty / "type");
+    return !type.empty() && std::all_of(type.begin(), type.end(), [](char c) { return c == '0'; });
+}
+
+// The node name udev uses: DEVNAME from the uevent file, else the sysfs name with the "!" that
+// stands for "/" in nested names.
+std::string device_name(const fs::path& tty) {
+    std::ifstream uevent(tty / "uevent");
+    std::string line;
+    while (std::getline(uevent, line)) {
+        if (line.rfind("DEVNAME=", 0) == 0 && line.size() > 8) return line.substr(8);
+    }
+    std::string name = tty.filename().string();
+    std::replace(name.begin(), name.end(), '!', '/');
+    return name;
+}
+
+// Digit runs compare by value, everything else byte by byte.
+bool natural_less(std::string_view a, std::string_view b) {
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool a_digit = std::isdigit(static_cast<unsigned char>(a[i])) != 0;
+        const bool b_digit = std::isdigit(static_cast<unsigned char>(b[j])) != 0;
+        if (a_digit && b_digit) {
+            size_t a_end = i;
+            size_t b_end = j;
+            while (a_end < a.size() && std::isdigit(static_cast<unsigned char>(a[a_end])))
+                ++a_end;
+            while (b_end < b.size() && std::isdigit(static_cast<unsigned char>(b[b_end])))
+                ++b_end;
+            std::string_view a_run = a.substr(i, a_end - i);
+            std::string_view b_run = b.substr(j, b_end - j);
+            while (a_run.size() > 1 && a_run[0] == '0')
+                a_run.remove_prefix(1);
+            while (b_run.size() > 1 && b_run[0] == '0')
+                b_run.remove_prefix(1);
+            if (a_run.size() != b_run.size()) return a_run.size() < b_run.size();
+            if (a_run != b_run) return a_run < b_run;
+            i = a_end;
+            j = b_end;
+        } else {
+            if (a[i] != b[j])
+                return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+            ++i;
+            ++j;
+        }
+    }
+    if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+    return a < b;
+}
+
+}  // namespace
+
+std::vector<std::string> ScanComPorts(const std::string& sysfs_root) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(fs::path(sysfs_root) / "class" / "tty", error);
+         !error && it != fs::directory_iterator(); it.increment(error)) {
+        const fs::path tty = it->path();
+        // Virtual terminals, pseudo-terminals and the console have no device behind them.
+        if (!fs::exists(tty / "device", error)) continue;
+        if (is_placeholder_uart(tty)) continue;
+        names.push_back(device_name(tty));
+    }
+    std::sort(names.begin(), names.end(), natural_less);
+    for (std::string& name : names)
+        name = "/dev/" + name;
+    return names;
+}

@@ -1,0 +1,83 @@
+#include "links/portscan.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/links/fake_ft232.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::FakeFt232;
+using testing_support::TempDir;
+using Names = std::vector<std::string>;
+
+// A sysfs tree as the kernel lays it out: class/tty/NAME links into devices/, and a "device"
+// link from each terminal to the hardware behind it.
+class FakeSysfs {
+  public:
+    // type: the serial core's port type attribute ("" for drivers without one).
+    void tty(const std::string& name, const std::string& hardware, const std::string& type = "",
+             const std::string& uevent = "") {
+        const fs::path node =
+            root() / "devices" / (hardware.empty() ? "virtual" : hardware) / "tty" / name;
+        fs::create_directories(node);
+        if (!hardware.empty())
+            fs::create_symlink(node.parent_path().parent_path(), node / "device");
+        if (!type.empty()) dir.write(fs::relative(node / "type", root()).string(), type + "\n");
+        dir.write(fs::relative(node / "uevent", root()).string(),
+                  uevent.empty() ? "MAJOR=4\nMINOR=64\n" : uevent);
+        fs::create_directories(root() / "class" / "tty");
+        fs::create_symlink(node, root() / "class" / "tty" / name);
+    }
+    const fs::path& root() const { return dir.path(); }
+
+  private:
+    TempDir dir;
+};
+
+TEST(PortScan, ListsPresentSerialDevicesInNaturalOrder) {
+    FakeSysfs sys;
+    sys.tty("ttyUSB10", "pci0000:00/usb1/1-3/1-3:1.0/ttyUSB10");
+    sys.tty("ttyUSB2", "pci0000:00/usb1/1-2/1-2:1.0/ttyUSB2");
+    sys.tty("ttyACM0", "pci0000:00/usb1/1-4/1-4:1.0");
+    sys.tty("ttyS0", "pnp0/00:01", "4");
+    sys.tty("ttyS1", "platform/serial8250", "0");  // absent legacy port
+    sys.tty("ttyS31", "platform/serial8250", "0");
+    sys.tty("ttyAMA0", "platform/fe201000.serial", "83");
+    sys.tty("rfcomm0", "pci0000:00/usb1/1-5/bluetooth/hci0/hci0:12");
+    sys.tty("tty0", "");
+    sys.tty("ptmx", "");
+    sys.tty("console", "");
+    sys.tty("ttyGS0!a", "platform/gadget");
+    sys.tty("ttyXR0", "pci0000:00/0000:00:1c.0", "", "MAJOR=266\nMINOR=0\nDEVNAME=serial/xr0\n");
+
+    EXPECT_EQ(ScanComPorts(sys.root().string()),
+              (Names{"/dev/rfcomm0", "/dev/serial/xr0", "/dev/ttyACM0", "/dev/ttyAMA0",
+                     "/dev/ttyGS0/a", "/dev/ttyS0", "/dev/ttyUSB2", "/dev/ttyUSB10"}));
+}
+
+TEST(PortScan, NoSysfsMeansNoPorts) {
+    TempDir empty;
+    EXPECT_TRUE(ScanComPorts(empty.path().string()).empty());
+    EXPECT_TRUE(ScanComPorts((empty.path() / "missing").string()).empty());
+}
+
+TEST(PortScan, DonglesComeFirst) {
+    FakeSysfs sys;
+    sys.tty("ttyUSB0", "pci0000:00/usb1/1-1/1-1:1.0/ttyUSB0");
+    sys.tty("ttyS0", "pnp0/00:01", "4");
+    {
+        FakeFt232 one({{"tracedongle", false}});
+        EXPECT_EQ(ScanPorts(sys.root().string()), (Names{"dongle", "/dev/ttyS0", "/dev/ttyUSB0"}));
+    }
+    FakeFt232 two({{"tracedongle", false}, {"FT232R USB UART", false}, {"tracedongle", false}});
+    EXPECT_EQ(ScanPorts(sys.root().string()),
+              (Names{"dongle1", "dongle2", "/dev/ttyS0", "/dev/ttyUSB0"}));
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+#include "links/serial.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "links/serial_rate.h"
+#include "tests/links/cpu_time.h"
+#include "tests/links/pty_pair.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing_support::PtyPair;
+using testing_support::TempDir;
+using Clock = std::chrono::steady_clock;
+
+// Reads until want bytes came or a generous deadline passed.
+std::string read_for(size_t want, int max = 64) {
+    std::string got;
+    unsigned char buffer[512];
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (got.size() < want && Clock::now() < deadline) {
+        const int n = serial_read(buffer, max);
+        got.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
+    }
+    return got;
+}
+
+// Bytes waiting on the terminal's input side.
+int pending_input(int fd) {
+    int pending = 0;
+    ioctl(fd, FIONREAD, &pending);
+    return pending;
+}
+
+class SerialPty : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(pty.ok());
+        ASSERT_EQ(serial_open(pty.path().c_str(), 115200), 0);
+    }
+    void TearDown() override { serial_close(); }
+
+    PtyPair pty;
+};
+
+TEST_F(SerialPty, BytesFromTheTargetArriveUnchanged) {
+    // Raw mode: no CR/LF translation, XON/XOFF and NUL bytes are data like any other.
+    const std::string bytes("\r\n\x00\x11\x13\x03\x7f\xbb\xff line", 14);
+    ASSERT_TRUE(pty.send(bytes));
+    EXPECT_EQ(read_for(bytes.size()), bytes);
+}
+
+TEST_F(SerialPty, HundredBytesComeAsSixtyFourThenThirtySix) {
+    ASSERT_TRUE(pty.send(std::string(100, 'q')));
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (pending_input(pty.slave()) < 100 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    unsigned char buffer[64];
+    EXPECT_EQ(serial_read(buffer, 64), 64);
+    EXPECT_EQ(serial_read(buffer, 64), 36);
+    EXPECT_EQ(serial_read(buffer, 64), 0);
+}
+
+TEST_F(SerialPty, EmptyReadReturnsZeroAndDoesNotSpin) {
+    unsigned char buffer[64];
+    const auto cost = testing_support::cost_of_reading(
+        std::chrono::milliseconds(200), [&] { EXPECT_EQ(serial_read(buffer, 64), 0); });
+    EXPECT_GT(cost.reads, 0);
+    EXPECT_LT(cost.reads, 400) << "each empty read waits about 1 ms";
+    EXPECT_LT(cost.cpu_ms, cost.wall_ms / 2);
+}
+
+TEST_F(SerialPty, MasterGoneReadsZeroWithoutSpinning) {
+    ASSERT_TRUE(pty.send("last"));
+    EXPECT_EQ(read_for(4), "last");
+    pty.close_master();
+    unsigned char buffer[64];
+    int delivered = 0;
+    const auto cost = testing_support::cost_of_reading(
+        std::chrono::milliseconds(200), [&] { delivered += serial_read(buffer, 64); });
+    EXPECT_EQ(delivered, 0);
+    EXPECT_LT(cost.reads, 400) << "a hung-up port still takes its 1 ms per read";
+    EXPECT_LT(cost.cpu_ms, cost.wall_ms / 2);
+    EXPECT_TRUE(serial_isopen()) << "a port that went away stays open until closed";
+}
+
+TEST_F(SerialPty, AppliesTheTraceLineSettings) {
+    termios t{};
+    ASSERT_EQ(tcgetattr(pty.slave(), &t), 0);
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    EXPECT_NE(t.c_cflag & CLOCAL, 0u);
+    EXPECT_NE(t.c_cflag & CREAD, 0u);
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP), 0u);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(serial_get_rate(pty.slave()), 115200u);
+}
+
+TEST_F(SerialPty, WritesReachTheTarget) {
+    const unsigned char bytes[] = {'o', 'k', 0, 0xfe};
+    EXPECT_EQ(serial_write(bytes, 4), 4);
+    char got[8] = {};
+    pollfd ready{pty.master(), POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 5000), 1);
+    EXPECT_EQ(::read(pty.master(), got, sizeof got), 4);
+    EXPECT_EQ(std::string(got, 4), std::string("ok\0\xfe", 4));
+}
+
+TEST_F(SerialPty, ReadAfterCloseReturnsZeroAndCloseTwiceIsHarmless) {
+    ASSERT_TRUE(pty.send("unread"));
+    serial_close();
+    EXPECT_FALSE(serial_isopen());
+    unsigned char buffer[64];
+    EXPECT_EQ(serial_read(buffer, 64), 0);
+    EXPECT_EQ(serial_write(buffer, 1), 0);
+    serial_close();
+    EXPECT_FALSE(serial_isopen());
+}
+
+// What a second viewer process gets when it opens the port.
+int open_in_another_process(const std::string& path) {
+    const pid_t child = fork();
+    if (child == 0) _exit(serial_open(path.c_str(), 9600) == 0 ? 0 : 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(SerialPty, SecondViewerCannotOpenThePortWhileItIsHeld) {
+    EXPECT_EQ(open_in_another_process(pty.path()), 1);
+    serial_close();
+    EXPECT_EQ(open_in_another_process(pty.path()), 0) << "free again after close";
+}
+
+TEST(Serial, PortLockedByAnotherProgramDoesNotOpen) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    const int other = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_NE(serial_open(pty.path().c_str(), 9600), 0);
+    EXPECT_FALSE(serial_isopen());
+    ::close(other);
+    EXPECT_EQ(serial_open(pty.path().c_str(), 9600), 0);
+    serial_close();
+}
+
+TEST(Serial, RatesThePortTakesAreSetExactly) {
+    for (uint32_t rate : {1200u, 115200u, 230400u, 250000u, 1000000u, 14400u}) {
+        PtyPair pty;
+        ASSERT_TRUE(pty.ok());
+        ASSERT_EQ(serial_open(pty.path().c_str(), rate), 0);
+        EXPECT_EQ(serial_get_rate(pty.slave()), rate);
+        serial_close();
+    }
+}
+
+TEST(Serial, RejectedRatesFallBackToTheNextStandardRate) {
+    struct Case {
+        uint32_t requested;
+        uint32_t used;
+    };
+    const Case cases[] = {{0, 1200},        {300, 1200},      {1200, 1200},
+                          {1201, 2400},     {10000, 14400},   {14400, 14400},
+                          {20000, 28800},   {57601, 115200},  {115200, 115200},
+                          {115201, 230400}, {460800, 230400}, {4000000000u, 230400}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(serial_fallback_rate(c.requested), c.used) << c.requested;
+    }
+}
+
+TEST(Serial, FilesAndFifosOpenAndRead) {
+    TempDir dir;
+    const std::string file = dir.write("capture.bin", "abc");
+    ASSERT_EQ(serial_open(file.c_str(), 115200), 0);
+    EXPECT_EQ(read_for(3), "abc");
+    unsigned char buffer[8];
+    EXPECT_EQ(serial_read(buffer, 8), 0) << "end of file";
+    serial_close();
+
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(serial_open(fifo.c_str(), 115200), 0);
+    const int writer = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "xyz", 3), 3);
+    EXPECT_EQ(read_for(3), "xyz");
+    ::close(writer);
+    serial_close();
+}
+
+TEST(Serial, NameWithoutSlashIsRetriedUnderDev) {
+    TempDir dir;
+    const std::string cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    EXPECT_EQ(serial_open("null", 9600), 0) << "/dev/null";
+    serial_close();
+    dir.write("null", "local");
+    ASSERT_EQ(serial_open("null", 9600), 0);
+    EXPECT_EQ(read_for(5), "local") << "the name as given comes first";
+    serial_close();
+    EXPECT_NE(serial_open("no-such-port-here", 9600), 0);
+    EXPECT_NE(serial_open("sub/null", 9600), 0) << "a name with / is not retried";
+    EXPECT_NE(serial_open("", 9600), 0);
+    EXPECT_FALSE(serial_isopen());
+    std::filesystem::current_path(cwd);
+}
+
+}  // namespace
