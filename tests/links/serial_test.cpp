@@ -204,10 +204,24 @@ TEST(Serial, FilesAndFifosOpenAndRead) {
     serial_close();
 }
 
+// Runs the test from inside a folder and goes back afterwards, also when an assertion fails.
+class WorkingDirectory {
+  public:
+    explicit WorkingDirectory(const std::filesystem::path& path)
+        : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(path);
+    }
+    ~WorkingDirectory() { std::filesystem::current_path(previous_); }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+  private:
+    std::filesystem::path previous_;
+};
+
 TEST(Serial, NameWithoutSlashIsRetriedUnderDev) {
     TempDir dir;
-    const std::string cwd = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
+    WorkingDirectory inside(dir.path());
     EXPECT_EQ(serial_open("null", 9600), 0) << "/dev/null";
     serial_close();
     dir.write("null", "local");
@@ -218,7 +232,6 @@ TEST(Serial, NameWithoutSlashIsRetriedUnderDev) {
     EXPECT_NE(serial_open("sub/null", 9600), 0) << "a name with / is not retried";
     EXPECT_NE(serial_open("", 9600), 0);
     EXPECT_FALSE(serial_isopen());
-    std::filesystem::current_path(cwd);
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// Link-layer reads over a pseudo-terminal: throughput when the target writes at full speed,
+// and the processor time an open but silent port costs the reception loop.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "links/link.h"
+
+namespace {
+
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    std::string path;
+    Pty() {
+        char name[256] = {};
+        if (openpty(&master, &slave, name, nullptr, nullptr) == 0) path = name;
+    }
+    ~Pty() {
+        ::close(master);
+        ::close(slave);
+    }
+};
+
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+void BM_LinkReadFullSpeed(benchmark::State& state) {
+    Pty pty;
+    if (pty.path.empty() || link_open(pty.path.c_str(), 230400) != 0) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    fcntl(pty.master, F_SETFL, fcntl(pty.master, F_GETFL) | O_NONBLOCK);
+    std::atomic<bool> stop{false};
+    std::thread target([&] {
+        std::vector<char> block(4096, 'T');
+        while (!stop) {
+            if (::write(pty.master, block.data(), block.size()) < 0) {
+                pollfd room{pty.master, POLLOUT, 0};
+                poll(&room, 1, 10);
+            }
+        }
+    });
+    const int max = static_cast<int>(state.range(0));
+    unsigned char buffer[256];
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        bytes += link_read(buffer, max);
+    }
+    stop = true;
+    target.join();
+    link_close();
+    state.SetBytesProcessed(bytes);
+    state.counters["bytes_per_read"] =
+        benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_LinkReadFullSpeed)->Arg(64)->Arg(256)->UseRealTime()->MinTime(2.0);
+
+// One iteration is one second of back-to-back reads on an open port that receives nothing.
+void BM_LinkReadSilentPort(benchmark::State& state) {
+    Pty pty;
+    if (pty.path.empty() || link_open(pty.path.c_str(), 230400) != 0) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    unsigned char buffer[64];
+    double cpu = 0;
+    double wall = 0;
+    int64_t reads = 0;
+    for (auto _ : state) {
+        const double cpu_start = thread_cpu_seconds();
+        timespec start{};
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        timespec now = start;
+        while ((now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9 < 1.0) {
+            benchmark::DoNotOptimize(link_read(buffer, 64));
+            ++reads;
+            clock_gettime(CLOCK_MONOTONIC, &now);
+        }
+        cpu += thread_cpu_seconds() - cpu_start;
+        wall += (now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9;
+    }
+    link_close();
+    state.counters["cpu_percent_of_one_core"] = benchmark::Counter(100.0 * cpu / wall);
+    state.counters["reads_per_second"] = benchmark::Counter(static_cast<double>(reads) / wall);
+}
+BENCHMARK(BM_LinkReadSilentPort)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
