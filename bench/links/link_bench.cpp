@@ -3,33 +3,20 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "links/link.h"
+#include "tests/support/pty_pair.h"
 
 namespace {
 
-struct Pty {
-    int master = -1;
-    int slave = -1;
-    std::string path;
-    Pty() {
-        char name[256] = {};
-        if (openpty(&master, &slave, name, nullptr, nullptr) == 0) path = name;
-    }
-    ~Pty() {
-        ::close(master);
-        ::close(slave);
-    }
-};
+using testing_support::PtyPair;
 
 double thread_cpu_seconds() {
     timespec t{};
@@ -38,18 +25,18 @@ double thread_cpu_seconds() {
 }
 
 void BM_LinkReadFullSpeed(benchmark::State& state) {
-    Pty pty;
-    if (pty.path.empty() || link_open(pty.path.c_str(), 230400) != 0) {
-        state.SkipWithError("no pseudo-terminal");
+    PtyPair pty;
+    if (link_open(pty.device().c_str(), 230400) != 0) {
+        state.SkipWithError("link_open failed on the pseudo-terminal");
         return;
     }
-    fcntl(pty.master, F_SETFL, fcntl(pty.master, F_GETFL) | O_NONBLOCK);
+    fcntl(pty.master(), F_SETFL, fcntl(pty.master(), F_GETFL) | O_NONBLOCK);
     std::atomic<bool> stop{false};
     std::thread target([&] {
         std::vector<char> block(4096, 'T');
         while (!stop) {
-            if (::write(pty.master, block.data(), block.size()) < 0) {
-                pollfd room{pty.master, POLLOUT, 0};
+            if (::write(pty.master(), block.data(), block.size()) < 0) {
+                pollfd room{pty.master(), POLLOUT, 0};
                 poll(&room, 1, 10);
             }
         }
@@ -71,9 +58,9 @@ BENCHMARK(BM_LinkReadFullSpeed)->Arg(64)->Arg(256)->UseRealTime()->MinTime(2.0);
 
 // One iteration is one second of back-to-back reads on an open port that receives nothing.
 void BM_LinkReadSilentPort(benchmark::State& state) {
-    Pty pty;
-    if (pty.path.empty() || link_open(pty.path.c_str(), 230400) != 0) {
-        state.SkipWithError("no pseudo-terminal");
+    PtyPair pty;
+    if (link_open(pty.device().c_str(), 230400) != 0) {
+        state.SkipWithError("link_open failed on the pseudo-terminal");
         return;
     }
     unsigned char buffer[64];

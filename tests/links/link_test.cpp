@@ -1,6 +1,8 @@
 #include "links/link.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -9,7 +11,7 @@
 #include <vector>
 
 #include "tests/links/fake_ft232.h"
-#include "tests/links/pty_pair.h"
+#include "tests/support/pty_pair.h"
 
 namespace {
 
@@ -76,10 +78,9 @@ TEST_F(Link, DongleRunsAtItsOwnRateAndCarriesBytesBothWays) {
 TEST_F(Link, SerialPortCarriesBytesAndReopeningClosesTheOldLink) {
     PtyPair first;
     PtyPair second;
-    ASSERT_TRUE(first.ok() && second.ok());
-    ASSERT_EQ(link_open(first.path().c_str(), 115200), 0);
+    ASSERT_EQ(link_open(first.device().c_str(), 115200), 0);
     EXPECT_EQ(link_kind(), LinkKind::serial);
-    ASSERT_TRUE(first.send("ab"));
+    first.Write("ab");
     std::string got;
     unsigned char buffer[64];
     for (int i = 0; i < 5000 && got.size() < 2; ++i) {
@@ -87,9 +88,9 @@ TEST_F(Link, SerialPortCarriesBytesAndReopeningClosesTheOldLink) {
     }
     EXPECT_EQ(got, "ab");
     // Opening another port without closing first must not leave the old one locked.
-    ASSERT_EQ(link_open(second.path().c_str(), 115200), 0);
+    ASSERT_EQ(link_open(second.device().c_str(), 115200), 0);
     link_close();
-    ASSERT_EQ(link_open(first.path().c_str(), 115200), 0);
+    ASSERT_EQ(link_open(first.device().c_str(), 115200), 0);
 }
 
 // A reception thread reads all the time while another thread opens and closes the link, as the
@@ -97,7 +98,8 @@ TEST_F(Link, SerialPortCarriesBytesAndReopeningClosesTheOldLink) {
 TEST_F(Link, ReadsOnOneThreadWhileAnotherOpensAndCloses) {
     FakeFt232 fake({{"tracedongle", false, std::string(100000, 'd')}});
     PtyPair pty;
-    ASSERT_TRUE(pty.ok());
+    // The target must never block: while the link is closed nobody drains the terminal.
+    fcntl(pty.master(), F_SETFL, fcntl(pty.master(), F_GETFL) | O_NONBLOCK);
     std::atomic<bool> stop{false};
     std::atomic<long> bytes_read{0};
     std::atomic<long> reads{0};
@@ -105,7 +107,9 @@ TEST_F(Link, ReadsOnOneThreadWhileAnotherOpensAndCloses) {
     std::thread target([&] {
         const std::string chunk(32, 's');
         while (!stop) {
-            pty.send(chunk);
+            if (::write(pty.master(), chunk.data(), chunk.size()) < 0) {
+                // full while the link is closed: these bytes are dropped
+            }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
@@ -125,7 +129,7 @@ TEST_F(Link, ReadsOnOneThreadWhileAnotherOpensAndCloses) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (std::chrono::steady_clock::now() < end) {
         const bool dongle = cycles % 2 == 1;
-        if (link_open(dongle ? "dongle" : pty.path().c_str(), 115200) != 0) ++failed_opens;
+        if (link_open(dongle ? "dongle" : pty.device().c_str(), 115200) != 0) ++failed_opens;
         EXPECT_EQ(link_kind(), dongle ? LinkKind::dongle : LinkKind::serial);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         link_close();

@@ -17,7 +17,7 @@
 
 #include "links/serial_rate.h"
 #include "tests/links/cpu_time.h"
-#include "tests/links/pty_pair.h"
+#include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -45,28 +45,34 @@ int pending_input(int fd) {
     return pending;
 }
 
+// The pseudo-terminal starts with the usual terminal settings (canonical, echo, CR/LF
+// translation), so the tests see what the open changed.
 class SerialPty : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(pty.ok());
-        ASSERT_EQ(serial_open(pty.path().c_str(), 115200), 0);
+        slave = pty.OpenDevice();  // before the link makes the terminal exclusive
+        ASSERT_EQ(serial_open(pty.device().c_str(), 115200), 0);
     }
-    void TearDown() override { serial_close(); }
+    void TearDown() override {
+        serial_close();
+        ::close(slave);
+    }
 
-    PtyPair pty;
+    PtyPair pty{false};
+    int slave = -1;  // sees the terminal settings the link applied
 };
 
 TEST_F(SerialPty, BytesFromTheTargetArriveUnchanged) {
     // Raw mode: no CR/LF translation, XON/XOFF and NUL bytes are data like any other.
     const std::string bytes("\r\n\x00\x11\x13\x03\x7f\xbb\xff line", 14);
-    ASSERT_TRUE(pty.send(bytes));
+    pty.Write(bytes);
     EXPECT_EQ(read_for(bytes.size()), bytes);
 }
 
 TEST_F(SerialPty, HundredBytesComeAsSixtyFourThenThirtySix) {
-    ASSERT_TRUE(pty.send(std::string(100, 'q')));
+    pty.Write(std::string(100, 'q'));
     const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (pending_input(pty.slave()) < 100 && Clock::now() < deadline) {
+    while (pending_input(slave) < 100 && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     unsigned char buffer[64];
@@ -85,9 +91,9 @@ TEST_F(SerialPty, EmptyReadReturnsZeroAndDoesNotSpin) {
 }
 
 TEST_F(SerialPty, MasterGoneReadsZeroWithoutSpinning) {
-    ASSERT_TRUE(pty.send("last"));
+    pty.Write("last");
     EXPECT_EQ(read_for(4), "last");
-    pty.close_master();
+    pty.CloseMaster();
     unsigned char buffer[64];
     int delivered = 0;
     const auto cost = testing_support::cost_of_reading(
@@ -100,7 +106,7 @@ TEST_F(SerialPty, MasterGoneReadsZeroWithoutSpinning) {
 
 TEST_F(SerialPty, AppliesTheTraceLineSettings) {
     termios t{};
-    ASSERT_EQ(tcgetattr(pty.slave(), &t), 0);
+    ASSERT_EQ(tcgetattr(slave, &t), 0);
     EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
     EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
     EXPECT_NE(t.c_cflag & CLOCAL, 0u);
@@ -108,7 +114,7 @@ TEST_F(SerialPty, AppliesTheTraceLineSettings) {
     EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP), 0u);
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
     EXPECT_EQ(t.c_oflag & OPOST, 0u);
-    EXPECT_EQ(serial_get_rate(pty.slave()), 115200u);
+    EXPECT_EQ(serial_get_rate(slave), 115200u);
 }
 
 TEST_F(SerialPty, WritesReachTheTarget) {
@@ -122,7 +128,7 @@ TEST_F(SerialPty, WritesReachTheTarget) {
 }
 
 TEST_F(SerialPty, ReadAfterCloseReturnsZeroAndCloseTwiceIsHarmless) {
-    ASSERT_TRUE(pty.send("unread"));
+    pty.Write("unread");
     serial_close();
     EXPECT_FALSE(serial_isopen());
     unsigned char buffer[64];
@@ -142,31 +148,30 @@ int open_in_another_process(const std::string& path) {
 }
 
 TEST_F(SerialPty, SecondViewerCannotOpenThePortWhileItIsHeld) {
-    EXPECT_EQ(open_in_another_process(pty.path()), 1);
+    EXPECT_EQ(open_in_another_process(pty.device()), 1);
     serial_close();
-    EXPECT_EQ(open_in_another_process(pty.path()), 0) << "free again after close";
+    EXPECT_EQ(open_in_another_process(pty.device()), 0) << "free again after close";
 }
 
 TEST(Serial, PortLockedByAnotherProgramDoesNotOpen) {
     PtyPair pty;
-    ASSERT_TRUE(pty.ok());
-    const int other = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(other, 0);
+    const int other = pty.OpenDevice();
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-    EXPECT_NE(serial_open(pty.path().c_str(), 9600), 0);
+    EXPECT_NE(serial_open(pty.device().c_str(), 9600), 0);
     EXPECT_FALSE(serial_isopen());
     ::close(other);
-    EXPECT_EQ(serial_open(pty.path().c_str(), 9600), 0);
+    EXPECT_EQ(serial_open(pty.device().c_str(), 9600), 0);
     serial_close();
 }
 
 TEST(Serial, RatesThePortTakesAreSetExactly) {
     for (uint32_t rate : {1200u, 115200u, 230400u, 250000u, 1000000u, 14400u}) {
         PtyPair pty;
-        ASSERT_TRUE(pty.ok());
-        ASSERT_EQ(serial_open(pty.path().c_str(), rate), 0);
-        EXPECT_EQ(serial_get_rate(pty.slave()), rate);
+        const int slave = pty.OpenDevice();
+        ASSERT_EQ(serial_open(pty.device().c_str(), rate), 0);
+        EXPECT_EQ(serial_get_rate(slave), rate);
         serial_close();
+        ::close(slave);
     }
 }
 
