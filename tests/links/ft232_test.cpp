@@ -44,6 +44,10 @@ struct NamingCase {
     std::vector<std::pair<const char*, int>> opens;  // name, device index or -1
 };
 
+void PrintTo(const NamingCase& c, std::ostream* out) {
+    *out << c.title;
+}
+
 class DongleNaming : public ::testing::TestWithParam<NamingCase> {};
 
 TEST_P(DongleNaming, ListsAndOpensByOrdinal) {
