@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "links/ft232.h"
@@ -47,7 +48,8 @@ std::string string_descriptor(const std::string& text) {
 // The FTDI side of the conversation, as the chip's documentation gives the requests.
 class Ft232rChip {
   public:
-    Ft232rChip(uint8_t device, std::string product) : usb(1, device), product_(product) {}
+    Ft232rChip(uint8_t device, std::string product, std::string serial)
+        : usb(1, device), product_(std::move(product)), serial_(std::move(serial)) {}
 
     // One USB string as libusb reads it: the language list, then the string in US English.
     void string(uint8_t index, const std::string& text) {
@@ -56,7 +58,7 @@ class Ft232rChip {
     }
     void strings() {
         string(2, product_);
-        string(3, "FT" + std::to_string(product_.size()) + "XYZ");
+        string(3, serial_);
     }
     // What ftdi_usb_open_dev does after claiming the interface: reset, then 9600 baud
     // (divisor 312.5 of 3 MHz: 0x4138).
@@ -90,11 +92,12 @@ class Ft232rChip {
 
   private:
     std::string product_;
+    std::string serial_;
 };
 
 struct Devices {
-    Ft232rChip first{2, "FT232R USB UART"};
-    Ft232rChip second{3, "tracedongle"};
+    Ft232rChip first{2, "FT232R USB UART", "A10K3Q7Z"};
+    Ft232rChip second{3, "tracedongle", "TD000042"};
 };
 
 struct Scenario {
