@@ -1,0 +1,10 @@
+// The console viewer's list file: "tracemsg", else "tracemsg.txt", in the current folder.
+// Each line names a message definition file; blank lines and lines starting with "#" (after
+// leading blanks) are ignored, leading and trailing blanks removed, inner spaces kept.
+#pragma once
+
+#include <functional>
+
+// Calls each(name) for every file the list names, in order. Returns false when neither list
+// file could be opened (which is not an error).
+bool read_list_file(const std::function<void(const char* name)>& each);
