@@ -80,7 +80,11 @@ int main(int argc, char** argv) {
     ConsoleSink sink(msgroot.next, text);
     ConsoleInput input;
     uint8_t buffer[256];
-    while (stopSignal == 0 && !input.EscapePressed()) {
+    // The keyboard is looked at every few reads: Escape still ends the trace within
+    // milliseconds, and a silent link costs one wake-up per read instead of two.
+    constexpr unsigned kReadsPerKeyCheck = 8;
+    for (unsigned reads = 0; stopSignal == 0; ++reads) {
+        if (reads % kReadsPerKeyCheck == 0 && input.EscapePressed()) break;
         decoder.RaiseLevelToZero();
         const int count = link_read(buffer, sizeof buffer);
         if (count == 0) {

@@ -1,0 +1,121 @@
+// The console viewer end to end, as a real process on a pseudo-terminal: throughput of trace
+// input fed as fast as the link takes it (every row counted), CPU time on a silent port, and
+// the latency from a message's last byte to its line on standard output.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/trace_generator.h"
+#include "tests/support/child_process.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/trace_builder.h"
+
+namespace {
+
+using namespace std::chrono;
+using testing_support::ChildProcess;
+using testing_support::PtyPair;
+
+struct Console {
+    PtyPair link;
+    int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    std::unique_ptr<ChildProcess> child;
+
+    Console() {
+        child = std::make_unique<ChildProcess>(
+            std::vector<std::string>{QUILLSCOPE_CONSOLE, link.device(), "115200",
+                                     QUILLSCOPE_SOURCE_DIR "/sim/sim_messages.h"},
+            "", devnull);
+        child->WaitForStdout("Trace started");
+    }
+    ~Console() { close(devnull); }
+};
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// Rows of the simulator's numbered trace in console output: "Seq N" rows and "#N" text rows.
+size_t rows_in(const std::string& out) {
+    return count(out, "Seq ") + count(out, "\n#");
+}
+
+void BM_ConsoleThroughput(benchmark::State& state) {
+    TraceGenerator generator({11, true});
+    std::string trace;
+    while (trace.size() < (16u << 20))
+        generator.Next(trace, 1000);
+    const size_t rows = generator.rows();
+
+    double seconds = 0;
+    size_t lost = 0;
+    for (auto _ : state) {
+        Console console;
+        const auto begin = steady_clock::now();
+        // The link takes the trace as fast as the viewer reads it, while its output is drained.
+        std::thread writer([&] { console.link.Write(trace); });
+        // Rows are counted as the output grows, so the wait stays linear in its size.
+        size_t next = 0, seen = 0;
+        console.child->WaitForOutput(
+            [&](const std::string& out) {
+                for (; next + 4 <= out.size(); ++next)
+                    if (out.compare(next, 4, "Seq ") == 0 || out.compare(next, 2, "\n#") == 0)
+                        ++seen;
+                return seen >= rows;
+            },
+            std::chrono::milliseconds(60000));
+        seconds += duration<double>(steady_clock::now() - begin).count();
+        writer.join();
+        lost += rows - rows_in(console.child->out());
+    }
+    state.counters["MB_per_s"] =
+        static_cast<double>(trace.size()) * static_cast<double>(state.iterations()) / seconds / 1e6;
+    state.counters["rows_per_run"] = static_cast<double>(rows);
+    state.counters["rows_lost"] = static_cast<double>(lost);
+}
+BENCHMARK(BM_ConsoleThroughput)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_ConsoleSilentPortCpu(benchmark::State& state) {
+    for (auto _ : state) {
+        Console console;
+        const double before = console.child->CpuMs();
+        std::this_thread::sleep_for(seconds(5));
+        state.counters["cpu_percent"] = (console.child->CpuMs() - before) / 5000.0 * 100.0;
+    }
+}
+BENCHMARK(BM_ConsoleSilentPortCpu)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_ConsoleLatency(benchmark::State& state) {
+    Console console;
+    const std::string message = testing_support::trace([] {
+        qt_msg(0x0012);
+        qt_u32(7);
+    });
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        const size_t lines = count(console.child->out(), "Heartbeat");
+        const auto begin = steady_clock::now();
+        console.link.Write(message);
+        console.child->WaitForOutput(
+            [&](const std::string& out) { return count(out, "Heartbeat") > lines; });
+        latencies.push_back(duration<double, std::milli>(steady_clock::now() - begin).count());
+    }
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["median_ms"] = latencies[latencies.size() / 2];
+    state.counters["p95_ms"] = latencies[latencies.size() * 95 / 100];
+}
+BENCHMARK(BM_ConsoleLatency)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
