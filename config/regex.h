@@ -38,8 +38,9 @@ class Regex {
     bool IsOk() const { return code_ != nullptr; }
 
     // Whether the expression matches anywhere in text. A text that is not valid UTF-8 is
-    // searched with each invalid byte read as U+FFFD. Never fails: a search that exceeds the
-    // engine's limits counts as no match.
+    // searched with each invalid byte read as U+FFFD. Never fails: a search that needs more
+    // than a million backtracking steps (only patterns such as "(a*)*b" do, a few milliseconds
+    // of work) gives up and counts as no match.
     bool Search(std::string_view text) const;
 
   private:

@@ -12,6 +12,13 @@ namespace {
 
 constexpr char32_t kInvalid = 0xFFFFFFFF;
 constexpr long kMaxRepeat = 32767;  // glibc's RE_DUP_MAX
+constexpr long kUnbounded = -1;
+constexpr size_t kJitStackStart = 32 * 1024;
+constexpr size_t kJitStackMax = 8 * 1024 * 1024;
+// Backtracking steps before a search gives up as "no match": a few milliseconds of JIT code.
+// Only patterns that backtrack exponentially ("(a*)*b") come near it.
+constexpr uint32_t kMatchLimit = 1000000;
+constexpr uint32_t kInterpreterMatchLimit = 100000;
 
 // Decodes one UTF-8 character at text[i]; kInvalid for a malformed, overlong or surrogate
 // sequence. size is the number of bytes taken (1 for an invalid lead byte).
@@ -63,6 +70,10 @@ class Translator {
   public:
     explicit Translator(std::string_view pattern) : in_(pattern) {}
 
+    // Whether the translation depends on characters rather than bytes: a dot, a bracket
+    // expression or a non-ASCII character. Without them, matching bytes gives the same answers.
+    bool needsUtf() const { return needsUtf_; }
+
     bool Run(std::string& out) {
         out_.clear();
         while (pos_ < in_.size()) {
@@ -86,11 +97,10 @@ class Translator {
             case ')':
                 ++pos_;
                 if (groups_.empty()) return Literal(')');
+                out_ += ')';
+                StartAtom(false);
                 atomStart_ = groups_.back();
                 groups_.pop_back();
-                out_ += ')';
-                repeatable_ = true;
-                repeated_ = false;
                 return true;
             case '|':
                 ++pos_;
@@ -111,18 +121,20 @@ class Translator {
                 ++pos_;
                 StartAtom();
                 out_ += '.';
+                needsUtf_ = true;
                 return true;
             case '*':
             case '+':
             case '?':
                 ++pos_;
-                return Repeat(std::string(1, c));
+                return Repeat(c == '+' ? 1 : 0, c == '?' ? 1 : kUnbounded);
             case '{':
                 ++pos_;
                 return Interval();
             case '[':
                 ++pos_;
                 StartAtom();
+                needsUtf_ = true;
                 return Bracket();
             case '\\': {
                 ++pos_;
@@ -134,14 +146,16 @@ class Translator {
         }
     }
 
-    void StartAtom() {
+    void StartAtom(bool singleCharacter = true) {
         atomStart_ = out_.size();
         repeatable_ = true;
         repeated_ = false;
+        singleCharacter_ = singleCharacter;
     }
 
     bool Literal(char32_t c) {
         StartAtom();
+        if (c >= 0x80) needsUtf_ = true;
         if (is_ascii_alnum(c))
             out_ += static_cast<char>(c);
         else
@@ -157,19 +171,58 @@ class Translator {
         return Literal(c);
     }
 
-    bool Repeat(const std::string& quantifier) {
+    static std::string Quantifier(long low, long high) {
+        if (low == 0 && high == kUnbounded) return "*";
+        if (low == 1 && high == kUnbounded) return "+";
+        if (low == 0 && high == 1) return "?";
+        if (low == high) return "{" + std::to_string(low) + "}";
+        return "{" + std::to_string(low) + "," +
+               (high == kUnbounded ? std::string() : std::to_string(high)) + "}";
+    }
+
+    // The counts of (c{a,b}){m,n} for one character c, as a single range when they form one.
+    // Folding keeps stacked repetitions such as "x+{2,}" from backtracking exponentially.
+    static bool Fold(long a, long b, long m, long n, long& low, long& high) {
+        if (b == 0 || n == 0) {
+            low = high = 0;
+            return true;
+        }
+        if (m == 0 && a > 1) return false;  // no repetition at all, or at least a: a gap
+        long first = m > 0 ? m : 1;
+        // The ranges of k and k + 1 repetitions touch: (k + 1) a <= k b + 1.
+        if (b != kUnbounded && n != first && first * (b - a) < a - 1) return false;
+        low = m * a;
+        high = b == kUnbounded || n == kUnbounded ? kUnbounded : n * b;
+        return low <= kMaxRepeat && high <= kMaxRepeat;
+    }
+
+    bool Repeat(long low, long high) {
         if (!repeatable_) return false;
         if (repeated_) {
-            // A repetition of a repetition repeats the whole repeated atom.
-            out_.insert(atomStart_, "(?:");
-            out_ += ')';
+            long foldedLow, foldedHigh;
+            if (singleCharacter_ && Fold(low_, high_, low, high, foldedLow, foldedHigh)) {
+                out_.resize(atomEnd_);
+                low = foldedLow;
+                high = foldedHigh;
+            } else {
+                // A repetition of a repetition repeats the whole repeated atom.
+                out_.insert(atomStart_, "(?:");
+                out_ += ')';
+                singleCharacter_ = false;
+                atomEnd_ = out_.size();
+            }
+        } else {
+            atomEnd_ = out_.size();
         }
-        out_ += quantifier;
+        out_ += Quantifier(low, high);
+        low_ = low;
+        high_ = high;
         repeated_ = true;
         return true;
     }
 
     // Decimal digits at the current position: -1 when there are none, -2 when too large.
+    // (-1 is also kUnbounded, the missing upper bound of "{m,}".)
     long Number() {
         size_t start = pos_;
         long value = 0;
@@ -197,9 +250,7 @@ class Translator {
         if (!range && low < 0) return false;
         if (low < 0) low = 0;
         if (high >= 0 && high < low) return false;
-        std::string quantifier = "{" + std::to_string(low);
-        if (range) quantifier += "," + (high >= 0 ? std::to_string(high) : std::string());
-        return Repeat(quantifier + "}");
+        return Repeat(low, range ? high : low);
     }
 
     // One element of a bracket expression: a character (possibly as [.c.] or [=c=]) or a
@@ -286,10 +337,14 @@ class Translator {
     std::string_view in_;
     size_t pos_ = 0;
     std::string out_;
-    std::vector<size_t> groups_;  // output positions of the open groups
-    size_t atomStart_ = 0;        // output position of the last atom
-    bool repeatable_ = false;     // a repetition operator may follow
-    bool repeated_ = false;       // the last atom already carries one
+    std::vector<size_t> groups_;    // output positions of the open groups
+    size_t atomStart_ = 0;          // output position of the last atom
+    bool repeatable_ = false;       // a repetition operator may follow
+    bool repeated_ = false;         // the last atom already carries one
+    bool singleCharacter_ = false;  // the last atom is one character, a dot or a bracket
+    size_t atomEnd_ = 0;            // output position after the last atom, before its repetition
+    long low_ = 0, high_ = 0;       // the last atom's repetition
+    bool needsUtf_ = false;
 };
 
 // The text with every invalid UTF-8 byte replaced by U+FFFD.
@@ -314,11 +369,28 @@ struct Regex::Code {
     ~Code() { pcre2_code_free(code); }
 };
 
+// What one search needs besides the code. The JIT stack grows on demand up to its maximum, so
+// that long texts do not fall back to the much slower interpreter.
 struct Regex::MatchData {
-    pcre2_match_data* data = nullptr;
+    pcre2_match_data* data;
+    pcre2_match_context* context;
+    pcre2_jit_stack* stack;
+
     explicit MatchData(const pcre2_code* code)
-        : data(pcre2_match_data_create_from_pattern(code, nullptr)) {}
-    ~MatchData() { pcre2_match_data_free(data); }
+        : data(pcre2_match_data_create_from_pattern(code, nullptr)),
+          context(pcre2_match_context_create(nullptr)),
+          stack(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr)) {
+        if (context != nullptr) {
+            pcre2_jit_stack_assign(context, nullptr, stack);
+            pcre2_set_match_limit(context, kMatchLimit);
+        }
+    }
+    ~MatchData() {
+        pcre2_jit_stack_free(stack);
+        pcre2_match_context_free(context);
+        pcre2_match_data_free(data);
+    }
+    bool ok() const { return data != nullptr && context != nullptr; }
 };
 
 Regex::Regex() = default;
@@ -346,11 +418,15 @@ void Regex::Clear() {
 bool Regex::Compile(std::string_view pattern) {
     Clear();
     std::string translated;
-    if (!Translator(pattern).Run(translated)) return false;
+    Translator translator(pattern);
+    if (!translator.Run(translated)) return false;
+    // Byte matching is about three times faster than UTF matching and, for a pattern of ASCII
+    // literals, gives the same answers on UTF-8 text.
+    const uint32_t unicode = translator.needsUtf() ? PCRE2_UTF | PCRE2_UCP : 0;
+    const uint32_t options = unicode | PCRE2_CASELESS | PCRE2_DOTALL | PCRE2_DOLLAR_ENDONLY |
+                             PCRE2_NO_AUTO_CAPTURE | PCRE2_NEVER_BACKSLASH_C;
     int error;
     PCRE2_SIZE offset;
-    const uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_CASELESS | PCRE2_DOTALL |
-                             PCRE2_DOLLAR_ENDONLY | PCRE2_NO_AUTO_CAPTURE | PCRE2_NEVER_BACKSLASH_C;
     pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.data()),
                                          translated.size(), options, &error, &offset, nullptr);
     if (compiled == nullptr) return false;
@@ -359,7 +435,7 @@ bool Regex::Compile(std::string_view pattern) {
     auto code = std::make_shared<Code>();
     code->code = compiled;
     auto match = std::make_unique<MatchData>(compiled);
-    if (match->data == nullptr) return false;
+    if (!match->ok()) return false;
     code_ = std::move(code);
     match_ = std::move(match);
     return true;
@@ -371,17 +447,20 @@ bool Regex::Search(std::string_view text) const {
     auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
     size_t length = text.size();
     uint32_t options = 0;
-    int rc = pcre2_match(code_->code, subject, length, 0, options, match_->data, nullptr);
+    int rc = pcre2_match(code_->code, subject, length, 0, options, match_->data, match_->context);
     if (rc <= PCRE2_ERROR_UTF8_ERR1 && rc >= PCRE2_ERROR_UTF8_ERR21) {
         repaired = valid_utf8(text);
         subject = reinterpret_cast<PCRE2_SPTR>(repaired.data());
         length = repaired.size();
         options = PCRE2_NO_UTF_CHECK;
-        rc = pcre2_match(code_->code, subject, length, 0, options, match_->data, nullptr);
+        rc = pcre2_match(code_->code, subject, length, 0, options, match_->data, match_->context);
     }
-    // The JIT's fixed stack runs out on long texts; the interpreter keeps its frames on the heap.
-    if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+        // The interpreter keeps its frames on the heap but is far slower per step.
+        pcre2_set_match_limit(match_->context, kInterpreterMatchLimit);
         rc = pcre2_match(code_->code, subject, length, 0, options | PCRE2_NO_JIT, match_->data,
-                         nullptr);
+                         match_->context);
+        pcre2_set_match_limit(match_->context, kMatchLimit);
+    }
     return rc >= 0;
 }

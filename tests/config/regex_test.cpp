@@ -69,6 +69,13 @@ const Case kCases[] = {
     {"[[:digit:]]{3}", "x12", kNoMatch},
     {"x{2}{3}", "xxxxxx", kMatch},
     {"^x{2}{3}$", "xxxxx", kNoMatch},
+    {"^x{2}{0,3}$", "xxx", kNoMatch},
+    {"^x{2}{0,3}$", "xxxx", kMatch},
+    {"^x{2,3}{2}$", "xxxxx", kMatch},
+    {"^a{2}*$", "aaa", kNoMatch},
+    {"^(ab)+{2}$", "ab", kNoMatch},
+    // Stacked repetitions of one character must not backtrack into a false "no match".
+    {"[a:x]+{2,}x{29}", "axxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx/", kMatch},
     {"a{,2}c", "c", kMatch},
     {"^a{1,}$", "aaa", kMatch},
     {"a**", "aa", kMatch},
@@ -172,7 +179,8 @@ TEST(Regex, LongTextsGetTheRightAnswer) {
     Regex regex;
     ASSERT_TRUE(regex.Compile("^(a|b)*c$"));
     std::string text;
-    for (int i = 0; i < 100000; ++i) text += "ab";
+    for (int i = 0; i < 100000; ++i)
+        text += "ab";
     EXPECT_TRUE(regex.Search(text + "c"));
     EXPECT_FALSE(regex.Search(text + "d"));
 
