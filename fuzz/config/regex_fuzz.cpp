@@ -15,14 +15,27 @@
 
 namespace {
 
-// glibc's regcomp takes exponential time on stacked repetitions ("a++++++++") and runs out of
-// memory on large intervals ("a{2630}{2630}"); ours does neither.
+// glibc's regcomp copies the pattern once per count of an interval and so takes exponential
+// time and memory on stacked repetitions ("a++++++++", "a{22}{30}{30}"); ours does not.
 bool few_repetitions(const std::string& pattern) {
-    int count = 0, digits = 0;
-    for (char c : pattern) {
+    int count = 0;
+    long copies = 1;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        char c = pattern[i];
         if (c == '*' || c == '+' || c == '?' || c == '{') ++count;
-        digits = c >= '0' && c <= '9' ? digits + 1 : 0;
-        if (digits > 2) return false;
+        if (c != '{') continue;
+        long largest = 1, number = 0;
+        for (size_t k = i + 1; k < pattern.size() && pattern[k] != '}'; ++k) {
+            if (pattern[k] < '0' || pattern[k] > '9') {
+                number = 0;
+                continue;
+            }
+            number = number * 10 + (pattern[k] - '0');
+            if (number > 99) return false;
+            largest = std::max(largest, number);
+        }
+        copies *= largest;
+        if (copies > 200) return false;
     }
     return count <= 6;
 }
