@@ -1,0 +1,155 @@
+#include "config/config_store.h"
+
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+const char kSettings[] = "Settings";
+const char kDefaultName[] = "Default";
+
+wxString section_of(const wxString& name) {
+    return "p." + name;
+}
+
+wxString filter_key(const char* prefix, int index) {
+    return wxString::Format("%s%d", prefix, index + 1);
+}
+
+// A decimal number; conversion stops at the first character that does not fit, an empty text
+// gives 0.
+int to_int(const wxString& text) {
+    long value = std::strtol(text.utf8_str(), nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+// "x y width height"; pieces are split at the first three spaces, the fourth takes the rest.
+void parse_frame(const wxString& frame, int values[4]) {
+    wxString rest = frame;
+    for (int i = 0; i < 4; ++i) {
+        if (i == 3) {
+            values[i] = to_int(rest);
+            break;
+        }
+        int space = rest.Find(' ');
+        if (space == wxNOT_FOUND) {
+            values[i] = to_int(rest);
+            for (int k = i + 1; k < 4; ++k)
+                values[k] = 0;
+            break;
+        }
+        values[i] = to_int(rest.Left(static_cast<size_t>(space)));
+        rest = rest.Mid(static_cast<size_t>(space) + 1);
+    }
+}
+
+}  // namespace
+
+bool SetFilter(FilterEntry& entry, bool ticked, const wxString& expression,
+               const wxColour& colour) {
+    entry.expression = expression;
+    entry.colour = colour;
+    bool compiled = true;
+    entry.compiled.Clear();
+    if (!expression.empty()) {
+        wxScopedCharBuffer utf8 = expression.utf8_str();
+        compiled = entry.compiled.Compile(std::string_view(utf8.data(), utf8.length()));
+    }
+    entry.enabled = ticked && !expression.empty() && compiled;
+    return compiled;
+}
+
+void SetStartupFilters(ConfigRecord& record) {
+    static const unsigned char kColours[kFilterCount][3] = {
+        {255, 0, 0}, {255, 128, 64}, {0, 128, 0}, {0, 0, 128}, {128, 0, 128}};
+    for (int i = 0; i < kFilterCount; ++i)
+        SetFilter(record.filters[i], false, wxString(),
+                  wxColour(kColours[i][0], kColours[i][1], kColours[i][2]));
+}
+
+void LoadConfig(const ConfigFile& file, ConfigRecord& record, wxPoint* position, wxSize* size,
+                const wxString& name) {
+    int frame[4] = {-1, -1, -1, -1};
+    wxString frameText = file.GetString(kSettings, "Frame");
+    if (!frameText.empty()) parse_frame(frameText, frame);
+    if (position != nullptr) *position = wxPoint(frame[0], frame[1]);
+    if (size != nullptr) *size = wxSize(frame[2], frame[3]);
+
+    wxString chosen = !name.empty() ? name : file.GetString(kSettings, "Project", kDefaultName);
+    if (chosen.empty() || file.GetString(section_of(chosen), "Port").empty()) chosen = kDefaultName;
+
+    const wxString section = section_of(chosen);
+    record.configName = chosen;
+    record.Port = file.GetString(section, "Port");
+    long baud = file.GetLong(section, "Baud", 0);
+    record.Baud = static_cast<int32_t>(baud > INT32_MAX   ? INT32_MAX
+                                       : baud < INT32_MIN ? INT32_MIN
+                                                          : baud);
+    record.MsgFiles = file.GetString(section, "MsgFiles");
+    record.Tool = file.GetString(section, "Tool");
+    record.AutoClear = file.GetBool(section, "AutoClear", false);
+    record.fmtSigned = file.GetLong(section, "fmtSigned", 0);
+    record.fmtUnsigned = file.GetLong(section, "fmtUnsigned", 1);
+    record.fmtReal32 = file.GetLong(section, "fmtReal32", 0);
+    record.fmtReal64 = file.GetLong(section, "fmtReal64", 0);
+
+    for (int i = 0; i < kFilterCount; ++i) {
+        FilterEntry& filter = record.filters[i];
+        bool ticked = file.GetBool(section, filter_key("fltEnabled", i), false);
+        wxString expression = file.GetString(section, filter_key("fltExpr", i));
+        wxString colourText = file.GetString(section, filter_key("fltColour", i));
+        wxColour colour = filter.colour;
+        if (!colourText.empty()) {
+            colour = wxColour();
+            colour.Set(colourText);  // a text that names no colour leaves it invalid
+        }
+        SetFilter(filter, ticked, expression, colour);
+    }
+    record.fltExclusive = file.GetBool(section, "fltExclusive", false);
+}
+
+void SaveConfig(ConfigFile& file, ConfigRecord& record, const wxPoint* position, const wxSize* size,
+                const wxString& name) {
+    if (position != nullptr && size != nullptr)
+        file.PutString(kSettings, "Frame",
+                       wxString::Format("%d %d %d %d", position->x, position->y, size->x, size->y));
+    if (!name.empty()) record.configName = name;
+    file.PutString(kSettings, "Project", record.configName);
+
+    const wxString section = section_of(record.configName);
+    file.PutString(section, "Port", record.Port);
+    file.PutLong(section, "Baud", record.Baud);
+    file.PutString(section, "MsgFiles", record.MsgFiles);
+    file.PutString(section, "Tool", record.Tool);
+    file.PutBool(section, "AutoClear", record.AutoClear);
+    file.PutLong(section, "fmtSigned", record.fmtSigned);
+    file.PutLong(section, "fmtUnsigned", record.fmtUnsigned);
+    file.PutLong(section, "fmtReal32", record.fmtReal32);
+    file.PutLong(section, "fmtReal64", record.fmtReal64);
+    for (int i = 0; i < kFilterCount; ++i) {
+        const FilterEntry& filter = record.filters[i];
+        file.PutBool(section, filter_key("fltEnabled", i), filter.enabled);
+        file.PutString(section, filter_key("fltExpr", i), filter.expression);
+        if (filter.colour.IsOk())
+            file.PutString(section, filter_key("fltColour", i),
+                           wxString::Format("#%02X%02X%02X", filter.colour.Red(),
+                                            filter.colour.Green(), filter.colour.Blue()));
+    }
+    file.PutBool(section, "fltExclusive", record.fltExclusive);
+}
+
+wxArrayString ListConfigs(const ConfigFile& file) {
+    wxArrayString names;
+    for (int index = 0;; ++index) {
+        wxString section = file.GetSection(index);
+        if (section.empty()) break;
+        if (section.StartsWith("p.")) names.Add(section.Mid(2));
+    }
+    return names;
+}
+
+void RemoveConfig(ConfigFile& file, const wxString& name) {
+    file.DeleteSection(section_of(name));
+}

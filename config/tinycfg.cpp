@@ -1,0 +1,506 @@
+#include "config/tinycfg.h"
+
+#include <cassert>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "config/tinycfg_replace.h"
+
+namespace {
+
+constexpr int kLineBuffer = 512;
+constexpr int kMaxLine = kLineBuffer - 1;         // one piece of a line, its line end included
+constexpr size_t kMaxSectionName = kMaxLine - 4;  // "[", name, "]", CR LF
+constexpr size_t kMaxKey = kMaxLine - 3;          // key, "=", CR LF
+
+bool is_blank(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && is_blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+char lower_ascii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
+    return true;
+}
+
+bool is_utf8_continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The length of text cut to at most limit bytes without splitting a UTF-8 character.
+size_t cut_length(std::string_view text, size_t limit) {
+    if (text.size() <= limit) return text.size();
+    size_t length = limit;
+    for (int back = 0; back < 3 && length > 0 && is_utf8_continuation(text[length]); ++back)
+        --length;
+    // Anything but a lead byte there means the bytes are not UTF-8: a plain cut.
+    if (length == limit || static_cast<unsigned char>(text[length]) < 0xC0) return limit;
+    return length;
+}
+
+std::string_view cut(const char* text, size_t limit) {
+    std::string_view view = text != nullptr ? text : "";
+    return view.substr(0, cut_length(view, limit));
+}
+
+// One piece of a line: up to kMaxLine bytes, through the line feed when it comes first.
+struct Piece {
+    char bytes[kLineBuffer];
+    int length = 0;
+
+    // A zero byte ends the text that is parsed; copying keeps every byte.
+    std::string_view text() const { return {bytes, strnlen(bytes, static_cast<size_t>(length))}; }
+};
+
+bool read_piece(FILE* in, Piece& piece) {
+    int n = 0;
+    while (n < kMaxLine) {
+        int c = std::getc(in);
+        if (c == EOF) break;
+        piece.bytes[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    piece.bytes[n] = '\0';
+    piece.length = n;
+    return n > 0;
+}
+
+enum class LineKind {
+    Other,        // blank or without a separator
+    Header,       // "[" name "]"
+    OpenBracket,  // starts with "[" but holds no "]": not a header, yet it ends a section
+    Comment,
+    Entry,
+};
+
+struct LineInfo {
+    LineKind kind = LineKind::Other;
+    std::string_view name;   // section name of a header, key of an entry
+    std::string_view value;  // an entry's text after the separator, untouched
+};
+
+LineInfo classify(std::string_view text) {
+    size_t first = 0;
+    while (first < text.size() && is_blank(text[first]))
+        ++first;
+    if (first == text.size()) return {};
+    if (text[first] == '[') {
+        size_t close = text.find(']', first + 1);
+        if (close == std::string_view::npos) return {LineKind::OpenBracket, {}, {}};
+        return {LineKind::Header, text.substr(first + 1, close - first - 1), {}};
+    }
+    if (text[first] == ';' || text[first] == '#') return {LineKind::Comment, {}, {}};
+    size_t separator = text.find('=');
+    if (separator == std::string_view::npos) separator = text.find(':');
+    if (separator == std::string_view::npos) return {};
+    return {LineKind::Entry, trim(text.substr(0, separator)), text.substr(separator + 1)};
+}
+
+bool ends_section(LineKind kind) {
+    return kind == LineKind::Header || kind == LineKind::OpenBracket;
+}
+
+// \" and "" are one quoted character wherever they stand.
+bool is_quote_pair(std::string_view text, size_t i) {
+    return (text[i] == '"' || text[i] == '\\') && i + 1 < text.size() && text[i + 1] == '"';
+}
+
+// The value of an entry as the reader delivers it, cut to outSize - 1 bytes.
+int extract_value(std::string_view raw, char* out, int outSize) {
+    size_t begin = 0;
+    while (begin < raw.size() && is_blank(raw[begin]))
+        ++begin;
+    size_t end = raw.size();
+    bool quoted = false;
+    for (size_t i = begin; i < raw.size(); ++i) {
+        if (is_quote_pair(raw, i)) {
+            ++i;
+        } else if (raw[i] == '"') {
+            quoted = !quoted;
+        } else if ((raw[i] == ';' || raw[i] == '#') && !quoted) {
+            end = i;
+            break;
+        }
+    }
+    while (end > begin && is_blank(raw[end - 1]))
+        --end;
+    std::string_view value = raw.substr(begin, end - begin);
+
+    int n = 0;
+    auto put = [&](char c) {
+        if (n < outSize - 1) out[n++] = c;
+    };
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        value = value.substr(1, value.size() - 2);
+        for (size_t i = 0; i < value.size(); ++i) {
+            if (is_quote_pair(value, i)) {
+                put('"');
+                ++i;
+            } else {
+                put(value[i]);
+            }
+        }
+    } else {
+        for (char c : value)
+            put(c);
+    }
+    out[n] = '\0';
+    return n;
+}
+
+// Reads from the current position to the entry. True when it is found, with its value in out.
+bool locate(FILE* in, std::string_view section, std::string_view key, char* out, int outSize,
+            int& length) {
+    Piece piece;
+    if (!section.empty()) {
+        for (;;) {
+            if (!read_piece(in, piece)) return false;
+            LineInfo info = classify(piece.text());
+            if (info.kind == LineKind::Header && same_name(info.name, section)) break;
+        }
+    }
+    while (read_piece(in, piece)) {
+        LineInfo info = classify(piece.text());
+        if (ends_section(info.kind)) return false;
+        if (info.kind == LineKind::Entry && same_name(info.name, key)) {
+            length = extract_value(info.value, out, outSize);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool holds_line_break(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// Texts whose line would not be found again, or would inject lines of its own.
+const char* refusal(std::string_view section, const std::string_view* key, const char* value) {
+    if (holds_line_break(section) || (key != nullptr && holds_line_break(*key)) ||
+        (value != nullptr && holds_line_break(value)))
+        return "Refused a text holding a line break";
+    if (section.find(']') != std::string_view::npos) return "Refused a section name holding ]";
+    if (key != nullptr && !key->empty()) {
+        char first = key->front();
+        if (key->find('=') != std::string_view::npos || first == '[' || first == ';' ||
+            first == '#' || is_blank(first) || is_blank(key->back()))
+            return "Refused a key that could not be read back";
+    }
+    return nullptr;
+}
+
+// "key=value" and CR LF, cut to fit in one piece.
+void build_entry(std::string_view key, std::string_view value, Piece& line) {
+    size_t n = 0;
+    std::memcpy(line.bytes, key.data(), key.size());
+    n = key.size();
+    line.bytes[n++] = '=';
+    size_t room = kMaxLine - 2 - n;
+    bool quoted = value.find_first_of("\";#") != std::string_view::npos;
+    if (!quoted) {
+        std::string_view kept = value.substr(0, cut_length(value, room));
+        // A trailing space, the value's own or one the cut leaves, would be trimmed on reading.
+        if (!kept.empty() && kept.back() == ' ') {
+            quoted = true;
+        } else {
+            std::memcpy(line.bytes + n, kept.data(), kept.size());
+            n += kept.size();
+        }
+    }
+    if (quoted && room >= 2) {
+        room -= 2;
+        line.bytes[n++] = '"';
+        size_t taken = 0;
+        for (; taken < value.size(); ++taken) {
+            size_t cost = value[taken] == '"' ? 2 : 1;
+            if (cost > room) break;
+            room -= cost;
+        }
+        // Quotes are single bytes, so the cut can move back over whole characters only.
+        taken = cut_length(value, taken);
+        for (char c : value.substr(0, taken)) {
+            if (c == '"') line.bytes[n++] = '\\';
+            line.bytes[n++] = c;
+        }
+        line.bytes[n++] = '"';
+    }
+    line.bytes[n++] = '\r';
+    line.bytes[n++] = '\n';
+    line.bytes[n] = '\0';
+    line.length = static_cast<int>(n);
+}
+
+std::string temp_name(const char* fileName) {
+    std::string name = fileName;
+    // A name that already ends in "~" would be its own temporary file.
+    if (name.back() == '~')
+        name += '~';
+    else
+        name.back() = '~';
+    return name;
+}
+
+// Writes to the temporary file and remembers how the text written so far ends.
+class Output {
+  public:
+    explicit Output(FILE* out) : out_(out) {}
+
+    void write(const char* bytes, size_t count) {
+        if (count == 0) return;
+        if (std::fwrite(bytes, 1, count, out_) != count) failed_ = true;
+        last_ = bytes[count - 1];
+        written_ = true;
+    }
+    void write(const Piece& piece) { write(piece.bytes, static_cast<size_t>(piece.length)); }
+    void header(std::string_view section) {
+        write("[", 1);
+        write(section.data(), section.size());
+        write("]\r\n", 3);
+    }
+    // Before anything is appended at the end: a last line without line end gets one.
+    void complete_line() {
+        if (written_ && last_ != '\n') write("\r\n", 2);
+    }
+    void copy_rest(FILE* in, Piece& buffer) {
+        size_t n;
+        while ((n = std::fread(buffer.bytes, 1, sizeof buffer.bytes, in)) > 0)
+            write(buffer.bytes, n);
+    }
+    bool failed() const { return failed_; }
+
+  private:
+    FILE* out_;
+    bool failed_ = false;
+    bool written_ = false;
+    char last_ = '\0';
+};
+
+// The copy with the one change: entry is the new line (null to delete the key), removeSection
+// drops the whole section.
+void copy_changed(FILE* in, Output& out, std::string_view section, std::string_view key,
+                  const Piece* entry, bool removeSection) {
+    Piece piece;
+    if (!section.empty()) {
+        bool found = false;
+        while (read_piece(in, piece)) {
+            LineInfo info = classify(piece.text());
+            if (info.kind == LineKind::Header && same_name(info.name, section)) {
+                found = true;
+                break;
+            }
+            out.write(piece);
+        }
+        if (!found) {
+            if (entry != nullptr) {
+                out.complete_line();
+                out.header(section);
+                out.write(*entry);
+            }
+            return;
+        }
+        if (!removeSection) out.write(piece);
+    }
+    if (removeSection) {
+        while (read_piece(in, piece)) {
+            if (ends_section(classify(piece.text()).kind)) {
+                out.write(piece);
+                break;
+            }
+        }
+        out.copy_rest(in, piece);
+        return;
+    }
+    while (read_piece(in, piece)) {
+        LineInfo info = classify(piece.text());
+        if (ends_section(info.kind)) {
+            if (entry != nullptr) out.write(*entry);
+            out.write(piece);
+            out.copy_rest(in, piece);
+            return;
+        }
+        if (info.kind == LineKind::Entry && same_name(info.name, key)) {
+            if (entry != nullptr) out.write(*entry);
+            out.copy_rest(in, piece);
+            return;
+        }
+        out.write(piece);
+    }
+    if (entry != nullptr) {
+        out.complete_line();
+        out.write(*entry);
+    }
+}
+
+void report_if(const tinycfg_report& report, const char* message, const char* detail) {
+    if (report) report(message, detail);
+}
+
+}  // namespace
+
+int tinycfg_get_string(const char* section, const char* key, const char* defaultText, char* buffer,
+                       int bufferSize, const char* filename) {
+    assert(filename != nullptr);
+    if (buffer == nullptr || bufferSize <= 0 || key == nullptr) return 0;
+    int length = 0;
+    bool found = false;
+    if (FILE* in = std::fopen(filename, "rb")) {
+        found = locate(in, cut(section, kMaxSectionName), cut(key, kMaxKey), buffer, bufferSize,
+                       length);
+        std::fclose(in);
+    }
+    if (!found) {
+        std::string_view text = defaultText != nullptr ? defaultText : "";
+        length = static_cast<int>(std::min(text.size(), static_cast<size_t>(bufferSize - 1)));
+        std::memmove(buffer, text.data(), static_cast<size_t>(length));
+        buffer[length] = '\0';
+    }
+    return length;
+}
+
+long tinycfg_get_long(const char* section, const char* key, long defaultValue,
+                      const char* filename) {
+    char text[64];
+    int length = tinycfg_get_string(section, key, "", text, sizeof text, filename);
+    if (length == 0) return defaultValue;
+    int base = length >= 2 && (text[1] == 'x' || text[1] == 'X') ? 16 : 10;
+    return std::strtol(text, nullptr, base);
+}
+
+int tinycfg_get_bool(const char* section, const char* key, int defaultValue, const char* filename) {
+    char text[2];
+    tinycfg_get_string(section, key, "", text, sizeof text, filename);
+    switch (text[0]) {
+        case '1':
+        case 'T':
+        case 't':
+        case 'Y':
+        case 'y':
+            return 1;
+        case '0':
+        case 'F':
+        case 'f':
+        case 'N':
+        case 'n':
+            return 0;
+        default:
+            return defaultValue;
+    }
+}
+
+int tinycfg_get_section(int index, char* buffer, int bufferSize, const char* filename) {
+    assert(filename != nullptr);
+    if (buffer == nullptr || bufferSize <= 0 || index < 0) return 0;
+    buffer[0] = '\0';
+    FILE* in = std::fopen(filename, "rb");
+    if (in == nullptr) return 0;
+    Piece piece;
+    int length = 0;
+    while (read_piece(in, piece)) {
+        LineInfo info = classify(piece.text());
+        if (info.kind != LineKind::Header || index-- > 0) continue;
+        length = static_cast<int>(std::min(info.name.size(), static_cast<size_t>(bufferSize - 1)));
+        std::memmove(buffer, info.name.data(), static_cast<size_t>(length));
+        buffer[length] = '\0';
+        break;
+    }
+    std::fclose(in);
+    return length;
+}
+
+int tinycfg_put_string(const char* section, const char* key, const char* value,
+                       const char* filename, const tinycfg_report& report) {
+    assert(filename != nullptr);
+    if (*filename == '\0') {
+        report_if(report, "No file name", nullptr);
+        return 0;
+    }
+    const bool removeSection = key == nullptr;
+    if (removeSection) value = nullptr;
+    std::string_view sectionName = cut(section, kMaxSectionName);
+    std::string_view keyName = cut(key, kMaxKey);
+    if (const char* why = refusal(sectionName, removeSection ? nullptr : &keyName, value)) {
+        report_if(report, why, filename);
+        return 0;
+    }
+
+    Piece entry;
+    if (value != nullptr) build_entry(keyName, value, entry);
+    const std::string tempName = temp_name(filename);
+
+    FILE* in = std::fopen(filename, "rb");
+    if (in == nullptr && errno != ENOENT) {
+        // Anything but a missing file must not be replaced by one that lacks its content.
+        report_if(report, "Failed to read the file", filename);
+        return 0;
+    }
+    if (in == nullptr && value == nullptr) return 1;
+
+    if (in != nullptr && value != nullptr) {
+        // Compare with the value as it will read back, so that a cut value costs no rewrite.
+        char wanted[kLineBuffer];
+        int wantedLength = extract_value(classify(entry.text()).value, wanted, kLineBuffer);
+        char stored[kLineBuffer];
+        int storedLength = 0;
+        if (locate(in, sectionName, keyName, stored, kLineBuffer, storedLength) &&
+            storedLength == wantedLength &&
+            std::memcmp(stored, wanted, static_cast<size_t>(wantedLength)) == 0) {
+            std::fclose(in);
+            return 1;
+        }
+        std::rewind(in);
+    }
+
+    FILE* temp = tinycfg_replace::create_temp(tempName.c_str(), in);
+    if (temp == nullptr) {
+        if (in != nullptr) std::fclose(in);
+        report_if(report, "Failed to create the temporary file", tempName.c_str());
+        return 0;
+    }
+    Output out(temp);
+    bool readFailed = false;
+    if (in != nullptr) {
+        copy_changed(in, out, sectionName, keyName, value != nullptr ? &entry : nullptr,
+                     removeSection);
+        readFailed = std::ferror(in) != 0;
+        std::fclose(in);
+    } else {
+        if (!sectionName.empty()) out.header(sectionName);
+        out.write(entry);
+    }
+    if (readFailed || out.failed()) {
+        tinycfg_replace::discard_temp(temp, tempName.c_str());
+        report_if(report,
+                  readFailed ? "Failed to read the file" : "Failed to write the temporary file",
+                  readFailed ? filename : tempName.c_str());
+        return 0;
+    }
+    if (const char* failure = tinycfg_replace::commit_temp(temp, tempName.c_str(), filename)) {
+        report_if(report, failure, filename);
+        return 0;
+    }
+    return 1;
+}
+
+int tinycfg_put_long(const char* section, const char* key, long value, const char* filename,
+                     const tinycfg_report& report) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld", value);
+    return tinycfg_put_string(section, key, text, filename, report);
+}

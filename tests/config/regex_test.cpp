@@ -1,0 +1,192 @@
+#include "config/regex.h"
+
+#include <gtest/gtest.h>
+#include <locale.h>
+#include <regex.h>
+
+#include <string>
+
+namespace {
+
+enum Answer { kMatch, kNoMatch, kNoCompile };
+
+struct Case {
+    const char* pattern;
+    const char* text;
+    Answer answer;
+};
+
+Answer answer_of(std::string_view pattern, std::string_view text) {
+    Regex regex;
+    if (!regex.Compile(pattern)) return kNoCompile;
+    return regex.Search(text) ? kMatch : kNoMatch;
+}
+
+// POSIX ERE answers, letter case ignored. The first rows are where Perl syntax (wxRegEx on
+// PCRE2) answers differently.
+const Case kCases[] = {
+    {"[\\d]", "d", kMatch},  // a backslash is literal inside brackets
+    {"[\\d]", "\\", kMatch},
+    {"[\\d]", "5", kNoMatch},
+    {"[a\\]]", "]", kNoMatch},  // the set is a and backslash, then a literal ]
+    {"[a\\]]", "a]", kMatch},
+    {"\\d", "5", kNoMatch},
+    {"\\d", "d", kMatch},     // an escaped ordinary character is that character
+    {"a++a", "aaa", kMatch},  // (a+)+a, not possessive
+    {"(?i)x", "x", kNoCompile},
+    {"(", "x", kNoCompile},
+    {"(ab", "ab", kNoCompile},
+    {"a)", "a)", kMatch},
+
+    {"timeout", "Connection TimeOut", kMatch},
+    {"error", "ERROR 5", kMatch},
+    {"Error", "an error", kMatch},
+    {"error", "err or", kNoMatch},
+    {"err(or)?|fail", "FAILED", kMatch},
+    {"a.b", "a\nb", kMatch},  // a dot matches a line break
+    {"a[^x]b", "a\nb", kMatch},
+    {"^b", "a\nb", kNoMatch},  // ^ and $ only at the very ends
+    {"a$", "a\nb", kNoMatch},
+    {"a$", "ba\n", kNoMatch},
+    {"^a.*b$", "a\nxb", kMatch},
+    {"a^", "a^", kNoMatch},
+    {"\\^\\$", "^$", kMatch},
+    {"\xC3\xA9", "\xC3\x89", kMatch},  // é matches É
+    {"[\xC3\xA9]+", "\xC3\x89\xC3\xA9", kMatch},
+    {"STRA\xC3\x9F"
+     "E",
+     "stra\xC3\x9F"
+     "e",
+     kMatch},
+    {".", "\xC3\xA9", kMatch},
+    {"^.$", "\xC3\xA9", kMatch},  // one character, not one byte
+    {"[[:alpha:]]", "\xC3\xA9", kMatch},
+    {"[[:upper:]]", "a", kMatch},  // case classes ignore case too
+    {"[^[:lower:]]", "A", kNoMatch},
+    {"[a-c]", "B", kMatch},
+    {"[^a-c]", "B", kNoMatch},
+    {"[[:digit:]]{3}", "x123", kMatch},
+    {"[[:digit:]]{3}", "x12", kNoMatch},
+    {"x{2}{3}", "xxxxxx", kMatch},
+    {"^x{2}{3}$", "xxxxx", kNoMatch},
+    {"^x{2}{0,3}$", "xxx", kNoMatch},
+    {"^x{2}{0,3}$", "xxxx", kMatch},
+    {"^x{2,3}{2}$", "xxxxx", kMatch},
+    {"^a{2}*$", "aaa", kNoMatch},
+    {"^(ab)+{2}$", "ab", kNoMatch},
+    // Stacked repetitions of one character must not backtrack into a false "no match".
+    {"[a:x]+{2,}x{29}", "axxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx/", kMatch},
+    {"a{,2}c", "c", kMatch},
+    {"^a{1,}$", "aaa", kMatch},
+    {"a**", "aa", kMatch},
+    {"(a|b)*c", "ababc", kMatch},
+    {"^(ab|c)+$", "abcab", kMatch},
+    {"(|a)+", "a", kMatch},
+    {"x|", "q", kMatch},
+    {"()", "q", kMatch},
+    {"[]a]", "]", kMatch},
+    {"[^]a]", "b", kMatch},
+    {"[a-]", "-", kMatch},
+    {"[%--]", ",", kMatch},
+    {"[[.-.]]", "-", kMatch},
+    {"[[=a=]]", "A", kMatch},
+    {"[[]", "[", kMatch},
+    {"\\(", "(", kMatch},
+    {"\\{", "{", kMatch},
+    {"}", "}", kMatch},
+    {"\\.", "a", kNoMatch},
+    {"a.c",
+     "a\xFF"
+     "c",
+     kMatch},  // an invalid byte is one character
+
+    {"*a", "*a", kNoCompile},
+    {"(*a)", "a", kNoCompile},
+    {"(+a)", "a", kNoCompile},
+    {"a|*b", "b", kNoCompile},
+    {"^*a", "a", kNoCompile},
+    {"$*", "a", kNoCompile},
+    {"{", "{", kNoCompile},
+    {"a{1", "a{1", kNoCompile},
+    {"a{x}", "a{x}", kNoCompile},
+    {"a{2,1}", "aa", kNoCompile},
+    {"a{32768}", "a", kNoCompile},
+    {"x\\", "x\\", kNoCompile},
+    {"[a", "a", kNoCompile},
+    {"[]", "]", kNoCompile},
+    {"[z-a]", "b", kNoCompile},
+    {"[[:foo:]]", "a", kNoCompile},
+    {"[[:alpha:]", "a", kNoCompile},
+    {"[[:alpha:]-z]", "-", kNoCompile},
+    {"[[.space.]]", " ", kNoCompile},
+    {"\xC3", "x", kNoCompile},  // the pattern must be UTF-8
+};
+
+TEST(Regex, PosixExtendedAnswers) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string("pattern ") + c.pattern + "  text " + c.text);
+        EXPECT_EQ(answer_of(c.pattern, c.text), c.answer);
+    }
+}
+
+// glibc's regcomp is a POSIX reference on this system: on constructs that both define, the
+// answers must agree.
+TEST(Regex, AgreesWithGlibcRegcomp) {
+    locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", nullptr);
+    ASSERT_NE(utf8, nullptr);
+    locale_t previous = uselocale(utf8);
+    const char* patterns[] = {"ab*c",      "a+b?",  "(ab)+$",      "^[a-f]+[0-9]{2,3}",
+                              "x|y|z",     "[^ ]+", "(a|b)*bb",    "[[:space:]]",
+                              "((a)|b)+c", "\\.",   "a.c",         "[.]",
+                              "^$",        "é|ü",   "[[:punct:]]+"};
+    const char* texts[] = {"",    "abc",  "ABBC", "ac",      "bb",  "deaf12", "deaf1234",
+                           "x",   "Q",    "a b",  "abab bb", "\t",  "a.c",    "a\nc",
+                           "ÉTÉ", "Über", "a!?",  "ABCBBC",  "zzz", "AbAbBb"};
+    for (const char* pattern : patterns) {
+        regex_t posix;
+        ASSERT_EQ(regcomp(&posix, pattern, REG_EXTENDED | REG_ICASE | REG_NOSUB), 0) << pattern;
+        Regex ours;
+        ASSERT_TRUE(ours.Compile(pattern)) << pattern;
+        for (const char* text : texts) {
+            EXPECT_EQ(ours.Search(text), regexec(&posix, text, 0, nullptr, 0) == 0)
+                << "pattern " << pattern << "  text " << text;
+        }
+        regfree(&posix);
+    }
+    uselocale(previous);
+    freelocale(utf8);
+}
+
+TEST(Regex, FailedCompileEmptiesAndCopiesShareTheExpression) {
+    Regex regex;
+    EXPECT_FALSE(regex.Search("anything"));
+    ASSERT_TRUE(regex.Compile("err"));
+    Regex copy = regex;
+    EXPECT_FALSE(regex.Compile("("));
+    EXPECT_FALSE(regex.IsOk());
+    EXPECT_FALSE(regex.Search("error"));
+    EXPECT_TRUE(copy.Search("an ERROR"));
+    Regex moved = std::move(copy);
+    EXPECT_TRUE(moved.Search("Err"));
+    regex = moved;
+    EXPECT_TRUE(regex.Search("err"));
+    regex.Clear();
+    EXPECT_FALSE(regex.Search("err"));
+}
+
+// Texts far longer than a row: the answer must not depend on the engine's stack.
+TEST(Regex, LongTextsGetTheRightAnswer) {
+    Regex regex;
+    ASSERT_TRUE(regex.Compile("^(a|b)*c$"));
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += "ab";
+    EXPECT_TRUE(regex.Search(text + "c"));
+    EXPECT_FALSE(regex.Search(text + "d"));
+
+    ASSERT_TRUE(regex.Compile("(a*)*(b|c)*d$"));
+    EXPECT_FALSE(regex.Search(std::string(5000, 'a')));
+    EXPECT_TRUE(regex.Search(std::string(50, 'a') + "d"));
+}
+
+}  // namespace

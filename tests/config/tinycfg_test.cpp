@@ -1,0 +1,419 @@
+#include "config/tinycfg.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing_support::TempDir;
+
+constexpr const char* kNoFile = nullptr;
+
+enum class Op { GetString, GetLong, GetBool, GetSection, Put, PutLong };
+
+// One call on a file: the result is written as text (the string read, the number, or the
+// return value of a write), and the file must afterwards hold exactly `after` (kNoFile: none).
+struct Case {
+    const char* what;
+    const char* before;
+    Op op;
+    const char* section;
+    const char* key;
+    const char* value;  // Put: the value (null deletes); PutLong: decimal; GetSection: index
+    const char* result;
+    const char* after;  // "=" for "same as before"
+};
+
+// Defaults that no file holds, so that a default result is seen as such.
+constexpr const char* kDefaultText = "<default>";
+constexpr long kDefaultLong = -777;
+constexpr int kDefaultBool = 5;
+
+const Case kCases[] = {
+    // Reading: sections, names, lines.
+    {"nameless section, empty name", "Port=COM1\r\n[S]\r\nPort=COM2\r\n", Op::GetString, "", "Port",
+     nullptr, "COM1", "="},
+    {"nameless section, null name", "Port=COM1\r\n[S]\r\nPort=COM2\r\n", Op::GetString, nullptr,
+     "Port", nullptr, "COM1", "="},
+    {"nameless key invisible in a named section", "Port=COM1\r\n[S]\r\n", Op::GetString, "S",
+     "Port", nullptr, kDefaultText, "="},
+    {"named section", "Port=COM1\r\n[S]\r\nPort=COM2\r\n", Op::GetString, "S", "Port", nullptr,
+     "COM2", "="},
+    {"section name ignores case", "[Settings]\r\nProject=A\r\n", Op::GetString, "settings",
+     "PROJECT", nullptr, "A", "="},
+    {"blanks inside brackets are part of the name", "[ Settings ]\r\nProject=A\r\n", Op::GetString,
+     "Settings", "Project", nullptr, kDefaultText, "="},
+    {"blanks inside brackets, matched", "  [ Settings ] tail\r\nProject=A\r\n", Op::GetString,
+     " Settings ", "Project", nullptr, "A", "="},
+    {"inline comment and blanks", "Port = COM3 ; first board\r\n", Op::GetString, "", "Port",
+     nullptr, "COM3", "="},
+    {"bytes up to 32 are blanks", "\t\x01 Port \t=\x1f COM3 \t\x02\r\n", Op::GetString, "", "Port",
+     nullptr, "COM3", "="},
+    {"# starts a comment", "fltColour1=#FF0000\r\n", Op::GetString, "", "fltColour1", nullptr, "",
+     "="},
+    {"quoted # is kept", "fltColour1=\"#FF0000\"\r\n", Op::GetString, "", "fltColour1", nullptr,
+     "#FF0000", "="},
+    {"quote pairs in a quoted value", "k=\"a\\\"b\"\"c;d\" ; note\r\n", Op::GetString, "", "k",
+     nullptr, "a\"b\"c;d", "="},
+    {"other backslashes stay", "k=\"C:\\dir\\\"\r\n", Op::GetString, "", "k", nullptr, "C:\\dir\\",
+     "="},
+    {"a lone quote is not a quoted value", "k=\"\r\n", Op::GetString, "", "k", nullptr, "\"", "="},
+    {"quotes only around the whole value", "k=\"a\" \"b\"\r\n", Op::GetString, "", "k", nullptr,
+     "a\" \"b", "="},
+    {"= comes before :", "k:x=y\r\n", Op::GetString, "", "k:x", nullptr, "y", "="},
+    {": without =", "k : y\r\n", Op::GetString, "", "k", nullptr, "y", "="},
+    {"comment lines are skipped", ";k=1\r\n# k=2\r\nk=3\r\n", Op::GetString, "", "k", nullptr, "3",
+     "="},
+    {"whole names only", "Ports=x\r\nPor=y\r\n", Op::GetString, "", "Port", nullptr, kDefaultText,
+     "="},
+    {"first key wins", "[a]\r\nk=1\r\nK=2\r\n", Op::GetString, "a", "k", nullptr, "1", "="},
+    {"first section wins", "[a]\r\nk=1\r\n[A]\r\nj=2\r\n", Op::GetString, "A", "j", nullptr,
+     kDefaultText, "="},
+    {"an open bracket ends the section", "[a]\r\n[broken\r\nk=1\r\n", Op::GetString, "a", "k",
+     nullptr, kDefaultText, "="},
+    {"line without separator is ignored", "[a]\r\nk\r\nk=2\r\n", Op::GetString, "a", "k", nullptr,
+     "2", "="},
+    {"LF line ends and no final line end", "[a]\nx=1\nk=2", Op::GetString, "a", "k", nullptr, "2",
+     "="},
+    {"missing file", kNoFile, Op::GetString, "a", "k", nullptr, kDefaultText, kNoFile},
+    {"empty value is not the default", "k=\r\n", Op::GetString, "", "k", nullptr, "", "="},
+
+    // Numbers and flags.
+    {"hex", "n=0x1F\r\n", Op::GetLong, "", "n", nullptr, "31", "="},
+    {"hex upper X", "n=0X1f\r\n", Op::GetLong, "", "n", nullptr, "31", "="},
+    {"stops at a letter", "n=12abc\r\n", Op::GetLong, "", "n", nullptr, "12", "="},
+    {"leading zero is decimal", "n=010\r\n", Op::GetLong, "", "n", nullptr, "10", "="},
+    {"negative hex is not hex", "n=-0x10\r\n", Op::GetLong, "", "n", nullptr, "0", "="},
+    {"negative", "n=-42\r\n", Op::GetLong, "", "n", nullptr, "-42", "="},
+    {"not a number", "n=abc\r\n", Op::GetLong, "", "n", nullptr, "0", "="},
+    {"empty number", "n=\r\n", Op::GetLong, "", "n", nullptr, "-777", "="},
+    {"missing number", "", Op::GetLong, "", "n", nullptr, "-777", "="},
+    {"yes", "b=yes\r\n", Op::GetBool, "", "b", nullptr, "1", "="},
+    {"No", "b=No\r\n", Op::GetBool, "", "b", nullptr, "0", "="},
+    {"on", "b=on\r\n", Op::GetBool, "", "b", nullptr, "5", "="},
+    {"true", "b=true\r\n", Op::GetBool, "", "b", nullptr, "1", "="},
+    {"f", "b=f\r\n", Op::GetBool, "", "b", nullptr, "0", "="},
+    {"digit 1", "b=1\r\n", Op::GetBool, "", "b", nullptr, "1", "="},
+    {"2 is no flag", "b=2\r\n", Op::GetBool, "", "b", nullptr, "5", "="},
+    {"empty flag", "b=\r\n", Op::GetBool, "", "b", nullptr, "5", "="},
+
+    // Section enumeration.
+    {"first section", "x=1\r\n[One]\r\n[ Two ]\r\n", Op::GetSection, nullptr, nullptr, "0", "One",
+     "="},
+    {"untrimmed name", "x=1\r\n[One]\r\n  [ Two ]\r\n", Op::GetSection, nullptr, nullptr, "1",
+     " Two ", "="},
+    {"past the last section", "[One]\r\n[broken\r\n", Op::GetSection, nullptr, nullptr, "1", "",
+     "="},
+    {"no file, no section", kNoFile, Op::GetSection, nullptr, nullptr, "0", "", kNoFile},
+
+    // Writing into a missing file.
+    {"creates the file", kNoFile, Op::Put, "S", "k", "v", "1", "[S]\r\nk=v\r\n"},
+    {"creates the file, nameless", kNoFile, Op::Put, "", "k", "v", "1", "k=v\r\n"},
+    {"nothing to delete", kNoFile, Op::Put, "S", "k", nullptr, "1", kNoFile},
+    {"no section to delete", kNoFile, Op::Put, "S", nullptr, nullptr, "1", kNoFile},
+
+    // Changing, adding and deleting.
+    {"unchanged value", "[S]\nk = v ; note\n", Op::Put, "s", "K", "v", "1", "="},
+    {"new value keeps the other lines' ends", "[S]\nk=1\nj=2\n", Op::Put, "S", "k", "2", "1",
+     "[S]\nk=2\r\nj=2\n"},
+    {"written key takes the caller's spelling", "[Settings]\r\nProject=A\r\n", Op::Put, "settings",
+     "project", "B", "1", "[Settings]\r\nproject=B\r\n"},
+    {"new key before the next header", "[A]\r\nx=1\r\n\r\n; about B\r\n[B]\r\ny=2\r\n", Op::Put,
+     "A", "k", "v", "1", "[A]\r\nx=1\r\n\r\n; about B\r\nk=v\r\n[B]\r\ny=2\r\n"},
+    {"new key at the end completes the last line", "[A]\r\nx=1", Op::Put, "A", "k", "v", "1",
+     "[A]\r\nx=1\r\nk=v\r\n"},
+    {"new section at the end completes the last line", "x=1", Op::Put, "B", "k", "v", "1",
+     "x=1\r\n[B]\r\nk=v\r\n"},
+    {"a last line with LF is complete", "[A]\nx=1\n", Op::Put, "A", "k", "v", "1",
+     "[A]\nx=1\nk=v\r\n"},
+    {"empty file", "", Op::Put, "A", "k", "v", "1", "[A]\r\nk=v\r\n"},
+    {"nameless key goes before the first header", "x=1\r\n[A]\r\n", Op::Put, "", "k", "v", "1",
+     "x=1\r\nk=v\r\n[A]\r\n"},
+    {"new key before an open bracket line", "[A]\r\n[broken\r\nk=1\r\n", Op::Put, "A", "k", "2",
+     "1", "[A]\r\nk=2\r\n[broken\r\nk=1\r\n"},
+    {"commented key is not replaced", "[A]\r\n;k=1\r\n", Op::Put, "A", "k", "2", "1",
+     "[A]\r\n;k=1\r\nk=2\r\n"},
+    {"colon entry is replaced", "[A]\r\nk : 1\r\n", Op::Put, "A", "k", "2", "1", "[A]\r\nk=2\r\n"},
+    {"negative number", "", Op::PutLong, "A", "n", "-42", "1", "[A]\r\nn=-42\r\n"},
+    {"delete a key", "[A]\r\nk=1\r\nj=2\r\n", Op::Put, "A", "k", nullptr, "1", "[A]\r\nj=2\r\n"},
+    {"delete a missing key rewrites unchanged", "[A]\nj=2", Op::Put, "A", "k", nullptr, "1", "="},
+    {"delete a section with its comments and blanks",
+     "[A]\r\na=1\r\n[B]\r\n; about b\r\nb=2\r\n\r\n[C]\r\nc=3", Op::Put, "b", nullptr, nullptr, "1",
+     "[A]\r\na=1\r\n[C]\r\nc=3"},
+    {"delete the last section", "[A]\r\na=1\r\n[B]\r\nb=2\r\n", Op::Put, "B", nullptr, nullptr, "1",
+     "[A]\r\na=1\r\n"},
+    {"delete a missing section rewrites unchanged", "[A]\r\na=1", Op::Put, "B", nullptr, nullptr,
+     "1", "="},
+
+    // How values are written.
+    {"# is quoted", "", Op::Put, "", "k", "#FF0000", "1", "k=\"#FF0000\"\r\n"},
+    {"; is quoted", "", Op::Put, "", "k", "a;b", "1", "k=\"a;b\"\r\n"},
+    {"quotes are escaped", "", Op::Put, "", "k", "say \"hi\"", "1", "k=\"say \\\"hi\\\"\"\r\n"},
+    {"trailing space is quoted", "", Op::Put, "", "k", "ab ", "1", "k=\"ab \"\r\n"},
+    {"leading spaces are not quoted", "", Op::Put, "", "k", "  ab", "1", "k=  ab\r\n"},
+    {"backslashes are not doubled", "", Op::Put, "", "k", "C:\\dir\\", "1", "k=C:\\dir\\\r\n"},
+    {"empty value", "", Op::Put, "", "k", "", "1", "k=\r\n"},
+
+    // Texts the file cannot carry are refused, the file untouched.
+    {"CR LF in a value", "[A]\r\nk=1\r\n", Op::Put, "A", "k", "x\r\n[B]", "0", "="},
+    {"LF in a key", "[A]\r\n", Op::Put, "A", "k\nj", "1", "0", "="},
+    {"CR in a section", kNoFile, Op::Put, "A\rB", "k", "1", "0", kNoFile},
+    {"LF in a section to delete", "[A]\r\n", Op::Put, "A\n", nullptr, nullptr, "0", "="},
+    {"] in a section", "", Op::Put, "a]b", "k", "1", "0", "="},
+    {"= in a key", "", Op::Put, "", "a=b", "1", "0", "="},
+    {"key opening a section", "", Op::Put, "", "[k", "1", "0", "="},
+    {"key that is a comment", "", Op::Put, "", ";k", "1", "0", "="},
+    {"key with a blank at its end", "", Op::Put, "", "k ", "1", "0", "="},
+};
+
+class TinyCfg : public ::testing::Test {
+  protected:
+    TempDir dir;
+    std::string path = dir.file("test.ini");
+};
+
+std::string run(const Case& c, const std::string& path) {
+    const char* file = path.c_str();
+    char buffer[512];
+    switch (c.op) {
+        case Op::GetString:
+            tinycfg_get_string(c.section, c.key, kDefaultText, buffer, sizeof buffer, file);
+            return buffer;
+        case Op::GetLong:
+            return std::to_string(tinycfg_get_long(c.section, c.key, kDefaultLong, file));
+        case Op::GetBool:
+            return std::to_string(tinycfg_get_bool(c.section, c.key, kDefaultBool, file));
+        case Op::GetSection:
+            tinycfg_get_section(std::stoi(c.value), buffer, sizeof buffer, file);
+            return buffer;
+        case Op::Put:
+            return std::to_string(tinycfg_put_string(c.section, c.key, c.value, file));
+        case Op::PutLong:
+            return std::to_string(tinycfg_put_long(c.section, c.key, std::stol(c.value), file));
+    }
+    return {};
+}
+
+TEST_F(TinyCfg, FileBeforeOperationResultFileAfter) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path);
+        if (c.before != kNoFile) dir.write("test.ini", c.before);
+        EXPECT_EQ(run(c, path), c.result);
+        const char* after = std::string_view(c.after ? c.after : "") == "=" ? c.before : c.after;
+        if (after == kNoFile) {
+            EXPECT_FALSE(std::filesystem::exists(path));
+        } else {
+            EXPECT_EQ(TempDir::read(path), after);
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.file("test.in~")));
+    }
+}
+
+TEST_F(TinyCfg, WrittenValuesReadBack) {
+    const char* values[] = {
+        "#FF0000",   "a;b#c",  "say \"hi\"", "\"quoted\"", "trailing ",
+        "C:\\dir\\", "a\\\"b", "\"\"",       "x\\",        "Gr\xC3\xBC\xC3\x9F"};
+    for (const char* value : values) {
+        SCOPED_TRACE(value);
+        ASSERT_EQ(tinycfg_put_string("S", "k", value, path.c_str()), 1);
+        char buffer[512];
+        tinycfg_get_string("S", "k", "", buffer, sizeof buffer, path.c_str());
+        EXPECT_STREQ(buffer, value);
+    }
+    char buffer[512];
+    ASSERT_EQ(tinycfg_put_string("S", "k", "   lead", path.c_str()), 1);
+    tinycfg_get_string("S", "k", "", buffer, sizeof buffer, path.c_str());
+    EXPECT_STREQ(buffer, "lead");
+}
+
+TEST_F(TinyCfg, ReadsCutToTheBufferAndLeaveBadBuffersAlone) {
+    dir.write("test.ini", "[S]\r\nk=abcdef\r\n");
+    char buffer[4] = "xyz";
+    EXPECT_EQ(tinycfg_get_string("S", "k", "", buffer, 4, path.c_str()), 3);
+    EXPECT_STREQ(buffer, "abc");
+    EXPECT_EQ(tinycfg_get_string("S", "missing", "defaults", buffer, 4, path.c_str()), 3);
+    EXPECT_STREQ(buffer, "def");
+    EXPECT_EQ(tinycfg_get_string("S", "missing", nullptr, buffer, 4, path.c_str()), 0);
+    EXPECT_STREQ(buffer, "");
+
+    std::strcpy(buffer, "xyz");
+    EXPECT_EQ(tinycfg_get_string("S", "k", "", buffer, 0, path.c_str()), 0);
+    EXPECT_EQ(tinycfg_get_string("S", nullptr, "", buffer, 4, path.c_str()), 0);
+    EXPECT_EQ(tinycfg_get_string("S", "k", "", nullptr, 4, path.c_str()), 0);
+    EXPECT_EQ(tinycfg_get_section(-1, buffer, 4, path.c_str()), 0);
+    EXPECT_STREQ(buffer, "xyz");
+    EXPECT_EQ(tinycfg_get_section(0, buffer, 2, path.c_str()), 1);
+    EXPECT_STREQ(buffer, "S");
+}
+
+// Lines longer than 511 bytes: the written line fits, the cut names still find their line.
+TEST_F(TinyCfg, LongNamesAndValuesAreCutToTheLineLimit) {
+    const std::string longSection(600, 's'), longKey(600, 'k'), longValue(600, 'v');
+    ASSERT_EQ(
+        tinycfg_put_string(longSection.c_str(), longKey.c_str(), longValue.c_str(), path.c_str()),
+        1);
+    EXPECT_EQ(TempDir::read(path),
+              "[" + std::string(507, 's') + "]\r\n" + std::string(508, 'k') + "=\r\n");
+    char buffer[512];
+    tinycfg_get_string(longSection.c_str(), longKey.c_str(), "none", buffer, 512, path.c_str());
+    EXPECT_STREQ(buffer, "");
+
+    std::filesystem::remove(path);
+    ASSERT_EQ(tinycfg_put_string("S", "key", longValue.c_str(), path.c_str()), 1);
+    std::string line = "key=" + std::string(511 - 4 - 2, 'v') + "\r\n";
+    EXPECT_EQ(TempDir::read(path), "[S]\r\n" + line);
+    // Writing the same long value again changes nothing: the cut value is what is stored.
+    struct stat before, after;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    ASSERT_EQ(tinycfg_put_string("S", "key", longValue.c_str(), path.c_str()), 1);
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+
+    // A quoted value keeps its closing quote and never splits an escape.
+    std::string quotes(300, '"');
+    ASSERT_EQ(tinycfg_put_string("S", "key", quotes.c_str(), path.c_str()), 1);
+    tinycfg_get_string("S", "key", "", buffer, 512, path.c_str());
+    EXPECT_EQ(std::string(buffer), std::string((511 - 4 - 2 - 2) / 2, '"'));
+
+    // A trailing space left by the cut is protected by quotes.
+    std::string spaced = std::string(504, 'a') + " bcdef";
+    ASSERT_EQ(tinycfg_put_string("S", "key", spaced.c_str(), path.c_str()), 1);
+    tinycfg_get_string("S", "key", "", buffer, 512, path.c_str());
+    EXPECT_EQ(std::string(buffer), std::string(503, 'a'));
+    EXPECT_EQ(TempDir::read(path), "[S]\r\nkey=\"" + std::string(503, 'a') + "\"\r\n");
+
+    // A two-byte character at the limit is dropped whole.
+    std::string umlauts;
+    for (int i = 0; i < 300; ++i)
+        umlauts += "\xC3\xBC";
+    ASSERT_EQ(tinycfg_put_string("S", "key", umlauts.c_str(), path.c_str()), 1);
+    tinycfg_get_string("S", "key", "", buffer, 512, path.c_str());
+    EXPECT_EQ(std::string(buffer), umlauts.substr(0, 504));
+}
+
+TEST_F(TinyCfg, UnchangedValueLeavesTheFileAloneAndAChangeReplacesIt) {
+    dir.write("test.ini", "[S]\nk=v\n");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    struct stat before, after;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    ASSERT_EQ(tinycfg_put_string("S", "k", "v", path.c_str()), 1);
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+
+    // A change goes through the temporary file: a new file takes the old one's place and mode.
+    ASSERT_EQ(tinycfg_put_string("S", "k", "w", path.c_str()), 1);
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_EQ(after.st_mode & 0777, 0640u);
+    EXPECT_EQ(TempDir::read(path), "[S]\nk=w\r\n");
+}
+
+TEST_F(TinyCfg, WriteThatCannotCreateTheTemporaryFileChangesNothing) {
+    dir.write("test.ini", "[S]\r\nk=1\r\n");
+    std::filesystem::create_directory(dir.file("test.in~"));  // blocks the temporary file
+    std::vector<std::string> reports;
+    auto report = [&](const char* message, const char* detail) {
+        reports.push_back(std::string(message) + " [" + detail + "]");
+    };
+    EXPECT_EQ(tinycfg_put_string("S", "k", "2", path.c_str(), report), 0);
+    EXPECT_EQ(tinycfg_put_string("S", nullptr, nullptr, path.c_str(), report), 0);
+    EXPECT_EQ(TempDir::read(path), "[S]\r\nk=1\r\n");
+    EXPECT_EQ(reports, std::vector<std::string>(2, "Failed to create the temporary file [" +
+                                                       dir.file("test.in~") + "]"));
+
+    // The same for a file that does not exist yet.
+    std::filesystem::create_directory(dir.file("fresh.in~"));
+    EXPECT_EQ(tinycfg_put_string("S", "k", "1", dir.file("fresh.ini").c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("fresh.ini")));
+}
+
+TEST_F(TinyCfg, WriteIntoAReadOnlyFolderChangesNothing) {
+    if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+    dir.write("ro/test.ini", "[S]\r\nk=1\r\n");
+    const std::string file = dir.file("ro/test.ini");
+    ASSERT_EQ(chmod(dir.file("ro").c_str(), 0555), 0);
+    EXPECT_EQ(tinycfg_put_string("S", "k", "2", file.c_str()), 0);
+    chmod(dir.file("ro").c_str(), 0755);
+    EXPECT_EQ(TempDir::read(file), "[S]\r\nk=1\r\n");
+}
+
+TEST_F(TinyCfg, FileThatCannotBeReadIsNeverReplaced) {
+    // A folder in the file's place opens but cannot be read.
+    std::filesystem::create_directory(path);
+    EXPECT_EQ(tinycfg_put_string("S", "k", "1", path.c_str()), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_EQ(tinycfg_get_long("S", "k", 9, path.c_str()), 9);
+
+    if (geteuid() != 0) {
+        const std::string locked = dir.write("locked.ini", "[S]\r\nk=1\r\n");
+        ASSERT_EQ(chmod(locked.c_str(), 0200), 0);
+        EXPECT_EQ(tinycfg_put_string("S", "j", "2", locked.c_str()), 0);
+        chmod(locked.c_str(), 0600);
+        EXPECT_EQ(TempDir::read(locked), "[S]\r\nk=1\r\n");
+    }
+}
+
+TEST_F(TinyCfg, NameEndingInTildeGetsATemporaryFileOfItsOwn) {
+    const std::string file = dir.write("backup~", "[S]\r\nk=1\r\n");
+    EXPECT_EQ(tinycfg_put_string("S", "k", "2", file.c_str()), 1);
+    EXPECT_EQ(TempDir::read(file), "[S]\r\nk=2\r\n");
+}
+
+// Several megabytes with a line far beyond 511 bytes: pieces of it count as lines of their own,
+// the rest of the file is streamed through unchanged.
+TEST_F(TinyCfg, LargeFileWithAnOverlongLine) {
+    std::string content = "[Big]\r\n";
+    for (int i = 0; i < 60000; ++i)
+        content += "key" + std::to_string(i) + "=value " + std::to_string(i) + "\r\n";
+    // The third 511-byte piece of this line starts with "hidden=", so it reads as an entry.
+    std::string longLine =
+        "long=" + std::string(1017, 'x') + "hidden=found" + std::string(2000, 'y') + "\r\n";
+    content += longLine;
+    content += "[Tail]\r\n";
+    for (int i = 0; i < 60000; ++i)
+        content += "t" + std::to_string(i) + "=" + std::string(40, 'z') + "\r\n";
+    ASSERT_GT(content.size(), 4u << 20);
+    dir.write("test.ini", content);
+
+    char buffer[512];
+    tinycfg_get_string("Big", "long", "", buffer, 512, path.c_str());
+    EXPECT_EQ(std::string(buffer), std::string(506, 'x'));
+    tinycfg_get_string("big", "hidden", "", buffer, 512, path.c_str());
+    EXPECT_EQ(std::string(buffer).substr(0, 6), "foundy");
+    tinycfg_get_string("Big", "key59999", "", buffer, 512, path.c_str());
+    EXPECT_STREQ(buffer, "value 59999");
+    tinycfg_get_string("Tail", "t59999", "", buffer, 512, path.c_str());
+    EXPECT_EQ(std::string(buffer), std::string(40, 'z'));
+
+    ASSERT_EQ(tinycfg_put_string("Big", "key30000", "changed", path.c_str()), 1);
+    std::string expected = content;
+    const std::string old = "key30000=value 30000\r\n";
+    expected.replace(expected.find(old), old.size(), "key30000=changed\r\n");
+    EXPECT_EQ(TempDir::read(path), expected);
+
+    ASSERT_EQ(tinycfg_put_string("Big", "added", "1", path.c_str()), 1);
+    expected.insert(expected.find("[Tail]"), "added=1\r\n");
+    EXPECT_EQ(TempDir::read(path), expected);
+
+    ASSERT_EQ(tinycfg_put_string("Tail", "last", "2", path.c_str()), 1);
+    expected += "last=2\r\n";
+    EXPECT_EQ(TempDir::read(path), expected);
+    tinycfg_get_string("Tail", "last", "", buffer, 512, path.c_str());
+    EXPECT_STREQ(buffer, "2");
+
+    ASSERT_EQ(tinycfg_put_string("Big", nullptr, nullptr, path.c_str()), 1);
+    EXPECT_EQ(TempDir::read(path), expected.substr(expected.find("[Tail]")));
+}
+
+}  // namespace
