@@ -13,6 +13,9 @@ bool is_plain(uint8_t byte, const DecoderRules& rules) {
     return rules.reservedHeadersArePlain && wire::is_reserved_type(wire::type_of(byte));
 }
 
+// Level change per placement: new row, continue, open, close.
+constexpr int32_t kNestChange[4] = {0, 0, +1, -1};
+
 }  // namespace
 
 void Decoder::Decode(const uint8_t* bytes, size_t count, DecodeSink& sink) {
@@ -44,17 +47,7 @@ void Decoder::Decode(const uint8_t* bytes, size_t count, DecodeSink& sink) {
                 }
                 fieldHeader = header;
                 fieldCount = 0;
-                switch (wire::placement_of(header)) {
-                    case wire::kOpen:
-                        nestChange = +1;
-                        break;
-                    case wire::kClose:
-                        nestChange = -1;
-                        break;
-                    default:
-                        nestChange = 0;
-                        break;
-                }
+                nestChange = kNestChange[wire::placement_of(header)];
                 if (type == wire::kString) {
                     decodeState = DecodeState::string;
                     break;
@@ -67,9 +60,9 @@ void Decoder::Decode(const uint8_t* bytes, size_t count, DecodeSink& sink) {
                     sink.FieldStart(fieldHeader, nestLevel);
                     sink.ValueOutput(fieldHeader, fieldValue);
                     field_end();
-                } else {
-                    decodeState = DecodeState::value;
+                    continue;  // still in the text state
                 }
+                decodeState = DecodeState::value;
                 break;
             }
             case DecodeState::value: {
