@@ -1,0 +1,26 @@
+// How the list shows a row's bytes, as UTF-8: every well-formed UTF-8 sequence as its
+// character and every other byte as its Windows-1252 character, so firmware texts in either
+// encoding read right and the level marker 0xBB shows as ». Nothing is dropped: the five bytes
+// that Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) show as the control
+// characters of the same number, as Windows converts them. The zero byte, which the toolkit's
+// text rendering takes for the end of a text, shows as U+2400 (the NUL symbol); every other
+// control character is kept.
+//
+// The filters match this text, so that what a user sees is what an expression matches.
+//
+// Plain functions, any thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Appends the display text of bytes to out.
+void AppendDisplayUtf8(std::string_view bytes, std::string& out);
+
+// The display text of bytes: bytes itself when it is already its own display text (the usual
+// case of plain ASCII rows), otherwise a conversion into scratch. The view lives as long as
+// both bytes and scratch stay unchanged.
+std::string_view DisplayUtf8(std::string_view bytes, std::string& scratch);
+
+// The Unicode code point of one byte in Windows-1252.
+char32_t Windows1252CodePoint(unsigned char byte);
