@@ -1,0 +1,94 @@
+// The viewer's decoding pump: turns received packets into trace rows.
+//
+// Each timer tick drains the reception queue and runs the decoder over every packet with the
+// packet's stamp. Fields become rows of the row store (levelIndent once per nesting level, then
+// the message text and its values, in the configured formats at the moment each field
+// completes); plain characters gather in text rows of their own. A row is listed as soon as it
+// has text, or, with the exclusive option on, once its text passes the filters; a row already
+// listed is repainted when it grows. A row's time is its packet's stamp minus timeBase, the stamp
+// of the packet that created row 0.
+//
+// The pump keeps references to the row store, the list, the message table root and the
+// configuration record, all owned by the window and alive as long as the pump; it reads the
+// table and the record whenever a field completes, so a reloaded table or changed settings
+// apply to the fields decoded afterwards.
+//
+// GUI thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/decoder.h"
+
+struct ConfigRecord;
+struct RowStore;
+class ListView;
+struct msgdef;
+
+// The bytes in front of a field row, once per nesting level: a space, » in Windows-1252, and two
+// spaces.
+inline constexpr std::string_view levelIndent{"\x20\xBB\x20\x20", 4};
+
+// The text of the row a continuation starts when there is no row to continue.
+inline constexpr std::string_view kPlaceholderRow{"[?]"};
+
+// Ticks without data between two time-line refreshes.
+inline constexpr int32_t kIdleTicksPerRefresh = 5;
+
+class DecodingPump final : public DecodeSink {
+  public:
+    // Takes the oldest queued packet: copies its bytes into buffer (room for 64), stores its
+    // stamp and returns its length; 0 when the queue is empty.
+    using Dequeue = std::function<int(unsigned char* buffer, int32_t& stamp)>;
+
+    // autoScroll: the window's flag; when set, each newly listed item is made visible.
+    DecodingPump(RowStore& rows, ListView& list, msgdef* const& msgTable,
+                 const ConfigRecord& config, const bool& autoScroll);
+
+    // One timer tick: takes packets with dequeue until the queue is empty and decodes each.
+    // Returns true when the time-line is to be brought up to date now: after every tick that
+    // brought data, and after every fifth tick without; never while paused (the queue is still
+    // drained).
+    bool Tick(const Dequeue& dequeue, bool paused);
+
+    // Decodes the bytes of one packet received at stamp (milliseconds of the reception clock).
+    void DecodePacket(const unsigned char* bytes, size_t count, int32_t stamp);
+
+    // The pump's part of clearing the trace, after the caller has emptied the row store: the
+    // nesting level and its pending change go to 0 and no text row is open. A field in progress
+    // goes on: a value field completes into a new row; the rest of a string whose row was
+    // cleared is dropped up to its zero byte.
+    void Clear();
+
+    Decoder decoder{kViewerRules};
+    bool textRowOpen = false;  // the last row is a text row still collecting plain characters
+    int32_t timeBase = 0;      // stamp of the packet that created row 0
+    int32_t idleCountdown = kIdleTicksPerRefresh;
+
+  private:
+    void FieldStart(uint8_t header, int32_t level) override;
+    void ValueOutput(uint8_t header, const uint8_t* payload) override;
+    void StringCharacters(const uint8_t* chars, size_t count, bool complete) override;
+    void PlainCharacters(const uint8_t* chars, size_t count) override;
+
+    // The time of a row created now; sets timeBase when the row is row 0.
+    int32_t NewRowTime();
+    // Lists the row that has just grown, or repaints it when it is already listed.
+    void RowChanged(int32_t row);
+    void List(int32_t row);
+
+    RowStore& rows_;
+    ListView& list_;
+    msgdef* const& msgTable_;
+    const ConfigRecord& config_;
+    const bool& autoScroll_;
+
+    int32_t stamp_ = 0;          // of the packet being decoded
+    bool stringHasRow_ = false;  // the string field in progress has a row to extend
+    std::string value_;          // rendering of the value field that completed last
+    std::string indent_;         // indentation of the row started last
+};
