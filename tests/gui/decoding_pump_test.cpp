@@ -22,6 +22,11 @@ using testing_support::trace;
 
 namespace {
 
+template <typename Container>
+std::vector<int32_t> Ints(const Container& c) {
+    return {c.begin(), c.end()};
+}
+
 using Calls = std::vector<std::string>;
 
 const std::string kIndent = "\x20\xBB\x20\x20"s;
@@ -81,9 +86,9 @@ class Pump : public ::testing::Test {
 TEST_F(Pump, AMessageWithItsArgumentBecomesOneListedRow) {
     Feed(kExample, 1000);
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Temperature 1000"}));
-    EXPECT_EQ(rows.rowTime, (std::vector<int32_t>{0}));
+    EXPECT_EQ(Ints(rows.rowTime), (std::vector<int32_t>{0}));
     EXPECT_EQ(pump.timeBase, 1000);
-    EXPECT_EQ(rows.visibleRows, (std::vector<int32_t>{0}));
+    EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0}));
     EXPECT_EQ(list.Take(), (Calls{"count 1", "visible 0", "repaint 0"}));
     EXPECT_EQ(pump.decoder.nestLevel, 0);
 }
@@ -93,8 +98,8 @@ TEST_F(Pump, OneBytePerPacketGivesTheSameRowTimedByTheMessageNumbersLastByte) {
     FeedBytewise(kExample, 100);
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Alpha", "Temperature 1000"}));
     // The header came at 100, the number's bytes at 101 and 102: the row is created at 102.
-    EXPECT_EQ(rows.rowTime, (std::vector<int32_t>{0, 62}));
-    EXPECT_EQ(rows.visibleRows, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(Ints(rows.rowTime), (std::vector<int32_t>{0, 62}));
+    EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(list.Take(), (Calls{"count 1", "visible 0", "count 2", "visible 1", "repaint 1"}));
 }
 
@@ -123,7 +128,7 @@ TEST_F(Pump, AContinuationWithNothingToContinueStartsThePlaceholderRow) {
          }),
          500);
     EXPECT_EQ(Texts(), (std::vector<std::string>{"[?] 1000 ok"}));
-    EXPECT_EQ(rows.rowTime, (std::vector<int32_t>{0}));
+    EXPECT_EQ(Ints(rows.rowTime), (std::vector<int32_t>{0}));
     EXPECT_EQ(pump.timeBase, 500);
     // The placeholder is counted before it is listed.
     EXPECT_EQ(list.Take(), (Calls{"count 1", "count 1", "visible 0", "repaint 0"}));
@@ -139,8 +144,8 @@ TEST_F(Pump, PlainCharactersGatherInATextRowWithItsOwnTime) {
     Feed(trace([] { qt_i32(7); }), 30);  // a continuation after plain characters: a new row
     Feed("x\xFD"s, 40);                  // FD is a plain character
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Alpha", "dbg: idle\r\n", "7", "x\xFD"s}));
-    EXPECT_EQ(rows.rowTime, (std::vector<int32_t>{0, 10, 20, 30}));
-    EXPECT_EQ(rows.visibleRows, (std::vector<int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(Ints(rows.rowTime), (std::vector<int32_t>{0, 10, 20, 30}));
+    EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0, 1, 2, 3}));
 }
 
 TEST_F(Pump, StringsExtendTheirRowOncePerPacket) {
@@ -174,11 +179,11 @@ TEST_F(Pump, ExclusiveListsARowOnceItsTextPassesAndNeverListsTextRows) {
     FeedBytewise(message.substr(0, message.size() - 2), 10);
     EXPECT_TRUE(rows.visibleRows.empty());
     Feed("k", 30);
-    EXPECT_EQ(rows.visibleRows, (std::vector<int32_t>{2}));
+    EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{2}));
     EXPECT_EQ(list.Take(), (Calls{"count 1", "visible 0"}));
     Feed("\x00"s, 31);
     Feed("more plain text", 32);
-    EXPECT_EQ(rows.visibleRows, (std::vector<int32_t>{2}));
+    EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{2}));
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Alpha", "plain text\r\n", "Temperature 1000 ok",
                                                  "more plain text"}));
 }
@@ -187,10 +192,10 @@ TEST_F(Pump, AChangedFilterAppliesToNewRowsWhileListedRowsStay) {
     config.fltExclusive = true;
     Filter(1, "alpha");
     Feed("\xCC\x01\x00\xCC\x02\x00"s, 0);
-    EXPECT_EQ(rows.visibleRows, (std::vector<int32_t>{0}));
+    EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0}));
     Filter(1, "beta");
     Feed("\xCC\x01\x00\xCC\x02\x00"s, 0);
-    EXPECT_EQ(rows.visibleRows, (std::vector<int32_t>{0, 3}));
+    EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0, 3}));
 }
 
 TEST_F(Pump, ClearingOpensNewRowsAndDropsTheRestOfACutString) {
@@ -256,7 +261,7 @@ TEST_F(Pump, TicksDrainTheQueueAndRefreshTheTimeLine) {
     queue = {"\xCC\x01\x00"s, "\xCC\x02\x00"s};
     EXPECT_FALSE(pump.Tick(dequeue, true));
     EXPECT_TRUE(queue.empty());
-    EXPECT_EQ(rows.visibleRows, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0, 1}));
     for (int i = 0; i < 10; ++i)
         EXPECT_FALSE(pump.Tick(dequeue, true));
 

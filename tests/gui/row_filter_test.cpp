@@ -12,6 +12,11 @@ using namespace std::string_literals;
 
 namespace {
 
+template <typename Container>
+std::vector<int32_t> Ints(const Container& c) {
+    return {c.begin(), c.end()};
+}
+
 const wxColour kColours[kFilterCount] = {wxColour(255, 0, 0), wxColour(255, 128, 0),
                                          wxColour(0, 255, 0), wxColour(0, 0, 128),
                                          wxColour(128, 0, 128)};
@@ -142,12 +147,12 @@ TEST_F(RowFilters, RebuildListsThePassingRowsWithTheirOwnNumbers) {
 
     config.fltExclusive = true;
     RebuildListedRows(rows, list, config);
-    EXPECT_EQ(rows.visibleRows, (std::vector<int32_t>{0, 3, 4}));
+    EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0, 3, 4}));
     EXPECT_EQ(list.Take(), (std::vector<std::string>{"delete", "count 0", "count 3"}));
 
     config.fltExclusive = false;
     RebuildListedRows(rows, list, config);
-    EXPECT_EQ(rows.visibleRows, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(list.Take(), (std::vector<std::string>{"delete", "count 0", "count 6"}));
 
     config.fltExclusive = true;
