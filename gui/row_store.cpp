@@ -64,7 +64,7 @@ void RowTextArena::append_to_last(std::string_view text) {
 void RowTextArena::clear() {
     // Give the memory back: a cleared trace may have held millions of rows.
     std::vector<Block>().swap(blocks_);
-    std::vector<uint64_t>().swap(locations_);
+    std::deque<uint64_t>().swap(locations_);
 }
 
 size_t RowTextArena::capacity_bytes() const {

@@ -14,9 +14,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string_view>
 #include <vector>
+
+// Row times and listed rows. A deque grows in small fixed blocks and never copies what it
+// holds, so appending costs the same at ten million rows as at ten; a vector would stall the
+// pump for tens of milliseconds each time it doubles.
+using RowIndexList = std::deque<int32_t>;
 
 // The row texts: a byte arena in blocks of kBlockSize bytes (a longer row gets a block of its
 // own; a row is at most 4 GiB). Only the last row can grow.
@@ -52,13 +58,13 @@ class RowTextArena {
     void Reserve(size_t extra);
 
     std::vector<Block> blocks_;
-    std::vector<uint64_t> locations_;
+    std::deque<uint64_t> locations_;
 };
 
 struct RowStore {
     RowTextArena rowText;
-    std::vector<int32_t> rowTime;      // milliseconds
-    std::vector<int32_t> visibleRows;  // list position -> row
+    RowIndexList rowTime;      // milliseconds
+    RowIndexList visibleRows;  // list position -> row
 
     // Appends a row; returns its index. The row is not listed.
     int32_t AppendRow(std::string_view text, int32_t time) {
@@ -87,7 +93,7 @@ struct RowStore {
 
     void Clear() {
         rowText.clear();
-        std::vector<int32_t>().swap(rowTime);
-        std::vector<int32_t>().swap(visibleRows);
+        RowIndexList().swap(rowTime);
+        RowIndexList().swap(visibleRows);
     }
 };
