@@ -1,0 +1,236 @@
+// The decoding pump against the reception rate it must keep up with, and the filter costs of
+// the exclusive rebuild and of a painted page.
+//
+// The pump runs over a simulated second-by-second reception: the trace generator's numbered
+// stream at 1 MB/s for 60 s, cut into packets of at most 64 bytes stamped with their arrival
+// millisecond, taken from the queue every 50 ms tick. The list is a counting stand-in, so the
+// figures are the pump's own work; the control's page repaint comes on top (see the notes).
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config_store.h"
+#include "core/msglist.h"
+#include "gui/decoding_pump.h"
+#include "gui/list_view.h"
+#include "gui/row_filter.h"
+#include "gui/row_store.h"
+#include "sim/trace_generator.h"
+
+namespace {
+
+constexpr int kBytesPerSecond = 1'000'000;
+constexpr int kSeconds = 60;
+constexpr int kTickMs = 50;
+
+class CountingListView : public ListView {
+  public:
+    void SetItemCount(int32_t count) override { itemCount = count; }
+    void MakeVisible(int32_t) override { ++madeVisible; }
+    void RepaintItem(int32_t) override { ++repainted; }
+    void DeleteAllItems() override { itemCount = 0; }
+    int32_t itemCount = 0;
+    int64_t madeVisible = 0;
+    int64_t repainted = 0;
+};
+
+struct Stream {
+    std::string bytes;
+    uint64_t rows = 0;
+};
+
+// kSeconds of numbered trace at kBytesPerSecond; byte i arrives at millisecond i / 1000.
+const Stream& numbered_stream() {
+    static const Stream stream = [] {
+        Stream s;
+        TraceGenerator generator(GeneratorOptions{3, true});
+        const size_t total = static_cast<size_t>(kBytesPerSecond) * kSeconds;
+        s.bytes.reserve(total + 256);
+        while (s.bytes.size() < total)
+            generator.Next(s.bytes, static_cast<uint32_t>(s.bytes.size() / 1000));
+        s.rows = generator.rows();
+        return s;
+    }();
+    return stream;
+}
+
+msgdef* sim_table() {
+    static msgdef* table = [] {
+        msgdef* root = nullptr;
+        msgread(root, QUILLSCOPE_SIM_MESSAGES);
+        return root;
+    }();
+    return table;
+}
+
+void SetFiveFilters(ConfigRecord& config) {
+    const char* const expressions[] = {"error|crc", "warning", "heap", "» +step", "timeout"};
+    for (size_t i = 0; i < 5; ++i)
+        SetFilter(config.filters[i], true, wxString::FromUTF8(expressions[i]), wxColour(255, 0, 0));
+}
+
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Every numbered row appears once, in order: "Seq N" message rows and "#N " text lines.
+bool NothingLost(const RowStore& rows, uint64_t expected) {
+    uint64_t next = 0;
+    auto number_at = [](std::string_view text, uint64_t& value) {
+        value = 0;
+        size_t i = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            value = value * 10 + static_cast<uint64_t>(text[i++] - '0');
+        return i > 0;
+    };
+    for (size_t r = 0; r < rows.rowText.size(); ++r) {
+        std::string_view text = rows.rowText[r];
+        while (text.substr(0, levelIndent.size()) == levelIndent)
+            text.remove_prefix(levelIndent.size());
+        uint64_t value;
+        if (text.substr(0, 4) == "Seq ") {
+            if (!number_at(text.substr(4), value) || value != next++) return false;
+            continue;
+        }
+        while (!text.empty()) {
+            if (text[0] != '#' || !number_at(text.substr(1), value) || value != next++)
+                return false;
+            const size_t end = text.find("\r\n");
+            if (end == std::string_view::npos) return false;
+            text.remove_prefix(end + 2);
+        }
+    }
+    return next == expected;
+}
+
+// arg 0: exclusive off; 1: exclusive on with five filters.
+void BM_PumpAtOneMegabytePerSecond(benchmark::State& state) {
+    const Stream& stream = numbered_stream();
+    for (auto _ : state) {
+        RowStore rows;
+        CountingListView list;
+        ConfigRecord config;
+        if (state.range(0) == 1) {
+            SetFiveFilters(config);
+            config.fltExclusive = true;
+        }
+        bool autoScroll = true;
+        msgdef* const table = sim_table();
+        DecodingPump pump(rows, list, table, config, autoScroll);
+
+        size_t at = 0;  // next byte to be received
+        int32_t now = 0;
+        const DecodingPump::Dequeue dequeue = [&](unsigned char* buffer, int32_t& stamp) {
+            // The packets that arrived before the tick: the bytes of one millisecond, 64 at most.
+            const size_t arrived = std::min(stream.bytes.size(), static_cast<size_t>(now) * 1000);
+            if (at >= arrived) return 0;
+            const int32_t ms = static_cast<int32_t>(at / 1000);
+            const size_t msEnd = static_cast<size_t>(ms + 1) * 1000;
+            const size_t n = std::min<size_t>({64, arrived - at, msEnd - at});
+            std::memcpy(buffer, stream.bytes.data() + at, n);
+            stamp = ms;
+            at += n;
+            return static_cast<int>(n);
+        };
+
+        std::vector<double> tickMs;
+        const double cpuStart = thread_cpu_seconds();
+        for (now = kTickMs; at < stream.bytes.size(); now += kTickMs) {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(pump.Tick(dequeue, false));
+            tickMs.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
+        }
+        const double cpu = thread_cpu_seconds() - cpuStart;
+
+        std::sort(tickMs.begin(), tickMs.end());
+        state.counters["ticks"] = static_cast<double>(tickMs.size());
+        state.counters["tick_max_ms"] = tickMs.back();
+        state.counters["tick_p99_ms"] = tickMs[tickMs.size() * 99 / 100];
+        state.counters["tick_mean_ms"] = cpu * 1e3 / static_cast<double>(tickMs.size());
+        state.counters["cpu_percent"] = 100.0 * cpu / kSeconds;
+        state.counters["rows_per_s"] = static_cast<double>(rows.RowCount()) / kSeconds;
+        state.counters["listed"] = rows.ListedCount();
+        state.counters["intact"] = at == stream.bytes.size() && NothingLost(rows, stream.rows);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(stream.bytes.size()));
+}
+BENCHMARK(BM_PumpAtOneMegabytePerSecond)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// One million rows as the pump builds them from the generator's stream (not numbered).
+const RowStore& million_rows() {
+    static const RowStore rows = [] {
+        RowStore store;
+        CountingListView list;
+        ConfigRecord config;
+        bool autoScroll = false;
+        msgdef* const table = sim_table();
+        DecodingPump pump(store, list, table, config, autoScroll);
+        TraceGenerator generator(GeneratorOptions{5, false});
+        std::string bytes;
+        for (uint32_t ms = 0; store.RowCount() < 1'000'000; ++ms) {
+            bytes.clear();
+            generator.Next(bytes, ms);
+            pump.DecodePacket(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                              static_cast<int32_t>(ms));
+        }
+        return store;
+    }();
+    return rows;
+}
+
+void BM_ExclusiveRebuildOfAMillionRows(benchmark::State& state) {
+    const RowStore& source = million_rows();
+    RowStore rows;
+    for (size_t r = 0; r < source.rowText.size(); ++r)
+        rows.AppendRow(source.rowText[r], source.rowTime[r]);
+    ConfigRecord config;
+    SetFiveFilters(config);
+    config.fltExclusive = true;
+    CountingListView list;
+    for (auto _ : state)
+        RebuildListedRows(rows, list, config);
+    state.counters["rows"] = rows.RowCount();
+    state.counters["listed"] = rows.ListedCount();
+}
+BENCHMARK(BM_ExclusiveRebuildOfAMillionRows)->Unit(benchmark::kMillisecond);
+
+// The attributes of one painted page of 42 items, five filters each.
+void BM_PaintedPageWithFiveFilters(benchmark::State& state) {
+    const RowStore& source = million_rows();
+    RowStore rows;
+    for (int32_t r = 0; r < 4200; ++r) {
+        rows.AppendRow(source.rowText[static_cast<size_t>(r)], 0);
+        rows.ListRow(r);
+    }
+    ConfigRecord config;
+    SetFiveFilters(config);
+    int32_t first = 0;
+    int coloured = 0;
+    for (auto _ : state) {
+        for (int32_t p = first; p < first + 42; ++p) {
+            wxColour background, text;
+            coloured += ItemColours(rows, config.filters, p, background, text);
+        }
+        first = (first + 42) % 4200;
+    }
+    state.counters["coloured_per_page"] =
+        static_cast<double>(coloured) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PaintedPageWithFiveFilters)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
