@@ -32,6 +32,11 @@ void RowTextArena::Reserve(size_t extra) {
     block.bytes.reset(new char[block.capacity]);
     std::memcpy(block.bytes.get(), last->bytes.get() + begin, carried);
     block.used = carried;
+    if (begin == 0) {
+        // The row had the block to itself: replace it rather than leave it empty behind.
+        *last = std::move(block);
+        return;
+    }
     last->used = begin;
     locations_.back() = location(blocks_.size(), 0);
     blocks_.push_back(std::move(block));
@@ -59,6 +64,16 @@ void RowTextArena::append_to_last(std::string_view text) {
     Block& block = blocks_.back();
     std::memcpy(block.bytes.get() + block.used, text.data(), text.size());
     block.used += text.size();
+}
+
+void RowTextArena::erase_in_last(size_t offset, size_t count) {
+    assert(!locations_.empty());
+    Block& block = blocks_.back();
+    char* row = block.bytes.get() + static_cast<uint32_t>(locations_.back());
+    const size_t length = static_cast<size_t>(block.bytes.get() + block.used - row);
+    assert(offset + count <= length);
+    std::memmove(row + offset, row + offset + count, length - offset - count);
+    block.used -= count;
 }
 
 void RowTextArena::clear() {

@@ -37,6 +37,8 @@ class RowTextArena {
     void push_back(std::string_view text);
     // Appends to the last row in place; the arena must not be empty.
     void append_to_last(std::string_view text);
+    // Removes count bytes at offset from the last row (offset + count within the row).
+    void erase_in_last(size_t offset, size_t count);
     void clear();
 
     // Bytes held in blocks, for memory accounting.

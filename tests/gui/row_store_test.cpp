@@ -68,4 +68,32 @@ TEST(RowStore, PositionsMapToListedRowsAndBeyond) {
     EXPECT_EQ(store.rowText[0], "again");
 }
 
+TEST(RowStore, ALongGrowingRowKeepsNoEmptyBlocksBehind) {
+    RowStore store;
+    store.AppendRow("first", 0);
+    store.AppendRow("", 1);
+    const std::string piece(65536, 'p');
+    for (int i = 0; i < 320; ++i)  // 20 MiB
+        store.AppendToLastRow(piece);
+    EXPECT_EQ(store.rowText[1].size(), 320u * piece.size());
+    EXPECT_EQ(store.rowText[0], "first");
+    // The first block, plus one block for the row of at most twice its size.
+    EXPECT_LE(store.rowText.capacity_bytes(),
+              RowTextArena::kBlockSize + 2 * store.rowText[1].size() + 2 * piece.size());
+}
+
+TEST(RowStore, BytesAreErasedInsideTheLastRow) {
+    RowStore store;
+    store.AppendRow("keep", 0);
+    store.AppendRow("\"abc\"", 1);
+    store.rowText.erase_in_last(4, 1);
+    store.rowText.erase_in_last(0, 1);
+    EXPECT_EQ(store.rowText[1], "abc");
+    store.AppendToLastRow("d");
+    store.AppendRow("next", 2);
+    EXPECT_EQ(store.rowText[0], "keep");
+    EXPECT_EQ(store.rowText[1], "abcd");
+    EXPECT_EQ(store.rowText[2], "next");
+}
+
 }  // namespace
