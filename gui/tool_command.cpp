@@ -1,0 +1,34 @@
+#include "gui/tool_command.h"
+
+std::string_view ToolProgramPart(std::string_view command) {
+    return command.substr(0, command.find(' '));
+}
+
+std::string ToolFolderPart(std::string_view command) {
+    const std::string_view program = ToolProgramPart(command);
+    const size_t slash = program.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    return std::string(program.substr(0, slash == 0 ? 1 : slash));
+}
+
+namespace {
+
+std::string absolute(const std::string& path, const std::string& base) {
+    if (!path.empty() && path.front() == '/') return path;
+    if (!base.empty() && base.back() == '/') return base + path;
+    return base + "/" + path;
+}
+
+}  // namespace
+
+ToolLaunch PlanToolLaunch(std::string_view command, const std::string& viewerFolder) {
+    ToolLaunch launch;
+    const std::string folder = ToolFolderPart(command);
+    if (folder.empty()) return launch;
+    const std::string full = absolute(folder, viewerFolder);
+    if (!IsUsableFolder(full)) return launch;
+    launch.workingFolder = full;
+    const std::string program(ToolProgramPart(command));
+    if (program.front() != '/') launch.program = absolute(program, viewerFolder);
+    return launch;
+}

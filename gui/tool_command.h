@@ -1,0 +1,36 @@
+// The external tool's command line: which program it starts and in which folder it runs.
+//
+// The program part is the text up to the first space (the whole line without one); quotes
+// are not taken into account, so "\"/opt/my tools/flash\" -p x" has the program part
+// "\"/opt/my" and no usable folder. The tool runs in the folder of its program part, so that
+// it finds the files beside it, while the viewer keeps its own current folder (relative
+// message-file names go on meaning what they meant). Without a folder, or when the folder
+// cannot be entered, the tool runs in the viewer's folder.
+//
+// Plain functions over strings, any thread; IsUsableFolder looks at the file system.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The text up to the first space.
+std::string_view ToolProgramPart(std::string_view command);
+
+// The folder named by the program part, as written: "" for "flash", "/usr/bin" for
+// "/usr/bin/flash", "/" for "/flash", "tools" for "tools/flash".
+std::string ToolFolderPart(std::string_view command);
+
+struct ToolLaunch {
+    // Absolute folder to run the tool in; empty: the viewer's own folder.
+    std::string workingFolder;
+    // The program part as an absolute path, set when it was relative and the tool runs in
+    // its folder (the start would otherwise look for it relative to that folder again);
+    // empty: start the program part as written.
+    std::string program;
+};
+
+// viewerFolder is the viewer's current folder, absolute.
+ToolLaunch PlanToolLaunch(std::string_view command, const std::string& viewerFolder);
+
+// A folder that exists and may be entered.
+bool IsUsableFolder(const std::string& folder);

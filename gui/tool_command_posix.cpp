@@ -1,0 +1,10 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "gui/tool_command.h"
+
+bool IsUsableFolder(const std::string& folder) {
+    struct stat info;
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           ::access(folder.c_str(), X_OK) == 0;
+}
