@@ -1,0 +1,155 @@
+// Trace files at trace sizes: saving and loading a million rows, and the memory that loading
+// takes, also for one very long line and for gigabytes of bytes that are no trace at all.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "gui/decoding_pump.h"
+#include "gui/trace_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+long status_kib(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string name;
+    long value = 0;
+    while (status >> name) {
+        if (name == key) {
+            status >> value;
+            return value;
+        }
+        status.ignore(1 << 10, '\n');
+    }
+    return 0;
+}
+
+// Starts a new peak of the resident set (VmHWM).
+void reset_peak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double store_mib(const RowStore& store) {
+    const double bytes = static_cast<double>(store.rowText.capacity_bytes()) +
+                         8.0 * static_cast<double>(store.rowText.size()) +
+                         4.0 * static_cast<double>(store.rowTime.size()) +
+                         4.0 * static_cast<double>(store.visibleRows.size());
+    return bytes / 1048576.0;
+}
+
+constexpr int kRows = 1'000'000;
+
+RowStore million_rows() {
+    const std::string text = "Sensor reading: channel, raw 2 -176 21.5";  // 40 bytes
+    RowStore store;
+    for (int i = 0; i < kRows; ++i) {
+        std::string row;
+        for (int level = i % 4; level > 0; --level)
+            row += levelIndent;
+        row += std::string_view(text).substr(0, 32 + i % 9);
+        store.ListRow(store.AppendRow(row, i * 3 - 1000));
+    }
+    return store;
+}
+
+void BM_SaveMillionRows(benchmark::State& state) {
+    const RowStore store = million_rows();
+    testing_support::TempDir dir;
+    const std::string path = dir.file("million.trace");
+    for (auto _ : state) {
+        if (!SaveTraceFile(path, store)) state.SkipWithError("save failed");
+    }
+    state.counters["file_MiB"] =
+        static_cast<double>(std::ifstream(path, std::ios::ate | std::ios::binary).tellg()) /
+        1048576.0;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows);
+}
+BENCHMARK(BM_SaveMillionRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LoadMillionRows(benchmark::State& state) {
+    testing_support::TempDir dir;
+    const std::string path = dir.file("million.trace");
+    SaveTraceFile(path, million_rows());
+    for (auto _ : state) {
+        state.PauseTiming();
+        RowStore store;
+        const long before = status_kib("VmRSS:");
+        reset_peak();
+        state.ResumeTiming();
+
+        TraceFileReader reader;
+        if (!reader.Open(path)) state.SkipWithError("open failed");
+        const TraceFileReader::Result result = reader.ReadInto(store, {});
+
+        state.PauseTiming();
+        if (result.rowsAdded != kRows) state.SkipWithError("rows lost");
+        const double peak = static_cast<double>(status_kib("VmHWM:") - before) / 1024.0;
+        state.counters["store_MiB"] = store_mib(store);
+        state.counters["peak_MiB"] = peak;
+        state.counters["peak_per_store"] = peak / store_mib(store);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows);
+}
+BENCHMARK(BM_LoadMillionRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LoadOneLongLine(benchmark::State& state) {
+    testing_support::TempDir dir;
+    const size_t length = 100u << 20;
+    {
+        std::ofstream out(dir.file("long.trace"), std::ios::binary);
+        out << "1.000,2,\"";
+        const std::string piece(1 << 20, 'x');
+        for (size_t i = 0; i < length >> 20; ++i)
+            out << piece;
+        out << "\"\r\n";
+    }
+    for (auto _ : state) {
+        RowStore store;
+        const long before = status_kib("VmRSS:");
+        reset_peak();
+        TraceFileReader reader;
+        reader.Open(dir.file("long.trace"));
+        reader.ReadInto(store, {});
+        if (store.RowCount() != 1 || store.rowText[0].size() != length + levelIndent.size())
+            state.SkipWithError("wrong row");
+        const double peak = static_cast<double>(status_kib("VmHWM:") - before) / 1024.0;
+        state.counters["row_MiB"] = static_cast<double>(length) / 1048576.0;
+        state.counters["peak_MiB"] = peak;
+        state.counters["after_MiB"] = static_cast<double>(status_kib("VmRSS:") - before) / 1024.0;
+    }
+}
+BENCHMARK(BM_LoadOneLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Two gigabytes that are no trace, fed as the reader feeds a file: random bytes, and digits
+// without any line end (the longest first field there can be).
+void BM_ParseGarbage(benchmark::State& state) {
+    const bool digits = state.range(0) == 1;
+    std::string piece(16u << 20, '7');
+    if (!digits) {
+        std::mt19937 random(42);
+        for (char& c : piece)
+            c = static_cast<char>(random());
+    }
+    const size_t total = size_t{2} << 30;
+    for (auto _ : state) {
+        RowStore store;
+        const long before = status_kib("VmRSS:");
+        reset_peak();
+        TraceFileParser parser(store, {});
+        for (size_t fed = 0; fed < total; fed += piece.size())
+            parser.Feed(piece);
+        parser.Finish();
+        state.counters["rows"] = static_cast<double>(store.RowCount());
+        state.counters["peak_MiB"] = static_cast<double>(status_kib("VmHWM:") - before) / 1024.0;
+        state.counters["store_MiB"] = store_mib(store);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * total));
+}
+BENCHMARK(BM_ParseGarbage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
