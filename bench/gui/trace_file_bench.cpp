@@ -1,7 +1,10 @@
 // Trace files at trace sizes: saving and loading a million rows, and the memory that loading
 // takes, also for one very long line and for gigabytes of bytes that are no trace at all.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -68,30 +71,63 @@ void BM_SaveMillionRows(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveMillionRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Loading's memory is measured in a fresh process (this program started again with
+// --measure-load), so that no memory freed by earlier work is reused unseen.
+struct LoadMemory {
+    double peakMiB = 0;   // peak resident set above the process's start
+    double afterMiB = 0;  // resident set above the start once loaded
+    double storeMiB = 0;  // the row store's own accounting
+};
+
+int measure_load(const char* path) {
+    const long before = status_kib("VmRSS:");
+    reset_peak();
+    RowStore store;
+    TraceFileReader reader;
+    if (!reader.Open(path)) return 1;
+    reader.ReadInto(store, {});
+    std::printf("%f %f %f\n", static_cast<double>(status_kib("VmHWM:") - before) / 1024.0,
+                static_cast<double>(status_kib("VmRSS:") - before) / 1024.0, store_mib(store));
+    return 0;
+}
+
+LoadMemory load_memory(const std::string& path) {
+    LoadMemory memory;
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return memory;
+    const std::string command =
+        "'" + std::string(self, static_cast<size_t>(n)) + "' --measure-load '" + path + "'";
+    FILE* child = ::popen(command.c_str(), "r");
+    if (child == nullptr) return memory;
+    if (std::fscanf(child, "%lf %lf %lf", &memory.peakMiB, &memory.afterMiB, &memory.storeMiB) != 3)
+        memory = {};
+    ::pclose(child);
+    return memory;
+}
+
+void report(benchmark::State& state, const LoadMemory& memory) {
+    state.counters["peak_MiB"] = memory.peakMiB;
+    state.counters["after_MiB"] = memory.afterMiB;
+    state.counters["store_MiB"] = memory.storeMiB;
+    state.counters["peak_per_store"] = memory.storeMiB > 0 ? memory.peakMiB / memory.storeMiB : 0;
+}
+
 void BM_LoadMillionRows(benchmark::State& state) {
     testing_support::TempDir dir;
     const std::string path = dir.file("million.trace");
     SaveTraceFile(path, million_rows());
     for (auto _ : state) {
-        state.PauseTiming();
         RowStore store;
-        const long before = status_kib("VmRSS:");
-        reset_peak();
-        state.ResumeTiming();
-
         TraceFileReader reader;
         if (!reader.Open(path)) state.SkipWithError("open failed");
-        const TraceFileReader::Result result = reader.ReadInto(store, {});
-
+        if (reader.ReadInto(store, {}).rowsAdded != kRows) state.SkipWithError("rows lost");
         state.PauseTiming();
-        if (result.rowsAdded != kRows) state.SkipWithError("rows lost");
-        const double peak = static_cast<double>(status_kib("VmHWM:") - before) / 1024.0;
-        state.counters["store_MiB"] = store_mib(store);
-        state.counters["peak_MiB"] = peak;
-        state.counters["peak_per_store"] = peak / store_mib(store);
+        store.Clear();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows);
+    report(state, load_memory(path));
 }
 BENCHMARK(BM_LoadMillionRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -108,18 +144,14 @@ void BM_LoadOneLongLine(benchmark::State& state) {
     }
     for (auto _ : state) {
         RowStore store;
-        const long before = status_kib("VmRSS:");
-        reset_peak();
         TraceFileReader reader;
         reader.Open(dir.file("long.trace"));
         reader.ReadInto(store, {});
         if (store.RowCount() != 1 || store.rowText[0].size() != length + levelIndent.size())
             state.SkipWithError("wrong row");
-        const double peak = static_cast<double>(status_kib("VmHWM:") - before) / 1024.0;
-        state.counters["row_MiB"] = static_cast<double>(length) / 1048576.0;
-        state.counters["peak_MiB"] = peak;
-        state.counters["after_MiB"] = static_cast<double>(status_kib("VmRSS:") - before) / 1024.0;
     }
+    state.counters["row_MiB"] = static_cast<double>(length) / 1048576.0;
+    report(state, load_memory(dir.file("long.trace")));
 }
 BENCHMARK(BM_LoadOneLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -152,4 +184,10 @@ BENCHMARK(BM_ParseGarbage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Itera
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--measure-load") == 0) return measure_load(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
