@@ -1,0 +1,94 @@
+// The viewer's reception thread: reads the link (link.h) in blocks of at most 64 bytes, stamps
+// each block with the reception clock and queues it for the GUI thread.
+//
+// SerialTask is a detached wxThread: the toolkit destroys the object when Entry has returned.
+// The GUI thread creates it with new, starts it with Launch (Create, Reset, Run), takes packets
+// with Dequeue, and ends it with SerialTask::Stop, which sends the toolkit's stop request
+// (Delete) and waits until the object is gone. Opening and closing the link stays with the GUI
+// thread; the thread only reads, and the link layer's lock keeps a close from overlapping a read.
+//
+// Ownership: a packet belongs to the queue from its append until Dequeue copies it out and frees
+// it, or Reset or the destructor frees it unread.
+//
+// Threads: Entry runs on the reception thread; Dequeue, Reset, PauseClock, ResumeClock,
+// wallClockBase and Stop on the GUI thread (one thread); ClockTime and QueuedPackets on either.
+// queueLock is held for one append, one take or one emptying only, never around a link read or
+// an allocation; the clock has a lock of its own, held for one clock operation. Nothing throws.
+#pragma once
+
+#include <wx/stopwatch.h>
+#include <wx/thread.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+
+constexpr int kTracePacketSize = 64;
+
+// One received block.
+struct TracePacket {
+    unsigned char data[kTracePacketSize];
+    int32_t length;  // 1 to 64
+    int32_t stamp;   // reception clock, ms, when the read that delivered the block returned
+};
+
+class SerialTask : public wxThread {
+  public:
+    // Empty queue, clock started at 0, wallClockBase taken (as Reset). The thread is not yet
+    // created.
+    SerialTask();
+    ~SerialTask() override;
+
+    // Creates the thread with the default stack size, Resets and runs it. Returns false when
+    // the thread could not be started; the task then never queues anything, and Stop still
+    // disposes of it.
+    bool Launch();
+
+    // Copies the oldest packet's bytes into buffer (room for kTracePacketSize bytes), stores its
+    // stamp and frees the packet; returns its length. With an empty queue returns 0 and leaves
+    // stamp untouched.
+    int Dequeue(unsigned char* buffer, int32_t& stamp);
+
+    // Drops every queued packet, then starts the clock at 0 (running, also when it was paused)
+    // and takes wallClockBase from the local time of day at that moment.
+    void Reset();
+
+    // The clock in milliseconds; the frozen reading while paused.
+    int32_t ClockTime() const;
+    // Freezes the clock; only the first of nested pauses takes the reading.
+    void PauseClock();
+    // Restarts a frozen clock at its frozen reading, however often it was paused; a running
+    // clock is left alone.
+    void ResumeClock();
+
+    // Local time of day at the last Reset, in ms since midnight.
+    int32_t wallClockBase() const { return wallClockBase_; }
+
+    // Packets waiting to be taken.
+    size_t QueuedPackets() const;
+
+    // The stop request: asks the loop to stop (Delete) and returns once Entry has returned, the
+    // object has been destroyed and the thread has ended, at most about one link read later. task
+    // becomes null; a null task is left alone. A task whose thread was never created is deleted
+    // here.
+    static void Stop(SerialTask*& task);
+
+  protected:
+    ExitCode Entry() override;
+
+  private:
+    mutable wxCriticalSection queueLock;
+    std::list<TracePacket> TextQueue;  // oldest first; each node is one packet
+
+    mutable wxCriticalSection clockLock;
+    wxStopWatch clock;
+    int pauseCount = 0;
+    int32_t wallClockBase_ = 0;
+
+    bool created = false;  // Create succeeded: the toolkit owns the object from then on
+    bool entered = false;  // Entry has begun (reception thread only)
+
+    // Posted when the thread has ended; shared with Stop because the object is gone by then.
+    std::shared_ptr<wxSemaphore> destroyed;
+};
