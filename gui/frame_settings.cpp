@@ -1,0 +1,4 @@
+// The Settings command.
+#include "gui/wxQuillscopeFrame.h"
+
+void wxQuillscopeAppFrame::OnSettings(wxCommandEvent&) {}

@@ -1,0 +1,4 @@
+// Running the configured external tool.
+#include "gui/wxQuillscopeFrame.h"
+
+void wxQuillscopeAppFrame::OnRunTool(wxCommandEvent&) {}

@@ -1,0 +1,70 @@
+#include "gui/quillscope_app.h"
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include "gui/wxQuillscopeFrame.h"
+
+namespace {
+
+QuillscopeApp* application = nullptr;
+
+}  // namespace
+
+wxString UserDataDir() {
+    // The XDG rule, which the toolkit's standard paths follow only in part: an empty or
+    // relative XDG_CONFIG_HOME counts as unset.
+    wxString configHome;
+    if (!wxGetEnv("XDG_CONFIG_HOME", &configHome) || !wxIsAbsolutePath(configHome))
+        configHome = wxFileName::GetHomeDir() + "/.config";
+    return configHome + "/wxQuillscope";
+}
+
+QuillscopeApp::QuillscopeApp() = default;
+
+QuillscopeApp::~QuillscopeApp() {
+    if (application == this) application = nullptr;
+}
+
+QuillscopeApp* QuillscopeApp::Get() {
+    return application;
+}
+
+bool QuillscopeApp::OnInit() {
+    // The toolkit's own command-line handling is left out: start-up never refuses to run.
+    StartUp();
+    return true;
+}
+
+wxQuillscopeAppFrame* QuillscopeApp::StartUp() {
+    application = this;
+    SetStartupFilters(config);
+    dataDir = UserDataDir();
+    // As XDG asks, missing parents too, private to the user. A folder that cannot be made
+    // leaves the defaults and settings that are not saved, without a word.
+    if (!wxDirExists(dataDir)) wxFileName::Mkdir(dataDir, 0700, wxPATH_MKDIR_FULL);
+    configFile = std::make_unique<ConfigFile>(dataDir + "/wxQuillscope.ini");
+    wxPoint position;
+    wxSize size;
+    LoadConfig(&position, &size, wxString());
+    wxQuillscopeAppFrame* frame = new wxQuillscopeAppFrame(nullptr, position, size);
+    frame->Show();
+    return frame;
+}
+
+void QuillscopeApp::LoadConfig(wxPoint* position, wxSize* size, const wxString& name) {
+    ::LoadConfig(*configFile, config, position, size, name);
+}
+
+void QuillscopeApp::SaveConfig(const wxPoint* position, const wxSize* size, const wxString& name) {
+    ::SaveConfig(*configFile, config, position, size, name);
+}
+
+wxArrayString QuillscopeApp::ListConfigs() const {
+    return ::ListConfigs(*configFile);
+}
+
+void QuillscopeApp::RemoveConfig(const wxString& name) {
+    ::RemoveConfig(*configFile, name);
+}

@@ -1,0 +1,56 @@
+// The application object of wxQuillscope: the settings folder, the INI file and the current
+// configuration, and the start-up that creates the main window.
+//
+// There is one application object; Get gives it to every window (set by StartUp). The store
+// operations work on its ConfigFile and its ConfigRecord. Everything that happens at shutdown is
+// done by the main window when it closes. GUI thread only.
+#pragma once
+
+#include <wx/app.h>
+#include <wx/gdicmn.h>
+
+#include <memory>
+
+#include "config/config_file.h"
+#include "config/config_store.h"
+
+class wxQuillscopeAppFrame;
+
+class QuillscopeApp : public wxApp {
+  public:
+    QuillscopeApp();
+    ~QuillscopeApp() override;
+
+    // StartUp; never refuses to run.
+    bool OnInit() override;
+
+    // The start-up sequence: remembers this object as the application, gives the filters their
+    // start-up colours, creates the settings folder when missing, binds the store to the INI
+    // file in it, loads the remembered configuration and window geometry, and creates and shows
+    // the main window, which it returns.
+    wxQuillscopeAppFrame* StartUp();
+
+    // The application object, once StartUp has run.
+    static QuillscopeApp* Get();
+
+    // UserDataDir() as StartUp found it.
+    const wxString& DataDir() const { return dataDir; }
+    // The INI file; valid once StartUp has run.
+    const ConfigFile& File() const { return *configFile; }
+
+    // The store operations on the INI file and the current configuration.
+    void LoadConfig(wxPoint* position, wxSize* size, const wxString& name);
+    void SaveConfig(const wxPoint* position, const wxSize* size, const wxString& name);
+    wxArrayString ListConfigs() const;
+    void RemoveConfig(const wxString& name);
+
+    ConfigRecord config;  // the current configuration
+
+  private:
+    wxString dataDir;
+    std::unique_ptr<ConfigFile> configFile;
+};
+
+// The settings folder of the viewer: $XDG_CONFIG_HOME/wxQuillscope, or ~/.config/wxQuillscope
+// when that variable is unset, empty or not an absolute path.
+wxString UserDataDir();

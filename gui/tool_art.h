@@ -1,0 +1,29 @@
+// The viewer's own images, drawn at run time: the toolbar images (an icon followed by its
+// caption, since the toolbar shows no labels) and the window icon.
+//
+// The icons are coloured shapes with dark outlines, so that they stand out on light and dark
+// themes alike; the caption is drawn in the colour given (the theme's button text colour by
+// default), on a transparent background. Needs the GUI toolkit initialised; GUI thread only.
+#pragma once
+
+#include <wx/bitmap.h>
+#include <wx/colour.h>
+#include <wx/icon.h>
+#include <wx/string.h>
+
+enum class ToolArt { exit, pause, resume, clear, settings, runTool };
+
+constexpr int kToolImageWidth = 72;
+constexpr int kToolImageHeight = 24;
+constexpr int kWindowIconSize = 32;
+
+// The caption under which each image is drawn: "Exit", "Pause", "Resume", "Clear", "Settings",
+// "Run Tool".
+wxString ToolCaption(ToolArt art);
+
+// A 72 x 24 image with alpha: the icon in the left 24 x 24 square, the caption after it.
+wxBitmap ToolImage(ToolArt art, const wxColour& captionColour);
+wxBitmap ToolImage(ToolArt art);  // caption in the theme's button text colour
+
+// The 32 x 32 window icon: a trace list with a signal over it.
+wxIcon WindowIcon();

@@ -1,0 +1,96 @@
+#include "gui/virtual_list_ctrl.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "gui/display_text.h"
+
+VirtualListCtrl::VirtualListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                                 const wxSize& size, long style, const wxValidator& validator,
+                                 const wxString& name)
+    : wxListCtrl(parent, id, pos, size, style, validator, name) {
+    Bind(wxEVT_LIST_ITEM_SELECTED, &VirtualListCtrl::OnItemSelected, this);
+    Bind(wxEVT_LIST_ITEM_DESELECTED, &VirtualListCtrl::OnItemDeselected, this);
+}
+
+VirtualListCtrl::~VirtualListCtrl() = default;
+
+wxString VirtualListCtrl::OnGetItemText(long item, long column) const {
+    const std::string_view text = items.Text(item, column, scratch);
+    if (column != kMessageColumn) return wxString::FromAscii(text.data(), text.size());
+    const std::string_view utf8 = DisplayUtf8(text, shown);
+    return wxString::FromUTF8Unchecked(utf8.data(), utf8.size());
+}
+
+wxItemAttr* VirtualListCtrl::OnGetItemAttr(long item) const {
+    if (!rowColour || items.textList == nullptr) return nullptr;
+    wxColour background;
+    wxColour text;
+    if (!rowColour(item, background, text)) return nullptr;
+    attr.SetBackgroundColour(background);
+    attr.SetTextColour(text);
+    return &attr;
+}
+
+void VirtualListCtrl::OnItemSelected(wxListEvent& event) {
+    selected = event.GetIndex();
+    event.Skip();
+}
+
+void VirtualListCtrl::OnItemDeselected(wxListEvent& event) {
+    if (event.GetIndex() == selected) selected = -1;
+    event.Skip();
+}
+
+long VirtualListCtrl::SelectedItem() const {
+    // The control may have dropped the selection (fewer items, all deleted): ask about this one
+    // item, which costs nothing, instead of searching.
+    if (selected < 0 || selected >= GetItemCount()) return -1;
+    return GetItemState(selected, wxLIST_STATE_SELECTED) != 0 ? selected : -1;
+}
+
+void VirtualListCtrl::SelectItem(long item) {
+    const long previous = SelectedItem();
+    if (previous >= 0 && previous != item)
+        SetItemState(previous, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    if (item < 0 || item >= GetItemCount()) return;
+    SetItemState(item, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                 wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    selected = item;
+}
+
+wxWindow* VirtualListCtrl::ItemArea() const {
+    // m_mainWin's class is private to the toolkit; find it among the children by address.
+    for (wxWindow* child : GetChildren()) {
+        if (static_cast<const void*>(child) == static_cast<const void*>(m_mainWin)) return child;
+    }
+    return const_cast<VirtualListCtrl*>(this);
+}
+
+long VirtualListCtrl::MaxItemCount() const {
+    int lineHeight = 0;
+    wxRect rect;
+    if (GetItemCount() > 0 && GetItemRect(GetTopItem(), rect)) lineHeight = rect.height;
+    // Before the first item there is no rectangle to measure: a generous estimate.
+    if (lineHeight <= 0) lineHeight = 2 * GetCharHeight();
+    // The rows' total height is kept in an int; leave room for the header and the margins.
+    return (INT_MAX - 1024 * 1024) / std::max(lineHeight, 1);
+}
+
+void TraceListView::SetItemCount(int32_t count) {
+    list_.SetItemCount(std::min<long>(count, list_.MaxItemCount()));
+}
+
+void TraceListView::MakeVisible(int32_t position) {
+    const long last = list_.GetItemCount() - 1;
+    if (last >= 0) list_.EnsureVisible(std::min<long>(position, last));
+}
+
+void TraceListView::RepaintItem(int32_t position) {
+    if (position >= 0 && position < list_.GetItemCount()) list_.RefreshItem(position);
+}
+
+void TraceListView::DeleteAllItems() {
+    list_.DeleteAllItems();
+    list_.SetItemCount(0);
+}

@@ -1,0 +1,75 @@
+// The trace list: a list control in report view and virtual mode that stores nothing per item.
+// It asks `items` for the texts of the items it paints (the message as display_text.h shows row
+// bytes) and `rowColour` for their colours; both refer to the window's row store, which the
+// list neither copies nor frees.
+//
+// The selection is tracked here, because asking the control for it scans every item (78 ms at
+// ten million items): from the control's selection events and from SelectItem. Code that
+// changes the selection goes through SelectItem; SelectedItem is then constant time.
+//
+// TraceListView is the ListView of the window's plain pieces over this control. It keeps the
+// item count below the number at which the control's total height overflows.
+//
+// GUI thread only.
+#pragma once
+
+#include <wx/listctrl.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "gui/item_text.h"
+#include "gui/list_view.h"
+
+class VirtualListCtrl : public wxListCtrl {
+  public:
+    // The colours of the item at a list position: true with its background and text colours
+    // when a filter matches its row, false for the list's normal colours.
+    using RowColour = std::function<bool(long position, wxColour& background, wxColour& text)>;
+
+    VirtualListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                    long style, const wxValidator& validator = wxDefaultValidator,
+                    const wxString& name = wxListCtrlNameStr);
+    ~VirtualListCtrl() override;
+
+    TraceItems items;     // textList, timeList, positionMap and timeOffset
+    RowColour rowColour;  // null: no colours
+
+    // The selected item, -1 for none.
+    long SelectedItem() const;
+    // Makes item the one selected and focused item; the previously selected one loses both.
+    void SelectItem(long item);
+
+    // The child window that shows the items: it receives their mouse and paint events.
+    wxWindow* ItemArea() const;
+
+    // The largest item count whose total height still fits the control's pixel coordinates.
+    long MaxItemCount() const;
+
+  protected:
+    wxString OnGetItemText(long item, long column) const override;
+    wxItemAttr* OnGetItemAttr(long item) const override;
+
+  private:
+    void OnItemSelected(wxListEvent& event);
+    void OnItemDeselected(wxListEvent& event);
+
+    long selected = -1;
+    mutable wxItemAttr attr;  // shared by every OnGetItemAttr answer
+    mutable std::string scratch;
+    mutable std::string shown;
+};
+
+class TraceListView : public ListView {
+  public:
+    explicit TraceListView(VirtualListCtrl& list) : list_(list) {}
+
+    void SetItemCount(int32_t count) override;
+    void MakeVisible(int32_t position) override;
+    void RepaintItem(int32_t position) override;
+    void DeleteAllItems() override;
+
+  private:
+    VirtualListCtrl& list_;
+};

@@ -1,0 +1,159 @@
+// What the GUI tests share: waiting on a condition while the event loop runs, a private settings
+// folder per test, comparing images, and answering modal dialogs.
+//
+// Modal dialogs are answered through wxWidgets' wx/testing.h: wrap the code that shows them in
+// wxTEST_DIALOG(code, expectations...). A dialog that appears unexpectedly, or an expected one
+// that does not appear, fails the current test. The expectations here also check what the
+// dialog says:
+//   ExpectMessageBox(message, caption, wxYES_NO | wxICON_QUESTION, wxYES)
+//   wxExpectModal<wxTextEntryDialog>("typed text").Caption("Quillscope")   (wxID_OK by default)
+//   wxExpectModal<wxNumberEntryDialog>(42)                                 (wxID_OK by default)
+//   wxExpectModal<wxFileDialog>(path)                                      (the toolkit's own)
+//
+// The tests run inside the toolkit's event loop (gui_test_main.cpp), one at a time.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <wx/bitmap.h>
+#include <wx/msgdlg.h>
+#include <wx/numdlg.h>
+#include <wx/textdlg.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+class wxFrame;
+
+namespace gui_testing {
+
+// Reports the toolkit's expectation failures as failures of the running test.
+class GtestModalHook;
+
+}  // namespace gui_testing
+
+#define wxTEST_DIALOG_HOOK_CLASS gui_testing::GtestModalHook
+#include <wx/testing.h>
+
+namespace gui_testing {
+
+class GtestModalHook : public wxTestingModalHook {
+  public:
+    GtestModalHook(const char* file, int line, const char* func)
+        : wxTestingModalHook(file, line, func), file_(file), line_(line) {}
+
+  protected:
+    void ReportFailure(const wxString& message) override {
+        ADD_FAILURE_AT(file_, line_) << message.utf8_string();
+    }
+
+  private:
+    const char* file_;
+    int line_;
+};
+
+// Runs the event loop (events, timers, idle handlers, delayed destruction) until condition
+// holds; false when the deadline passed first.
+bool WaitFor(const std::function<bool()>& condition,
+             std::chrono::milliseconds deadline = std::chrono::seconds(5));
+
+// Runs the event loop until nothing is pending.
+void Settle();
+
+// Points XDG_CONFIG_HOME at a fresh folder for the life of the object.
+class ConfigHome {
+  public:
+    ConfigHome();
+    ~ConfigHome();
+    ConfigHome(const ConfigHome&) = delete;
+    ConfigHome& operator=(const ConfigHome&) = delete;
+
+    std::string Folder() const;   // .../wxQuillscope
+    std::string IniPath() const;  // .../wxQuillscope/wxQuillscope.ini
+    // Writes the INI file (creating the folder).
+    void WriteIni(const std::string& text) const;
+    std::string ReadIni() const;
+
+  private:
+    testing_support::TempDir dir_;
+    std::string previous_;
+    bool hadPrevious_ = false;
+};
+
+// Same size and the same pixels, alpha included.
+bool SameImage(const wxBitmap& a, const wxBitmap& b);
+
+// Closes a top-level window as its close box would and waits until it has been destroyed.
+bool CloseAndWait(wxFrame* frame);
+
+// wxYES, wxNO, wxOK, wxCANCEL (as given to message boxes) as the identifiers ShowModal returns.
+int ButtonId(int answer);
+
+// A message box with exactly this text and caption, these buttons and this icon (style bits
+// of wxOK, wxCANCEL, wxYES_NO, wxHELP and wxICON_*), answered with answer.
+class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessageBox> {
+  public:
+    ExpectMessageBox(const wxString& message, const wxString& caption, long style, int answer)
+        : message_(message), caption_(caption), style_(style), answer_(answer) {}
+
+  protected:
+    int OnInvoked(wxMessageDialog* dialog) const override;
+    wxString GetDefaultDescription() const override { return "message box \"" + message_ + "\""; }
+
+  private:
+    wxString message_;
+    wxString caption_;
+    long style_;
+    int answer_;
+};
+
+}  // namespace gui_testing
+
+// A text entry dialog (wxGetTextFromUser, wxTextEntryDialog) answered with value and id.
+template <>
+class wxExpectModal<wxTextEntryDialog> : public wxExpectModalBase<wxTextEntryDialog> {
+  public:
+    explicit wxExpectModal(const wxString& value, int id = wxID_OK) : value_(value), id_(id) {}
+
+    // Also checks the dialog's caption, and that one of its texts is message.
+    wxExpectModal Caption(const wxString& caption, const wxString& message = wxString()) const {
+        wxExpectModal e(*this);
+        e.caption_ = caption;
+        e.message_ = message;
+        return e;
+    }
+
+  protected:
+    int OnInvoked(wxTextEntryDialog* dialog) const override;
+
+  private:
+    wxString value_;
+    int id_;
+    wxString caption_;
+    wxString message_;
+};
+
+// A number entry dialog (wxGetNumberFromUser) answered with value and id.
+template <>
+class wxExpectModal<wxNumberEntryDialog> : public wxExpectModalBase<wxNumberEntryDialog> {
+  public:
+    explicit wxExpectModal(long value, int id = wxID_OK) : value_(value), id_(id) {}
+
+    wxExpectModal Caption(const wxString& caption, const wxString& message = wxString()) const {
+        wxExpectModal e(*this);
+        e.caption_ = caption;
+        e.message_ = message;
+        return e;
+    }
+
+  protected:
+    int OnInvoked(wxNumberEntryDialog* dialog) const override;
+
+  private:
+    long value_;
+    int id_;
+    wxString caption_;
+    wxString message_;
+};
