@@ -79,7 +79,7 @@ void ArcArrow(wxGraphicsContext& gc, double cx, double cy, double r, double star
     const double ty = std::cos(end);
     const double nx = std::cos(end);  // outwards
     const double ny = std::sin(end);
-    const double head = width * 1.9;
+    const double head = width * 2.0;
     wxGraphicsPath tip = gc.CreatePath();
     tip.MoveToPoint(px + tx * head * 1.2, py + ty * head * 1.2);
     tip.AddLineToPoint(px + nx * head, py + ny * head);
@@ -127,8 +127,8 @@ void DrawResume(wxGraphicsContext& gc) {
 }
 
 void DrawClear(wxGraphicsContext& gc) {
-    // Nearly a full turn, anticlockwise gap at the upper right.
-    ArcArrow(gc, 12, 12.5, 7.0, -kPi / 4, 1.55 * kPi, wxColour(245, 166, 35), 2.6);
+    // Most of a turn, open on the right, the head at the upper right.
+    ArcArrow(gc, 12, 12, 7.0, 0.12 * kPi, 1.72 * kPi, wxColour(245, 166, 35), 2.6);
 }
 
 void DrawSettings(wxGraphicsContext& gc) {

@@ -59,6 +59,17 @@ void VirtualListCtrl::SelectItem(long item) {
     selected = item;
 }
 
+long VirtualListCtrl::ItemAtY(int y) const {
+    const long top = std::max<long>(GetTopItem(), 0);
+    const long end = std::min<long>(GetItemCount(), top + GetCountPerPage() + 2);
+    for (long item = top; item < end; ++item) {
+        wxRect rect;
+        if (!GetItemRect(item, rect)) continue;
+        if (rect.y < y && y < rect.y + rect.height - 1) return item;
+    }
+    return -1;
+}
+
 wxWindow* VirtualListCtrl::ItemArea() const {
     // m_mainWin's class is private to the toolkit; find it among the children by address.
     for (wxWindow* child : GetChildren()) {

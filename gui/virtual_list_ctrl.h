@@ -41,6 +41,10 @@ class VirtualListCtrl : public wxListCtrl {
     // Makes item the one selected and focused item; the previously selected one loses both.
     void SelectItem(long item);
 
+    // The item whose rectangle holds y (list coordinates) strictly inside, not on its top or
+    // bottom line, or -1. Only the items of the visible page can, so only they are looked at.
+    long ItemAtY(int y) const;
+
     // The child window that shows the items: it receives their mouse and paint events.
     wxWindow* ItemArea() const;
 

@@ -232,23 +232,12 @@ void wxQuillscopeAppFrame::OnListPaint(wxPaintEvent& event) {
 }
 
 void wxQuillscopeAppFrame::OnListRightDown(wxMouseEvent& event) {
-    // Only the items of the page can lie under the pointer: the walk from the top item ends
-    // there instead of at the last of possibly millions of items.
     wxWindow* area = traceList->ItemArea();
-    const wxPoint inList = traceList->ScreenToClient(area->ClientToScreen(event.GetPosition()));
-    const long top = traceList->GetTopItem();
-    const long end =
-        std::min<long>(traceList->GetItemCount(), top + traceList->GetCountPerPage() + 2);
-    for (long item = std::max<long>(top, 0); item < end; ++item) {
-        wxRect rect;
-        if (!traceList->GetItemRect(item, rect)) continue;
-        if (rect.y < inList.y && inList.y < rect.y + rect.height - 1) {
-            traceList->SelectItem(item);
-            break;
-        }
-    }
+    const wxPoint screen = area->ClientToScreen(event.GetPosition());
+    const long item = traceList->ItemAtY(traceList->ScreenToClient(screen).y);
+    if (item >= 0) traceList->SelectItem(item);
     const std::unique_ptr<wxMenu> menu = MakeTraceMenu();
-    PopupMenu(menu.get(), ScreenToClient(area->ClientToScreen(event.GetPosition())));
+    PopupMenu(menu.get(), ScreenToClient(screen));
 }
 
 void wxQuillscopeAppFrame::OnToggleScroll(wxCommandEvent&) {

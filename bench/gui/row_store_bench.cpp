@@ -1,10 +1,13 @@
-// The row store at trace sizes: appending ten million rows of about forty bytes, and the
-// process memory they take.
+// The row store at trace sizes: appending ten million rows of about forty bytes, the process
+// memory they take, and what the list's texts for one page cost at that size (without the
+// toolkit: the item texts and the conversion of the row bytes for display).
 #include <benchmark/benchmark.h>
 
 #include <fstream>
 #include <string>
 
+#include "gui/display_text.h"
+#include "gui/item_text.h"
 #include "gui/row_store.h"
 
 namespace {
@@ -40,6 +43,40 @@ void BM_AppendTenMillionRows(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 10'000'000);
 }
 BENCHMARK(BM_AppendTenMillionRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+const RowStore& TenMillionRows() {
+    static const RowStore* store = [] {
+        auto* s = new RowStore;
+        const std::string text = " \xBB  Sensor reading: channel, raw 2 -176 21.5";
+        for (int i = 0; i < 10'000'000; ++i) {
+            s->AppendRow(std::string_view(text).substr(0, 36 + i % 9), i * 7);
+            s->ListRow(i);
+        }
+        return s;
+    }();
+    return *store;
+}
+
+// One page of 42 items, three columns each, at a spread of positions in ten million rows.
+void BM_ItemTextPage(benchmark::State& state) {
+    TraceItems items;
+    items.Show(TenMillionRows());
+    items.timeOffset = -(13 * 3600000);
+    std::string scratch;
+    std::string converted;
+    long top = 0;
+    for (auto _ : state) {
+        for (long position = top; position < top + 42; ++position) {
+            for (long column = 0; column < 3; ++column) {
+                const std::string_view text = items.Text(position, column, scratch);
+                benchmark::DoNotOptimize(DisplayUtf8(text, converted).data());
+            }
+        }
+        top = (top + 2'345'678) % (10'000'000 - 42);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 42);
+}
+BENCHMARK(BM_ItemTextPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -10,7 +10,10 @@
 //   wxExpectModal<wxNumberEntryDialog>(42)                                 (wxID_OK by default)
 //   wxExpectModal<wxFileDialog>(path)                                      (the toolkit's own)
 //
-// The tests run inside the toolkit's event loop (gui_test_main.cpp), one at a time.
+// The tests run inside the toolkit's event loop (gui_test_main.cpp), one at a time; ctest runs
+// each in a process of its own, beside other tests, on one display. Suites that simulate input
+// or open pop-up menus (which grab the pointer) must be listed in GUI_EXCLUSIVE_SUITES in
+// tests/gui/CMakeLists.txt, which runs them alone.
 #pragma once
 
 #include <gtest/gtest.h>

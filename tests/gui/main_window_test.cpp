@@ -4,6 +4,7 @@
 #include <time.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <chrono>
@@ -215,9 +216,13 @@ TEST_F(MainWindow, TheTimerDrainsTheQueueWhileNoPumpDecodes) {
     Start();
     ASSERT_TRUE(frame->DecodeTimer().IsRunning());
     EXPECT_EQ(frame->DecodeTimer().GetInterval(), 50);
+    // Without the event loop running no tick comes: the packets stay queued...
     pty.Write(std::string(500, 'x'));
-    EXPECT_TRUE(WaitFor([&] { return frame->Receiver()->QueuedPackets() > 0; }, 200ms) ||
-                frame->Receiver()->QueuedPackets() == 0);
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (frame->Receiver()->QueuedPackets() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_GT(frame->Receiver()->QueuedPackets(), 0u);
+    // ...until the loop runs the timer.
     EXPECT_TRUE(WaitFor([&] { return frame->Receiver()->QueuedPackets() == 0; }));
 }
 
@@ -568,3 +573,29 @@ TEST_F(MainWindow, SelectionIsTrackedThroughTheControlsEvents) {
 }
 
 }  // namespace
+
+// The keys themselves, through the X server's test extension, as a user presses them. The
+// pointer decides where the keys go, so these tests run alone (not beside other GUI tests).
+class RealKeys : public MainWindow {
+  protected:
+    // Presses key with modifiers over the window; true when condition then holds.
+    bool Press(int key, int modifiers, const std::function<bool()>& condition) {
+        wxUIActionSimulator keyboard;
+        const wxRect area = frame->TraceList().GetScreenRect();
+        keyboard.MouseMove(area.GetPosition() + wxPoint(area.width / 2, area.height / 2));
+        Settle();
+        frame->TraceList().SetFocus();
+        Settle();
+        keyboard.Char(key, modifiers);
+        return WaitFor(condition, 2s);
+    }
+};
+
+TEST_F(RealKeys, ScrollLockAltLAndAltXReachTheirCommands) {
+    Start();
+    frame->Raise();
+    ASSERT_TRUE(Press(WXK_SCROLL, wxMOD_NONE, [&] { return Status(1) == "no scroll"; }));
+    AddRows({0, 1, 2});
+    ASSERT_TRUE(Press('L', wxMOD_ALT, [&] { return frame->Rows().RowCount() == 0; }));
+    ASSERT_TRUE(Press('X', wxMOD_ALT, [&] { return !frame; }));
+}

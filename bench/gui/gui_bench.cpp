@@ -1,0 +1,121 @@
+// The main window with ten million rows: what the list control's requests for one page of texts
+// cost, and the commands that need the selection (time origin, the pop-up's item under the
+// pointer, the selected item itself). Needs a display: run it under Xvfb, for example
+//   source scripts/lib/xvfb.sh; start_xvfb; build/bench/gui/gui_bench
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+
+#include <string>
+
+#include "gui/quillscope_app.h"
+#include "gui/wxQuillscopeFrame.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr int32_t kRows = 10'000'000;
+
+class BenchApp : public QuillscopeApp {
+  public:
+    bool OnInit() override { return true; }
+};
+
+wxQuillscopeAppFrame* window = nullptr;
+
+void Settle() {
+    for (int i = 0; i < 20; ++i) {
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->YieldFor(wxEVT_CATEGORY_ALL);
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
+}
+
+void FillWindow() {
+    RowStore& rows = window->Rows();
+    const std::string text = " \xBB  Sensor reading: channel, raw 2 -176 21.5";
+    for (int32_t i = 0; i < kRows; ++i) {
+        rows.AppendRow(std::string_view(text).substr(0, 36 + i % 9), i * 7);
+        rows.ListRow(i);
+    }
+    window->View().SetItemCount(rows.ListedCount());
+    window->View().MakeVisible(kRows - 1);
+    window->TraceList().SelectItem(kRows - 5);
+    Settle();
+}
+
+// Every text the control asks for when it paints one page at the end of the list.
+void BM_OnGetItemTextPage(benchmark::State& state) {
+    VirtualListCtrl& list = window->TraceList();
+    const long top = list.GetTopItem();
+    const long page = list.GetCountPerPage();
+    for (auto _ : state) {
+        for (long item = top; item < top + page; ++item) {
+            for (int column = 0; column < 3; ++column)
+                benchmark::DoNotOptimize(list.GetItemText(item, column));
+        }
+    }
+    state.counters["items_per_page"] = benchmark::Counter(static_cast<double>(page));
+    state.counters["top_item"] = benchmark::Counter(static_cast<double>(top));
+}
+BENCHMARK(BM_OnGetItemTextPage)->Unit(benchmark::kMicrosecond);
+
+void BM_SelectedItem(benchmark::State& state) {
+    VirtualListCtrl& list = window->TraceList();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(list.SelectedItem());
+}
+BENCHMARK(BM_SelectedItem);
+
+// The toolkit's own answer, which scans every item: what tracking the selection saves.
+void BM_ToolkitSelectedItem(benchmark::State& state) {
+    VirtualListCtrl& list = window->TraceList();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
+}
+BENCHMARK(BM_ToolkitSelectedItem)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The time origin command on the selected item (the list's repaint is only requested).
+void BM_TimeOriginCommand(benchmark::State& state) {
+    for (auto _ : state) {
+        wxCommandEvent event(wxEVT_MENU, kTimeOriginCommand);
+        window->ProcessWindowEvent(event);
+    }
+}
+BENCHMARK(BM_TimeOriginCommand)->Unit(benchmark::kMicrosecond);
+
+// The pop-up's first step: the item under the pointer, near the bottom of the page.
+void BM_PopupItemUnderPointer(benchmark::State& state) {
+    VirtualListCtrl& list = window->TraceList();
+    const int y = list.GetClientSize().y - 30;
+    long found = -1;
+    for (auto _ : state) {
+        found = list.ItemAtY(y);
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found_item"] = benchmark::Counter(static_cast<double>(found));
+}
+BENCHMARK(BM_PopupItemUnderPointer)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    testing_support::TempDir settings;
+    setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
+    wxApp::SetInstance(new BenchApp);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 1;
+    window = static_cast<QuillscopeApp*>(wxTheApp)->StartUp();
+    window->SetSize(900, 700);
+    FillWindow();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    window->Close(true);
+    Settle();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return 0;
+}

@@ -1,0 +1,45 @@
+# Starting the simulated target and pointing the desktop viewer at it. Sourced by scripts; the
+# caller cleans up with stop_simulated_target (an EXIT trap).
+
+# start_simulated_target BUILD_DIR [simulator options]: sets SIM_PORT (its pseudo-terminal)
+# and SIM_PID.
+start_simulated_target() {
+  local build=$1
+  shift
+  # The simulator prints its pseudo-terminal's name on its first line.
+  exec {SIM_OUT}< <(exec "$build/sim/quillscope-sim" --quiet "$@")
+  SIM_PID=$!
+  read -r -u "$SIM_OUT" SIM_PORT
+}
+
+# viewer_config_home: a private XDG_CONFIG_HOME whose wxQuillscope.ini has the configuration
+# "Default" on SIM_PORT with the simulator's message header, so that the user's own settings
+# stay untouched. The user's other configuration (the GTK theme, fonts) is linked in. Sets
+# VIEWER_CONFIG_HOME.
+viewer_config_home() {
+  VIEWER_CONFIG_HOME=$(mktemp -d)
+  local user_config=${XDG_CONFIG_HOME:-$HOME/.config} entry
+  if [[ -d "$user_config" ]]; then
+    for entry in "$user_config"/*; do
+      [[ -e "$entry" && "$(basename "$entry")" != wxQuillscope ]] || continue
+      ln -s "$entry" "$VIEWER_CONFIG_HOME/"
+    done
+  fi
+  mkdir -p "$VIEWER_CONFIG_HOME/wxQuillscope"
+  local header
+  header="$(pwd)/sim/sim_messages.h"
+  [[ "$header" == *" "* ]] && header="\"$header\""
+  cat >"$VIEWER_CONFIG_HOME/wxQuillscope/wxQuillscope.ini" <<INI
+[Settings]
+Project=Default
+[p.Default]
+Port=$SIM_PORT
+Baud=115200
+MsgFiles=$header
+INI
+}
+
+stop_simulated_target() {
+  [[ -n "${SIM_PID:-}" ]] && kill "$SIM_PID" 2>/dev/null || true
+  [[ -n "${VIEWER_CONFIG_HOME:-}" ]] && rm -rf "$VIEWER_CONFIG_HOME" || true
+}
