@@ -9,7 +9,17 @@ constexpr char16_t kHigh[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-constexpr char32_t kNulSymbol = 0x2400;
+// The control picture of a byte that would break the row's line, or 0.
+char32_t line_break_picture(unsigned char byte) {
+    return byte == 0 || (byte >= 0x0A && byte <= 0x0D) ? 0x2400 + byte : 0;
+}
+
+constexpr char32_t kNewlinePicture = 0x2424;
+
+// U+0085, U+2028 and U+2029 in UTF-8.
+bool unicode_line_break(std::string_view sequence) {
+    return sequence == "\xC2\x85" || sequence == "\xE2\x80\xA8" || sequence == "\xE2\x80\xA9";
+}
 
 bool continuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
@@ -63,8 +73,8 @@ void AppendDisplayUtf8(std::string_view bytes, std::string& out) {
     while (at < bytes.size()) {
         const unsigned char lead = static_cast<unsigned char>(bytes[at]);
         if (lead < 0x80) {
-            if (lead == 0)
-                append_utf8(kNulSymbol, out);
+            if (const char32_t picture = line_break_picture(lead))
+                append_utf8(picture, out);
             else
                 out.push_back(static_cast<char>(lead));
             ++at;
@@ -76,7 +86,11 @@ void AppendDisplayUtf8(std::string_view bytes, std::string& out) {
             ++at;
             continue;
         }
-        out.append(bytes.substr(at, length));
+        const std::string_view sequence = bytes.substr(at, length);
+        if (unicode_line_break(sequence))
+            append_utf8(kNewlinePicture, out);
+        else
+            out.append(sequence);
         at += length;
     }
 }
@@ -85,7 +99,7 @@ std::string_view DisplayUtf8(std::string_view bytes, std::string& scratch) {
     bool same = true;
     for (const char c : bytes) {
         const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte == 0 || byte >= 0x80) {
+        if (byte >= 0x80 || line_break_picture(byte) != 0) {
             same = false;
             break;
         }

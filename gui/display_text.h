@@ -2,9 +2,11 @@
 // character and every other byte as its Windows-1252 character, so firmware texts in either
 // encoding read right and the level marker 0xBB shows as ». Nothing is dropped: the five bytes
 // that Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) show as the control
-// characters of the same number, as Windows converts them. The zero byte, which the toolkit's
-// text rendering takes for the end of a text, shows as U+2400 (the NUL symbol); every other
-// control character is kept.
+// characters of the same number, as Windows converts them. A row stays one line: the characters
+// that would end a line or cut the text short in the toolkit's text rendering (the zero byte,
+// line feed, vertical tab, form feed, carriage return, and U+0085, U+2028 and U+2029) show as
+// their control pictures (U+2400, U+240A to U+240D, and U+2424 for the other three), which a
+// font without them draws as a hex box. Tabs and every other control character are kept.
 //
 // The filters match this text, so that what a user sees is what an expression matches.
 //

@@ -16,7 +16,13 @@ struct DisplayCase {
 
 TEST(DisplayText, WellFormedUtf8StaysAndEveryOtherByteIsWindows1252) {
     const DisplayCase cases[] = {
-        {"ASCII with control characters", "a\tb\r\n"s, "a\tb\r\n"s},
+        {"ASCII with control characters", "a\tb\x01\x1B\x7F"s, "a\tb\x01\x1B\x7F"s},
+        {"line ends stay on the line", "a\r\nb\x0B\x0C"s,
+         "a\xE2\x90\x8D\xE2\x90\x8A"
+         "b\xE2\x90\x8B\xE2\x90\x8C"s},
+        {"Unicode line ends", "\xC2\x85|\xE2\x80\xA8|\xE2\x80\xA9"s,
+         "\xE2\x90\xA4|\xE2\x90\xA4|\xE2\x90\xA4"s},
+        {"Windows-1252 ellipsis is no line end", "\x85"s, "\xE2\x80\xA6"s},
         {"level marker", "\x20\xBB\x20\x20x"s, " \xC2\xBB  x"s},
         {"UTF-8 kept", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"s,
          "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"s},
