@@ -268,6 +268,13 @@ TEST_F(MainWindow, ItemsShowRowNumbersBytesAsTextAndTimes) {
     EXPECT_EQ(ItemText(1, 0), "2");
     EXPECT_EQ(ItemText(1, 1), L"caf\u00E9 \u20AC");
     EXPECT_EQ(ItemText(1, 2), "1:01.005");
+
+    // Colours come from the filters whenever the control asks.
+    SetFilter(App().config.filters[1], true, "temperature", wxColour(0, 0, 128));
+    EXPECT_EQ(frame->TraceList().GetItemBackgroundColour(0), wxColour(0, 0, 128));
+    EXPECT_EQ(frame->TraceList().GetItemTextColour(0), *wxWHITE);
+    EXPECT_FALSE(frame->TraceList().GetItemBackgroundColour(1).IsOk());
+    SetStartupFilters(App().config);
 }
 
 TEST_F(MainWindow, TimeOriginAndAbsoluteTime) {
