@@ -8,6 +8,7 @@
 #include <wx/weakref.h>
 
 #include <chrono>
+#include <climits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -605,4 +606,21 @@ TEST_F(RealKeys, ScrollLockAltLAndAltXReachTheirCommands) {
     AddRows({0, 1, 2});
     ASSERT_TRUE(Press('L', wxMOD_ALT, [&] { return frame->Rows().RowCount() == 0; }));
     ASSERT_TRUE(Press('X', wxMOD_ALT, [&] { return !frame; }));
+}
+
+TEST_F(MainWindow, ItemCountsStopBelowTheHeightTheControlCanScroll) {
+    Start();
+    AddRows({0});
+    VirtualListCtrl& list = frame->TraceList();
+    wxRect first;
+    ASSERT_TRUE(list.GetItemRect(0, first));
+    const long limit = list.MaxItemCount();
+    EXPECT_LT(static_cast<long long>(limit) * first.height, INT_MAX);
+    EXPECT_GT(static_cast<long long>(limit) * first.height, INT_MAX - 2 * 1024 * 1024);
+    frame->View().SetItemCount(INT32_MAX);
+    EXPECT_EQ(list.GetItemCount(), limit);
+    frame->View().MakeVisible(INT32_MAX);  // the last item the control holds
+    Settle();
+    EXPECT_GT(list.GetTopItem(), limit - 100);
+    frame->View().SetItemCount(0);
 }
