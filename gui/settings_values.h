@@ -23,7 +23,9 @@ wxArrayString ConfigNamesToShow(const wxArrayString& stored);
 // Why name cannot become a new configuration beside the listed ones, or an empty text when it
 // can. Refused: a name already listed (letter case ignored, as the settings file matches
 // sections), one holding "]" or a control character such as a line break (the section header
-// would not be found again), and one too long for a section header line.
+// would not be found again), one beginning or ending with a space (the file trims the value of
+// Project; a trailing one would be invisible in the list), and one too long for the line of
+// Project.
 wxString CheckNewConfigName(const wxString& name, const wxArrayString& listed);
 
 // True for the names of trace dongles: those beginning with exactly "dongle".
