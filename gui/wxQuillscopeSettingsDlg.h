@@ -64,6 +64,7 @@ class wxQuillscopeSettingsDlg : public SettingsDlg {
     ConfigRecord& record_;
     PortLister listPorts_;
 
-    wxArrayString portNames;
-    wxString shownConfig;
+  protected:
+    wxArrayString portNames;  // the entries of portChoice, in order
+    wxString shownConfig;     // the configuration the controls' values belong to
 };

@@ -125,7 +125,24 @@ int ExpectMessageBox::OnInvoked(wxMessageDialog* dialog) const {
     EXPECT_EQ(dialog->GetCaption(), caption_);
     EXPECT_EQ(dialog->GetMessageDialogStyle() & kButtonsAndIcon, style_ & kButtonsAndIcon)
         << "buttons and icon of \"" << message_ << "\"";
+    if (parent_ != nullptr) {
+        EXPECT_EQ(dialog->GetParent(), parent_) << "parent of \"" << message_ << "\"";
+    }
     return ButtonId(answer_);
+}
+
+int ExpectFileOpen::OnInvoked(wxFileDialog* dialog) const {
+    EXPECT_EQ(dialog->GetMessage(), title_);
+    EXPECT_EQ(dialog->GetWildcard(), wildcard_);
+    EXPECT_EQ(dialog->GetDirectory(), "");
+    EXPECT_EQ(dialog->GetFilename(), "");
+    EXPECT_FALSE(dialog->HasFdFlag(wxFD_SAVE));
+    EXPECT_FALSE(dialog->HasFdFlag(wxFD_MULTIPLE));
+    if (path_.empty()) return wxID_CANCEL;
+    dialog->SetPath(path_);
+    // GTK's chooser selects the file only once it has read the folder.
+    EXPECT_TRUE(WaitFor([&] { return dialog->GetPath() == path_; })) << path_;
+    return wxID_OK;
 }
 
 }  // namespace gui_testing
@@ -136,6 +153,9 @@ int wxExpectModal<wxTextEntryDialog>::OnInvoked(wxTextEntryDialog* dialog) const
     }
     if (!message_.empty()) {
         EXPECT_TRUE(gui_testing::ShowsText(dialog, message_)) << message_;
+    }
+    if (parent_ != nullptr) {
+        EXPECT_EQ(dialog->GetParent(), parent_);
     }
     dialog->SetValue(value_);
     return id_;

@@ -5,10 +5,12 @@
 // wxTEST_DIALOG(code, expectations...). A dialog that appears unexpectedly, or an expected one
 // that does not appear, fails the current test. The expectations here also check what the
 // dialog says:
-//   ExpectMessageBox(message, caption, wxYES_NO | wxICON_QUESTION, wxYES)
+//   ExpectMessageBox(message, caption, wxYES_NO | wxICON_QUESTION, wxYES).Parent(window)
 //   wxExpectModal<wxTextEntryDialog>("typed text").Caption("Quillscope")   (wxID_OK by default)
 //   wxExpectModal<wxNumberEntryDialog>(42)                                 (wxID_OK by default)
-//   wxExpectModal<wxFileDialog>(path)                                      (the toolkit's own)
+//   ExpectFileOpen(title, wildcard, path)                                  ("" for Cancel)
+// (The toolkit's own wxExpectModal<wxFileDialog> does not work with GTK's file chooser: the
+// path it sets has not arrived when the code asks for it.)
 //
 // The tests run inside the toolkit's event loop (gui_test_main.cpp), one at a time; ctest runs
 // each in a process of its own, beside other tests, on one display. Suites that simulate input
@@ -18,12 +20,14 @@
 
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>
+#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/numdlg.h>
 #include <wx/textdlg.h>
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "tests/support/temp_dir.h"
@@ -101,6 +105,14 @@ class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessage
     ExpectMessageBox(const wxString& message, const wxString& caption, long style, int answer)
         : message_(message), caption_(caption), style_(style), answer_(answer) {}
 
+    // Also checks the box's parent window. (A box given no parent gets the active or the top
+    // window from the toolkit, so only a parent that the code names can be checked.)
+    ExpectMessageBox Parent(const wxWindow* parent) const {
+        ExpectMessageBox e(*this);
+        e.parent_ = parent;
+        return e;
+    }
+
   protected:
     int OnInvoked(wxMessageDialog* dialog) const override;
     wxString GetDefaultDescription() const override { return "message box \"" + message_ + "\""; }
@@ -110,9 +122,31 @@ class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessage
     wxString caption_;
     long style_;
     int answer_;
+    const wxWindow* parent_ = nullptr;
+};
+
+// A file-open dialog for a single file with this title and wildcard and no default folder or
+// file name, answered with path (OK), or with Cancel when path is empty.
+class ExpectFileOpen : public wxExpectModalBase<wxFileDialog, ExpectFileOpen> {
+  public:
+    ExpectFileOpen(const wxString& title, const wxString& wildcard, const wxString& path)
+        : title_(title), wildcard_(wildcard), path_(path) {}
+
+  protected:
+    int OnInvoked(wxFileDialog* dialog) const override;
+
+  private:
+    wxString title_;
+    wxString wildcard_;
+    wxString path_;
 };
 
 }  // namespace gui_testing
+
+// Readable wxString values in GoogleTest messages.
+inline void PrintTo(const wxString& text, std::ostream* os) {
+    *os << '"' << text.utf8_string() << '"';
+}
 
 // A text entry dialog (wxGetTextFromUser, wxTextEntryDialog) answered with value and id.
 template <>
@@ -127,6 +161,12 @@ class wxExpectModal<wxTextEntryDialog> : public wxExpectModalBase<wxTextEntryDia
         e.message_ = message;
         return e;
     }
+    // Also checks the dialog's parent window.
+    wxExpectModal Parent(const wxWindow* parent) const {
+        wxExpectModal e(*this);
+        e.parent_ = parent;
+        return e;
+    }
 
   protected:
     int OnInvoked(wxTextEntryDialog* dialog) const override;
@@ -136,6 +176,7 @@ class wxExpectModal<wxTextEntryDialog> : public wxExpectModalBase<wxTextEntryDia
     int id_;
     wxString caption_;
     wxString message_;
+    const wxWindow* parent_ = nullptr;
 };
 
 // A number entry dialog (wxGetNumberFromUser) answered with value and id.
