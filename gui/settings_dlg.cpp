@@ -1,5 +1,7 @@
 #include "gui/settings_dlg.h"
 
+#include "gui/notebook_tabs.h"
+
 namespace {
 
 constexpr wxWindowID kAddFileId = 1005;
@@ -197,7 +199,8 @@ SettingsDlg::SettingsDlg(wxWindow* parent, wxWindowID id, const wxString& title,
         colour->SetMaxSize(wxSize(50, -1));
         colour->SetToolTip(
             "Click on this button to select the colour for lines matching the filter.");
-        filtersGrid->Add(colour, 0, wxALIGN_RIGHT | wxLEFT | wxTOP, 5);
+        // A right border as well: the button would touch the page frame.
+        filtersGrid->Add(colour, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxTOP, 5);
         *colours[n] = colour;
     }
 
@@ -217,6 +220,7 @@ SettingsDlg::SettingsDlg(wxWindow* parent, wxWindowID id, const wxString& title,
     filtersPage->Layout();
     filtersGrid->Fit(filtersPage);
     notebook->AddPage(filtersPage, "Filters", false);
+    FitNotebookTabs(notebook);
 
     topRow->Add(notebook, 0, wxALL, 5);
     mainSizer->Add(topRow, 1, wxEXPAND, 5);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/frame.h>
 
@@ -152,6 +153,16 @@ TEST_F(SettingsLayout, TheDialogFitsItsSizersAndIsCentredOverItsParent) {
     EXPECT_NEAR(dialogCentre.y, parentCentre.y, 1);
 }
 
+// Every tab is in sight: the notebook is at least as wide as its whole tab strip.
+TEST_F(SettingsLayout, AllTabsFit) {
+    GtkNotebook* tabs = GTK_NOTEBOOK(d->notebook->GetHandle());
+    gtk_notebook_set_scrollable(tabs, FALSE);
+    gint minimum = 0;
+    gint natural = 0;
+    gtk_widget_get_preferred_width(GTK_WIDGET(tabs), &minimum, &natural);
+    EXPECT_GE(d->notebook->GetSize().x, minimum);
+}
+
 TEST_F(SettingsLayout, SizerItems) {
     struct Item {
         const char* what;
@@ -183,10 +194,10 @@ TEST_F(SettingsLayout, SizerItems) {
         {"real64Radio", d->real64Radio, 0, wxEXPAND | wxALL, 5},
         {"filterCheck1", d->filterCheck1, 0, wxLEFT | wxRIGHT | wxTOP, 10},
         {"filterText1", d->filterText1, 0, wxEXPAND | wxTOP, 5},
-        {"filterColour1", d->filterColour1, 0, wxALIGN_RIGHT | wxLEFT | wxTOP, 5},
+        {"filterColour1", d->filterColour1, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxTOP, 5},
         {"filterCheck5", d->filterCheck5, 0, wxLEFT | wxRIGHT | wxTOP, 10},
         {"filterText5", d->filterText5, 0, wxEXPAND | wxTOP, 5},
-        {"filterColour5", d->filterColour5, 0, wxALIGN_RIGHT | wxLEFT | wxTOP, 5},
+        {"filterColour5", d->filterColour5, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxTOP, 5},
         {"exclusiveFiller", d->exclusiveFiller, 0, wxALL, 5},
         {"exclusiveCheck", d->exclusiveCheck, 0, wxALL, 5},
         {"okButton", d->okButton, 0, 0, 0},  // placed by the standard button sizer
