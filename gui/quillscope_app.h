@@ -37,6 +37,7 @@ class QuillscopeApp : public wxApp {
     const wxString& DataDir() const { return dataDir; }
     // The INI file; valid once StartUp has run.
     const ConfigFile& File() const { return *configFile; }
+    ConfigFile& File() { return *configFile; }
 
     // The store operations on the INI file and the current configuration.
     void LoadConfig(wxPoint* position, wxSize* size, const wxString& name);
