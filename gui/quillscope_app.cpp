@@ -4,6 +4,7 @@
 #include <wx/filename.h>
 #include <wx/utils.h>
 
+#include "gui/desktop_identity.h"
 #include "gui/wxQuillscopeFrame.h"
 
 namespace {
@@ -39,6 +40,7 @@ bool QuillscopeApp::OnInit() {
 
 wxQuillscopeAppFrame* QuillscopeApp::StartUp() {
     application = this;
+    SetDesktopIdentity();
     SetStartupFilters(config);
     dataDir = UserDataDir();
     // As XDG asks, missing parents too, private to the user. A folder that cannot be made

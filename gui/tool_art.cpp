@@ -263,9 +263,11 @@ wxBitmap ToolImage(ToolArt art) {
     return ToolImage(art, wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
 }
 
-wxIcon WindowIcon() {
-    Canvas canvas(kWindowIconSize, kWindowIconSize);
+wxImage AppIconImage(int size) {
+    // Drawn on a 32-unit grid and scaled, so every size shows the same picture.
+    Canvas canvas(size, size);
     wxGraphicsContext& gc = *canvas.gc;
+    gc.Scale(size / 32.0, size / 32.0);
     // A dark screen with trace rows, and a green signal over them.
     wxGraphicsPath screen = gc.CreatePath();
     screen.AddRoundedRectangle(1.5, 1.5, 29, 29, 5);
@@ -287,7 +289,11 @@ wxIcon WindowIcon() {
         signal.AddLineToPoint(p[0], p[1]);
     Stroke(gc, signal, wxColour(10, 30, 20), 4.0);
     Stroke(gc, signal, wxColour(80, 230, 120), 2.2);
+    return canvas.Finish();
+}
+
+wxIcon WindowIcon() {
     wxIcon icon;
-    icon.CopyFromBitmap(wxBitmap(canvas.Finish()));
+    icon.CopyFromBitmap(wxBitmap(AppIconImage(kWindowIconSize)));
     return icon;
 }

@@ -9,6 +9,7 @@
 #include <wx/bitmap.h>
 #include <wx/colour.h>
 #include <wx/icon.h>
+#include <wx/image.h>
 #include <wx/string.h>
 
 enum class ToolArt { exit, pause, resume, clear, settings, runTool };
@@ -25,5 +26,8 @@ wxString ToolCaption(ToolArt art);
 wxBitmap ToolImage(ToolArt art, const wxColour& captionColour);
 wxBitmap ToolImage(ToolArt art);  // caption in the theme's button text colour
 
-// The 32 x 32 window icon: a trace list with a signal over it.
+// The application icon, a trace list with a signal over it, at size x size pixels with alpha.
+// Needs no display: the installed icon files are made from it at build time.
+wxImage AppIconImage(int size);
+// The 32 x 32 window icon.
 wxIcon WindowIcon();
