@@ -1,0 +1,99 @@
+// The time-line's own work per paint: folding the rows listed since the last paint, and
+// working out the box and the mark lines of a strip over a million folded rows. Drawing the
+// result comes on top (see the notes).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "config/config_store.h"
+#include "gui/row_store.h"
+#include "gui/time_line.h"
+
+namespace {
+
+void SetFiveFilters(FilterList& filters) {
+    const char* const expressions[] = {"error|crc", "warning", "heap", "» +step", "timeout"};
+    const wxColour colours[] = {wxColour(255, 0, 0), wxColour(255, 128, 0), wxColour(0, 255, 0),
+                                wxColour(0, 0, 128), wxColour(128, 0, 128)};
+    for (size_t i = 0; i < 5; ++i)
+        SetFilter(filters[i], true, wxString::FromUTF8(expressions[i]), colours[i]);
+}
+
+// Rows of about forty bytes, a few of which each filter matches, every step milliseconds.
+void AddRows(RowStore& rows, int count, int32_t step) {
+    const char* const texts[] = {
+        "Sensor reading: channel 3, raw 2 -176 21.5",
+        "\x20\xBB\x20\x20Step 4 of the calibration run",
+        "Heartbeat 12345 uptime 3600 s, load 17 %",
+        "Warning: supply voltage low 3.1 V",
+        "Radio frame received, 32 bytes, rssi -71",
+        "Error: CRC mismatch on block 17",
+        "Heap free 20480 bytes, largest 8192",
+        "Watchdog TimeOut in task 3",
+    };
+    const int first = rows.RowCount();
+    for (int i = 0; i < count; ++i) {
+        const int n = first + i;
+        // Mostly unmatched rows, as in a real trace: half of them from the three unmatched
+        // texts, the other half from all eight.
+        const char* text = n % 16 < 8 ? texts[(n % 3) * 2] : texts[n % 16 - 8];
+        rows.ListRow(rows.AppendRow(text, n * step));
+    }
+}
+
+// arg: milliseconds between rows. 1: a busy target, ten rows a slot (10 000 slots); 100: one
+// row a slot, the most entries a million rows can give.
+void BM_TimeLinePaintOfAMillionFoldedRows(benchmark::State& state) {
+    const int32_t step = static_cast<int32_t>(state.range(0));
+    FilterList filters;
+    SetFiveFilters(filters);
+    RowStore rows;
+    AddRows(rows, 1'000'000, step);
+    TimeLineMarks marks;
+    marks.Fold(rows, filters);
+    TimeLinePicture picture;
+    // A wide strip on a 1920-pixel screen, scrolled to the middle.
+    const TimeLineFrame frame{1800, 20, static_cast<int64_t>(1'000'000) * step + 5000, 500'000, 40};
+    for (auto _ : state) {
+        marks.Fold(rows, filters);
+        ComputeTimeLine(marks, rows, frame, picture);
+        benchmark::DoNotOptimize(picture.markX[kUnmatchedClass].data());
+    }
+    size_t lines = 0;
+    for (const auto& xs : picture.markX)
+        lines += xs.size();
+    state.counters["entries"] = static_cast<double>(marks.markTimes().size());
+    state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_TimeLinePaintOfAMillionFoldedRows)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// arg: enabled filters (0 or 5).
+void BM_FoldOfAHundredThousandNewRows(benchmark::State& state) {
+    FilterList filters;
+    if (state.range(0) == 5) SetFiveFilters(filters);
+    RowStore rows;
+    AddRows(rows, 1'000'000, 1);
+    AddRows(rows, 100'000, 1);
+    TimeLineMarks marks;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A million rows folded by earlier paints, a hundred thousand new.
+        rows.visibleRows.resize(1'000'000);
+        marks.Discard();
+        marks.Fold(rows, filters);
+        for (int32_t row = 1'000'000; row < 1'100'000; ++row)
+            rows.ListRow(row);
+        state.ResumeTiming();
+        marks.Fold(rows, filters);
+        benchmark::DoNotOptimize(marks.foldedCount());
+    }
+    state.counters["entries"] = static_cast<double>(marks.markTimes().size());
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 100'000);
+}
+BENCHMARK(BM_FoldOfAHundredThousandNewRows)
+    ->Arg(0)
+    ->Arg(5)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+}  // namespace
