@@ -50,6 +50,8 @@ int64_t PixelOf(int64_t slot, double scale) {
 
 void ComputeTimeLine(const TimeLineMarks& marks, const RowStore& rows, const TimeLineFrame& frame,
                      TimeLinePicture& picture) {
+    picture.width = std::max(frame.width, 0);
+    picture.height = std::max(frame.height, 0);
     picture.empty = true;
     picture.boxShown = false;
     for (auto& xs : picture.markX)
@@ -115,6 +117,51 @@ void ComputeTimeLine(const TimeLineMarks& marks, const RowStore& rows, const Tim
         columnMask |= *mask;
     }
     flush();
+}
+
+void RenderTimeLine(const TimeLinePicture& picture, const TimeLineMarks& marks,
+                    std::vector<uint8_t>& rgb) {
+    const int w = picture.width;
+    const int h = picture.height;
+    const size_t stride = static_cast<size_t>(w) * 3;
+    rgb.assign(stride * static_cast<size_t>(h), 0);
+    if (picture.empty) return;
+    auto pixel = [&](int x, int y) {
+        return &rgb[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 3];
+    };
+    auto fill = [&](int left, int right, int top, int bottom, uint8_t r, uint8_t g, uint8_t b) {
+        left = std::max(left, 0);
+        right = std::min(right, w - 1);
+        top = std::max(top, 0);
+        bottom = std::min(bottom, h - 1);
+        for (int y = top; y <= bottom; ++y) {
+            for (int x = left; x <= right; ++x) {
+                uint8_t* p = pixel(x, y);
+                p[0] = r;
+                p[1] = g;
+                p[2] = b;
+            }
+        }
+    };
+
+    // The outline is black like the background, so only the inside shows.
+    if (picture.boxShown) fill(picture.boxLeft + 1, picture.boxRight - 1, 1, h - 2, 64, 64, 64);
+
+    for (int c = kMarkClassCount - 1; c >= 0; --c) {
+        uint8_t r = 255, g = 255, b = 255;
+        if (c != kUnmatchedClass) {
+            const std::optional<wxColour>& colour = marks.penColour(c);
+            if (colour && colour->IsOk()) {
+                r = colour->Red();
+                g = colour->Green();
+                b = colour->Blue();
+            }
+        }
+        const int top = picture.bandTop[static_cast<size_t>(c)];
+        const int bottom = picture.bandBottom[static_cast<size_t>(c)] - 1;
+        for (int x : picture.markX[static_cast<size_t>(c)])
+            fill(x, x, top, bottom, r, g, b);
+    }
 }
 
 int64_t ClickTargetTime(int x, int width, int64_t elapsed) {

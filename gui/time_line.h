@@ -4,9 +4,12 @@
 // scrolls to.
 //
 // TimeLineMarks folds the listed rows into 100 ms slots incrementally: each Fold classifies
-// only the rows listed since the previous one. TimeLinePicture is what one paint draws, worked
-// out from the marks, the row store and the list's page; the window's paint handler only draws
-// it, so everything here runs without a window.
+// only the rows listed since the previous one. TimeLinePicture is the geometry of one paint,
+// worked out from the marks, the row store and the list's page, and RenderTimeLine turns it
+// into the strip's pixels; the window's paint handler only puts those on the screen, so
+// everything here runs without a window. Rendering the pixels here rather than drawing each
+// line through the toolkit keeps a paint near a millisecond however many marks there are
+// (ten thousand lines through the device context take 20 to 35 ms on a GTK display).
 //
 // The marks refer to nothing: the row store is passed in on every call. GUI thread only (the
 // filters share per-object scratch space).
@@ -77,9 +80,12 @@ struct TimeLineFrame {
     int32_t itemsPerPage = 0;  // the list's number of items per page
 };
 
-// One paint. Draw the box first, then the marks of class 5 down to class 0, each class with
-// its own pen: line from (x, bandTop) to (x, bandBottom) for every x of the class.
+// One paint. The box comes first, then the marks of class 5 down to class 0, each class in its
+// pen's colour: a line from (x, bandTop) to (x, bandBottom), the end point left out, for every
+// x of the class. Bands overlap by one pixel row, which the higher band's marks take.
 struct TimeLinePicture {
+    int width = 0;
+    int height = 0;
     // Nothing but the black background: no rows listed, a panel without area, or a span of
     // 0 or less.
     bool empty = true;
@@ -102,6 +108,13 @@ struct TimeLinePicture {
 // nothing once they have grown). The marks must have been folded before.
 void ComputeTimeLine(const TimeLineMarks& marks, const RowStore& rows, const TimeLineFrame& frame,
                      TimeLinePicture& picture);
+
+// The pixels of a picture: width x height, three bytes (red, green, blue) each, rows from the
+// top; rgb is resized as needed and reused. The background is black; the box is outlined in
+// black and filled with (64, 64, 64); the unmatched class is white and each filter class has
+// the colour its pen was created with (white when that colour is not valid).
+void RenderTimeLine(const TimeLinePicture& picture, const TimeLineMarks& marks,
+                    std::vector<uint8_t>& rgb);
 
 // The row time a click at x on a strip of the given width points at: elapsed times x / width,
 // truncated to whole milliseconds. 0 for a strip without width.

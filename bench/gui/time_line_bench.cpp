@@ -1,9 +1,10 @@
 // The time-line's own work per paint: folding the rows listed since the last paint, and
-// working out the box and the mark lines of a strip over a million folded rows. Drawing the
-// result comes on top (see the notes).
+// working out and rendering the box and the mark lines of a strip over a million folded rows.
+// Putting the pixels on the screen comes on top (about half a millisecond under Xvfb).
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "config/config_store.h"
 #include "gui/row_store.h"
@@ -52,12 +53,14 @@ void BM_TimeLinePaintOfAMillionFoldedRows(benchmark::State& state) {
     TimeLineMarks marks;
     marks.Fold(rows, filters);
     TimeLinePicture picture;
+    std::vector<uint8_t> rgb;
     // A wide strip on a 1920-pixel screen, scrolled to the middle.
     const TimeLineFrame frame{1800, 20, static_cast<int64_t>(1'000'000) * step + 5000, 500'000, 40};
     for (auto _ : state) {
         marks.Fold(rows, filters);
         ComputeTimeLine(marks, rows, frame, picture);
-        benchmark::DoNotOptimize(picture.markX[kUnmatchedClass].data());
+        RenderTimeLine(picture, marks, rgb);
+        benchmark::DoNotOptimize(rgb.data());
     }
     size_t lines = 0;
     for (const auto& xs : picture.markX)

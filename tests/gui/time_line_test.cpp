@@ -57,10 +57,31 @@ class TimeLine : public ::testing::Test {
         return classes;
     }
 
+    // The pixels of column x from the top: '.' black, 'g' the box's grey, 'w' white, '1' to '5'
+    // the colours of filters 1 to 5, '?' anything else.
+    std::string Column(int x) {
+        RenderTimeLine(picture, marks, rgb);
+        EXPECT_EQ(rgb.size(), static_cast<size_t>(picture.width * picture.height * 3));
+        std::string column;
+        for (int y = 0; y < picture.height; ++y) {
+            const uint8_t* p = &rgb[static_cast<size_t>((y * picture.width + x) * 3)];
+            const wxColour colour(p[0], p[1], p[2]);
+            char c = '?';
+            if (colour == wxColour(0, 0, 0)) c = '.';
+            if (colour == wxColour(64, 64, 64)) c = 'g';
+            if (colour == wxColour(255, 255, 255)) c = 'w';
+            for (int i = 0; i < kFilterCount; ++i)
+                if (colour == kColours[i]) c = static_cast<char>('1' + i);
+            column += c;
+        }
+        return column;
+    }
+
     FilterList filters;
     RowStore rows;
     TimeLineMarks marks;
     TimeLinePicture picture;
+    std::vector<uint8_t> rgb;
 };
 
 TEST_F(TimeLine, RowsFoldIntoHundredMillisecondSlotsAndDrawInTheBottomBand) {
@@ -81,6 +102,11 @@ TEST_F(TimeLine, RowsFoldIntoHundredMillisecondSlotsAndDrawInTheBottomBand) {
     }
     EXPECT_EQ(picture.bandTop[5], 14);
     EXPECT_EQ(picture.bandBottom[5], 18);
+    // The box covers the whole strip (all rows are displayed); the marks lie over it.
+    EXPECT_EQ(Column(0), "..............wwww");
+    EXPECT_EQ(Column(10), ".gggggggggggggwwww");
+    EXPECT_EQ(Column(5), ".gggggggggggggggg.");
+    EXPECT_EQ(Column(59), ".gggggggggggggggg.");
 }
 
 TEST_F(TimeLine, AFilterRowAndAnUnmatchedRowInOneSlotShareOneX) {
@@ -92,6 +118,7 @@ TEST_F(TimeLine, AFilterRowAndAnUnmatchedRowInOneSlotShareOneX) {
     EXPECT_EQ(Ints(marks.markTimes()), (std::vector<int64_t>{0, 2}));
     EXPECT_EQ(Ints(marks.markMasks()), (std::vector<int64_t>{1u << 5, (1u << 1) | (1u << 5)}));
     EXPECT_EQ(ClassesAt(20), (std::vector<int>{1, 5}));
+    EXPECT_EQ(Column(20), ".gg22222gggggggggggwwwww");
     // Band 2 is the second from the top.
     EXPECT_EQ(picture.bandTop[1], 3);
     EXPECT_EQ(picture.bandBottom[1], 8);
@@ -104,6 +131,21 @@ TEST_F(TimeLine, SixBandsOfEqualHeightOverlapByTheirEdgeLine) {
     Paint({100, 20, 1000, 0, 10});
     EXPECT_EQ(picture.bandTop, (std::array<int, 6>{-1, 2, 5, 9, 12, 15}));
     EXPECT_EQ(picture.bandBottom, (std::array<int, 6>{3, 6, 10, 13, 16, 20}));
+}
+
+TEST_F(TimeLine, TheHigherBandTakesTheSharedPixelRow) {
+    Set(1, "one");
+    Set(2, "two");
+    Set(5, "five");
+    Set(3, "three", wxColour());  // a stored colour text that named no colour
+    Add("five", 0);
+    Add("-", 0);
+    Add("one", 0);
+    Add("two", 0);
+    Add("three", 100);
+    Paint({100, 24, 1000, 4, 0});  // a box of one slot at x = 10
+    EXPECT_EQ(Column(0), "11112222.......55555wwww");
+    EXPECT_EQ(Column(10), ".ggggggwwwwwggggggggggg.");
 }
 
 TEST_F(TimeLine, EachFoldClassifiesOnlyTheNewRowsAndPensKeepTheirFirstColour) {
