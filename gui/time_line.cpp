@@ -93,30 +93,37 @@ void ComputeTimeLine(const TimeLineMarks& marks, const RowStore& rows, const Tim
         picture.bandBottom[static_cast<size_t>(c)] = static_cast<int>(std::trunc((c + 1) * h / 6));
     }
 
-    // Many slots share a pixel column on a long trace; drawing each column once per class
-    // keeps the paint proportional to the panel's width, not to the trace.
-    const RowIndexList& times = marks.markTimes();
-    const std::deque<uint32_t>& masks = marks.markMasks();
-    int64_t columnX = -1;
-    uint32_t columnMask = 0;
-    auto flush = [&] {
-        if (columnMask == 0 || columnX < 0 || columnX >= w) return;
-        for (int c = 0; c < kMarkClassCount; ++c)
-            if (columnMask & (1u << c))
-                picture.markX[static_cast<size_t>(c)].push_back(static_cast<int>(columnX));
+    // Many slots share a pixel column on a long trace: each column gathers the classes of all
+    // its entries and is drawn once per class, which keeps the drawing proportional to the
+    // panel's width, not to the trace. Drawing the classes from 5 down to 0 column by column
+    // gives the same pixels as drawing entry by entry.
+    std::vector<uint32_t>& columns = picture.columnClasses;
+    columns.assign(static_cast<size_t>(w), 0);
+    // Entries in time order fall into one column after another: gathering the run of one
+    // column in a register saves a store per entry.
+    int64_t runX = -1;
+    uint32_t runClasses = 0;
+    auto endRun = [&] {
+        if (runX >= 0 && runX < w) columns[static_cast<size_t>(runX)] |= runClasses;
     };
-    auto time = times.begin();
-    auto mask = masks.begin();
-    for (; time != times.end(); ++time, ++mask) {
+    const RowIndexList& times = marks.markTimes();
+    auto mask = marks.markMasks().begin();
+    for (auto time = times.begin(); time != times.end(); ++time, ++mask) {
         const int64_t x = PixelOf(*time, scale);
-        if (x != columnX) {
-            flush();
-            columnX = x;
-            columnMask = 0;
+        if (x != runX) {
+            endRun();
+            runX = x;
+            runClasses = 0;
         }
-        columnMask |= *mask;
+        runClasses |= *mask;
     }
-    flush();
+    endRun();
+    for (int x = 0; x < w; ++x) {
+        const uint32_t classes = columns[static_cast<size_t>(x)];
+        if (classes == 0) continue;
+        for (int c = 0; c < kMarkClassCount; ++c)
+            if (classes & (1u << c)) picture.markX[static_cast<size_t>(c)].push_back(x);
+    }
 }
 
 void RenderTimeLine(const TimeLinePicture& picture, const TimeLineMarks& marks,

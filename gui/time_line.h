@@ -98,10 +98,11 @@ struct TimeLinePicture {
     int boxRight = 0;
     std::array<int, kMarkClassCount> bandTop{};
     std::array<int, kMarkClassCount> bandBottom{};
-    // The x positions of each class's marks inside the panel. Consecutive entries that fall on
-    // the same pixel column are drawn once, with the classes of all of them; marks beyond
-    // either end of the strip are left out.
+    // The x positions of each class's marks inside the panel, ascending, each at most once:
+    // entries that fall on the same pixel column are drawn once, with the classes of all of
+    // them; marks beyond either end of the strip are left out.
     std::array<std::vector<int>, kMarkClassCount> markX;
+    std::vector<uint32_t> columnClasses;  // scratch: the class bits of each pixel column
 };
 
 // Works out the paint of the strip into picture (its vectors are reused, so a paint allocates

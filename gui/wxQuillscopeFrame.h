@@ -22,6 +22,7 @@
 #include "core/msglist.h"
 #include "gui/app_frame.h"
 #include "gui/row_store.h"
+#include "gui/time_line.h"
 #include "gui/virtual_list_ctrl.h"
 
 class SerialTask;
@@ -60,6 +61,9 @@ class wxQuillscopeAppFrame : public AppFrame {
     VirtualListCtrl& TraceList() const { return *traceList; }
     wxPanel& TimeLine() const { return *timeLine; }
     const wxTimer& DecodeTimer() const { return *decodeTimer; }
+    const TimeLineMarks& Marks() const { return marks; }
+    const wxString& SearchText() const { return searchText; }
+    int32_t LastGotoRow() const { return lastGotoRow; }
 
   protected:
     void OnCloseWindow(wxCloseEvent& event) override;
@@ -107,14 +111,19 @@ class wxQuillscopeAppFrame : public AppFrame {
     void OnTimeLinePaint(wxPaintEvent& event);
     void OnTimeLineClick(wxMouseEvent& event);
     void DiscardMarks();
+    int64_t TimeLineElapsed() const;  // ClockTime - timeBase: the strip's right end
     wxPanel* timeLine = nullptr;
-    std::vector<uint32_t> markMasks;
-    std::vector<int32_t> markTimes;
+    TimeLineMarks marks;  // markTimes, markMasks, the folded count and the filter pens
+    TimeLinePicture timeLinePicture;
+    std::vector<uint8_t> timeLinePixels;
 
     // Search and go-to-row (frame_search.cpp).
     void OnFind(wxCommandEvent& event);
     void OnFindNext(wxCommandEvent& event);
     void OnGotoRow(wxCommandEvent& event);
+    // Asks for the search expression as Find does; false when the answer is empty.
+    bool AskSearchText();
+    void SearchForward();
     wxString searchText;
     int32_t lastGotoRow = 0;
 

@@ -1,6 +1,7 @@
 // The main window with ten million rows: what the list control's requests for one page of texts
-// cost, and the commands that need the selection (time origin, the pop-up's item under the
-// pointer, the selected item itself). Needs a display: run it under Xvfb, for example
+// cost, the commands that need the selection (time origin, the pop-up's item under the
+// pointer, the selected item itself) and a repaint of the time-line strip. Needs a display: run it
+// under Xvfb, for example
 //   source scripts/lib/xvfb.sh; start_xvfb; build/bench/gui/gui_bench
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -99,6 +100,30 @@ void BM_PopupItemUnderPointer(benchmark::State& state) {
     state.counters["found_item"] = benchmark::Counter(static_cast<double>(found));
 }
 BENCHMARK(BM_PopupItemUnderPointer)->Unit(benchmark::kMicrosecond);
+
+// One repaint of the time-line strip over the ten million rows, folded by an earlier paint:
+// what the strip costs on every tick that brings data.
+void BM_TimeLinePaint(benchmark::State& state) {
+    // Painting needs the display's events, which only an active loop dispatches.
+    wxEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    wxPanel& strip = window->TimeLine();
+    strip.Show();
+    // The first paint, once the strip is on the screen, folds every row.
+    for (int i = 0; i < 100 && window->Marks().foldedCount() == 0; ++i) {
+        strip.Refresh();
+        Settle();
+    }
+    for (auto _ : state) {
+        strip.Refresh();
+        strip.Update();
+    }
+    state.counters["folded"] = benchmark::Counter(window->Marks().foldedCount());
+    state.counters["entries"] =
+        benchmark::Counter(static_cast<double>(window->Marks().markTimes().size()));
+    strip.Hide();
+}
+BENCHMARK(BM_TimeLinePaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

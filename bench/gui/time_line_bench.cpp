@@ -3,6 +3,9 @@
 // Putting the pixels on the screen comes on top (about half a millisecond under Xvfb).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -43,13 +46,18 @@ void AddRows(RowStore& rows, int count, int32_t step) {
 }
 
 // arg: milliseconds between rows. 1: a busy target, ten rows a slot (10 000 slots); 100: one
-// row a slot, the most entries a million rows can give.
+// row a slot, the most entries a million rows can give; -100: the same rows in random order (a
+// trace file written by something else), which makes nearly every entry a column of its own.
 void BM_TimeLinePaintOfAMillionFoldedRows(benchmark::State& state) {
-    const int32_t step = static_cast<int32_t>(state.range(0));
+    const int32_t step = static_cast<int32_t>(std::abs(state.range(0)));
     FilterList filters;
     SetFiveFilters(filters);
     RowStore rows;
     AddRows(rows, 1'000'000, step);
+    if (state.range(0) < 0) {
+        std::mt19937 random(1);
+        std::shuffle(rows.rowTime.begin(), rows.rowTime.end(), random);
+    }
     TimeLineMarks marks;
     marks.Fold(rows, filters);
     TimeLinePicture picture;
@@ -68,7 +76,11 @@ void BM_TimeLinePaintOfAMillionFoldedRows(benchmark::State& state) {
     state.counters["entries"] = static_cast<double>(marks.markTimes().size());
     state.counters["lines"] = static_cast<double>(lines);
 }
-BENCHMARK(BM_TimeLinePaintOfAMillionFoldedRows)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimeLinePaintOfAMillionFoldedRows)
+    ->Arg(1)
+    ->Arg(100)
+    ->Arg(-100)
+    ->Unit(benchmark::kMillisecond);
 
 // arg: enabled filters (0 or 5).
 void BM_FoldOfAHundredThousandNewRows(benchmark::State& state) {

@@ -157,6 +157,9 @@ int wxExpectModal<wxTextEntryDialog>::OnInvoked(wxTextEntryDialog* dialog) const
     if (parent_ != nullptr) {
         EXPECT_EQ(dialog->GetParent(), parent_);
     }
+    if (checkOffered_) {
+        EXPECT_EQ(dialog->GetValue(), offered_);
+    }
     dialog->SetValue(value_);
     return id_;
 }
@@ -169,6 +172,12 @@ struct NumberEntryValue : wxNumberEntryDialog {
     static void Set(wxNumberEntryDialog& dialog, long value) {
         dialog.*(&NumberEntryValue::m_value) = value;
     }
+    static long Minimum(const wxNumberEntryDialog& dialog) {
+        return dialog.*(&NumberEntryValue::m_min);
+    }
+    static long Maximum(const wxNumberEntryDialog& dialog) {
+        return dialog.*(&NumberEntryValue::m_max);
+    }
 };
 
 }  // namespace
@@ -179,6 +188,11 @@ int wxExpectModal<wxNumberEntryDialog>::OnInvoked(wxNumberEntryDialog* dialog) c
     }
     if (!message_.empty()) {
         EXPECT_TRUE(gui_testing::ShowsText(dialog, message_)) << message_;
+    }
+    if (checkOffered_) {
+        EXPECT_EQ(dialog->GetValue(), offered_) << "offered value";
+        EXPECT_EQ(NumberEntryValue::Minimum(*dialog), minimum_) << "minimum";
+        EXPECT_EQ(NumberEntryValue::Maximum(*dialog), maximum_) << "maximum";
     }
     NumberEntryValue::Set(*dialog, value_);
     return id_;

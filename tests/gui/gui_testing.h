@@ -7,7 +7,9 @@
 // dialog says:
 //   ExpectMessageBox(message, caption, wxYES_NO | wxICON_QUESTION, wxYES).Parent(window)
 //   wxExpectModal<wxTextEntryDialog>("typed text").Caption("Quillscope")   (wxID_OK by default)
+//   wxExpectModal<wxTextEntryDialog>("typed text").Offers("default text")
 //   wxExpectModal<wxNumberEntryDialog>(42)                                 (wxID_OK by default)
+//   wxExpectModal<wxNumberEntryDialog>(42).Offers(1, 1, 50)            (default, minimum, maximum)
 //   ExpectFileOpen(title, wildcard, path)                                  ("" for Cancel)
 // (The toolkit's own wxExpectModal<wxFileDialog> does not work with GTK's file chooser: the
 // path it sets has not arrived when the code asks for it.)
@@ -54,6 +56,12 @@ class GtestModalHook : public wxTestingModalHook {
   protected:
     void ReportFailure(const wxString& message) override {
         ADD_FAILURE_AT(file_, line_) << message.utf8_string();
+    }
+    // An unexpected dialog has been reported; cancelling it keeps the test from waiting for a
+    // click that never comes.
+    int Enter(wxDialog* dialog) override {
+        const int answer = wxTestingModalHook::Enter(dialog);
+        return answer == wxID_NONE ? wxID_CANCEL : answer;
     }
 
   private:
@@ -168,6 +176,14 @@ class wxExpectModal<wxTextEntryDialog> : public wxExpectModalBase<wxTextEntryDia
         return e;
     }
 
+    // Also checks the text the dialog offers before it is answered.
+    wxExpectModal Offers(const wxString& offered) const {
+        wxExpectModal e(*this);
+        e.offered_ = offered;
+        e.checkOffered_ = true;
+        return e;
+    }
+
   protected:
     int OnInvoked(wxTextEntryDialog* dialog) const override;
 
@@ -177,6 +193,8 @@ class wxExpectModal<wxTextEntryDialog> : public wxExpectModalBase<wxTextEntryDia
     wxString caption_;
     wxString message_;
     const wxWindow* parent_ = nullptr;
+    wxString offered_;
+    bool checkOffered_ = false;
 };
 
 // A number entry dialog (wxGetNumberFromUser) answered with value and id.
@@ -192,6 +210,16 @@ class wxExpectModal<wxNumberEntryDialog> : public wxExpectModalBase<wxNumberEntr
         return e;
     }
 
+    // Also checks the value the dialog offers and its range.
+    wxExpectModal Offers(long offered, long minimum, long maximum) const {
+        wxExpectModal e(*this);
+        e.offered_ = offered;
+        e.minimum_ = minimum;
+        e.maximum_ = maximum;
+        e.checkOffered_ = true;
+        return e;
+    }
+
   protected:
     int OnInvoked(wxNumberEntryDialog* dialog) const override;
 
@@ -200,4 +228,8 @@ class wxExpectModal<wxNumberEntryDialog> : public wxExpectModalBase<wxNumberEntr
     int id_;
     wxString caption_;
     wxString message_;
+    long offered_ = 0;
+    long minimum_ = 0;
+    long maximum_ = 0;
+    bool checkOffered_ = false;
 };
