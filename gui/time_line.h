@@ -8,8 +8,9 @@
 // worked out from the marks, the row store and the list's page, and RenderTimeLine turns it
 // into the strip's pixels; the window's paint handler only puts those on the screen, so
 // everything here runs without a window. Rendering the pixels here rather than drawing each
-// line through the toolkit keeps a paint near a millisecond however many marks there are
-// (ten thousand lines through the device context take 20 to 35 ms on a GTK display).
+// line through the toolkit keeps the drawing under a millisecond however many marks there are
+// (ten thousand lines through a GTK device context take 20 to 35 ms under Xvfb, one bitmap of
+// the strip half a millisecond).
 //
 // The marks refer to nothing: the row store is passed in on every call. GUI thread only (the
 // filters share per-object scratch space).
