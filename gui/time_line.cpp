@@ -96,7 +96,8 @@ void ComputeTimeLine(const TimeLineMarks& marks, const RowStore& rows, const Tim
     // Many slots share a pixel column on a long trace: each column gathers the classes of all
     // its entries and is drawn once per class, which keeps the drawing proportional to the
     // panel's width, not to the trace. Drawing the classes from 5 down to 0 column by column
-    // gives the same pixels as drawing entry by entry.
+    // gives the pixels of drawing entry by entry, except that where two bands meet the upper
+    // band's mark always takes their shared pixel row.
     std::vector<uint32_t>& columns = picture.columnClasses;
     columns.assign(static_cast<size_t>(w), 0);
     // Entries in time order fall into one column after another: gathering the run of one
