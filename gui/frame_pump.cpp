@@ -1,20 +1,37 @@
-// The decode timer and the message files. Until the decoding pump arrives, each tick drains the
-// reception queue and drops the packets, so the queue never grows.
+// The decode timer and the message files.
+#include <wx/msgdlg.h>
+
+#include "gui/message_files.h"
 #include "gui/wxQuillscopeFrame.h"
 #include "links/serial_task.h"
 
+namespace {
+
+// Loading waits for the user at each problem; the boxes have no parent window.
+void ShowLoadMessage(const wxString& text) {
+    wxMessageBox(text, "Quillscope", wxOK | wxICON_EXCLAMATION, nullptr);
+}
+
+}  // namespace
+
 void wxQuillscopeAppFrame::OnDecodeTimer(wxTimerEvent&) {
     if (receiver == nullptr) return;
-    unsigned char buffer[kTracePacketSize];
-    int32_t stamp = 0;
-    while (receiver->Dequeue(buffer, stamp) > 0) {
+    const bool refreshTimeLine = pump.Tick(
+        [this](unsigned char* buffer, int32_t& stamp) { return receiver->Dequeue(buffer, stamp); },
+        paused);
+    if (!refreshTimeLine) return;
+    if (timeLine->IsShown()) {
+        timeLine->Refresh(true);
+    } else if (rows.RowCount() > 0) {
+        timeLine->Show();
     }
 }
 
-void wxQuillscopeAppFrame::LoadMessageFiles() {}
+void wxQuillscopeAppFrame::LoadMessageFiles() {
+    ::LoadMessageFiles(msgTable, QuillscopeApp::Get()->config.MsgFiles, ShowLoadMessage);
+}
 
-void wxQuillscopeAppFrame::ResetNesting() {
-    decoder.nestLevel = 0;
-    decoder.nestChange = 0;
-    textRowOpen = false;
+void wxQuillscopeAppFrame::ReloadMessageFiles() {
+    msgfree(msgTable);
+    LoadMessageFiles();
 }

@@ -10,7 +10,7 @@
 #include "links/serial_task.h"
 
 int64_t wxQuillscopeAppFrame::TimeLineElapsed() const {
-    return static_cast<int64_t>(receiver->ClockTime()) - timeBase;
+    return static_cast<int64_t>(receiver->ClockTime()) - pump.timeBase;
 }
 
 void wxQuillscopeAppFrame::OnTimeLinePaint(wxPaintEvent&) {

@@ -84,9 +84,7 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, const wxPoint& posi
 
     absoluteTime = false;
     lastGotoRow = 0;
-    decoder.Reset();
-    textRowOpen = false;
-    timeBase = 0;
+    // The pump was constructed at its start values: text state, level 0, no text row, timeBase 0.
 }
 
 wxQuillscopeAppFrame::~wxQuillscopeAppFrame() {
@@ -187,7 +185,7 @@ void wxQuillscopeAppFrame::ClearTrace() {
     listView.DeleteAllItems();
     traceList->items.timeOffset =
         absoluteTime && receiver != nullptr ? -receiver->wallClockBase() : 0;
-    ResetNesting();
+    pump.Clear();
     timeLine->Hide();
 }
 

@@ -18,9 +18,10 @@
 #include <memory>
 #include <vector>
 
-#include "core/decoder.h"
 #include "core/msglist.h"
 #include "gui/app_frame.h"
+#include "gui/decoding_pump.h"
+#include "gui/quillscope_app.h"
 #include "gui/row_store.h"
 #include "gui/time_line.h"
 #include "gui/virtual_list_ctrl.h"
@@ -65,6 +66,13 @@ class wxQuillscopeAppFrame : public AppFrame {
     const wxString& SearchText() const { return searchText; }
     int32_t LastGotoRow() const { return lastGotoRow; }
 
+    // Empties the message table and loads the configuration's message files again, showing
+    // each problem in a message box; rows already decoded keep their texts. The Settings
+    // command calls it after OK.
+    void ReloadMessageFiles();
+    const msgdef* MessageTable() const { return msgTable; }
+    const DecodingPump& Pump() const { return pump; }
+
   protected:
     void OnCloseWindow(wxCloseEvent& event) override;
     void OnSize(wxSizeEvent& event) override;
@@ -100,12 +108,11 @@ class wxQuillscopeAppFrame : public AppFrame {
     // Decoding pump and message files (frame_pump.cpp).
     void OnDecodeTimer(wxTimerEvent& event);
     void LoadMessageFiles();
-    void ResetNesting();  // the decoder's part of ClearTrace
     std::unique_ptr<wxTimer> decodeTimer;
     msgdef* msgTable = nullptr;
-    Decoder decoder{kViewerRules};
-    bool textRowOpen = false;
-    int32_t timeBase = 0;
+    // The decoder state, textRowOpen and timeBase; value formats are read from the
+    // configuration as each field completes.
+    DecodingPump pump{rows, listView, msgTable, QuillscopeApp::Get()->config, autoScroll};
 
     // Time-line (frame_timeline.cpp).
     void OnTimeLinePaint(wxPaintEvent& event);

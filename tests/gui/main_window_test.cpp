@@ -211,7 +211,7 @@ TEST_F(MainWindow, PauseClosesTheLinkStopsTheClockAndKeepsTheStatusText) {
     EXPECT_LE(receiver->ClockTime(), frozen + since + 1) << "the pause is not counted";
 }
 
-TEST_F(MainWindow, TheTimerDrainsTheQueueWhileNoPumpDecodes) {
+TEST_F(MainWindow, TheTimerDecodesEverythingQueued) {
     PtyPair pty;
     ConfigurePort(pty.device());
     Start();
@@ -223,8 +223,13 @@ TEST_F(MainWindow, TheTimerDrainsTheQueueWhileNoPumpDecodes) {
     while (frame->Receiver()->QueuedPackets() == 0 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(1ms);
     ASSERT_GT(frame->Receiver()->QueuedPackets(), 0u);
-    // ...until the loop runs the timer.
-    EXPECT_TRUE(WaitFor([&] { return frame->Receiver()->QueuedPackets() == 0; }));
+    // ...until the loop runs the timer, which takes them all into one text row.
+    EXPECT_TRUE(WaitFor([&] {
+        return frame->Receiver()->QueuedPackets() == 0 && frame->Rows().RowCount() == 1 &&
+               frame->Rows().rowText[0].size() == 500;
+    }));
+    EXPECT_EQ(frame->Rows().rowText[0], std::string(500, 'x'));
+    EXPECT_EQ(frame->TraceList().GetItemCount(), 1);
 }
 
 TEST_F(MainWindow, ClearEmptiesRowsListAndQueueAndRestartsTheClock) {
