@@ -11,10 +11,10 @@ DecodingPump::DecodingPump(RowStore& rows, ListView& list, msgdef* const& msgTab
                            const ConfigRecord& config, const bool& autoScroll)
     : rows_(rows), list_(list), msgTable_(msgTable), config_(config), autoScroll_(autoScroll) {}
 
-bool DecodingPump::Tick(const Dequeue& dequeue, bool paused) {
+bool DecodingPump::Tick(const Dequeue& dequeue, bool paused, size_t maxPackets) {
     unsigned char buffer[64];
     bool data = false;
-    for (;;) {
+    for (size_t taken = 0; taken < maxPackets; ++taken) {
         int32_t stamp = 0;
         const int length = dequeue(buffer, stamp);
         if (length <= 0) break;

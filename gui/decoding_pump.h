@@ -49,11 +49,14 @@ class DecodingPump final : public DecodeSink {
     DecodingPump(RowStore& rows, ListView& list, msgdef* const& msgTable,
                  const ConfigRecord& config, const bool& autoScroll);
 
-    // One timer tick: takes packets with dequeue until the queue is empty and decodes each.
+    // One timer tick: takes packets with dequeue until the queue is empty, or until it has
+    // taken maxPackets, and decodes each. The window passes the number queued when the tick
+    // begins, so that a target sending faster than the viewer decodes cannot keep the GUI
+    // thread in one tick for ever; what arrives meanwhile waits for the next tick.
     // Returns true when the time-line is to be brought up to date now: after every tick that
     // brought data, and after every fifth tick without; never while paused (the queue is still
     // drained).
-    bool Tick(const Dequeue& dequeue, bool paused);
+    bool Tick(const Dequeue& dequeue, bool paused, size_t maxPackets = SIZE_MAX);
 
     // Decodes the bytes of one packet received at stamp (milliseconds of the reception clock).
     void DecodePacket(const unsigned char* bytes, size_t count, int32_t stamp);

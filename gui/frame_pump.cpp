@@ -16,9 +16,15 @@ void ShowLoadMessage(const wxString& text) {
 
 void wxQuillscopeAppFrame::OnDecodeTimer(wxTimerEvent&) {
     if (receiver == nullptr) return;
-    const bool refreshTimeLine = pump.Tick(
-        [this](unsigned char* buffer, int32_t& stamp) { return receiver->Dequeue(buffer, stamp); },
-        paused);
+    const DecodingPump::Dequeue dequeue = [this](unsigned char* buffer, int32_t& stamp) {
+        return receiver->Dequeue(buffer, stamp);
+    };
+    bool refreshTimeLine = false;
+    {
+        // The list hears of the whole batch at once, when the batch ends.
+        TraceListView::Batch batch(listView);
+        refreshTimeLine = pump.Tick(dequeue, paused, receiver->QueuedPackets());
+    }
     if (!refreshTimeLine) return;
     if (timeLine->IsShown()) {
         timeLine->Refresh(true);

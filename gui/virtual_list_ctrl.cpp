@@ -89,19 +89,67 @@ long VirtualListCtrl::MaxItemCount() const {
 }
 
 void TraceListView::SetItemCount(int32_t count) {
-    list_.SetItemCount(std::min<long>(count, list_.MaxItemCount()));
+    if (batching_) {
+        pendingCount_ = count;
+        return;
+    }
+    ApplyCount(count);
 }
 
 void TraceListView::MakeVisible(int32_t position) {
-    const long last = list_.GetItemCount() - 1;
-    if (last >= 0) list_.EnsureVisible(std::min<long>(position, last));
+    if (batching_) {
+        pendingVisible_ = position;
+        return;
+    }
+    ApplyVisible(position);
 }
 
 void TraceListView::RepaintItem(int32_t position) {
+    if (batching_) {
+        if (repaintFirst_ < 0 || position < repaintFirst_) repaintFirst_ = position;
+        repaintLast_ = std::max(repaintLast_, position);
+        return;
+    }
     if (position >= 0 && position < list_.GetItemCount()) list_.RefreshItem(position);
 }
 
 void TraceListView::DeleteAllItems() {
+    Discard();
     list_.DeleteAllItems();
     list_.SetItemCount(0);
+}
+
+void TraceListView::ApplyCount(int32_t count) {
+    list_.SetItemCount(std::min<long>(count, list_.MaxItemCount()));
+}
+
+void TraceListView::ApplyVisible(int32_t position) {
+    const long last = list_.GetItemCount() - 1;
+    if (last >= 0) list_.EnsureVisible(std::min<long>(position, last));
+}
+
+void TraceListView::Flush() {
+    if (pendingCount_ >= 0) ApplyCount(pendingCount_);
+    const long last = list_.GetItemCount() - 1;
+    if (repaintFirst_ >= 0 && repaintFirst_ <= last)
+        list_.RefreshItems(std::max(repaintFirst_, 0), std::min<long>(repaintLast_, last));
+    if (pendingVisible_ >= 0) ApplyVisible(pendingVisible_);
+    Discard();
+}
+
+void TraceListView::Discard() {
+    pendingCount_ = -1;
+    repaintFirst_ = -1;
+    repaintLast_ = -1;
+    pendingVisible_ = -1;
+}
+
+TraceListView::Batch::Batch(TraceListView& view) : view_(view) {
+    view_.Discard();
+    view_.batching_ = true;
+}
+
+TraceListView::Batch::~Batch() {
+    view_.batching_ = false;
+    view_.Flush();
 }

@@ -8,7 +8,10 @@
 // changes the selection goes through SelectItem; SelectedItem is then constant time.
 //
 // TraceListView is the ListView of the window's plain pieces over this control. It keeps the
-// item count below the number at which the control's total height overflows.
+// item count below the number at which the control's total height overflows. During a batch
+// (the decode timer's tick) it gathers the calls and tells the control once at the end: each
+// item count or scroll costs the control tens of microseconds, far too much once per row at
+// tens of thousands of rows a second.
 //
 // GUI thread only.
 #pragma once
@@ -74,6 +77,31 @@ class TraceListView : public ListView {
     void RepaintItem(int32_t position) override;
     void DeleteAllItems() override;
 
+    // While a Batch lives, item counts, repaints and scrolls are gathered; when it ends the
+    // control gets the last item count, one repaint of the items asked for, and the last item
+    // asked to be made visible, which gives the same picture as the calls one by one.
+    // DeleteAllItems drops what was gathered and acts at once. Batches do not nest.
+    class Batch {
+      public:
+        explicit Batch(TraceListView& view);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+      private:
+        TraceListView& view_;
+    };
+
   private:
+    void ApplyCount(int32_t count);
+    void ApplyVisible(int32_t position);
+    void Flush();
+    void Discard();
+
     VirtualListCtrl& list_;
+    bool batching_ = false;
+    int32_t pendingCount_ = -1;  // -1: none gathered
+    int32_t repaintFirst_ = -1;  // gathered repaints, -1: none
+    int32_t repaintLast_ = -1;
+    int32_t pendingVisible_ = -1;
 };

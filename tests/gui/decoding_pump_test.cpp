@@ -272,6 +272,22 @@ TEST_F(Pump, TicksDrainTheQueueAndRefreshTheTimeLine) {
         refreshes += pump.Tick(dequeue, false) ? 'R' : '.';
     }
     EXPECT_EQ(refreshes, "R....R.R....R.");
+
+    // A bounded tick leaves the rest queued for the next; a target that never stops sending
+    // cannot hold it.
+    queue = {"a", "b", "c"};
+    EXPECT_TRUE(pump.Tick(dequeue, false, 2));
+    EXPECT_EQ(queue, std::deque<std::string>{"c"});
+    EXPECT_TRUE(pump.Tick(dequeue, false, 2));
+    EXPECT_TRUE(queue.empty());
+    EXPECT_EQ(rows.rowText[rows.rowText.size() - 1], "xxabc");
+    const DecodingPump::Dequeue endless = [](unsigned char* buffer, int32_t& stamp) {
+        buffer[0] = 'y';
+        stamp = 0;
+        return 1;
+    };
+    EXPECT_TRUE(pump.Tick(endless, false, 1000));
+    EXPECT_EQ(rows.rowText[rows.rowText.size() - 1].size(), 5u + 1000u);
 }
 
 // Long realistic streams decode to the same rows however they are cut into packets.

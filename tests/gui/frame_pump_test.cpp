@@ -290,6 +290,43 @@ TEST_F(LiveTrace, WithTheExclusiveOptionOnlyMatchingRowsAreListedUnderTheirOwnNu
     EXPECT_EQ(frame->Rows().RowCount(), 4) << "unlisted rows stay in the store";
 }
 
+TEST_F(WindowTest, ABatchTellsTheListItsLastCountAndScrollWhenItEnds) {
+    {
+        NoDialogs none;
+        Start();
+    }
+    RowStore& rows = frame->Rows();
+    for (int32_t row = 0; row < 300; ++row)
+        rows.ListRow(rows.AppendRow("row " + std::to_string(row), row));
+    VirtualListCtrl& list = frame->TraceList();
+    TraceListView view(list);
+    {
+        TraceListView::Batch batch(view);
+        view.SetItemCount(150);
+        view.MakeVisible(149);
+        view.SetItemCount(300);
+        view.MakeVisible(299);
+        view.RepaintItem(5);
+        EXPECT_EQ(list.GetItemCount(), 0) << "nothing reaches the control during the batch";
+    }
+    EXPECT_EQ(list.GetItemCount(), 300);
+    Settle();
+    EXPECT_GE(list.GetTopItem() + list.GetCountPerPage(), 299) << "the last item is in view";
+    EXPECT_GT(list.GetTopItem(), 200);
+
+    // Emptying drops what was gathered before it.
+    {
+        TraceListView::Batch batch(view);
+        view.SetItemCount(400);
+        view.DeleteAllItems();
+        EXPECT_EQ(list.GetItemCount(), 0);
+    }
+    EXPECT_EQ(list.GetItemCount(), 0);
+    // Outside a batch every call acts at once.
+    view.SetItemCount(20);
+    EXPECT_EQ(list.GetItemCount(), 20);
+}
+
 // The simulated target itself, on its own pseudo-terminal, with its header configured.
 TEST_F(WindowTest, TheSimulatedTargetsTraceShowsDecodedNestedAndColoured) {
     const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
