@@ -162,7 +162,8 @@ class Finish : public wxTimer {
     int quiet_ = 0;
 };
 
-// arg 0: exclusive off (every row listed and scrolled into view); 1: exclusive on, five filters.
+// Arguments: exclusive (0: off, every row listed and scrolled into view; 1: on, five filters),
+// then the window's width and height; the repaint of the list's page grows with its rows.
 void BM_WindowPumpAtOneMegabytePerSecond(benchmark::State& state) {
     const int seconds = RunSeconds();
     const Stream& stream = numbered_stream(static_cast<size_t>(seconds));
@@ -175,7 +176,7 @@ void BM_WindowPumpAtOneMegabytePerSecond(benchmark::State& state) {
                            "\nBaud=115200\nMsgFiles=" + QUILLSCOPE_SIM_MESSAGES + "\n");
         wxQuillscopeAppFrame* window = App().StartUp();
         App().window = window;
-        window->SetSize(1000, 800);
+        window->SetSize(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
         if (state.range(0) == 1) {
             SetFiveFilters(App().config);
             App().config.fltExclusive = true;
@@ -254,8 +255,9 @@ void BM_WindowPumpAtOneMegabytePerSecond(benchmark::State& state) {
                             static_cast<int64_t>(stream.bytes.size()));
 }
 BENCHMARK(BM_WindowPumpAtOneMegabytePerSecond)
-    ->Arg(0)
-    ->Arg(1)
+    ->Args({0, 1000, 800})
+    ->Args({1, 1000, 800})
+    ->Args({0, 440, 275})
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();

@@ -13,8 +13,9 @@ start_simulated_target() {
 }
 
 # viewer_config_home: a private XDG_CONFIG_HOME whose wxQuillscope.ini has the configuration
-# "Default" on SIM_PORT with the simulator's message header, so that the user's own settings
-# stay untouched. The user's other configuration (the GTK theme, fonts) is linked in. Sets
+# "Default" on SIM_PORT with the simulator's message header and three filters (errors in red,
+# warnings in orange, the ends of transactions in blue), so that the user's own settings stay
+# untouched. The user's other configuration (the GTK theme, fonts) is linked in. Sets
 # VIEWER_CONFIG_HOME.
 viewer_config_home() {
   VIEWER_CONFIG_HOME=$(mktemp -d)
@@ -36,6 +37,15 @@ Project=Default
 Port=$SIM_PORT
 Baud=115200
 MsgFiles=$header
+fltEnabled1=1
+fltExpr1=error
+fltColour1="#D03030"
+fltEnabled2=1
+fltExpr2=warning
+fltColour2="#FFB040"
+fltEnabled3=1
+fltExpr3=Begin transaction|End transaction
+fltColour3="#A0C8FF"
 INI
 }
 
