@@ -7,7 +7,8 @@
 
 namespace {
 
-// Loading waits for the user at each problem; the boxes have no parent window.
+// Loading waits for the user at each problem. No parent is given: at start-up the window is
+// not even shown yet.
 void ShowLoadMessage(const wxString& text) {
     wxMessageBox(text, "Quillscope", wxOK | wxICON_EXCLAMATION, nullptr);
 }
