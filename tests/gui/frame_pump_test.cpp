@@ -290,7 +290,9 @@ TEST_F(LiveTrace, WithTheExclusiveOptionOnlyMatchingRowsAreListedUnderTheirOwnNu
     EXPECT_EQ(frame->Rows().RowCount(), 4) << "unlisted rows stay in the store";
 }
 
-TEST_F(WindowTest, ABatchTellsTheListItsLastCountAndScrollWhenItEnds) {
+using ListBatch = WindowTest;
+
+TEST_F(ListBatch, TellsTheListItsLastCountAndScrollWhenItEnds) {
     {
         NoDialogs none;
         Start();
@@ -328,7 +330,9 @@ TEST_F(WindowTest, ABatchTellsTheListItsLastCountAndScrollWhenItEnds) {
 }
 
 // The simulated target itself, on its own pseudo-terminal, with its header configured.
-TEST_F(WindowTest, TheSimulatedTargetsTraceShowsDecodedNestedAndColoured) {
+using SimulatedTarget = WindowTest;
+
+TEST_F(SimulatedTarget, ItsTraceShowsDecodedNestedAndColoured) {
     const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
     ChildProcess sim({QUILLSCOPE_SIM, "--quiet", "--seed", "7", "--rate", "20000"}, "", nothing);
     close(nothing);
