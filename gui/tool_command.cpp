@@ -32,3 +32,18 @@ ToolLaunch PlanToolLaunch(std::string_view command, const std::string& viewerFol
     if (program.front() != '/') launch.program = absolute(program, viewerFolder);
     return launch;
 }
+
+bool CanStartProgram(const std::string& program, const std::string& folder,
+                     const char* searchPath) {
+    if (program.empty()) return false;
+    if (program.find('/') != std::string::npos) return IsStartableFile(absolute(program, folder));
+    std::string_view entries = searchPath != nullptr ? searchPath : "/bin:/usr/bin";
+    for (;;) {
+        const size_t colon = entries.find(':');
+        const std::string entry(entries.substr(0, colon));
+        if (IsStartableFile(absolute(program, entry.empty() ? folder : absolute(entry, folder))))
+            return true;
+        if (colon == std::string_view::npos) return false;
+        entries.remove_prefix(colon + 1);
+    }
+}

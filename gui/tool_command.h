@@ -7,7 +7,11 @@
 // message-file names go on meaning what they meant). Without a folder, or when the folder
 // cannot be entered, the tool runs in the viewer's folder.
 //
-// Plain functions over strings, any thread; IsUsableFolder looks at the file system.
+// A program that cannot be started is found before the start: the toolkit's start reports
+// nothing on Linux (the child fails and ends like a tool that exits with 255).
+//
+// Plain functions over strings, any thread; IsUsableFolder, IsStartableFile and
+// CanStartProgram look at the file system.
 #pragma once
 
 #include <string>
@@ -34,3 +38,12 @@ ToolLaunch PlanToolLaunch(std::string_view command, const std::string& viewerFol
 
 // A folder that exists and may be entered.
 bool IsUsableFolder(const std::string& folder);
+
+// A regular file that the process may execute.
+bool IsStartableFile(const std::string& path);
+
+// Whether program (the first argument of the command as the start splits it) can be started
+// by a process running in folder, found as execvp finds it: a name with a slash relative to
+// folder, a name without one along searchPath (the PATH value; null gives "/bin:/usr/bin"; an
+// empty entry is folder).
+bool CanStartProgram(const std::string& program, const std::string& folder, const char* searchPath);
