@@ -1,0 +1,304 @@
+// Saving and loading trace files through the main window's commands, with the dialogs answered.
+#include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/filedlg.h>
+#include <wx/weakref.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "gui/decoding_pump.h"
+#include "gui/quillscope_app.h"
+#include "gui/wxQuillscopeFrame.h"
+#include "links/link.h"
+#include "tests/gui/gui_testing.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using gui_testing::CloseAndWait;
+using gui_testing::ConfigHome;
+using gui_testing::ExpectMessageBox;
+using gui_testing::Settle;
+using testing_support::TempDir;
+
+constexpr long kFileDialogFlags = wxFD_OPEN | wxFD_SAVE | wxFD_OVERWRITE_PROMPT |
+                                  wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE | wxFD_CHANGE_DIR;
+
+// The viewer's file dialog: what it offers is checked, then it is answered with a path, or
+// cancelled.
+class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog> {
+  public:
+    ExpectFileDialog(const wxString& message, long style, const wxString& path, int id = wxID_OK)
+        : message_(message), style_(style), path_(path), id_(id) {}
+
+  protected:
+    int OnInvoked(wxFileDialog* dialog) const override {
+        EXPECT_EQ(dialog->GetMessage(), message_);
+        EXPECT_EQ(dialog->GetWildcard(), "Trace files|*.trace|All files|*");
+        EXPECT_EQ(dialog->GetName(), "filedlg");
+        EXPECT_EQ(dialog->GetWindowStyle() & kFileDialogFlags, style_);
+        EXPECT_EQ(dialog->GetParent(), wxTheApp->GetTopWindow());
+        EXPECT_EQ(dialog->GetFilename(), "");
+        if (id_ == wxID_OK) {
+            dialog->SetPath(path_);
+            // The chooser takes a new folder in on its own turn of the event loop.
+            EXPECT_TRUE(gui_testing::WaitFor([&] { return dialog->GetPath() == path_; }))
+                << "the dialog gives " << dialog->GetPath().utf8_string();
+        }
+        return id_;
+    }
+    wxString GetDefaultDescription() const override { return "file dialog \"" + message_ + "\""; }
+
+  private:
+    wxString message_;
+    long style_;
+    wxString path_;
+    int id_;
+};
+
+ExpectFileDialog SaveDialog(const std::string& path, int id = wxID_OK) {
+    return ExpectFileDialog("Save file...", wxFD_SAVE | wxFD_OVERWRITE_PROMPT, path, id);
+}
+
+ExpectFileDialog OpenDialog(const std::string& path, int id = wxID_OK) {
+    return ExpectFileDialog("Open file...", wxFD_OPEN | wxFD_FILE_MUST_EXIST, path, id);
+}
+
+ExpectMessageBox FailureBox(const std::string& message, const std::string& path) {
+    return ExpectMessageBox(message + "\n[" + path + "]", "Quillscope", wxOK | wxICON_EXCLAMATION,
+                            wxOK);
+}
+
+const std::string kSavedRows =
+    "Timestamp,Level,Message\r\n"
+    "0.000,1,\"Idle\"\r\n"
+    "1.500,2,\"Motor start 3\"\r\n"
+    "2.250,1,\"a\xB6"
+    "b\"\r\n";
+
+class TraceFilesWindow : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        if (frame) {
+            EXPECT_TRUE(CloseAndWait(frame));
+        }
+        link_close();
+    }
+
+    wxQuillscopeAppFrame& Start() {
+        frame = static_cast<QuillscopeApp*>(wxTheApp)->StartUp();
+        Settle();
+        return *frame;
+    }
+    void Command(int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(frame);
+        frame->ProcessWindowEvent(event);
+    }
+    // Rows as the decoding pump leaves them: appended, listed, the item count set.
+    void AddRows(const std::vector<std::pair<int32_t, std::string>>& rows) {
+        RowStore& store = frame->Rows();
+        for (const auto& [time, text] : rows)
+            store.ListRow(store.AppendRow(text, time));
+        frame->View().SetItemCount(store.ListedCount());
+    }
+    void AddSampleRows() {
+        AddRows({{0, "Idle"}, {1500, std::string(levelIndent) + "Motor start 3"}, {2250, "a\nb"}});
+    }
+    std::vector<std::string> Items() const {
+        std::vector<std::string> texts;
+        for (long item = 0; item < frame->TraceList().GetItemCount(); ++item) {
+            texts.push_back((frame->TraceList().GetItemText(item, 1) + " @ " +
+                             frame->TraceList().GetItemText(item, 2))
+                                .utf8_string());
+        }
+        return texts;
+    }
+    std::vector<std::string> FolderEntries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    ConfigHome home;
+    TempDir dir;
+    wxWeakRef<wxQuillscopeAppFrame> frame;
+};
+
+TEST_F(TraceFilesWindow, SavingAddsTraceToANameWithoutExtensionAndKeepsAnother) {
+    Start();
+    AddSampleRows();
+    const struct {
+        const char* chosen;
+        const char* written;
+    } cases[] = {
+        {"first", "first.trace"},
+        {"second.log", "second.log"},
+        {"third.trace", "third.trace"},
+        {".hidden", ".hidden.trace"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(dir.file(c.chosen)));
+        EXPECT_EQ(TempDir::read(dir.file(c.written)), kSavedRows);
+    }
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{".hidden.trace", "first.trace",
+                                                         "second.log", "third.trace"}));
+    EXPECT_EQ(frame->Rows().RowCount(), 3) << "saving changes nothing in the viewer";
+    EXPECT_EQ(frame->TraceList().GetItemCount(), 3);
+
+    // Cancelled: nothing is written.
+    wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(dir.file("fourth"), wxID_CANCEL));
+    EXPECT_EQ(FolderEntries().size(), 4u);
+}
+
+TEST_F(TraceFilesWindow, ReplacingTheFileWithTheAddedExtensionIsAskedFirst) {
+    Start();
+    AddSampleRows();
+    const std::string existing = dir.write("run.trace", "former content\r\n");
+    const auto question = [&](int answer) {
+        return ExpectMessageBox(
+            "The file already exists. Do you want to replace it?\n[" + existing + "]", "Quillscope",
+            wxYES_NO | wxICON_QUESTION, answer);
+    };
+
+    wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(dir.file("run")), question(wxNO));
+    EXPECT_EQ(TempDir::read(existing), "former content\r\n");
+
+    wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(dir.file("run")), question(wxYES));
+    EXPECT_EQ(TempDir::read(existing), kSavedRows);
+
+    // Chosen with its extension, the name is the dialog's own to ask about.
+    dir.write("run.trace", "former content\r\n");
+    wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(existing));
+    EXPECT_EQ(TempDir::read(existing), kSavedRows);
+}
+
+// The calling thread's permission checks as another user. Leaving root this way drops the
+// capabilities that let root write anywhere; they come back with root.
+class FileSystemUser {
+  public:
+    explicit FileSystemUser(uid_t user) : previous_(static_cast<uid_t>(::setfsuid(user))) {}
+    ~FileSystemUser() { ::setfsuid(previous_); }
+    FileSystemUser(const FileSystemUser&) = delete;
+    FileSystemUser& operator=(const FileSystemUser&) = delete;
+
+    // An invalid id changes nothing and tells the current one.
+    static uid_t Current() { return static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1))); }
+
+  private:
+    uid_t previous_;
+};
+
+// Root passes every permission check: its tests check as nobody.
+uid_t UnprivilegedUser() {
+    return ::geteuid() == 0 ? 65534 : ::geteuid();
+}
+
+TEST_F(TraceFilesWindow, AFailedSaveShowsTheBoxAndLeavesTheFormerFile) {
+    Start();
+    AddSampleRows();
+
+    const std::string existing = dir.write("locked/keep.trace", "former content\r\n");
+    const std::string locked = dir.file("locked");
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    {
+        FileSystemUser checks(UnprivilegedUser());
+        ASSERT_EQ(FileSystemUser::Current(), UnprivilegedUser());
+        wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(existing),
+                      FailureBox("Failed to write the trace file", existing));
+    }
+    ASSERT_EQ(::chmod(locked.c_str(), 0755), 0);
+    EXPECT_EQ(TempDir::read(existing), "former content\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(locked),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no temporary file is left";
+    EXPECT_EQ(frame->Rows().RowCount(), 3);
+    EXPECT_EQ(frame->TraceList().GetItemCount(), 3);
+}
+
+TEST_F(TraceFilesWindow, LoadingReplacesTheRowsAndLaterRowsFollowThem) {
+    Start();
+    AddRows({{5, "received before"}, {6, "also before"}});
+    frame->TraceList().SelectItem(1);
+    const std::string file = dir.write("in.trace",
+                                       "Timestamp,Level,Message\r\n"
+                                       "1.000,1,\"boot\"\r\n"
+                                       "abc,1,\"not a row\"\r\n"
+                                       "2.5,2,\"Motor start 3\"\r\n"
+                                       "-0.250,1,\"early, with a comma\"\r\n");
+
+    wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog(file));
+    const std::vector<std::string> loaded = {"boot @ 1.000", " \u00BB  Motor start 3 @ 2.500",
+                                             "early, with a comma @ -0.250"};
+    EXPECT_EQ(Items(), loaded);
+    EXPECT_EQ(frame->Rows().RowCount(), 3);
+    EXPECT_EQ(frame->TraceList().SelectedItem(), -1);
+
+    // Rows from the link, appended as the decoding pump appends them, follow the loaded ones.
+    AddRows({{40, "live"}});
+    std::vector<std::string> all = loaded;
+    all.push_back("live @ 0.040");
+    EXPECT_EQ(Items(), all);
+
+    // Cancelled: the trace stays.
+    wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog(file, wxID_CANCEL));
+    EXPECT_EQ(Items(), all);
+}
+
+TEST_F(TraceFilesWindow, WithExclusiveOnLoadingListsMatchingRowsAndSavingWritesAll) {
+    QuillscopeApp& app = *static_cast<QuillscopeApp*>(wxTheApp);
+    Start();
+    app.config.fltExclusive = true;
+    ASSERT_TRUE(SetFilter(app.config.filters[0], true, "^match", *wxRED));
+    std::string content = "Timestamp,Level,Message\r\n";
+    for (int row = 0; row < 300; ++row) {
+        content += std::to_string(row) + ".000,1,\"" + (row % 3 == 0 ? "match" : "other") + " " +
+                   std::to_string(row) + "\"\r\n";
+    }
+    const std::string file = dir.write("many.trace", content);
+
+    wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog(file));
+    EXPECT_EQ(frame->Rows().RowCount(), 300);
+    ASSERT_EQ(frame->TraceList().GetItemCount(), 100);
+    EXPECT_EQ(frame->TraceList().GetItemText(99, 1), "match 297");
+    Settle();
+    EXPECT_EQ(frame->TraceList().GetTopItem(), 0) << "loading does not scroll";
+
+    wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(dir.file("again.trace")));
+    EXPECT_EQ(TempDir::read(dir.file("again.trace")), content);
+
+    app.config.fltExclusive = false;
+    SetStartupFilters(app.config);
+}
+
+TEST_F(TraceFilesWindow, AFileThatCannotBeOpenedKeepsTheTraceAndAReadErrorIsShown) {
+    Start();
+    AddSampleRows();
+    const std::string unreadable = dir.write("unreadable.trace", "1.000,1,\"row\"\r\n");
+    ASSERT_EQ(::chmod(unreadable.c_str(), 0200), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    for (const std::string& path : {dir.path().string(), unreadable}) {
+        SCOPED_TRACE(path);
+        FileSystemUser checks(UnprivilegedUser());
+        wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog(path));
+        EXPECT_EQ(frame->Rows().RowCount(), 3);
+        EXPECT_EQ(frame->TraceList().GetItemCount(), 3);
+    }
+
+    // It opens, but reading its first page fails: the trace is gone by then.
+    wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog("/proc/self/mem"),
+                  FailureBox("Failed to read the trace file", "/proc/self/mem"));
+    EXPECT_EQ(frame->Rows().RowCount(), 0);
+    EXPECT_EQ(frame->TraceList().GetItemCount(), 0);
+}
+
+}  // namespace
