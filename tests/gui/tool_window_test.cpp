@@ -120,6 +120,8 @@ class RunTool : public ::testing::Test {
     // Runs the tool; once the probe has started, looks at the viewer, runs also (if given),
     // and lets the probe end.
     WhileRunning RunObserved(const std::function<void()>& also = {}) {
+        std::filesystem::remove(out + "/started");
+        std::filesystem::remove(out + "/go");
         WhileRunning seen;
         wxEvtHandler handler;
         wxTimer watch(&handler);
@@ -218,7 +220,6 @@ TEST_F(RunTool, AutoClearEmptiesTheListBeforeTheToolRuns) {
         StartListening(ProbeCommand(probe), autoClear);
         AddRows(3);
         frame->TimeLine().Show();
-        std::filesystem::remove(out + "/started");
         const WhileRunning seen = RunObserved();
         ASSERT_TRUE(seen.started);
         EXPECT_EQ(seen.rows, autoClear ? 0 : 3);
@@ -252,7 +253,6 @@ TEST_F(RunTool, AfterThePauseReceptionIsOnWhenThePortOpens) {
 TEST_F(RunTool, APortThatDoesNotOpenAgainPausesReception) {
     for (const bool pausedBefore : {false, true}) {
         SCOPED_TRACE(pausedBefore ? "paused before" : "receiving before");
-        std::filesystem::remove(out + "/started");
         StartListening(ProbeCommand(probe));
         if (pausedBefore) Command(kPauseTool);
         const bool seen = RunObserved([] { App().config.Port = "/dev/no-such-tty"; }).started;
