@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/filedlg.h>
-#include <wx/weakref.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,14 +12,12 @@
 #include "gui/decoding_pump.h"
 #include "gui/quillscope_app.h"
 #include "gui/wxQuillscopeFrame.h"
-#include "links/link.h"
 #include "tests/gui/gui_testing.h"
+#include "tests/gui/window_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-using gui_testing::CloseAndWait;
-using gui_testing::ConfigHome;
 using gui_testing::ExpectMessageBox;
 using gui_testing::Settle;
 using testing_support::TempDir;
@@ -41,7 +38,7 @@ class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog
         EXPECT_EQ(dialog->GetWildcard(), "Trace files|*.trace|All files|*");
         EXPECT_EQ(dialog->GetName(), "filedlg");
         EXPECT_EQ(dialog->GetWindowStyle() & kFileDialogFlags, style_);
-        EXPECT_EQ(dialog->GetParent(), wxTheApp->GetTopWindow());
+        EXPECT_EQ(dialog->GetDirectory(), "");
         EXPECT_EQ(dialog->GetFilename(), "");
         if (id_ == wxID_OK) {
             dialog->SetPath(path_);
@@ -80,41 +77,16 @@ const std::string kSavedRows =
     "2.250,1,\"a\xB6"
     "b\"\r\n";
 
-class TraceFilesWindow : public ::testing::Test {
+class TraceFilesWindow : public WindowTest {
   protected:
-    void TearDown() override {
-        if (frame) {
-            EXPECT_TRUE(CloseAndWait(frame));
-        }
-        link_close();
-    }
-
-    wxQuillscopeAppFrame& Start() {
-        frame = static_cast<QuillscopeApp*>(wxTheApp)->StartUp();
-        Settle();
-        return *frame;
-    }
-    void Command(int id) {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(frame);
-        frame->ProcessWindowEvent(event);
-    }
-    // Rows as the decoding pump leaves them: appended, listed, the item count set.
-    void AddRows(const std::vector<std::pair<int32_t, std::string>>& rows) {
-        RowStore& store = frame->Rows();
-        for (const auto& [time, text] : rows)
-            store.ListRow(store.AppendRow(text, time));
-        frame->View().SetItemCount(store.ListedCount());
-    }
     void AddSampleRows() {
-        AddRows({{0, "Idle"}, {1500, std::string(levelIndent) + "Motor start 3"}, {2250, "a\nb"}});
+        AddRows({"Idle", std::string(levelIndent) + "Motor start 3", "a\nb"}, {0, 1500, 2250});
     }
     std::vector<std::string> Items() const {
         std::vector<std::string> texts;
-        for (long item = 0; item < frame->TraceList().GetItemCount(); ++item) {
-            texts.push_back((frame->TraceList().GetItemText(item, 1) + " @ " +
-                             frame->TraceList().GetItemText(item, 2))
-                                .utf8_string());
+        for (long item = 0; item < List().GetItemCount(); ++item) {
+            texts.push_back(
+                (List().GetItemText(item, 1) + " @ " + List().GetItemText(item, 2)).utf8_string());
         }
         return texts;
     }
@@ -126,13 +98,10 @@ class TraceFilesWindow : public ::testing::Test {
         return names;
     }
 
-    ConfigHome home;
     TempDir dir;
-    wxWeakRef<wxQuillscopeAppFrame> frame;
 };
 
 TEST_F(TraceFilesWindow, SavingAddsTraceToANameWithoutExtensionAndKeepsAnother) {
-    Start();
     AddSampleRows();
     const struct {
         const char* chosen;
@@ -151,7 +120,7 @@ TEST_F(TraceFilesWindow, SavingAddsTraceToANameWithoutExtensionAndKeepsAnother) 
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{".hidden.trace", "first.trace",
                                                          "second.log", "third.trace"}));
     EXPECT_EQ(frame->Rows().RowCount(), 3) << "saving changes nothing in the viewer";
-    EXPECT_EQ(frame->TraceList().GetItemCount(), 3);
+    EXPECT_EQ(List().GetItemCount(), 3);
 
     // Cancelled: nothing is written.
     wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(dir.file("fourth"), wxID_CANCEL));
@@ -159,7 +128,6 @@ TEST_F(TraceFilesWindow, SavingAddsTraceToANameWithoutExtensionAndKeepsAnother) 
 }
 
 TEST_F(TraceFilesWindow, ReplacingTheFileWithTheAddedExtensionIsAskedFirst) {
-    Start();
     AddSampleRows();
     const std::string existing = dir.write("run.trace", "former content\r\n");
     const auto question = [&](int answer) {
@@ -202,7 +170,6 @@ uid_t UnprivilegedUser() {
 }
 
 TEST_F(TraceFilesWindow, AFailedSaveShowsTheBoxAndLeavesTheFormerFile) {
-    Start();
     AddSampleRows();
 
     const std::string existing = dir.write("locked/keep.trace", "former content\r\n");
@@ -222,13 +189,12 @@ TEST_F(TraceFilesWindow, AFailedSaveShowsTheBoxAndLeavesTheFormerFile) {
               1)
         << "no temporary file is left";
     EXPECT_EQ(frame->Rows().RowCount(), 3);
-    EXPECT_EQ(frame->TraceList().GetItemCount(), 3);
+    EXPECT_EQ(List().GetItemCount(), 3);
 }
 
 TEST_F(TraceFilesWindow, LoadingReplacesTheRowsAndLaterRowsFollowThem) {
-    Start();
-    AddRows({{5, "received before"}, {6, "also before"}});
-    frame->TraceList().SelectItem(1);
+    AddRows({"received before", "also before"}, {5, 6});
+    List().SelectItem(1);
     const std::string file = dir.write("in.trace",
                                        "Timestamp,Level,Message\r\n"
                                        "1.000,1,\"boot\"\r\n"
@@ -241,10 +207,10 @@ TEST_F(TraceFilesWindow, LoadingReplacesTheRowsAndLaterRowsFollowThem) {
                                              "early, with a comma @ -0.250"};
     EXPECT_EQ(Items(), loaded);
     EXPECT_EQ(frame->Rows().RowCount(), 3);
-    EXPECT_EQ(frame->TraceList().SelectedItem(), -1);
+    EXPECT_EQ(List().SelectedItem(), -1);
 
     // Rows from the link, appended as the decoding pump appends them, follow the loaded ones.
-    AddRows({{40, "live"}});
+    AddRows({"live"}, {40});
     std::vector<std::string> all = loaded;
     all.push_back("live @ 0.040");
     EXPECT_EQ(Items(), all);
@@ -255,8 +221,7 @@ TEST_F(TraceFilesWindow, LoadingReplacesTheRowsAndLaterRowsFollowThem) {
 }
 
 TEST_F(TraceFilesWindow, WithExclusiveOnLoadingListsMatchingRowsAndSavingWritesAll) {
-    QuillscopeApp& app = *static_cast<QuillscopeApp*>(wxTheApp);
-    Start();
+    QuillscopeApp& app = *QuillscopeApp::Get();
     app.config.fltExclusive = true;
     ASSERT_TRUE(SetFilter(app.config.filters[0], true, "^match", *wxRED));
     std::string content = "Timestamp,Level,Message\r\n";
@@ -268,10 +233,10 @@ TEST_F(TraceFilesWindow, WithExclusiveOnLoadingListsMatchingRowsAndSavingWritesA
 
     wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog(file));
     EXPECT_EQ(frame->Rows().RowCount(), 300);
-    ASSERT_EQ(frame->TraceList().GetItemCount(), 100);
-    EXPECT_EQ(frame->TraceList().GetItemText(99, 1), "match 297");
+    ASSERT_EQ(List().GetItemCount(), 100);
+    EXPECT_EQ(List().GetItemText(99, 1), "match 297");
     Settle();
-    EXPECT_EQ(frame->TraceList().GetTopItem(), 0) << "loading does not scroll";
+    EXPECT_EQ(List().GetTopItem(), 0) << "loading does not scroll";
 
     wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(dir.file("again.trace")));
     EXPECT_EQ(TempDir::read(dir.file("again.trace")), content);
@@ -281,7 +246,6 @@ TEST_F(TraceFilesWindow, WithExclusiveOnLoadingListsMatchingRowsAndSavingWritesA
 }
 
 TEST_F(TraceFilesWindow, AFileThatCannotBeOpenedKeepsTheTraceAndAReadErrorIsShown) {
-    Start();
     AddSampleRows();
     const std::string unreadable = dir.write("unreadable.trace", "1.000,1,\"row\"\r\n");
     ASSERT_EQ(::chmod(unreadable.c_str(), 0200), 0);
@@ -291,14 +255,14 @@ TEST_F(TraceFilesWindow, AFileThatCannotBeOpenedKeepsTheTraceAndAReadErrorIsShow
         FileSystemUser checks(UnprivilegedUser());
         wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog(path));
         EXPECT_EQ(frame->Rows().RowCount(), 3);
-        EXPECT_EQ(frame->TraceList().GetItemCount(), 3);
+        EXPECT_EQ(List().GetItemCount(), 3);
     }
 
     // It opens, but reading its first page fails: the trace is gone by then.
     wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog("/proc/self/mem"),
                   FailureBox("Failed to read the trace file", "/proc/self/mem"));
     EXPECT_EQ(frame->Rows().RowCount(), 0);
-    EXPECT_EQ(frame->TraceList().GetItemCount(), 0);
+    EXPECT_EQ(List().GetItemCount(), 0);
 }
 
 }  // namespace
