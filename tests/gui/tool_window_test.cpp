@@ -20,6 +20,7 @@
 #include "tests/gui/gui_testing.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/trace_builder.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ using gui_testing::Settle;
 using gui_testing::WaitFor;
 using testing_support::PtyPair;
 using testing_support::TempDir;
+using testing_support::trace;
 
 // probe.sh OUT PORT: writes its folder, its view of the port and a variable of the viewer's
 // environment to files in OUT, then waits (10 s at most) until OUT/go exists.
@@ -225,9 +227,10 @@ TEST_F(RunTool, AutoClearEmptiesTheListBeforeTheToolRuns) {
         EXPECT_EQ(seen.rows, autoClear ? 0 : 3);
         EXPECT_EQ(seen.items, autoClear ? 0 : 3);
         EXPECT_FALSE(frame->TimeLine().IsShown());
-        // The rows of the new run follow.
-        AddRows(2);
-        EXPECT_EQ(frame->TraceList().GetItemCount(), autoClear ? 2 : 5);
+        // The rows of the new run follow, from the link taken again.
+        pty.Write(trace([] { qt_text("new run"); }));
+        EXPECT_TRUE(
+            WaitFor([&] { return frame->TraceList().GetItemCount() == (autoClear ? 1 : 4); }));
         ASSERT_TRUE(CloseAndWait(frame));
     }
 }
@@ -248,6 +251,8 @@ TEST_F(RunTool, AfterThePauseReceptionIsOnWhenThePortOpens) {
     EXPECT_EQ(Status(), Listening());
     EXPECT_TRUE(WaitFor([&] { return receiver->ClockTime() > frozen; }))
         << "the clock runs again, as after a resume";
+    pty.Write(trace([] { qt_text("received"); }));
+    EXPECT_TRUE(WaitFor([&] { return frame->Rows().RowCount() == 1; }));
 }
 
 TEST_F(RunTool, APortThatDoesNotOpenAgainPausesReception) {

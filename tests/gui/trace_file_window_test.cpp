@@ -12,15 +12,20 @@
 #include "gui/decoding_pump.h"
 #include "gui/quillscope_app.h"
 #include "gui/wxQuillscopeFrame.h"
+#include "links/link.h"
 #include "tests/gui/gui_testing.h"
 #include "tests/gui/window_fixture.h"
+#include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/trace_builder.h"
 
 namespace {
 
 using gui_testing::ExpectMessageBox;
 using gui_testing::Settle;
+using testing_support::PtyPair;
 using testing_support::TempDir;
+using testing_support::trace;
 
 constexpr long kFileDialogFlags = wxFD_OPEN | wxFD_SAVE | wxFD_OVERWRITE_PROMPT |
                                   wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE | wxFD_CHANGE_DIR;
@@ -209,15 +214,34 @@ TEST_F(TraceFilesWindow, LoadingReplacesTheRowsAndLaterRowsFollowThem) {
     EXPECT_EQ(frame->Rows().RowCount(), 3);
     EXPECT_EQ(List().SelectedItem(), -1);
 
-    // Rows from the link, appended as the decoding pump appends them, follow the loaded ones.
-    AddRows({"live"}, {40});
-    std::vector<std::string> all = loaded;
-    all.push_back("live @ 0.040");
-    EXPECT_EQ(Items(), all);
-
     // Cancelled: the trace stays.
     wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog(file, wxID_CANCEL));
-    EXPECT_EQ(Items(), all);
+    EXPECT_EQ(Items(), loaded);
+}
+
+// Rows the link delivers after a load, decoded by the window's pump.
+using TraceFilesLive = TraceFilesWindow;
+
+TEST_F(TraceFilesLive, RowsFromTheLinkFollowTheLoadedOnesInRowsOfTheirOwn) {
+    PtyPair pty;
+    QuillscopeApp::Get()->config.Port = pty.device();
+    Command(kPauseTool);  // started without a port: paused until this resume
+    ASSERT_TRUE(link_isopen());
+    pty.Write(trace([] { qt_text("open text row"); }));
+    ASSERT_TRUE(gui_testing::WaitFor([&] { return List().GetItemCount() == 1; }));
+
+    const std::string file = dir.write("in.trace", "1.000,1,\"boot\"\r\n2.000,2,\"step\"\r\n");
+    wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog(file));
+    ASSERT_EQ(List().GetItemCount(), 2);
+
+    pty.Write(trace([] { qt_text("after"); }));
+    ASSERT_TRUE(gui_testing::WaitFor([&] { return List().GetItemCount() == 3; }));
+    EXPECT_EQ(List().GetItemText(0, 1), "boot");
+    EXPECT_EQ(List().GetItemText(1, 1), L" \u00BB  step");
+    EXPECT_EQ(List().GetItemText(2, 1), "after")
+        << "a row of its own, not the text row open before";
+    EXPECT_EQ(List().GetItemText(2, 0), "3");
+    EXPECT_EQ(frame->Rows().RowCount(), 3);
 }
 
 TEST_F(TraceFilesWindow, WithExclusiveOnLoadingListsMatchingRowsAndSavingWritesAll) {
