@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "gui/dialog_folders.h"
 #include "gui/quillscope_app.h"
 #include "gui/row_filter.h"
 #include "gui/trace_file.h"
@@ -33,11 +34,13 @@ void ShowTraceFileError(wxWindow* parent, const TraceFileError& error) {
 }  // namespace
 
 void wxQuillscopeAppFrame::OnLoadTrace(wxCommandEvent&) {
-    wxFileDialog dialog(this, "Open file...", wxEmptyString, wxEmptyString, kTraceWildcard,
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
-                        "filedlg");
+    ConfigFile& settings = QuillscopeApp::Get()->File();
+    wxFileDialog dialog(this, "Open file...", RememberedFolder(settings, kTraceFolderKey),
+                        wxEmptyString, kTraceWildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST,
+                        wxDefaultPosition, wxDefaultSize, "filedlg");
     dialog.SetName("filedlg");  // GTK's dialog takes a name of its own
     if (dialog.ShowModal() != wxID_OK) return;
+    RememberFolderOf(settings, kTraceFolderKey, dialog.GetPath());
 
     // Opened before the trace goes, so that a file that cannot be read keeps the rows.
     TraceFileReader reader;
@@ -53,11 +56,13 @@ void wxQuillscopeAppFrame::OnLoadTrace(wxCommandEvent&) {
 }
 
 void wxQuillscopeAppFrame::OnSaveTrace(wxCommandEvent&) {
-    wxFileDialog dialog(this, "Save file...", wxEmptyString, wxEmptyString, kTraceWildcard,
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
-                        "filedlg");
+    ConfigFile& settings = QuillscopeApp::Get()->File();
+    wxFileDialog dialog(this, "Save file...", RememberedFolder(settings, kTraceFolderKey),
+                        wxEmptyString, kTraceWildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+                        wxDefaultPosition, wxDefaultSize, "filedlg");
     dialog.SetName("filedlg");
     if (dialog.ShowModal() != wxID_OK) return;
+    RememberFolderOf(settings, kTraceFolderKey, dialog.GetPath());
 
     const std::string chosen = FileSystemPath(dialog.GetPath());
     if (chosen.empty()) return;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "config/msgfile_list.h"
+#include "gui/dialog_folders.h"
 #include "gui/settings_values.h"
 #include "links/portscan.h"
 
@@ -206,9 +207,12 @@ void wxQuillscopeSettingsDlg::OnPortSelected(wxCommandEvent& event) {
 }
 
 void wxQuillscopeSettingsDlg::OnAddFile(wxCommandEvent&) {
-    wxFileDialog dialog(this, "Trace message file", wxEmptyString, wxEmptyString,
+    wxFileDialog dialog(this, "Trace message file", RememberedFolder(file_, kMessageFileFolderKey),
+                        wxEmptyString,
                         "C/C++ header files (*.h, *.hpp)|*.h;*.hpp|All files (*.*)|*", wxFD_OPEN);
-    if (dialog.ShowModal() == wxID_OK) messageFileList->Append(dialog.GetPath());
+    if (dialog.ShowModal() != wxID_OK) return;
+    RememberFolderOf(file_, kMessageFileFolderKey, dialog.GetPath());
+    messageFileList->Append(dialog.GetPath());
 }
 
 void wxQuillscopeSettingsDlg::OnRemoveFile(wxCommandEvent&) {

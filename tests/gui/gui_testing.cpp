@@ -134,7 +134,7 @@ int ExpectMessageBox::OnInvoked(wxMessageDialog* dialog) const {
 int ExpectFileOpen::OnInvoked(wxFileDialog* dialog) const {
     EXPECT_EQ(dialog->GetMessage(), title_);
     EXPECT_EQ(dialog->GetWildcard(), wildcard_);
-    EXPECT_EQ(dialog->GetDirectory(), "");
+    EXPECT_EQ(dialog->GetDirectory(), folder_);
     EXPECT_EQ(dialog->GetFilename(), "");
     EXPECT_FALSE(dialog->HasFdFlag(wxFD_SAVE));
     EXPECT_FALSE(dialog->HasFdFlag(wxFD_MULTIPLE));

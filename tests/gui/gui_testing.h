@@ -133,12 +133,18 @@ class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessage
     const wxWindow* parent_ = nullptr;
 };
 
-// A file-open dialog for a single file with this title and wildcard and no default folder or
-// file name, answered with path (OK), or with Cancel when path is empty.
+// A file-open dialog for a single file with this title and wildcard and no default file name,
+// opening in no particular folder (or in the one given to InFolder), answered with path (OK),
+// or with Cancel when path is empty.
 class ExpectFileOpen : public wxExpectModalBase<wxFileDialog, ExpectFileOpen> {
   public:
     ExpectFileOpen(const wxString& title, const wxString& wildcard, const wxString& path)
         : title_(title), wildcard_(wildcard), path_(path) {}
+    ExpectFileOpen InFolder(const wxString& folder) const {
+        ExpectFileOpen e(*this);
+        e.folder_ = folder;
+        return e;
+    }
 
   protected:
     int OnInvoked(wxFileDialog* dialog) const override;
@@ -147,6 +153,7 @@ class ExpectFileOpen : public wxExpectModalBase<wxFileDialog, ExpectFileOpen> {
     wxString title_;
     wxString wildcard_;
     wxString path_;
+    wxString folder_;
 };
 
 }  // namespace gui_testing

@@ -370,10 +370,14 @@ TEST_F(SettingsDialog, MessageFilesWithSpacesRoundTrip) {
     const char* kWildcard = "C/C++ header files (*.h, *.hpp)|*.h;*.hpp|All files (*.*)|*";
     SettingsProbe& d = Open();
     wxTEST_DIALOG(SettingsProbe::Click(d.addFileButton), ExpectFileOpen(kTitle, kWildcard, plain));
-    wxTEST_DIALOG(SettingsProbe::Click(d.addFileButton), ExpectFileOpen(kTitle, kWildcard, spaced));
-    wxTEST_DIALOG(SettingsProbe::Click(d.addFileButton), ExpectFileOpen(kTitle, kWildcard, ""));
+    // Each dialog opens in the folder of the file added last.
+    const wxString top = dir.path().string();
     wxTEST_DIALOG(SettingsProbe::Click(d.addFileButton),
-                  ExpectFileOpen(kTitle, kWildcard, plain));  // listed again
+                  ExpectFileOpen(kTitle, kWildcard, spaced).InFolder(top));
+    wxTEST_DIALOG(SettingsProbe::Click(d.addFileButton),
+                  ExpectFileOpen(kTitle, kWildcard, "").InFolder(top + "/my headers"));
+    wxTEST_DIALOG(SettingsProbe::Click(d.addFileButton),
+                  ExpectFileOpen(kTitle, kWildcard, plain).InFolder(top + "/my headers"));  // again
     const wxArrayString shown = d.Items(*d.messageFileList);
     ASSERT_EQ(shown, Strings({spaced.c_str(), plain.c_str(), plain.c_str()}));  // sorted
 

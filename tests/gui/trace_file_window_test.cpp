@@ -36,6 +36,12 @@ class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog
   public:
     ExpectFileDialog(const wxString& message, long style, const wxString& path, int id = wxID_OK)
         : message_(message), style_(style), path_(path), id_(id) {}
+    // The folder the dialog should open in: the one last used (none at first).
+    ExpectFileDialog InFolder(const wxString& folder) const {
+        ExpectFileDialog e(*this);
+        e.folder_ = folder;
+        return e;
+    }
 
   protected:
     int OnInvoked(wxFileDialog* dialog) const override {
@@ -43,7 +49,7 @@ class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog
         EXPECT_EQ(dialog->GetWildcard(), "Trace files|*.trace|All files|*");
         EXPECT_EQ(dialog->GetName(), "filedlg");
         EXPECT_EQ(dialog->GetWindowStyle() & kFileDialogFlags, style_);
-        EXPECT_EQ(dialog->GetDirectory(), "");
+        EXPECT_EQ(dialog->GetDirectory(), folder_);
         EXPECT_EQ(dialog->GetFilename(), "");
         if (id_ == wxID_OK) {
             dialog->SetPath(path_);
@@ -60,6 +66,7 @@ class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog
     long style_;
     wxString path_;
     int id_;
+    wxString folder_;
 };
 
 ExpectFileDialog SaveDialog(const std::string& path, int id = wxID_OK) {
@@ -117,9 +124,11 @@ TEST_F(TraceFilesWindow, SavingAddsTraceToANameWithoutExtensionAndKeepsAnother) 
         {"third.trace", "third.trace"},
         {".hidden", ".hidden.trace"},
     };
+    wxString folder;  // none at first, then the folder last used
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen);
-        wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(dir.file(c.chosen)));
+        wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(dir.file(c.chosen)).InFolder(folder));
+        folder = dir.path().string();
         EXPECT_EQ(TempDir::read(dir.file(c.written)), kSavedRows);
     }
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{".hidden.trace", "first.trace",
@@ -128,7 +137,8 @@ TEST_F(TraceFilesWindow, SavingAddsTraceToANameWithoutExtensionAndKeepsAnother) 
     EXPECT_EQ(List().GetItemCount(), 3);
 
     // Cancelled: nothing is written.
-    wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(dir.file("fourth"), wxID_CANCEL));
+    wxTEST_DIALOG(Command(kSaveTraceCommand),
+                  SaveDialog(dir.file("fourth"), wxID_CANCEL).InFolder(folder));
     EXPECT_EQ(FolderEntries().size(), 4u);
 }
 
@@ -144,12 +154,14 @@ TEST_F(TraceFilesWindow, ReplacingTheFileWithTheAddedExtensionIsAskedFirst) {
     wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(dir.file("run")), question(wxNO));
     EXPECT_EQ(TempDir::read(existing), "former content\r\n");
 
-    wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(dir.file("run")), question(wxYES));
+    const wxString folder = dir.path().string();
+    wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(dir.file("run")).InFolder(folder),
+                  question(wxYES));
     EXPECT_EQ(TempDir::read(existing), kSavedRows);
 
     // Chosen with its extension, the name is the dialog's own to ask about.
     dir.write("run.trace", "former content\r\n");
-    wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(existing));
+    wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(existing).InFolder(folder));
     EXPECT_EQ(TempDir::read(existing), kSavedRows);
 }
 
@@ -215,7 +227,8 @@ TEST_F(TraceFilesWindow, LoadingReplacesTheRowsAndLaterRowsFollowThem) {
     EXPECT_EQ(List().SelectedItem(), -1);
 
     // Cancelled: the trace stays.
-    wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog(file, wxID_CANCEL));
+    wxTEST_DIALOG(Command(kLoadTraceCommand),
+                  OpenDialog(file, wxID_CANCEL).InFolder(dir.path().string()));
     EXPECT_EQ(Items(), loaded);
 }
 
@@ -262,7 +275,8 @@ TEST_F(TraceFilesWindow, WithExclusiveOnLoadingListsMatchingRowsAndSavingWritesA
     Settle();
     EXPECT_EQ(List().GetTopItem(), 0) << "loading does not scroll";
 
-    wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(dir.file("again.trace")));
+    wxTEST_DIALOG(Command(kSaveTraceCommand),
+                  SaveDialog(dir.file("again.trace")).InFolder(dir.path().string()));
     EXPECT_EQ(TempDir::read(dir.file("again.trace")), content);
 
     app.config.fltExclusive = false;
