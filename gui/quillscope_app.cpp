@@ -40,6 +40,9 @@ bool QuillscopeApp::OnInit() {
 
 wxQuillscopeAppFrame* QuillscopeApp::StartUp() {
     application = this;
+    // The toolkit names the windows' WM_CLASS after these (the class capitalised otherwise).
+    SetAppName("wxQuillscope");
+    SetClassName("wxQuillscope");
     SetDesktopIdentity();
     SetStartupFilters(config);
     dataDir = UserDataDir();
