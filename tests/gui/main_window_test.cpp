@@ -21,6 +21,7 @@
 #include "links/link.h"
 #include "links/serial_task.h"
 #include "tests/gui/gui_testing.h"
+#include "tests/support/local_time.h"
 #include "tests/support/pty_pair.h"
 
 namespace {
@@ -41,15 +42,6 @@ int thread_count() {
         closedir(tasks);
     }
     return count;
-}
-
-int32_t local_ms_of_day() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    return ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 +
-           static_cast<int32_t>(now.tv_nsec / 1000000);
 }
 
 QuillscopeApp& App() {
@@ -240,10 +232,10 @@ TEST_F(MainWindow, ClearEmptiesRowsListAndQueueAndRestartsTheClock) {
     SerialTask* receiver = frame->Receiver();
     ASSERT_TRUE(WaitFor([&] { return receiver->ClockTime() >= 100; }));
 
-    const int32_t dayBefore = local_ms_of_day();
+    const int32_t dayBefore = testing_support::local_ms_of_day();
     const auto clearedAt = std::chrono::steady_clock::now();
     Command(kClearTool);
-    const int32_t dayAfter = local_ms_of_day();
+    const int32_t dayAfter = testing_support::local_ms_of_day();
     EXPECT_EQ(frame->Rows().RowCount(), 0);
     EXPECT_EQ(frame->Rows().ListedCount(), 0);
     EXPECT_EQ(frame->TraceList().GetItemCount(), 0);

@@ -13,6 +13,7 @@
 #include "links/link.h"
 #include "links/serial_task.h"
 #include "tests/links/cpu_time.h"
+#include "tests/support/local_time.h"
 #include "tests/support/pty_pair.h"
 
 namespace {
@@ -25,16 +26,6 @@ struct Taken {
     std::string bytes;
     std::vector<TracePacket> packets;
 };
-
-// Local time of day in ms, computed without the toolkit.
-int32_t local_ms_of_day() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    return ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 +
-           static_cast<int32_t>(now.tv_nsec / 1000000);
-}
 
 int32_t ms_since(Clock::time_point start) {
     return static_cast<int32_t>(
@@ -124,10 +115,10 @@ TEST_F(Reception, ResetDropsWaitingPacketsRestartsTheClockAndTakesTheTimeOfDay) 
     ASSERT_TRUE(wait_for([&] { return task->QueuedPackets() > 0; }));
     ASSERT_TRUE(wait_for([&] { return task->ClockTime() >= 150; }));
 
-    const int32_t dayBefore = local_ms_of_day();
+    const int32_t dayBefore = testing_support::local_ms_of_day();
     const Clock::time_point resetAt = Clock::now();
     task->Reset();
-    const int32_t dayAfter = local_ms_of_day();
+    const int32_t dayAfter = testing_support::local_ms_of_day();
     EXPECT_EQ(task->QueuedPackets(), 0u);
     if (dayAfter >= dayBefore) {  // not across midnight
         EXPECT_GE(task->wallClockBase(), dayBefore);
