@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/regular_file.h"
+
 namespace {
 
 // Blanks as in message definition files: bytes 1 to 32; bytes from 128 up are ordinary.
@@ -15,8 +17,8 @@ bool is_blank(char c) {
 }  // namespace
 
 bool read_list_file(const std::function<void(const char* name)>& each) {
-    std::FILE* list = std::fopen("tracemsg", "r");
-    if (list == nullptr) list = std::fopen("tracemsg.txt", "r");
+    std::FILE* list = open_regular_file("tracemsg");
+    if (list == nullptr) list = open_regular_file("tracemsg.txt");
     if (list == nullptr) return false;
 
     char buffer[256];  // a longer line is read in pieces, each taken as a line

@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/regular_file.h"
+
 namespace {
 
 constexpr int kLineBuffer = 256;
+constexpr size_t kNumbers = 65536;
 
 // A blank is a byte from 1 to 32; bytes from 128 up are ordinary characters, so UTF-8 texts
 // survive whole. The zero byte ends the line and is never a blank.
@@ -88,7 +91,7 @@ bool msgparse(const char* line, uint16_t& id, const char*& text, int& textLength
 }
 
 int msgread(msgdef*& root, const char* filename, const msgreport& report) {
-    std::FILE* file = std::fopen(filename, "r");
+    std::FILE* file = open_regular_file(filename);
     if (file == nullptr) {
         report_if(report, "Failed to open the input file", filename);
         return -1;
@@ -100,6 +103,16 @@ int msgread(msgdef*& root, const char* filename, const msgreport& report) {
         return -1;
     }
 
+    // Every line looks its number up. The table itself has no index, but walking it for each
+    // line of a large header would take minutes (a 50 MB header of 65,536 numbers: about a
+    // minute), so reading uses one of its own: the entry of each number, when there is one.
+    // Without memory for it, the walk stays.
+    auto* byNumber = static_cast<msgdef**>(std::calloc(kNumbers, sizeof(msgdef*)));
+    if (byNumber != nullptr) {
+        for (msgdef* m = root; m != nullptr; m = m->next)
+            if (byNumber[m->id] == nullptr) byNumber[m->id] = m;
+    }
+
     int added = 0;
     // A line longer than the buffer arrives in pieces, and each piece counts as a line.
     while (std::fgets(line, kLineBuffer, file) != nullptr) {
@@ -109,7 +122,8 @@ int msgread(msgdef*& root, const char* filename, const msgreport& report) {
         if (!msgparse(line, id, start, length)) continue;
         line[start - line + length] = '\0';
 
-        if (msgdef* existing = findentry(root, id)) {
+        msgdef* existing = byNumber != nullptr ? byNumber[id] : findentry(root, id);
+        if (existing != nullptr) {
             if (!sameignoringcase(existing->text, start) && report) {
                 char number[16];
                 std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(id));
@@ -127,8 +141,10 @@ int msgread(msgdef*& root, const char* filename, const msgreport& report) {
         entry->text = text;
         entry->next = root;
         root = entry;
+        if (byNumber != nullptr) byNumber[id] = entry;
         ++added;
     }
+    std::free(byNumber);
     std::fclose(file);
     std::free(line);
     return added;

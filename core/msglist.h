@@ -25,8 +25,11 @@ using msgreport = std::function<void(const char* message, const char* detail)>;
 // Reads the definitions of one file into the table behind root (new entries go in front).
 // Returns the number of entries added (0 or more), or -1 when the file cannot be opened
 // ("Failed to open the input file", detail: the name as passed) or no line buffer can be
-// allocated ("Insufficient memory", no detail). A number defined again with a text that
-// differs other than in ASCII letter case reports "Redeclaration of message" with the number
+// allocated ("Insufficient memory", no detail). Only regular files are read: a device (such as
+// /dev/zero, which never ends), a pipe or a folder counts as a file that cannot be opened
+// (core/regular_file.h). Memory stays bounded whatever the file holds: one line buffer, and
+// at most one entry of at most 255 bytes per message number. A number defined again with a text
+// that differs other than in ASCII letter case reports "Redeclaration of message" with the number
 // in decimal; the existing entry always stays.
 int msgread(msgdef*& root, const char* filename, const msgreport& report = {});
 

@@ -6,6 +6,7 @@
 
 #include "config/msgfile_list.h"
 #include "core/msglist.h"
+#include "core/regular_file.h"
 #include "gui/display_text.h"
 
 namespace {
@@ -79,7 +80,7 @@ bool LoadMessageFiles(msgdef*& table, const wxString& msgFiles, const ShowMessag
 }
 
 bool ReadIncludeList(msgdef*& table, const std::string& listFile, const ShowMessage& show) {
-    const std::unique_ptr<FILE, FileCloser> file(std::fopen(listFile.c_str(), "r"));
+    const std::unique_ptr<FILE, FileCloser> file(open_regular_file(listFile.c_str()));
     if (!file) return false;
     const size_t slash = listFile.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : listFile.substr(0, slash + 1);

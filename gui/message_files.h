@@ -35,7 +35,8 @@ bool LoadMessageFiles(msgdef*& table, const wxString& msgFiles, const ShowMessag
 // line is taken in pieces), skipping empty lines and lines starting with "#" after leading
 // blanks (bytes 1 to 32), with trailing blanks removed. Each name is appended to the list file's
 // folder as it stands. Returns false only when the list file cannot be opened, which shows
-// nothing.
+// nothing; only a regular file can be (core/regular_file.h), so a device such as /dev/zero is
+// never read.
 bool ReadIncludeList(msgdef*& table, const std::string& listFile, const ShowMessage& show);
 
 // The error report of every msgread call here: the message, and when a detail is given a line

@@ -1,7 +1,10 @@
 #include "core/msglist.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -137,6 +140,49 @@ TEST_F(MsgTable, BadFilesNeverCrash) {
         garbage += static_cast<char>((i * 7919) % 256);
     EXPECT_GE(read(dir.write("garbage.h", garbage)), 0);
     EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(MsgTable, OnlyRegularFilesAreRead) {
+    // /dev/zero would give NUL-filled pieces for ever; a pipe without a writer would block.
+    const std::string fifo = dir.file("pipe.h");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string header = dir.write("real.h", "#define A 1 // through a link\n");
+    const std::string toHeader = dir.file("link.h");
+    const std::string toZero = dir.file("zero.h");
+    ASSERT_EQ(symlink(header.c_str(), toHeader.c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", toZero.c_str()), 0);
+    for (const std::string& name : {std::string("/dev/zero"), fifo, toZero, dir.path().string()}) {
+        SCOPED_TRACE(name);
+        reports.clear();
+        EXPECT_EQ(read(name), -1);
+        EXPECT_EQ(reports, (std::vector<Report>{{"Failed to open the input file", name}}));
+    }
+    EXPECT_EQ(read(toHeader), 1);
+    EXPECT_EQ(text(1), "through a link");
+}
+
+TEST_F(MsgTable, EveryNumberDefinedOverAndOverReadsQuicklyAndTheFirstTextsStay) {
+    // Three times all 65,536 numbers, the third time with other texts for 1 in 4096. A walk of
+    // the whole table per line would take minutes here.
+    std::string header;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (unsigned n = 0; n < 65536; ++n) {
+            char line[80];
+            const bool other = pass == 2 && n % 4096 == 7;
+            std::snprintf(line, sizeof line, "#define M_%u_%d 0x%X /* %s %u */\n", n, pass, n,
+                          other ? "other" : "Message", n);
+            header += line;
+        }
+    }
+    EXPECT_EQ(read(dir.write("every.h", header)), 65536);
+    EXPECT_EQ(text(0), "Message 0");
+    EXPECT_EQ(text(0xFFFF), "Message 65535");
+    EXPECT_EQ(reports.size(), 16u);
+    EXPECT_EQ(reports[0], (Report{"Redeclaration of message", "7"}));
+
+    // A second file sees the entries of the first.
+    EXPECT_EQ(read(dir.write("again.h", "#define A 0x1000 /* MESSAGE 4096 */\n")), 0);
+    EXPECT_EQ(reports.size(), 16u) << "the same text in another letter case";
 }
 
 TEST_F(MsgTable, FreeEmptiesTheTable) {

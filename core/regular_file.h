@@ -1,0 +1,14 @@
+// Opening the text files that both viewers read line by line to their end: message definition
+// files and list files.
+//
+// Only regular files (or symbolic links to them) are opened. A device such as /dev/zero never
+// ends, a pipe or a terminal may block the reader for good, and a folder holds no lines; such
+// names count as files that cannot be opened, so every reader reports them as it reports a
+// missing file. Plain function, any thread.
+#pragma once
+
+#include <cstdio>
+
+// Opens name for reading in text mode, as fopen(name, "r") does, when it is a regular file.
+// Returns null otherwise (errno tells why; EINVAL for a name that is not a regular file).
+std::FILE* open_regular_file(const char* name);
