@@ -1,6 +1,8 @@
 // Arbitrary INI file contents, then every kind of read and one write. Checks that nothing
 // crashes, that a write the file can carry succeeds and reads back, that writing it again
-// leaves the file as it is, and that a refused write leaves the file alone.
+// leaves the file as it is, that a refused write leaves the file alone, and that a write never
+// changes what any other key of any section reads.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,16 +12,21 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "config/tinycfg.h"
 
 namespace {
 
+// Writing syncs the file: on a memory file system that costs nothing.
 const std::string& ini_path() {
     static const std::string path = [] {
-        char folder[] = "/tmp/tinycfg-fuzz-XXXXXX";
-        if (mkdtemp(folder) == nullptr) std::abort();
-        return std::string(folder) + "/fuzz.ini";
+        struct stat info;
+        std::string folder = ::stat("/dev/shm", &info) == 0 ? "/dev/shm" : "/tmp";
+        folder += "/tinycfg-fuzz-XXXXXX";
+        if (mkdtemp(folder.data()) == nullptr) std::abort();
+        return folder + "/fuzz.ini";
     }();
     return path;
 }
@@ -48,6 +55,28 @@ bool reads_back(const std::string& value) {
     unsigned char first = static_cast<unsigned char>(value.front());
     unsigned char last = static_cast<unsigned char>(value.back());
     return first > 32 && (last > 32 || last == ' ');
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+// What every probed key of every probed section reads.
+std::vector<std::string> read_all(const std::string& path) {
+    std::vector<std::string> values;
+    char buffer[512];
+    for (const std::string& section : kSections) {
+        for (const char* key : kKeys) {
+            tinycfg_get_string(section.c_str(), key, "<missing>", buffer, sizeof buffer,
+                               path.c_str());
+            values.emplace_back(buffer);
+        }
+    }
+    return values;
 }
 
 void fail(const char* what, const std::string& value) {
@@ -81,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 4; ++i)
         tinycfg_get_section(i, buffer, sizeof buffer, path.c_str());
 
+    const std::vector<std::string> before = read_all(path);
     const bool lineBreak = value.find_first_of("\r\n") != std::string::npos;
     int result;
     switch (operation) {
@@ -104,6 +134,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (result != 1) fail("a write failed", value);
+
+    const std::vector<std::string> after = read_all(path);
+    size_t probe = 0;
+    for (const std::string& otherSection : kSections) {
+        for (const char* otherKey : kKeys) {
+            const bool written =
+                same_name(otherSection, section) && (operation == 3 || same_name(otherKey, key));
+            if (!written && before[probe] != after[probe])
+                fail("a write changed another key", value);
+            ++probe;
+        }
+    }
 
     if (operation == 0 || operation == 1) {
         const std::string expected =

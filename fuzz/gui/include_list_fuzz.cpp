@@ -1,0 +1,74 @@
+// Arbitrary bytes as a list file of the viewer, in a folder that holds a few definition files
+// (a.h, sub/b.h, empty.h). Checks that reading never fails once the file opens, that every
+// message shown is one of the loader's own, and that the table stays a table: unique numbers,
+// each findable, no text with a line end. Lines that climb out of the folder ("..") are not
+// tried: they would read whatever the machine holds.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "core/msglist.h"
+#include "gui/message_files.h"
+
+namespace {
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+const std::string& folder() {
+    static const std::string path = [] {
+        char name[] = "/tmp/include-list-fuzz-XXXXXX";
+        if (mkdtemp(name) == nullptr) std::abort();
+        const std::string f = std::string(name) + "/";
+        std::filesystem::create_directory(f + "sub");
+        write_file(f + "a.h", "#define A 1 // Alpha\n#define B 0x2 /* Beta */\n");
+        write_file(f + "sub/b.h", "#define B 2 // Other beta\n#define C 3 // Gamma\n");
+        write_file(f + "empty.h", "/* nothing */\n");
+        return f;
+    }();
+    return path;
+}
+
+void fail(const char* what, const wxString& text) {
+    std::fprintf(stderr, "include_list_fuzz: %s: \"%s\"\n", what, text.utf8_string().c_str());
+    std::abort();
+}
+
+bool known_message(const wxString& text) {
+    return text.StartsWith("No (new) trace definitions found in include file \"") ||
+           text.StartsWith("Failed to open the input file\n[") ||
+           text.StartsWith("Redeclaration of message\n[");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    if (bytes.find("..") != std::string::npos) return 0;
+    const std::string list = folder() + "list.txt";
+    write_file(list, bytes);
+
+    msgdef* table = nullptr;
+    if (!ReadIncludeList(table, list, [](const wxString& text) {
+            if (!known_message(text)) fail("an unknown message", text);
+        }))
+        fail("the list file was not read", list);
+
+    std::set<uint16_t> numbers;
+    for (const msgdef* m = table; m != nullptr; m = m->next) {
+        if (!numbers.insert(m->id).second) fail("a number twice", std::to_string(m->id));
+        if (msgfind(table, m->id) != m->text) fail("an entry not found", std::to_string(m->id));
+        if (std::strpbrk(m->text, "\r\n") != nullptr) fail("a text with a line end", m->text);
+    }
+    msgfree(table);
+    return 0;
+}
