@@ -3,13 +3,21 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+using testing_support::FileSizeLimit;
+using testing_support::SmallDisk;
 using testing_support::TempDir;
 
 struct Rgb {
@@ -315,6 +323,67 @@ TEST(SetFilter, EnabledOnlyWhenTickedNonEmptyAndCompiled) {
     FilterEntry entry;
     SetFilter(entry, true, "TimeOut", wxColour());
     EXPECT_TRUE(entry.compiled.Search("read timeout at 5 ms"));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> entries_of(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A full disk, or where no file system can be mounted a file size limit, fails every write of
+// a save: the settings file keeps every byte, no temporary file stays, and with room again the
+// next save writes the whole configuration.
+TEST(FullDisk, ASaveLeavesTheSettingsFileWholeAndTheNextSaveWritesIt) {
+    const std::string original =
+        "[Settings]\r\nFrame=1 2 300 400\r\nProject=Board\r\n"
+        "[p.Board]\r\nPort=/dev/ttyUSB0\r\nBaud=9600\r\n"
+        "[p.Other]\r\nPort=/dev/ttyACM0\r\nTool=make flash\r\n";
+    SmallDisk disk(64 * 1024);
+    const std::string path = disk.File("wxQuillscope.ini");
+    std::unique_ptr<FileSizeLimit> limit;
+    std::ofstream(path, std::ios::binary) << original;
+    if (disk.Mounted()) {
+        ASSERT_TRUE(disk.Fill());
+    } else {
+        limit = std::make_unique<FileSizeLimit>(64);
+        std::cout << "no small disk (" << disk.Reason() << "): a file size limit instead\n";
+    }
+
+    ConfigFile file(path);
+    std::vector<std::string> reports;
+    file.SetReport([&](const char* message, const char*) { reports.emplace_back(message); });
+    ConfigRecord record;
+    SetStartupFilters(record);
+    wxPoint position;
+    wxSize size;
+    LoadConfig(file, record, &position, &size, wxString());
+    ASSERT_EQ(record.Port, "/dev/ttyUSB0");
+    record.Baud = 115200;
+    record.MsgFiles = "firmware.h";
+    position = wxPoint(50, 60);
+    SaveConfig(file, record, &position, &size, wxString());
+
+    EXPECT_EQ(TempDir::read(path), original);
+    EXPECT_EQ(entries_of(disk.Folder()).size(), disk.Mounted() ? 2u : 1u)
+        << "the settings file and the filler only";
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports[0], "Failed to write the temporary file");
+
+    limit.reset();
+    disk.Free();
+    SaveConfig(file, record, &position, &size, wxString());
+    const std::string saved = TempDir::read(path);
+    EXPECT_NE(saved.find("Frame=50 60 300 400\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Baud=115200\r\nMsgFiles=firmware.h\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("[p.Other]\r\nPort=/dev/ttyACM0\r\nTool=make flash\r\n"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "gui/decoding_pump.h"
 #include "tests/gui/recording_list_view.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 using namespace std::string_literals;
@@ -430,6 +432,38 @@ TEST_F(TraceFileSaving, AFailedWriteLeavesTheFormerFileAndNoTemporaryFile) {
     EXPECT_EQ(errors_[0].message, "Failed to write the trace file");
     EXPECT_EQ(errors_[0].path, old_);
     EXPECT_NE(errors_[0].reason.find("too large"), std::string::npos) << errors_[0].reason;
+}
+
+TEST(TraceFileFullDisk, ASaveLeavesTheFormerFileWholeAndNoTemporaryFile) {
+    testing_support::SmallDisk disk(256 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Reason() << " (the file size limit test stands in)";
+    const std::string path = disk.File("keep.trace");
+    const RowStore old = store_of({{1, "the trace saved before"}, {2, "the disk filled up"}});
+    ASSERT_TRUE(SaveTraceFile(path, old));
+    const std::string before = TempDir::read(path);
+    ASSERT_TRUE(disk.Fill());
+
+    RowStore bigger;
+    for (int i = 0; i < 1000; ++i)
+        bigger.AppendRow("a row the full disk has no room for", i);
+    std::vector<TraceFileError> errors;
+    EXPECT_FALSE(
+        SaveTraceFile(path, bigger, [&](const TraceFileError& e) { errors.push_back(e); }));
+    EXPECT_EQ(TempDir::read(path), before);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].message, "Failed to write the trace file");
+    EXPECT_NE(errors[0].reason.find("No space left on device"), std::string::npos)
+        << errors[0].reason;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(disk.Folder()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".filler", "keep.trace"}));
+
+    disk.Free();
+    EXPECT_TRUE(SaveTraceFile(path, bigger));
+    EXPECT_EQ(rows_of(bigger).back(), (Row{999, "a row the full disk has no room for"}));
+    EXPECT_EQ(parse(TempDir::read(path)), rows_of(bigger));
 }
 
 TEST_F(TraceFileSaving, AFolderThatCannotBeWrittenLeavesTheFormerFile) {
