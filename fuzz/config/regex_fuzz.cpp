@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,8 @@
 namespace {
 
 // glibc's regcomp copies the pattern once per count of an interval and so takes exponential
-// time and memory on stacked repetitions ("a++++++++", "a{22}{30}{30}"); ours does not.
+// time and memory on stacked repetitions ("a++++++++", "a{22}{30}{30}", ")?b?)??{24,}"); ours
+// does not.
 bool few_repetitions(const std::string& pattern) {
     int count = 0;
     long copies = 1;
@@ -24,6 +26,7 @@ bool few_repetitions(const std::string& pattern) {
         char c = pattern[i];
         if (c == '*' || c == '+' || c == '?' || c == '{') ++count;
         if (c != '{') continue;
+        if (i > 0 && std::strchr("*+?}", pattern[i - 1]) != nullptr) return false;
         long largest = 1, number = 0;
         for (size_t k = i + 1; k < pattern.size() && pattern[k] != '}'; ++k) {
             if (pattern[k] < '0' || pattern[k] > '9') {
