@@ -453,16 +453,21 @@ int tinycfg_put_string(const char* section, const char* key, const char* value,
     if (in == nullptr && value == nullptr) return 1;
 
     if (in != nullptr && value != nullptr) {
-        // Compare with the value as it will read back, so that a cut value costs no rewrite.
+        // Compare with the value as it will read back, so that a cut value costs no rewrite;
+        // and with the value itself: an overlong line can read as more than a written line
+        // can carry, and rewriting it with the value it reads as would only cut it.
         char wanted[kLineBuffer];
         int wantedLength = extract_value(classify(entry.text()).value, wanted, kLineBuffer);
         char stored[kLineBuffer];
         int storedLength = 0;
-        if (locate(in, sectionName, keyName, stored, kLineBuffer, storedLength) &&
-            storedLength == wantedLength &&
-            std::memcmp(stored, wanted, static_cast<size_t>(wantedLength)) == 0) {
-            std::fclose(in);
-            return 1;
+        const std::string_view given = value;
+        if (locate(in, sectionName, keyName, stored, kLineBuffer, storedLength)) {
+            const std::string_view found(stored, static_cast<size_t>(storedLength));
+            if (found == std::string_view(wanted, static_cast<size_t>(wantedLength)) ||
+                found == given) {
+                std::fclose(in);
+                return 1;
+            }
         }
         std::rewind(in);
     }

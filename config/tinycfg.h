@@ -58,6 +58,10 @@ int tinycfg_get_section(int index, char* buffer, int bufferSize, const char* fil
 // section, a new section at the end of the file). Section names are cut to 507 bytes, keys to
 // 508, values so that the whole line fits in 511 bytes; a cut never splits a UTF-8 character.
 //
+// A value counts as already stored when the entry reads as it, also when its line is longer
+// than a written line may be (the value read from it may then be longer than one the writer
+// would store).
+//
 // Returns 1 on success (also when the value was already stored or there was nothing to delete),
 // 0 when nothing was changed because the file could not be read, the temporary file could not
 // be created, written or synced, or the rename failed; the file is then as it was. Also 0, with

@@ -1,6 +1,7 @@
 #include "gui/item_text.h"
 
 #include <cstdio>
+#include <string>
 
 #include "gui/time_text.h"
 
@@ -38,4 +39,21 @@ std::string_view TraceItems::Text(long position, long column, std::string& scrat
         default:
             return {};
     }
+}
+
+namespace {
+
+std::string Grouped(long long number) {
+    std::string digits = std::to_string(number);
+    for (size_t at = digits.size(); at > 3 && digits[at - 4] != '-'; at -= 3)
+        digits.insert(at - 3, 1, ',');
+    return digits;
+}
+
+}  // namespace
+
+std::string ListLimitText(int32_t listed, long shown) {
+    if (listed <= shown) return {};
+    return "Showing the first " + Grouped(shown) + " of " + Grouped(listed) +
+           " rows (all are kept)";
 }

@@ -38,3 +38,7 @@ struct TraceItems {
     // store or scratch changes.
     std::string_view Text(long position, long column, std::string& scratch) const;
 };
+
+// What the status bar says when the list control cannot take every listed row: "Showing the
+// first 93,373,000 of 95,000,000 rows (all are kept)". Empty when shown covers listed.
+std::string ListLimitText(int32_t listed, long shown);

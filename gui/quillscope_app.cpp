@@ -1,15 +1,27 @@
 #include "gui/quillscope_app.h"
 
+#include <wx/display.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
 
+#include <vector>
+
 #include "gui/desktop_identity.h"
+#include "gui/window_geometry.h"
 #include "gui/wxQuillscopeFrame.h"
 
 namespace {
 
 QuillscopeApp* application = nullptr;
+
+// Display 0 is the primary one.
+std::vector<wxRect> DisplayWorkAreas() {
+    std::vector<wxRect> areas;
+    for (unsigned int i = 0; i < wxDisplay::GetCount(); ++i)
+        areas.push_back(wxDisplay(i).GetClientArea());
+    return areas;
+}
 
 }  // namespace
 
@@ -53,7 +65,8 @@ wxQuillscopeAppFrame* QuillscopeApp::StartUp() {
     wxPoint position;
     wxSize size;
     LoadConfig(&position, &size, wxString());
-    wxQuillscopeAppFrame* frame = new wxQuillscopeAppFrame(nullptr, position, size);
+    const WindowGeometry usable = UsableGeometry(position, size, DisplayWorkAreas());
+    wxQuillscopeAppFrame* frame = new wxQuillscopeAppFrame(nullptr, usable.position, usable.size);
     frame->Show();
     return frame;
 }

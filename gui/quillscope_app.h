@@ -27,7 +27,8 @@ class QuillscopeApp : public wxApp {
     // The start-up sequence: remembers this object as the application, gives the filters their
     // start-up colours, creates the settings folder when missing, binds the store to the INI
     // file in it, loads the remembered configuration and window geometry, and creates and shows
-    // the main window, which it returns.
+    // the main window, which it returns. Of the geometry it uses what the displays present can
+    // show (window_geometry.h).
     wxQuillscopeAppFrame* StartUp();
 
     // The application object, once StartUp has run.

@@ -85,7 +85,8 @@ long VirtualListCtrl::MaxItemCount() const {
     // Before the first item there is no rectangle to measure: a generous estimate.
     if (lineHeight <= 0) lineHeight = 2 * GetCharHeight();
     // The rows' total height is kept in an int; leave room for the header and the margins.
-    return (INT_MAX - 1024 * 1024) / std::max(lineHeight, 1);
+    const long fits = (INT_MAX - 1024 * 1024) / std::max(lineHeight, 1);
+    return itemLimit > 0 ? std::min(fits, itemLimit) : fits;
 }
 
 void TraceListView::SetItemCount(int32_t count) {
@@ -117,10 +118,13 @@ void TraceListView::DeleteAllItems() {
     Discard();
     list_.DeleteAllItems();
     list_.SetItemCount(0);
+    if (notice_) notice_(0, 0);
 }
 
 void TraceListView::ApplyCount(int32_t count) {
-    list_.SetItemCount(std::min<long>(count, list_.MaxItemCount()));
+    const long shown = std::min<long>(count, list_.MaxItemCount());
+    list_.SetItemCount(shown);
+    if (notice_) notice_(count, shown);
 }
 
 void TraceListView::ApplyVisible(int32_t position) {

@@ -8,7 +8,9 @@
 // changes the selection goes through SelectItem; SelectedItem is then constant time.
 //
 // TraceListView is the ListView of the window's plain pieces over this control. It keeps the
-// item count below the number at which the control's total height overflows. During a batch
+// item count below the number at which the control's total height overflows (MaxItemCount),
+// and tells its limit notice whenever it gives the control an item count, so that the window
+// can say plainly when the list shows fewer items than there are listed rows. During a batch
 // (the decode timer's tick) it gathers the calls and tells the control once at the end: each
 // item count or scroll costs the control tens of microseconds, far too much once per row at
 // tens of thousands of rows a second.
@@ -51,8 +53,12 @@ class VirtualListCtrl : public wxListCtrl {
     // The child window that shows the items: it receives their mouse and paint events.
     wxWindow* ItemArea() const;
 
-    // The largest item count whose total height still fits the control's pixel coordinates.
+    // The largest item count the control takes: the largest whose total height still fits its
+    // pixel coordinates, or the item limit when that is lower.
     long MaxItemCount() const;
+    // A lower item limit than the control's own (0: none), for a list kept smaller than the
+    // control could scroll; the rows beyond it are not shown.
+    void SetItemLimit(long limit) { itemLimit = limit; }
 
   protected:
     wxString OnGetItemText(long item, long column) const override;
@@ -63,6 +69,7 @@ class VirtualListCtrl : public wxListCtrl {
     void OnItemDeselected(wxListEvent& event);
 
     long selected = -1;
+    long itemLimit = 0;
     mutable wxItemAttr attr;  // shared by every OnGetItemAttr answer
     mutable std::string scratch;
     mutable std::string shown;
@@ -71,6 +78,10 @@ class VirtualListCtrl : public wxListCtrl {
 class TraceListView : public ListView {
   public:
     explicit TraceListView(VirtualListCtrl& list) : list_(list) {}
+
+    // Receives each item count asked for (listed) and the one the control got (shown).
+    using LimitNotice = std::function<void(int32_t listed, long shown)>;
+    void SetLimitNotice(LimitNotice notice) { notice_ = std::move(notice); }
 
     void SetItemCount(int32_t count) override;
     void MakeVisible(int32_t position) override;
@@ -99,6 +110,7 @@ class TraceListView : public ListView {
     void Discard();
 
     VirtualListCtrl& list_;
+    LimitNotice notice_;
     bool batching_ = false;
     int32_t pendingCount_ = -1;  // -1: none gathered
     int32_t repaintFirst_ = -1;  // gathered repaints, -1: none

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "gui/item_text.h"
 #include "gui/quillscope_app.h"
 #include "gui/row_filter.h"
 #include "gui/tool_art.h"
@@ -39,11 +40,11 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, const wxPoint& posi
     };
 
     // 80 pixels, or more where the theme's font and size grip need it for "auto scroll".
-    const int scrollField =
+    scrollFieldWidth =
         std::max(80, statusBar->GetTextExtent("auto scroll").x + 2 * statusBar->GetCharHeight());
-    const int widths[] = {-1, scrollField};
-    statusBar->SetStatusWidths(2, widths);
+    SetStatusFields(wxString());
     statusBar->SetStatusText("auto scroll", 1);
+    listView.SetLimitNotice([this](int32_t listed, long shown) { ShowListLimit(listed, shown); });
     autoScroll = true;
 
     wxRect field;
@@ -209,14 +210,43 @@ void wxQuillscopeAppFrame::OnSize(wxSizeEvent& event) {
     // The sizer would lay the list out after this handler; the column needs the new width now.
     Layout();
     traceList->SetColumnWidth(kMessageColumn, traceList->GetClientSize().x - 128);
-    PlaceTimeLine();
+    if (listLimitText.empty()) {
+        PlaceTimeLine();
+    } else {
+        SetStatusFields(listLimitText);  // its width depends on the window's
+    }
 }
 
 void wxQuillscopeAppFrame::PlaceTimeLine() {
     if (timeLine == nullptr) return;
     wxRect field;
     if (!statusBar->GetFieldRect(0, field)) return;
-    timeLine->SetSize(field.width - 2, field.height - 2);
+    timeLine->SetSize(std::max(field.width - 2, 1), std::max(field.height - 2, 1));
+}
+
+void wxQuillscopeAppFrame::ShowListLimit(int32_t listed, long shown) {
+    const wxString text = wxString::FromUTF8(ListLimitText(listed, shown));
+    if (text == listLimitText) return;
+    SetStatusFields(text);
+}
+
+void wxQuillscopeAppFrame::SetStatusFields(const wxString& limitText) {
+    listLimitText = limitText;
+    if (limitText.empty()) {
+        const int widths[] = {-1, scrollFieldWidth};
+        statusBar->SetFieldsCount(2, widths);
+    } else {
+        // The whole text where the window is wide enough; a third of the bar stays for the
+        // time-line in any case (the bar shows a text it cuts as its tool tip). The bar spans
+        // the window, whose width is already the new one when the bar's is not yet.
+        const int barWidth = GetClientSize().x;
+        const int wanted = statusBar->GetTextExtent(limitText).x + 2 * statusBar->GetCharHeight();
+        const int room = std::max(0, barWidth - scrollFieldWidth - barWidth / 3);
+        const int widths[] = {-1, scrollFieldWidth, std::min(wanted, room)};
+        statusBar->SetFieldsCount(3, widths);
+        statusBar->SetStatusText(limitText, 2);
+    }
+    PlaceTimeLine();
 }
 
 void wxQuillscopeAppFrame::OnListItemSelected(wxListEvent& event) {

@@ -60,6 +60,8 @@ class wxQuillscopeAppFrame : public AppFrame {
     bool IsAbsoluteTime() const { return absoluteTime; }
     SerialTask* Receiver() const { return receiver; }
     VirtualListCtrl& TraceList() const { return *traceList; }
+    // What status field 2 says about the list's limit; empty when the list shows every row.
+    const wxString& ListLimitNotice() const { return listLimitText; }
     wxPanel& TimeLine() const { return *timeLine; }
     const wxTimer& DecodeTimer() const { return *decodeTimer; }
     const TimeLineMarks& Marks() const { return marks; }
@@ -95,6 +97,11 @@ class wxQuillscopeAppFrame : public AppFrame {
 
     // Row store and list (wxQuillscopeFrame.cpp).
     void PlaceTimeLine();
+    // Status field 2, there only while the list shows fewer items than there are listed rows.
+    void ShowListLimit(int32_t listed, long shown);
+    void SetStatusFields(const wxString& limitText);
+    int scrollFieldWidth = 80;
+    wxString listLimitText;
     void OnToggleScroll(wxCommandEvent& event);
     RowStore rows;  // rowText, rowTime, visibleRows
     TraceListView listView{*traceList};

@@ -319,6 +319,25 @@ TEST_F(TinyCfg, UnchangedValueLeavesTheFileAloneAndAChangeReplacesIt) {
     EXPECT_EQ(TempDir::read(path), "[S]\nk=w\r\n");
 }
 
+TEST_F(TinyCfg, AValueReadFromAnOverlongLineWrittenBackLeavesTheLineWhole) {
+    // The first 511-byte piece reads as 506 bytes of value; a written line carries 504.
+    const std::string content = "[S]\r\nTool=" + std::string(10'000, 't') + "\r\n[T]\r\nk=1\r\n";
+    dir.write("test.ini", content);
+    char read[512];
+    ASSERT_EQ(tinycfg_get_string("S", "Tool", "", read, sizeof read, path.c_str()), 506);
+    struct stat before, after;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    ASSERT_EQ(tinycfg_put_string("S", "Tool", read, path.c_str()), 1);
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino) << "not rewritten";
+    EXPECT_EQ(TempDir::read(path), content);
+
+    // Another value replaces the line's first piece, as any entry line.
+    ASSERT_EQ(tinycfg_put_string("S", "Tool", "make", path.c_str()), 1);
+    EXPECT_EQ(TempDir::read(path),
+              "[S]\r\nTool=make\r\n" + std::string(10'000 - 506, 't') + "\r\n[T]\r\nk=1\r\n");
+}
+
 TEST_F(TinyCfg, WriteThatCannotCreateTheTemporaryFileChangesNothing) {
     dir.write("test.ini", "[S]\r\nk=1\r\n");
     std::filesystem::create_directory(dir.file("test.in~"));  // blocks the temporary file

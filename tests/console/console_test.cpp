@@ -1,14 +1,18 @@
 // The console viewer end to end: the real program with its link on one pseudo-terminal pair
 // and its keyboard on another.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/command_line.h"
@@ -245,6 +249,84 @@ TEST_F(Console, CaptureFileAsThePortReplaysItsBytes) {
     keyboard.Write("\x1b");
     EXPECT_EQ(child->Wait(), 0);
     EXPECT_EQ(mask_times(child->out()), std::string(kStarted) + "\nT: Temperature -40\nT: Beta");
+}
+
+TEST_F(Console, APortThatGoesAwayKeepsEveryLineAndCostsNoProcessorTime) {
+    auto child = StartOnLink();
+    link.Write(trace([] {
+        qt_msg(1);
+        qt_msg(2);
+        qt_msg(0x102);
+        qt_i32(7);
+        qt_msg(3);
+    }));
+    EXPECT_TRUE(child->WaitForStdout("Gamma"));
+    link.CloseMaster();  // the adapter is unplugged
+
+    // Half a second of a port that is gone: the program goes on, waiting, not spinning.
+    const double cpuBefore = child->CpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(child->WaitForOutput([](const std::string&) { return false; }, 500ms));
+    const double wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double cpuMs = child->CpuMs() - cpuBefore;
+    EXPECT_LT(cpuMs, wallMs / 4) << cpuMs << " ms of processor time in " << wallMs << " ms";
+    EXPECT_EQ(child->Wait(0ms), -1) << "still running";
+
+    keyboard.Write("\x1b");
+    EXPECT_EQ(child->Wait(), 0);
+    EXPECT_EQ(mask_times(child->out()),
+              std::string(kStarted) + "\nT: Alpha\nT: Beta\nT: Temperature 7\nT: Gamma");
+    EXPECT_EQ(child->err(), "");
+}
+
+TEST_F(Console, HeadersThatAreDevicesHugeOrBinaryAreReadOrRefusedAndTheTraceStarts) {
+    // 50 MB of definitions, every message number many times over; 50 MB of binary bytes.
+    {
+        std::ofstream big(dir.file("big.h"), std::ios::binary);
+        char line[80];
+        for (size_t written = 0, n = 0; written < (50u << 20); ++n) {
+            const int length = std::snprintf(
+                line, sizeof line, "#define M_%zu 0x%zX /* Big %zu */\n", n, n % 65536, n % 65536);
+            big.write(line, length);
+            written += static_cast<size_t>(length);
+        }
+        std::ofstream binary(dir.file("binary.h"), std::ios::binary);
+        std::string block(1 << 20, '\0');
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<char>((i * 2654435761u) >> 13);
+        for (int i = 0; i < 50; ++i)
+            binary.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    ASSERT_EQ(symlink("/dev/zero", dir.file("zero.h").c_str()), 0);
+    ASSERT_EQ(mkfifo(dir.file("pipe.h").c_str(), 0600), 0);
+    // The list file too: a "tracemsg" that never ends is passed over for "tracemsg.txt".
+    ASSERT_EQ(symlink("/dev/zero", dir.file("tracemsg").c_str()), 0);
+    dir.write("tracemsg.txt", "messages.h\n");
+
+    auto child = StartOnLink({"/dev/zero", "zero.h", "pipe.h", "binary.h", "big.h"});
+    link.Write(trace([] {
+        qt_msg(0x1234);
+        qt_msg(2);
+    }));
+    EXPECT_TRUE(child->WaitForStdout("Big 2")) << child->err();
+    keyboard.Write("\x1b");
+    EXPECT_EQ(child->Wait(), 0);
+    EXPECT_EQ(mask_times(child->out()), std::string(kStarted) + "\nT: Big 4660\nT: Big 2");
+    // big.h defines every number first, so the header tracemsg.txt names adds nothing.
+    EXPECT_EQ(child->err(),
+              "ERROR: Failed to open the input file [/dev/zero]\n"
+              "Failed to read include file \"/dev/zero\".\n"
+              "ERROR: Failed to open the input file [zero.h]\n"
+              "Failed to read include file \"zero.h\".\n"
+              "ERROR: Failed to open the input file [pipe.h]\n"
+              "Failed to read include file \"pipe.h\".\n"
+              "No trace definitions found in include file \"binary.h\".\n"
+              "ERROR: Redeclaration of message [1]\n"
+              "ERROR: Redeclaration of message [2]\n"
+              "ERROR: Redeclaration of message [3]\n"
+              "ERROR: Redeclaration of message [258]\n"
+              "No trace definitions found in include file \"messages.h\".\n");
 }
 
 }  // namespace

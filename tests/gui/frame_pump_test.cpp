@@ -28,6 +28,7 @@ using namespace std::chrono_literals;
 using gui_testing::CloseAndWait;
 using gui_testing::ConfigHome;
 using gui_testing::ExpectMessageBox;
+using gui_testing::NoDialogs;
 using gui_testing::Settle;
 using gui_testing::WaitFor;
 using testing_support::ChildProcess;
@@ -40,23 +41,6 @@ QuillscopeApp& App() {
 }
 
 constexpr long kLoadBox = wxOK | wxICON_EXCLAMATION;
-
-// Fails the test for every modal dialog shown while it lives, and answers it with OK so that
-// the test goes on.
-class NoDialogs : public wxModalDialogHook {
-  public:
-    NoDialogs() { Register(); }
-    ~NoDialogs() override { Unregister(); }
-
-  protected:
-    int Enter(wxDialog* dialog) override {
-        const auto* box = dynamic_cast<wxMessageDialog*>(dialog);
-        ADD_FAILURE() << "unexpected dialog "
-                      << (box != nullptr ? box->GetMessage() : dialog->GetTitle()).utf8_string();
-        return wxID_OK;
-    }
-    void Exit(wxDialog*) override {}
-};
 
 class WindowTest : public ::testing::Test {
   protected:

@@ -145,6 +145,13 @@ int ExpectFileOpen::OnInvoked(wxFileDialog* dialog) const {
     return wxID_OK;
 }
 
+int NoDialogs::Enter(wxDialog* dialog) {
+    const auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+    ADD_FAILURE() << "unexpected dialog "
+                  << (box != nullptr ? box->GetMessage() : dialog->GetTitle()).utf8_string();
+    return wxID_OK;
+}
+
 }  // namespace gui_testing
 
 int wxExpectModal<wxTextEntryDialog>::OnInvoked(wxTextEntryDialog* dialog) const {

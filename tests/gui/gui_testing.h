@@ -97,6 +97,18 @@ class ConfigHome {
     bool hadPrevious_ = false;
 };
 
+// Fails the running test for every modal dialog shown while it lives, and answers each with OK
+// so that the test goes on.
+class NoDialogs : public wxModalDialogHook {
+  public:
+    NoDialogs() { Register(); }
+    ~NoDialogs() override { Unregister(); }
+
+  protected:
+    int Enter(wxDialog* dialog) override;
+    void Exit(wxDialog*) override {}
+};
+
 // Same size and the same pixels, alpha included.
 bool SameImage(const wxBitmap& a, const wxBitmap& b);
 

@@ -85,3 +85,17 @@ TEST_F(ItemText, TheMessageIsTheRowsBytesUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ListLimitText, TellsHowManyOfTheListedRowsTheListShows) {
+    EXPECT_EQ(ListLimitText(0, 0), "");
+    EXPECT_EQ(ListLimitText(50, 50), "");
+    EXPECT_EQ(ListLimitText(20, 93'373'000), "");
+    EXPECT_EQ(ListLimitText(50, 20), "Showing the first 20 of 50 rows (all are kept)");
+    EXPECT_EQ(ListLimitText(1000, 999), "Showing the first 999 of 1,000 rows (all are kept)");
+    EXPECT_EQ(ListLimitText(2'147'483'647, 93'373'000),
+              "Showing the first 93,373,000 of 2,147,483,647 rows (all are kept)");
+}
+
+}  // namespace

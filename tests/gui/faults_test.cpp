@@ -1,0 +1,431 @@
+// The viewer under faults, end to end: the serial device going away in the middle of a trace, a
+// settings file that cannot be read or is damaged, message headers that are huge, binary or
+// endless, a trace longer than the list can show, and a full disk when the settings are saved.
+#include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/choice.h>
+#include <wx/regex.h>
+#include <wx/weakref.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/config_file.h"
+#include "gui/quillscope_app.h"
+#include "gui/row_search.h"
+#include "gui/trace_file.h"
+#include "gui/wxQuillscopeFrame.h"
+#include "links/link.h"
+#include "links/serial_task.h"
+#include "tests/gui/gui_testing.h"
+#include "tests/gui/settings_dialog_expectation.h"
+#include "tests/links/cpu_time.h"
+#include "tests/links/fake_ft232.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/small_disk.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/trace_builder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using gui_testing::CloseAndWait;
+using gui_testing::ConfigHome;
+using gui_testing::ExpectMessageBox;
+using gui_testing::NoDialogs;
+using gui_testing::Settle;
+using gui_testing::WaitFor;
+using testing_support::FakeFt232;
+using testing_support::PtyPair;
+using testing_support::TempDir;
+using testing_support::trace;
+
+QuillscopeApp& App() {
+    return *static_cast<QuillscopeApp*>(wxTheApp);
+}
+
+class Faults : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        files.write("messages.h",
+                    "#define MSG_TEMP 0x0102 // Temperature\n"
+                    "#define MSG_STEP 0x0201 /* Step */\n"
+                    "#define MSG_DONGLE 0x0300 /* From the dongle */\n");
+    }
+    void TearDown() override {
+        if (frame) {
+            EXPECT_TRUE(CloseAndWait(frame));
+        }
+        link_close();
+    }
+
+    void Start() {
+        frame = App().StartUp();
+        Settle();
+    }
+    void Close() {
+        ASSERT_TRUE(CloseAndWait(frame));
+        link_close();
+    }
+    void Command(int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(frame);
+        frame->ProcessWindowEvent(event);
+    }
+    long ItemCount() const { return frame->TraceList().GetItemCount(); }
+    std::string ItemText(long item) const {
+        return frame->TraceList().GetItemText(item, kMessageColumn).utf8_string();
+    }
+    wxString Status(int field) const { return frame->GetStatusBar()->GetStatusText(field); }
+
+    ConfigHome home;
+    TempDir files;
+    wxWeakRef<wxQuillscopeAppFrame> frame;
+};
+
+// The choice among the dialog's controls that offers the port.
+wxChoice* PortChoice(wxWindow& window, const wxString& port) {
+    for (wxWindow* child : window.GetChildren()) {
+        auto* choice = dynamic_cast<wxChoice*>(child);
+        if (choice != nullptr && choice->FindString(port) != wxNOT_FOUND) return choice;
+        if (wxChoice* found = PortChoice(*child, port)) return found;
+    }
+    return nullptr;
+}
+
+// The reception thread delivers live data here: the suite also runs under ThreadSanitizer.
+using PortFaults = Faults;
+
+TEST_F(PortFaults, ADeviceThatGoesAwayLosesNoRowCostsNoProcessorTimeAndANewPortTakesOver) {
+    // The trace dongle plugged in afterwards, with the bytes its target sends.
+    FakeFt232 dongle({{"tracedongle", false, trace([] {
+                           qt_msg(0x0300);
+                           qt_u8(9);
+                       })}});
+    PtyPair pty;
+    home.WriteIni("[p.Default]\nPort=" + pty.device() +
+                  "\nBaud=115200\nMsgFiles=" + files.file("messages.h") + "\n");
+    {
+        NoDialogs none;
+        Start();
+    }
+    ASSERT_TRUE(link_isopen());
+    pty.Write(trace([] {
+        qt_msg(0x0102);
+        qt_i32(21);
+        qt_msg(0x0201);
+        qt_text("dbg: last words\r\n");
+    }));
+    ASSERT_TRUE(WaitFor([&] { return ItemCount() == 3; }));
+    pty.CloseMaster();  // the adapter is unplugged
+
+    // A second of a port that is gone: both threads wait instead of spinning.
+    const double cpuBefore = testing_support::process_cpu_ms();
+    const auto start = std::chrono::steady_clock::now();
+    WaitFor([] { return false; }, 1s);
+    const double wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double cpuMs = testing_support::process_cpu_ms() - cpuBefore;
+    EXPECT_LT(cpuMs, wallMs / 2) << cpuMs << " ms of processor time in " << wallMs << " ms";
+    EXPECT_TRUE(link_isopen()) << "a port that went away stays open until closed";
+    const std::vector<std::string> before = {"Temperature 21", "Step",
+                                             "dbg: last words\u240D\u240A"};
+    ASSERT_EQ(ItemCount(), 3);
+    for (long item = 0; item < 3; ++item)
+        EXPECT_EQ(ItemText(item), before[static_cast<size_t>(item)]);
+
+    // Pause, choose the dongle in the settings, resume on it.
+    Command(kPauseTool);
+    ASSERT_TRUE(frame->IsPaused());
+    EXPECT_FALSE(link_isopen());
+    wxTEST_DIALOG(Command(kSettingsTool),
+                  wxExpectModal<wxQuillscopeSettingsDlg>(wxID_OK, [](wxQuillscopeSettingsDlg& d) {
+                      wxChoice* ports = PortChoice(d, "dongle");
+                      ASSERT_NE(ports, nullptr);
+                      ports->SetSelection(ports->FindString("dongle"));
+                      wxCommandEvent chosen(wxEVT_CHOICE, ports->GetId());
+                      chosen.SetEventObject(ports);
+                      ports->HandleWindowEvent(chosen);
+                  }));
+    EXPECT_EQ(App().config.Port, "dongle");
+    EXPECT_TRUE(frame->IsPaused());
+    EXPECT_FALSE(link_isopen()) << "a paused viewer stays off the port";
+    Command(kPauseTool);
+    ASSERT_FALSE(frame->IsPaused());
+    EXPECT_EQ(Status(0), "Listening at dongle : 115200");
+    ASSERT_TRUE(WaitFor([&] { return ItemCount() == 4; })) << ItemCount();
+    EXPECT_EQ(ItemText(3), "From the dongle 9");
+    for (long item = 0; item < 3; ++item)
+        EXPECT_EQ(ItemText(item), before[static_cast<size_t>(item)]);
+    Close();  // before the fake dongle goes
+    EXPECT_NE(home.ReadIni().find("Port=dongle\r\n"), std::string::npos);
+}
+
+// Reading and saving with the permissions of another user: root reads every file.
+class AsOtherUser {
+  public:
+    AsOtherUser() : root_(::geteuid() == 0) {
+        if (root_) ::setfsuid(65534);
+    }
+    ~AsOtherUser() {
+        if (root_) ::setfsuid(0);
+    }
+    AsOtherUser(const AsOtherUser&) = delete;
+    AsOtherUser& operator=(const AsOtherUser&) = delete;
+
+  private:
+    bool root_;
+};
+
+using SettingsFileFaults = Faults;
+
+TEST_F(SettingsFileFaults, TheViewerStartsWithWhatItCanReadAndSavingKeepsTheOtherSections) {
+    const std::string settings = "[Settings]\r\nFrame=40 50 700 500\r\nProject=Board\r\n";
+    const std::string other = "[p.Other]\r\nPort=/dev/ttyACM0\r\nBaud=9600\r\nTool=make flash\r\n";
+    const std::string board =
+        "[p.Board]\r\nPort=/dev/quillscope-absent\r\nBaud=57600\r\nfltEnabled1=1\r\n"
+        "fltExpr1=error\r\n";
+    const std::string longTool = "Tool=" + std::string(10'000, 't') + "\r\n";
+    const std::string longFrame =
+        "[Settings]\r\nFrame=" + std::string(10'000, '7') + "\r\nProject=Board\r\n";
+    const std::string ini = home.IniPath();
+    namespace fs = std::filesystem;
+
+    const struct {
+        const char* what;
+        bool otherUser;  // reads and saves as a user that root's file permissions keep out
+        std::function<void()> damage;
+        const char* config;      // the configuration the viewer starts with
+        const char* expression;  // of filter 1
+        size_t toolLength;       // of the Tool read
+        std::function<void()> checkSaved;
+    } cases[] = {
+        {"unreadable", true,
+         [&] {
+             home.WriteIni(settings + other + board);
+             fs::permissions(home.Folder(), fs::perms(0755));
+             fs::permissions(fs::path(home.Folder()).parent_path(), fs::perms(0755));
+             fs::permissions(ini, fs::perms::none);
+         },
+         "Default", "", 0,
+         [&] {
+             fs::permissions(ini, fs::perms(0600));
+             EXPECT_EQ(home.ReadIni(), settings + other + board);
+         }},
+        {"a folder", false,
+         [&] {
+             fs::remove(ini);
+             fs::create_directory(ini);
+             std::ofstream(ini + "/inside") << "kept";
+         },
+         "Default", "", 0,
+         [&] {
+             EXPECT_TRUE(fs::is_directory(ini));
+             EXPECT_EQ(TempDir::read(ini + "/inside"), "kept");
+             fs::remove_all(ini);
+         }},
+        {"cut in the middle of the last line", false,
+         [&] { home.WriteIni(settings + other + board.substr(0, board.size() - 4)); }, "Board",
+         "err", 0,
+         [&] {
+             const std::string saved = home.ReadIni();
+             EXPECT_NE(saved.find(other), std::string::npos) << saved;
+             EXPECT_NE(saved.find("[p.Board]\r\nPort=/dev/quillscope-absent\r\nBaud=57600\r\n"),
+                       std::string::npos)
+                 << saved;
+             EXPECT_NE(saved.find("fltExpr1=err\r\n"), std::string::npos) << saved;
+         }},
+        {"cut in the middle of a section header", false,
+         [&] { home.WriteIni(settings + other + "[p.Boa"); }, "Default", "", 0,
+         [&] {
+             const std::string saved = home.ReadIni();
+             EXPECT_EQ(saved.find(settings.substr(0, 10)), 0u) << saved;
+             EXPECT_NE(saved.find(other + "[p.Boa\r\n"), std::string::npos) << saved;
+         }},
+        {"a line of 10,000 characters", false,
+         [&] { home.WriteIni(settings + other + board + longTool); }, "Board", "error", 506,
+         [&] {
+             const std::string saved = home.ReadIni();
+             EXPECT_NE(saved.find(longTool), std::string::npos) << "the long line, whole";
+             EXPECT_NE(saved.find(other), std::string::npos) << saved.substr(0, 300);
+         }},
+        {"a Frame from a monitor no longer there", false,
+         [&] { home.WriteIni("[Settings]\r\nFrame=-5000 -5000 300 200\r\n" + other); }, "Default",
+         "", 0, [&] { EXPECT_NE(home.ReadIni().find(other), std::string::npos); }},
+        {"a Frame of 10,000 digits", false, [&] { home.WriteIni(longFrame + other + board); },
+         "Board", "error", 0,
+         [&] {
+             const std::string saved = home.ReadIni();
+             EXPECT_NE(saved.find(other + board), std::string::npos) << saved.substr(0, 300);
+             // The window's own geometry replaces what it could not use.
+             const wxString frameText = ConfigFile(ini).GetString("Settings", "Frame");
+             EXPECT_TRUE(wxRegEx("^-?[0-9]+ -?[0-9]+ [0-9]+ [0-9]+$").Matches(frameText))
+                 << frameText;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.damage();
+        {
+            std::optional<AsOtherUser> user;
+            if (c.otherUser) user.emplace();
+            NoDialogs none;
+            Start();
+            ASSERT_TRUE(frame);
+            EXPECT_EQ(App().config.configName, c.config);
+            EXPECT_EQ(App().config.filters[0].expression, c.expression);
+            EXPECT_EQ(App().config.Tool.length(), c.toolLength);
+            // On the screen, at a size it can show.
+            const wxRect shown = frame->GetScreenRect();
+            EXPECT_TRUE(wxRect(0, 0, 1280, 1024).Intersects(shown)) << shown.x << "," << shown.y;
+            EXPECT_GT(shown.width, 100);
+            EXPECT_LE(shown.width, 1280);
+            Close();
+        }
+        c.checkSaved();
+    }
+}
+
+TEST_F(Faults, HugeBinaryAndEndlessHeadersShowTheirBoxesAndTheTraceStillDecodes) {
+    // 50 MB of definitions, every number many times over; 50 MB of binary bytes; /dev/zero as
+    // a header (through a link named .h) and as a list file (a name without extension); a pipe.
+    const std::string big = files.file("big.h");
+    const std::string binary = files.file("binary.h");
+    const std::string zero = files.file("zero.h");
+    const std::string pipe = files.file("pipe.h");
+    {
+        std::ofstream out(big, std::ios::binary);
+        char line[80];
+        for (size_t written = 0, n = 0; written < (50u << 20); ++n) {
+            const int length = std::snprintf(
+                line, sizeof line, "#define M_%zu 0x%zX /* Big %zu */\n", n, n % 65536, n % 65536);
+            out.write(line, length);
+            written += static_cast<size_t>(length);
+        }
+        std::ofstream bytes(binary, std::ios::binary);
+        std::string block(1 << 20, '\0');
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<char>((i * 2654435761u) >> 13);
+        for (int i = 0; i < 50; ++i)
+            bytes.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    PtyPair pty;
+    home.WriteIni("[p.Default]\nPort=" + pty.device() + "\nBaud=115200\nMsgFiles=" + big +
+                  " /dev/zero " + binary + " " + zero + " " + pipe + "\n");
+
+    constexpr long kBox = wxOK | wxICON_EXCLAMATION;
+    wxTEST_DIALOG(
+        Start(),
+        ExpectMessageBox("No (new) trace definitions found in include file \"" + binary + "\".",
+                         "Quillscope", kBox, wxOK),
+        ExpectMessageBox("Failed to open the input file\n[" + zero + "]", "Quillscope", kBox, wxOK),
+        ExpectMessageBox("Failed to open the input file\n[" + pipe + "]", "Quillscope", kBox,
+                         wxOK));
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(link_isopen());
+    pty.Write(trace([] {
+        qt_msg(0x1234);
+        qt_msg(0xFFFF);
+    }));
+    ASSERT_TRUE(WaitFor([&] { return ItemCount() == 2; }));
+    EXPECT_EQ(ItemText(0), "Big 4660");
+    EXPECT_EQ(ItemText(1), "Big 65535");
+}
+
+TEST_F(Faults, ATraceLongerThanTheListCanShowIsKeptWholeAndTheStatusBarSaysSo) {
+    PtyPair pty;
+    home.WriteIni("[p.Default]\nPort=" + pty.device() +
+                  "\nBaud=115200\nMsgFiles=" + files.file("messages.h") + "\n");
+    {
+        NoDialogs none;
+        Start();
+    }
+    // The control's own limit lies at 93 million rows: a small one in its place.
+    frame->TraceList().SetItemLimit(20);
+    frame->SetSize(1000, 400);
+    EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 2);
+    for (int i = 0; i < 50; ++i)
+        pty.Write(trace([] {
+            qt_msg(0x0102);
+            qt_i32(7);
+        }));
+    ASSERT_TRUE(WaitFor([&] { return frame->Rows().RowCount() == 50; }));
+    Settle();
+    EXPECT_EQ(frame->Rows().ListedCount(), 50) << "every row is kept and listed";
+    EXPECT_EQ(ItemCount(), 20);
+    const wxString notice = "Showing the first 20 of 50 rows (all are kept)";
+    EXPECT_EQ(frame->ListLimitNotice(), notice);
+    ASSERT_EQ(frame->GetStatusBar()->GetFieldsCount(), 3);
+    EXPECT_EQ(Status(2), notice);
+    EXPECT_EQ(Status(1), "auto scroll");
+    wxRect field;
+    ASSERT_TRUE(frame->GetStatusBar()->GetFieldRect(2, field));
+    EXPECT_GE(field.width, frame->GetStatusBar()->GetTextExtent(notice).x) << "the text fits";
+
+    // The list still works on what it shows: the last item scrolled to, found and selected.
+    EXPECT_GE(frame->TraceList().GetTopItem() + frame->TraceList().GetCountPerPage(), 19);
+    EXPECT_EQ(ItemText(19), "Temperature 7");
+    Regex expression;
+    ASSERT_TRUE(expression.Compile("temperature"));
+    const SearchResult found = SearchListedRows(frame->Rows(), expression, 18, ItemCount());
+    EXPECT_EQ(found.outcome, SearchOutcome::kFound);
+    EXPECT_EQ(found.position, 19);
+    // Saving keeps every row, the ones beyond the list too.
+    ASSERT_TRUE(SaveTraceFile(files.file("all.trace"), frame->Rows()));
+    RowStore loaded;
+    TraceFileReader reader;
+    ASSERT_TRUE(reader.Open(files.file("all.trace")));
+    EXPECT_EQ(reader.ReadInto(loaded, {}).rowsAdded, 50);
+
+    // In a narrow window the time-line keeps about a third of the bar.
+    frame->SetSize(440, 300);
+    Settle();
+    ASSERT_TRUE(frame->GetStatusBar()->GetFieldRect(0, field));
+    EXPECT_GE(field.width, frame->GetStatusBar()->GetClientSize().x / 4);
+    EXPECT_EQ(frame->TimeLine().GetSize().x, field.width - 2);
+
+    // A higher limit shows more; a clear takes the notice away.
+    frame->TraceList().SetItemLimit(30);
+    pty.Write(trace([] { qt_msg(0x0201); }));
+    ASSERT_TRUE(WaitFor([&] { return ItemCount() == 30; }));
+    EXPECT_EQ(Status(2), "Showing the first 30 of 51 rows (all are kept)");
+    Command(kClearTool);
+    EXPECT_EQ(frame->ListLimitNotice(), "");
+    EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 2);
+    EXPECT_EQ(Status(1), "auto scroll");
+}
+
+TEST_F(Faults, AFullDiskWhenTheViewerClosesLeavesTheSettingsFileWhole) {
+    testing_support::SmallDisk disk(64 * 1024, home.Folder());
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Reason() << " (config_tests has a file size limit)";
+    const std::string ini =
+        "[Settings]\r\nFrame=40 50 700 500\r\nProject=Board\r\n"
+        "[p.Board]\r\nPort=/dev/quillscope-absent\r\nBaud=57600\r\n"
+        "[p.Other]\r\nPort=/dev/ttyACM0\r\n";
+    home.WriteIni(ini);
+    ASSERT_TRUE(disk.Fill());
+    {
+        NoDialogs none;
+        Start();
+    }
+    frame->SetSize(800, 600);  // a change that the close saves
+    Close();
+    EXPECT_EQ(home.ReadIni(), ini);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(home.Folder()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".filler", "wxQuillscope.ini"}));
+}
+
+}  // namespace
