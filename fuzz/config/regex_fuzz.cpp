@@ -17,14 +17,17 @@
 namespace {
 
 // glibc's regcomp copies the pattern once per count of an interval and so takes exponential
-// time and memory on stacked repetitions ("a++++++++", "a{22}{30}{30}", ")?b?)??{24,}"); ours
+// time and memory on stacked repetitions ("e*+++++", "a{22}{30}{30}", ")?b?)??{24,}"); ours
 // does not.
 bool few_repetitions(const std::string& pattern) {
     int count = 0;
+    int stacked = 0;
     long copies = 1;
     for (size_t i = 0; i < pattern.size(); ++i) {
         char c = pattern[i];
         if (c == '*' || c == '+' || c == '?' || c == '{') ++count;
+        stacked = c == '*' || c == '+' || c == '?' ? stacked + 1 : 0;
+        if (stacked > 2) return false;
         if (c != '{') continue;
         if (i > 0 && std::strchr("*+?}", pattern[i - 1]) != nullptr) return false;
         long largest = 1, number = 0;
