@@ -182,6 +182,47 @@ void BM_ParseGarbage(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseGarbage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Two gigabytes of random bytes with a valid row after every 16 MiB: every valid row loads, and
+// the garbage between them costs no memory (lines that become no row are skipped, and a
+// garbage line's text is never held).
+void BM_ParseGarbageAroundValidRows(benchmark::State& state) {
+    std::string piece(16u << 20, '\0');
+    std::mt19937 random(7);
+    for (char& c : piece)
+        c = static_cast<char>(random());
+    // One line end at the start, so that the random bytes after it begin a line of their own,
+    // which a valid row then follows.
+    piece[0] = '\n';
+    const std::string valid = "\n12.345,2,\"valid row\"\r\n";
+    const size_t total = size_t{2} << 30;
+    size_t validRows = 0;
+    for (auto _ : state) {
+        RowStore store;
+        const long before = status_kib("VmRSS:");
+        reset_peak();
+        TraceFileParser parser(store, {});
+        validRows = 0;
+        for (size_t fed = 0; fed < total; fed += piece.size() + valid.size()) {
+            parser.Feed(piece);
+            parser.Feed(valid);
+            ++validRows;
+        }
+        parser.Finish();
+        size_t found = 0;
+        for (size_t row = 0; row < store.rowText.size(); ++row)
+            if (store.rowText[row] == std::string(levelIndent) + "valid row" &&
+                store.rowTime[row] == 12345)
+                ++found;
+        if (found != validRows) state.SkipWithError("valid rows lost");
+        state.counters["rows"] = static_cast<double>(store.RowCount());
+        state.counters["valid_rows"] = static_cast<double>(found);
+        state.counters["peak_MiB"] = static_cast<double>(status_kib("VmHWM:") - before) / 1024.0;
+        state.counters["store_MiB"] = store_mib(store);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * total));
+}
+BENCHMARK(BM_ParseGarbageAroundValidRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
