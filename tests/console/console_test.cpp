@@ -271,6 +271,7 @@ TEST_F(Console, APortThatGoesAwayKeepsEveryLineAndCostsNoProcessorTime) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const double cpuMs = child->CpuMs() - cpuBefore;
     EXPECT_LT(cpuMs, wallMs / 4) << cpuMs << " ms of processor time in " << wallMs << " ms";
+    RecordProperty("cpu_percent_while_gone", static_cast<int>(100 * cpuMs / wallMs));
     EXPECT_EQ(child->Wait(0ms), -1) << "still running";
 
     keyboard.Write("\x1b");

@@ -135,6 +135,7 @@ TEST_F(PortFaults, ADeviceThatGoesAwayLosesNoRowCostsNoProcessorTimeAndANewPortT
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const double cpuMs = testing_support::process_cpu_ms() - cpuBefore;
     EXPECT_LT(cpuMs, wallMs / 2) << cpuMs << " ms of processor time in " << wallMs << " ms";
+    RecordProperty("cpu_percent_while_gone", static_cast<int>(100 * cpuMs / wallMs));
     EXPECT_TRUE(link_isopen()) << "a port that went away stays open until closed";
     const std::vector<std::string> before = {"Temperature 21", "Step",
                                              "dbg: last words\u240D\u240A"};
