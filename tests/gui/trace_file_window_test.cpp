@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "gui/decoding_pump.h"
@@ -16,6 +17,7 @@
 #include "tests/gui/gui_testing.h"
 #include "tests/gui/window_fixture.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/trace_builder.h"
 
@@ -207,6 +209,56 @@ TEST_F(TraceFilesWindow, AFailedSaveShowsTheBoxAndLeavesTheFormerFile) {
         << "no temporary file is left";
     EXPECT_EQ(frame->Rows().RowCount(), 3);
     EXPECT_EQ(List().GetItemCount(), 3);
+}
+
+TEST_F(TraceFilesWindow, AFullDiskShowsTheBoxAndLeavesTheFormerFileWhole) {
+    for (int i = 0; i < 2000; ++i)
+        AddRows({"a row that the full disk has no room for"}, {i});
+    testing_support::SmallDisk disk(128 * 1024, dir.file("disk"));
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Reason() << " (viewer_tests has a file size limit)";
+    const std::string existing = disk.File("keep.trace");
+    std::ofstream(existing, std::ios::binary) << "former content\r\n";
+    ASSERT_TRUE(disk.Fill());
+
+    wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(existing),
+                  FailureBox("Failed to write the trace file", existing));
+    EXPECT_EQ(TempDir::read(existing), "former content\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.Folder()),
+                            std::filesystem::directory_iterator()),
+              2)
+        << "the former file and the filler: no temporary file is left";
+    EXPECT_EQ(frame->Rows().RowCount(), 2000) << "the trace stays";
+}
+
+TEST_F(TraceFilesWindow, GarbageAndA100MegabyteLineLoadEveryValidRow) {
+    const std::string path = dir.file("damaged.trace");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "Timestamp,Level,Message\r\n1.000,1,\"first\"\r\n";
+        std::string garbage(1 << 20, '\0');
+        for (size_t i = 0; i < garbage.size(); ++i)
+            garbage[i] = static_cast<char>((i * 2654435761u) >> 11);
+        out << "x";  // a line that is no row: the bytes up to the next line end cost nothing
+        for (int i = 0; i < 100; ++i)
+            out << garbage;
+        out << "\n2.000,2,\"";
+        const std::string message(1 << 20, 'm');
+        for (int i = 0; i < 100; ++i)
+            out << message;
+        out << "\"\r\n3.000,1,\"last\"\r\n";
+    }
+    wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog(path));
+    // The garbage holds line ends of its own: a few of its lines pass for rows too.
+    const RowStore& rows = frame->Rows();
+    ASSERT_GE(rows.RowCount(), 3);
+    EXPECT_EQ(rows.rowText[0], "first");
+    EXPECT_EQ(rows.rowTime[0], 1000);
+    const int32_t last = rows.RowCount() - 1;
+    EXPECT_EQ(rows.rowText[static_cast<size_t>(last)], "last");
+    EXPECT_TRUE(rows.rowText[static_cast<size_t>(last) - 1] ==
+                std::string(levelIndent) + std::string(100u << 20, 'm'))
+        << "the 100 MB message, whole";
+    EXPECT_EQ(List().GetItemCount(), rows.RowCount());
 }
 
 TEST_F(TraceFilesWindow, LoadingReplacesTheRowsAndLaterRowsFollowThem) {
