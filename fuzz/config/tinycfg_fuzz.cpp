@@ -2,8 +2,6 @@
 // crashes, that a write the file can carry succeeds and reads back, that writing it again
 // leaves the file as it is, that a refused write leaves the file alone, and that a write never
 // changes what any other key of any section reads.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -16,18 +14,12 @@
 #include <vector>
 
 #include "config/tinycfg.h"
+#include "fuzz/scratch_folder.h"
 
 namespace {
 
-// Writing syncs the file: on a memory file system that costs nothing.
 const std::string& ini_path() {
-    static const std::string path = [] {
-        struct stat info;
-        std::string folder = ::stat("/dev/shm", &info) == 0 ? "/dev/shm" : "/tmp";
-        folder += "/tinycfg-fuzz-XXXXXX";
-        if (mkdtemp(folder.data()) == nullptr) std::abort();
-        return folder + "/fuzz.ini";
-    }();
+    static const std::string path = fuzz_support::scratch_folder() + "/fuzz.ini";
     return path;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/list_file.h"
+#include "fuzz/scratch_folder.h"
 
 namespace {
 
@@ -64,11 +65,7 @@ void check(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The list file is read from the current folder; libFuzzer's own paths are relative to
     // the one it started in, so the folder is changed only for the time of the call.
-    static const std::string folder = [] {
-        char name[] = "/tmp/list-file-fuzz-XXXXXX";
-        if (mkdtemp(name) == nullptr) std::abort();
-        return std::string(name);
-    }();
+    const std::string& folder = fuzz_support::scratch_folder();
     static const std::string started = std::filesystem::current_path().string();
     if (size == 0) return 0;
     if (chdir(folder.c_str()) != 0) std::abort();

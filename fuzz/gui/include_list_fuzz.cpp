@@ -3,7 +3,6 @@
 // message shown is one of the loader's own, and that the table stays a table: unique numbers,
 // each findable, no text with a line end. Lines that climb out of the folder ("..") are not
 // tried: they would read whatever the machine holds.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "core/msglist.h"
+#include "fuzz/scratch_folder.h"
 #include "gui/message_files.h"
 
 namespace {
@@ -26,9 +26,7 @@ void write_file(const std::string& path, const std::string& bytes) {
 
 const std::string& folder() {
     static const std::string path = [] {
-        char name[] = "/tmp/include-list-fuzz-XXXXXX";
-        if (mkdtemp(name) == nullptr) std::abort();
-        const std::string f = std::string(name) + "/";
+        const std::string f = fuzz_support::scratch_folder() + "/";
         std::filesystem::create_directory(f + "sub");
         write_file(f + "a.h", "#define A 1 // Alpha\n#define B 0x2 /* Beta */\n");
         write_file(f + "sub/b.h", "#define B 2 // Other beta\n#define C 3 // Gamma\n");

@@ -2,8 +2,6 @@
 // whole and in pieces of a size taken from the input; that the rows, saved and read again,
 // come back unchanged once they have been through the file format; and that saving them then
 // gives the same file again (read, write, read: stable).
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/scratch_folder.h"
 #include "gui/trace_file.h"
 
 namespace {
@@ -43,15 +42,8 @@ void fail(const char* what) {
     std::abort();
 }
 
-// Saving syncs the file: on a memory file system that costs nothing.
 const std::string& trace_path() {
-    static const std::string path = [] {
-        struct stat info;
-        std::string folder = ::stat("/dev/shm", &info) == 0 ? "/dev/shm" : "/tmp";
-        folder += "/trace-file-fuzz-XXXXXX";
-        if (mkdtemp(folder.data()) == nullptr) std::abort();
-        return folder + "/fuzz.trace";
-    }();
+    static const std::string path = fuzz_support::scratch_folder() + "/fuzz.trace";
     return path;
 }
 
