@@ -7,6 +7,7 @@
 #include "core/console_sink.h"
 #include "core/decoder.h"
 #include "core/msglist.h"
+#include "sim/sequence_check.h"
 #include "sim/trace_generator.h"
 #include "tests/support/temp_dir.h"
 
@@ -70,6 +71,19 @@ TEST(Simulator, NumberedRowsCountUpWithoutGaps) {
         ++expected;
     }
     EXPECT_EQ(expected, generator.rows());
+
+    // The checker the soak benchmarks use agrees, and sees one row dropped from the output.
+    SequenceCheck whole;
+    whole.Scan(text);
+    EXPECT_TRUE(whole.Intact(generator.rows()));
+    const size_t row = text.find("Seq 1000 ");
+    ASSERT_NE(row, std::string::npos);
+    std::string dropped = text;
+    dropped.erase(text.rfind('\n', row) + 1, text.find('\n', row) - text.rfind('\n', row));
+    SequenceCheck partial;
+    partial.Scan(dropped);
+    EXPECT_EQ(partial.Lost(generator.rows()), 1u);
+    EXPECT_EQ(partial.disordered(), 0u);
 }
 
 TEST(Simulator, ProgramWritesTheGeneratedTraceToAFile) {
