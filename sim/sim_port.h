@@ -22,8 +22,8 @@ class SimPort {
     // Writes all bytes (blocking while the reader is slow). False once the reader is gone.
     bool Write(const char* bytes, size_t count);
 
-    // Waits until a reader has taken what was written to the pseudo-terminal, for at most
-    // timeoutMs; does nothing for other ports.
+    // Waits until a reader has taken what was written to the pseudo-terminal (its input has
+    // stayed empty for 50 ms), for at most timeoutMs; does nothing for other ports.
     void Drain(int timeoutMs);
 
   private:

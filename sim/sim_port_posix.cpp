@@ -111,9 +111,16 @@ bool SimPort::Write(const char* bytes, size_t count) {
 
 void SimPort::Drain(int timeoutMs) {
     if (holdFd_ < 0) return;
-    for (int waited = 0; waited < timeoutMs; waited += 10) {
+    // The device side's input count leaves out what the kernel still holds between the two
+    // ends (several KiB), which it moves on within a fraction of a millisecond once the reader
+    // has made room; closing our end hangs the reader up and throws that away. So only a count
+    // that stays at zero for a while means that the reader has everything.
+    constexpr int kQuietMs = 50;
+    int quiet = 0;
+    for (int waited = 0; waited < timeoutMs && quiet < kQuietMs; ++waited) {
         int pending = 0;
-        if (ioctl(holdFd_, FIONREAD, &pending) != 0 || pending == 0) return;
-        sleep_ms(10);
+        if (ioctl(holdFd_, FIONREAD, &pending) != 0) return;
+        quiet = pending == 0 ? quiet + 1 : 0;
+        sleep_ms(1);
     }
 }

@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -9,6 +12,7 @@
 #include "core/msglist.h"
 #include "sim/sequence_check.h"
 #include "sim/trace_generator.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -104,6 +108,38 @@ TEST(Simulator, ProgramWritesTheGeneratedTraceToAFile) {
     std::regex stamp(R"(Heartbeat, uptime \(ms\) \d+)");
     EXPECT_EQ(std::regex_replace(decode(written).text, stamp, "H"),
               std::regex_replace(decode(expected).text, stamp, "H"));
+}
+
+// The simulator ends only once its reader has taken every byte: closing its pseudo-terminal
+// any earlier would hang the reader up and throw away what the kernel still held.
+TEST(Simulator, ReaderOfThePseudoTerminalGetsEveryRowBeforeTheSimulatorEnds) {
+    constexpr int kRows = 200000;
+    const int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        testing_support::ChildProcess sim(
+            {QUILLSCOPE_SIM, "-q", "--numbered", "-r", "0", "-n", std::to_string(kRows)}, "",
+            devnull);
+        ASSERT_TRUE(sim.WaitForStdout("\n"));
+        const std::string device = sim.out().substr(0, sim.out().find('\n'));
+        const int fd = open(device.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::string bytes;
+        char buffer[4096];
+        for (;;) {  // until the hang-up: read gives 0 or EIO
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            bytes.append(buffer, static_cast<size_t>(n));
+        }
+        close(fd);
+        EXPECT_EQ(sim.Wait(), 0);
+        SequenceCheck check;
+        check.Scan(decode(bytes).text);
+        EXPECT_EQ(check.Lost(kRows), 0u);
+        EXPECT_TRUE(check.Intact(kRows));
+    }
+    close(devnull);
 }
 
 }  // namespace
