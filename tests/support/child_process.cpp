@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 
 namespace testing_support {
 
@@ -55,7 +56,7 @@ ChildProcess::~ChildProcess() {
 void ChildProcess::Collect(int timeoutMs) {
     pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
     if (poll(fds, 2, timeoutMs) <= 0) return;
-    char buffer[4096];
+    char buffer[65536];
     for (int i = 0; i < 2; ++i) {
         if ((fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
         ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
@@ -76,6 +77,11 @@ bool ChildProcess::WaitForOutput(const std::function<bool(const std::string&)>& 
 bool ChildProcess::WaitForStdout(const std::string& text, std::chrono::milliseconds deadline) {
     return WaitForOutput(
         [&](const std::string& out) { return out.find(text) != std::string::npos; }, deadline);
+}
+
+std::string ChildProcess::TakeOut(std::chrono::milliseconds timeout) {
+    Collect(static_cast<int>(timeout.count()));
+    return std::exchange(out_, std::string());
 }
 
 int ChildProcess::Wait(std::chrono::milliseconds deadline) {
@@ -110,6 +116,13 @@ double ChildProcess::CpuMs() const {
     std::sscanf(line.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
                 &utime, &stime);
     return static_cast<double>(utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+size_t ChildProcess::RssBytes() const {
+    std::ifstream statm("/proc/" + std::to_string(pid_) + "/statm");
+    size_t pages = 0, resident = 0;
+    if (!(statm >> pages >> resident)) return 0;
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
 }  // namespace testing_support

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,11 +35,17 @@ class ChildProcess {
     // signal for a child killed by one, or -1 when it still runs after the deadline.
     int Wait(std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
+    // Collects output for at most timeout, then hands over the standard output collected so
+    // far and forgets it: for a program whose output is too large to keep.
+    std::string TakeOut(std::chrono::milliseconds timeout);
+
     const std::string& out() const { return out_; }
     const std::string& err() const { return err_; }
 
     // CPU time (user + system) the child has used so far, in milliseconds.
     double CpuMs() const;
+    // The child's resident memory now, in bytes; 0 once it has ended.
+    size_t RssBytes() const;
 
   private:
     void Collect(int timeoutMs);
