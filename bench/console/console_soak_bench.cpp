@@ -137,6 +137,7 @@ void BM_ConsoleSoakAtFullSpeed(benchmark::State& state) {
             if (now >= nextSample && !simEnded) {
                 samples.push_back({now, rows, console.RssBytes()});
                 nextSample += 1;
+                consoleCpuMs = console.CpuMs();
             }
             if (now >= nextReport && !simEnded) {
                 std::fprintf(stderr,
@@ -147,7 +148,6 @@ void BM_ConsoleSoakAtFullSpeed(benchmark::State& state) {
             }
             if (!simEnded) {
                 // Read before the exit is seen: the figures of a reaped process are gone.
-                consoleCpuMs = console.CpuMs();
                 simCpuMs = sim.CpuMs();
                 simEnded = sim.Wait(std::chrono::milliseconds(0)) >= 0;
             }

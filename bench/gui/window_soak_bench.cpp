@@ -1,0 +1,375 @@
+// The main window on the simulator at 1 MB/s for a long run (default 10 minutes): the real
+// quillscope-sim process sends its numbered trace (--numbered --rate 1000000) into a
+// pseudo-terminal, the window's reception thread and decode timer take it into the row store
+// and the list, which scrolls to every new row and repaints as the toolkit decides, with the
+// three filters of scripts/run colouring the rows and the time-line.
+//
+// Measured, once a second and over the whole run:
+// - nothing lost: every row's number in the store checked against the simulator's count;
+// - memory: the process's resident memory against the row store's own bytes, so that growth
+//   beyond what the rows take shows up (bytes per row overall and after the first tenth);
+// - responsiveness: the work of each decode tick, the longest gap between two ticks (the
+//   timer is due every 50 ms), every repaint, and the latency of an event posted to the
+//   application from another thread every 10 ms, as the event loop gets round to it;
+// - processor time of the GUI thread, the whole process and the simulator.
+//
+// Needs a display: scripts/soak runs it under a private Xvfb. SOAK_SECONDS sets the run's
+// length (default 600).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+#include <wx/timer.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gui/quillscope_app.h"
+#include "gui/wxQuillscopeFrame.h"
+#include "links/serial_task.h"
+#include "sim/sequence_check.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using testing_support::ChildProcess;
+
+constexpr double kMiB = 1024.0 * 1024.0;
+constexpr auto kProbePeriod = std::chrono::milliseconds(10);
+
+int SoakSeconds() {
+    const char* value = std::getenv("SOAK_SECONDS");
+    const int seconds = value != nullptr ? std::atoi(value) : 600;
+    return seconds > 0 ? seconds : 600;
+}
+
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double process_cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+size_t resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+double ms_between(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// The value at fraction q of sorted values.
+double quantile(const std::vector<float>& sorted, double q) {
+    if (sorted.empty()) return 0;
+    return sorted[std::min(sorted.size() - 1,
+                           static_cast<size_t>(q * static_cast<double>(sorted.size())))];
+}
+
+wxDEFINE_EVENT(EVT_SOAK_PROBE, wxThreadEvent);
+
+// Times the window's decode ticks and every repaint, and answers the latency probes.
+class SoakApp : public QuillscopeApp {
+  public:
+    bool OnInit() override {
+        Bind(EVT_SOAK_PROBE, [this](wxThreadEvent& event) {
+            if (!recording) return;
+            const Clock::time_point posted{Clock::duration(event.GetExtraLong())};
+            const float ms = static_cast<float>(ms_between(posted, Clock::now()));
+            probeMs.push_back(ms);
+            intervalProbeMax = std::max(intervalProbeMax, ms);
+        });
+        return true;
+    }
+
+    void CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor,
+                          wxEvent& event) const override {
+        const bool tick = event.GetEventType() == wxEVT_TIMER && event.GetId() == kDecodeTimerId;
+        const bool paint = event.GetEventType() == wxEVT_PAINT;
+        if (!recording || (!tick && !paint)) {
+            QuillscopeApp::CallEventHandler(handler, functor, event);
+            return;
+        }
+        const double cpu = thread_cpu_seconds();
+        const auto start = Clock::now();
+        QuillscopeApp::CallEventHandler(handler, functor, event);
+        const float ms = static_cast<float>(ms_between(start, Clock::now()));
+        const float cpuMs = static_cast<float>((thread_cpu_seconds() - cpu) * 1e3);
+        if (tick) {
+            if (lastTick != Clock::time_point()) {
+                tickGapMax = std::max(tickGapMax, ms_between(lastTick, start));
+            }
+            lastTick = start;
+            tickMs.push_back(ms);
+            tickCpuMs += cpuMs;
+            intervalTickMax = std::max(intervalTickMax, ms);
+        } else {
+            paintMs.push_back(ms);
+            paintCpuMs += cpuMs;
+        }
+    }
+
+    bool recording = false;
+    mutable std::vector<float> tickMs, paintMs, probeMs;
+    mutable double tickCpuMs = 0, paintCpuMs = 0, tickGapMax = 0;
+    mutable Clock::time_point lastTick;
+    mutable float intervalTickMax = 0, intervalProbeMax = 0;
+};
+
+SoakApp& App() {
+    return *static_cast<SoakApp*>(wxTheApp);
+}
+
+// Posts a probe event to the application every 10 ms, stamped with the moment it was posted.
+class Prober {
+  public:
+    Prober()
+        : thread_([this] {
+              for (auto due = Clock::now(); !stop_; due += kProbePeriod) {
+                  std::this_thread::sleep_until(due);
+                  auto* event = new wxThreadEvent(EVT_SOAK_PROBE);
+                  event->SetExtraLong(static_cast<long>(Clock::now().time_since_epoch().count()));
+                  wxQueueEvent(wxTheApp, event);
+              }
+          }) {}
+    ~Prober() {
+        stop_ = true;
+        thread_.join();
+    }
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+struct Sample {
+    double seconds;
+    uint64_t rows;
+    size_t rss;
+    size_t store;  // bytes the row store and the time-line marks hold
+};
+
+// The bytes the trace itself holds: the text blocks, a location and a time per row, a list
+// entry per listed row and the time-line's entries.
+size_t StoreBytes(wxQuillscopeAppFrame& window) {
+    const RowStore& rows = window.Rows();
+    const size_t count = rows.rowText.size();
+    return rows.rowText.capacity_bytes() + count * (sizeof(uint64_t) + sizeof(int32_t)) +
+           rows.visibleRows.size() * sizeof(int32_t) +
+           window.Marks().markTimes().size() * (sizeof(int32_t) + sizeof(uint32_t));
+}
+
+// "quillscope-sim: sent N bytes, M rows" on the simulator's standard error.
+bool SentTotals(const std::string& err, uint64_t& bytes, uint64_t& rows) {
+    const size_t at = err.rfind("sent ");
+    unsigned long long b = 0, r = 0;
+    if (at == std::string::npos ||
+        std::sscanf(err.c_str() + at, "sent %llu bytes, %llu rows", &b, &r) != 2)
+        return false;
+    bytes = b;
+    rows = r;
+    return true;
+}
+
+// Once a second: a sample, a progress line now and then, and the end of the run once the
+// simulator has ended and the window has taken everything it queued.
+class Sampler : public wxTimer {
+  public:
+    Sampler(wxEventLoopBase& loop, ChildProcess& sim, wxQuillscopeAppFrame& window, int reportEvery)
+        : loop_(loop), sim_(sim), window_(window), reportEvery_(reportEvery) {}
+
+    void Notify() override {
+        const double now = std::chrono::duration<double>(Clock::now() - start).count();
+        if (!simEnded) {
+            simCpuMs = sim_.CpuMs();  // gone once the process has been reaped
+            simEnded = sim_.Wait(std::chrono::milliseconds(0)) >= 0;
+            if (simEnded) endedAt = now;
+            samples.push_back({now, static_cast<uint64_t>(window_.Rows().RowCount()),
+                               resident_bytes(), StoreBytes(window_)});
+            if (samples.size() % static_cast<size_t>(reportEvery_) == 0) Report();
+        }
+        if (simEnded && window_.Receiver()->QueuedPackets() == 0 && ++quiet_ >= 3) loop_.Exit();
+    }
+
+    Clock::time_point start = Clock::now();
+    std::vector<Sample> samples;
+    bool simEnded = false;
+    double endedAt = 0;
+    double simCpuMs = 0;
+
+  private:
+    void Report() {
+        const Sample& s = samples.back();
+        std::fprintf(stderr,
+                     "  %5.0f s  %10llu rows  RSS %8.1f MiB  store %8.1f MiB  longest tick "
+                     "%6.1f ms  longest probe %6.1f ms  queued %zu\n",
+                     s.seconds, static_cast<unsigned long long>(s.rows),
+                     static_cast<double>(s.rss) / kMiB, static_cast<double>(s.store) / kMiB,
+                     App().intervalTickMax, App().intervalProbeMax,
+                     window_.Receiver()->QueuedPackets());
+        App().intervalTickMax = App().intervalProbeMax = 0;
+    }
+
+    wxEventLoopBase& loop_;
+    ChildProcess& sim_;
+    wxQuillscopeAppFrame& window_;
+    int reportEvery_;
+    int quiet_ = 0;
+};
+
+void BM_WindowSoakAtOneMegabytePerSecond(benchmark::State& state) {
+    const int seconds = SoakSeconds();
+    const int reportEvery = std::clamp(seconds / 20, 1, 30);
+    const int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    for (auto _ : state) {
+        ChildProcess sim({QUILLSCOPE_SIM, "--numbered", "--rate", "1000000", "--duration",
+                          std::to_string(seconds)},
+                         "", devnull);
+        if (!sim.WaitForStdout("\n")) {
+            state.SkipWithError("the simulator printed no device name");
+            break;
+        }
+        const std::string device = sim.out().substr(0, sim.out().find('\n'));
+
+        testing_support::TempDir settings;
+        setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
+        settings.write("wxQuillscope/wxQuillscope.ini",
+                       "[p.Default]\nPort=" + device +
+                           "\nBaud=115200\nMsgFiles=" + QUILLSCOPE_SIM_MESSAGES +
+                           "\nfltEnabled1=1\nfltExpr1=error\nfltColour1=\"#D03030\"\n"
+                           "fltEnabled2=1\nfltExpr2=warning\nfltColour2=\"#FFB040\"\n"
+                           "fltEnabled3=1\nfltExpr3=Begin transaction|End transaction\n"
+                           "fltColour3=\"#A0C8FF\"\n");
+        wxQuillscopeAppFrame* window = App().StartUp();
+        window->SetSize(1000, 800);
+
+        wxGUIEventLoop loop;
+        Sampler sampler(loop, sim, *window, reportEvery);
+        const size_t rssStart = resident_bytes();
+        const size_t storeStart = StoreBytes(*window);
+        App().recording = true;
+        const double guiCpuStart = thread_cpu_seconds();
+        const double processCpuStart = process_cpu_seconds();
+        sampler.start = Clock::now();
+        sampler.Start(1000);
+        {
+            Prober prober;
+            loop.Run();
+        }
+        const double wall = std::chrono::duration<double>(Clock::now() - sampler.start).count();
+        const double guiCpu = thread_cpu_seconds() - guiCpuStart;
+        const double processCpu = process_cpu_seconds() - processCpuStart;
+        App().recording = false;
+        sampler.Stop();
+        const size_t rssEnd = resident_bytes();
+        const size_t storeEnd = StoreBytes(*window);
+
+        uint64_t sentBytes = 0, sentRows = 0;
+        if (!SentTotals(sim.err(), sentBytes, sentRows)) {
+            state.SkipWithError("the simulator reported no totals");
+            break;
+        }
+        const RowStore& rows = window->Rows();
+        SequenceCheck check;
+        for (size_t r = 0; r < rows.rowText.size(); ++r)
+            check.Scan(rows.rowText[r]);
+
+        std::sort(App().tickMs.begin(), App().tickMs.end());
+        std::sort(App().paintMs.begin(), App().paintMs.end());
+        std::sort(App().probeMs.begin(), App().probeMs.end());
+        const std::vector<Sample>& samples = sampler.samples;
+        // From the end of the first tenth on: the start-up's allocations are behind by then.
+        const Sample& early = samples.at(samples.size() / 10);
+        const Sample& late = samples.back();
+        const double rowCount = static_cast<double>(rows.RowCount());  // text lines share rows
+
+        state.counters["run_s"] = wall;
+        state.counters["rows"] = static_cast<double>(check.rows());
+        state.counters["store_rows"] = rowCount;
+        state.counters["rows_sent"] = static_cast<double>(sentRows);
+        state.counters["rows_lost"] = static_cast<double>(check.Lost(sentRows));
+        state.counters["rows_disordered"] = static_cast<double>(check.disordered());
+        state.counters["rows_unnumbered"] = static_cast<double>(check.unnumbered());
+        state.counters["intact"] = check.Intact(sentRows);
+        state.counters["listed"] = rows.ListedCount();
+        state.counters["rows_per_s"] = static_cast<double>(check.rows()) / sampler.endedAt;
+        state.counters["MB_per_s"] = static_cast<double>(sentBytes) / sampler.endedAt / 1e6;
+        state.counters["rss_start_MiB"] = static_cast<double>(rssStart) / kMiB;
+        state.counters["rss_end_MiB"] = static_cast<double>(rssEnd) / kMiB;
+        state.counters["store_MiB"] = static_cast<double>(storeEnd) / kMiB;
+        state.counters["rss_bytes_per_row"] =
+            (static_cast<double>(rssEnd) - static_cast<double>(rssStart)) / rowCount;
+        state.counters["rss_bytes_per_row_late"] =
+            (static_cast<double>(late.rss) - static_cast<double>(early.rss)) /
+            static_cast<double>(late.rows - early.rows);
+        state.counters["store_bytes_per_row"] =
+            (static_cast<double>(storeEnd) - static_cast<double>(storeStart)) / rowCount;
+        // Growth that the trace does not account for, after the first tenth.
+        state.counters["unaccounted_MiB"] =
+            ((static_cast<double>(late.rss) - static_cast<double>(early.rss)) -
+             (static_cast<double>(late.store) - static_cast<double>(early.store))) /
+            kMiB;
+        state.counters["ticks"] = static_cast<double>(App().tickMs.size());
+        state.counters["tick_max_ms"] = quantile(App().tickMs, 1);
+        state.counters["tick_p99_ms"] = quantile(App().tickMs, 0.99);
+        state.counters["tick_gap_max_ms"] = App().tickGapMax;
+        state.counters["paints"] = static_cast<double>(App().paintMs.size());
+        state.counters["paint_max_ms"] = quantile(App().paintMs, 1);
+        state.counters["paint_p99_ms"] = quantile(App().paintMs, 0.99);
+        state.counters["probes"] = static_cast<double>(App().probeMs.size());
+        state.counters["probe_p50_ms"] = quantile(App().probeMs, 0.5);
+        state.counters["probe_p99_ms"] = quantile(App().probeMs, 0.99);
+        state.counters["probe_p999_ms"] = quantile(App().probeMs, 0.999);
+        state.counters["probe_max_ms"] = quantile(App().probeMs, 1);
+        state.counters["gui_cpu_percent"] = 100.0 * guiCpu / wall;
+        state.counters["tick_cpu_percent"] = App().tickCpuMs / 10.0 / wall;
+        state.counters["paint_cpu_percent"] = App().paintCpuMs / 10.0 / wall;
+        state.counters["process_cpu_percent"] = 100.0 * processCpu / wall;
+        state.counters["sim_cpu_percent"] = sampler.simCpuMs / 10.0 / sampler.endedAt;
+
+        window->Close(true);
+        for (int i = 0; i < 20; ++i) {
+            wxTheApp->ProcessPendingEvents();
+            wxTheApp->ProcessIdle();
+        }
+    }
+    close(devnull);
+}
+BENCHMARK(BM_WindowSoakAtOneMegabytePerSecond)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    wxApp::SetInstance(new SoakApp);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return 0;
+}
