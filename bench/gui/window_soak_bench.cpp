@@ -11,7 +11,9 @@
 // - responsiveness: the work of each decode tick, the longest gap between two ticks (the
 //   timer is due every 50 ms), every repaint, and the latency of an event posted to the
 //   application from another thread every 10 ms, as the event loop gets round to it;
-// - processor time of the GUI thread, the whole process and the simulator.
+// - processor time of the GUI thread, the whole process and the simulator, and the wall and
+//   processor time of the longest tick and repaint apart, and the time the GUI thread waited
+//   for a processor, so that a busy machine is told apart from a slow window.
 //
 // Needs a display: scripts/soak runs it under a private Xvfb. SOAK_SECONDS sets the run's
 // length (default 600).
@@ -60,6 +62,15 @@ double thread_cpu_seconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// How long the calling thread has waited, runnable, for a processor, in seconds: on a busy
+// machine this, not the window's own work, lengthens ticks and latencies.
+double thread_runqueue_seconds() {
+    std::ifstream schedstat("/proc/thread-self/schedstat");
+    unsigned long long running = 0, waiting = 0;
+    schedstat >> running >> waiting;
+    return static_cast<double>(waiting) / 1e9;
 }
 
 double process_cpu_seconds() {
@@ -123,10 +134,12 @@ class SoakApp : public QuillscopeApp {
             lastTick = start;
             tickMs.push_back(ms);
             tickCpuMs += cpuMs;
+            tickCpuMax = std::max(tickCpuMax, cpuMs);
             intervalTickMax = std::max(intervalTickMax, ms);
         } else {
             paintMs.push_back(ms);
             paintCpuMs += cpuMs;
+            paintCpuMax = std::max(paintCpuMax, cpuMs);
         }
     }
 
@@ -134,6 +147,7 @@ class SoakApp : public QuillscopeApp {
     mutable std::vector<float> tickMs, paintMs, probeMs;
     mutable double tickCpuMs = 0, paintCpuMs = 0, tickGapMax = 0;
     mutable Clock::time_point lastTick;
+    mutable float tickCpuMax = 0, paintCpuMax = 0;
     mutable float intervalTickMax = 0, intervalProbeMax = 0;
 };
 
@@ -170,14 +184,23 @@ struct Sample {
     size_t store;  // bytes the row store and the time-line marks hold
 };
 
+// A deque's own memory with libstdc++ and glibc: blocks of 512 bytes, each a heap chunk with a
+// 16-byte header, and a map pointer per block (the map's spare room is left out).
+size_t DequeBytes(size_t count, size_t element) {
+    const size_t blocks = count / (512 / element) + 1;
+    return blocks * (512 + 16 + sizeof(void*));
+}
+
 // The bytes the trace itself holds: the text blocks, a location and a time per row, a list
 // entry per listed row and the time-line's entries.
 size_t StoreBytes(wxQuillscopeAppFrame& window) {
     const RowStore& rows = window.Rows();
     const size_t count = rows.rowText.size();
-    return rows.rowText.capacity_bytes() + count * (sizeof(uint64_t) + sizeof(int32_t)) +
-           rows.visibleRows.size() * sizeof(int32_t) +
-           window.Marks().markTimes().size() * (sizeof(int32_t) + sizeof(uint32_t));
+    const size_t marks = window.Marks().markTimes().size();
+    return rows.rowText.capacity_bytes() + DequeBytes(count, sizeof(uint64_t)) +
+           DequeBytes(count, sizeof(int32_t)) +
+           DequeBytes(rows.visibleRows.size(), sizeof(int32_t)) +
+           DequeBytes(marks, sizeof(int32_t)) + DequeBytes(marks, sizeof(uint32_t));
 }
 
 // "quillscope-sim: sent N bytes, M rows" on the simulator's standard error.
@@ -270,6 +293,7 @@ void BM_WindowSoakAtOneMegabytePerSecond(benchmark::State& state) {
         const size_t storeStart = StoreBytes(*window);
         App().recording = true;
         const double guiCpuStart = thread_cpu_seconds();
+        const double runqueueStart = thread_runqueue_seconds();
         const double processCpuStart = process_cpu_seconds();
         sampler.start = Clock::now();
         sampler.Start(1000);
@@ -279,6 +303,7 @@ void BM_WindowSoakAtOneMegabytePerSecond(benchmark::State& state) {
         }
         const double wall = std::chrono::duration<double>(Clock::now() - sampler.start).count();
         const double guiCpu = thread_cpu_seconds() - guiCpuStart;
+        const double runqueue = thread_runqueue_seconds() - runqueueStart;
         const double processCpu = process_cpu_seconds() - processCpuStart;
         App().recording = false;
         sampler.Stop();
@@ -333,16 +358,19 @@ void BM_WindowSoakAtOneMegabytePerSecond(benchmark::State& state) {
         state.counters["ticks"] = static_cast<double>(App().tickMs.size());
         state.counters["tick_max_ms"] = quantile(App().tickMs, 1);
         state.counters["tick_p99_ms"] = quantile(App().tickMs, 0.99);
+        state.counters["tick_cpu_max_ms"] = App().tickCpuMax;
         state.counters["tick_gap_max_ms"] = App().tickGapMax;
         state.counters["paints"] = static_cast<double>(App().paintMs.size());
         state.counters["paint_max_ms"] = quantile(App().paintMs, 1);
         state.counters["paint_p99_ms"] = quantile(App().paintMs, 0.99);
+        state.counters["paint_cpu_max_ms"] = App().paintCpuMax;
         state.counters["probes"] = static_cast<double>(App().probeMs.size());
         state.counters["probe_p50_ms"] = quantile(App().probeMs, 0.5);
         state.counters["probe_p99_ms"] = quantile(App().probeMs, 0.99);
         state.counters["probe_p999_ms"] = quantile(App().probeMs, 0.999);
         state.counters["probe_max_ms"] = quantile(App().probeMs, 1);
         state.counters["gui_cpu_percent"] = 100.0 * guiCpu / wall;
+        state.counters["gui_runqueue_percent"] = 100.0 * runqueue / wall;
         state.counters["tick_cpu_percent"] = App().tickCpuMs / 10.0 / wall;
         state.counters["paint_cpu_percent"] = App().paintCpuMs / 10.0 / wall;
         state.counters["process_cpu_percent"] = 100.0 * processCpu / wall;
