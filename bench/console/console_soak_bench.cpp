@@ -154,13 +154,17 @@ void BM_ConsoleSoakAtFullSpeed(benchmark::State& state) {
             // The simulator leaves once the viewer has read everything; then the viewer's last
             // burst of output follows.
             if (simEnded && now - quietSince > 3) break;
-            if (!reader.started() && now > 30) break;
+            // A viewer that never starts, stalls or ends would leave the simulator blocked.
+            if (now - quietSince > 30) break;
+            if (console.Wait(std::chrono::milliseconds(0)) >= 0) break;
         }
         const double runSeconds = lastRowAt;
         const size_t rssEnd = console.RssBytes();
         consoleCpuMs = std::max(consoleCpuMs, console.CpuMs());
-        kill(console.pid(), SIGTERM);
-        console.Wait(std::chrono::seconds(10));
+        if (console.Wait(std::chrono::milliseconds(0)) < 0) {
+            kill(console.pid(), SIGTERM);
+            console.Wait(std::chrono::seconds(10));
+        }
         reader.Take(console.TakeOut(std::chrono::milliseconds(0)));
         reader.Finish();
         const double ownCpu = own_cpu_seconds() - ownCpuStart;

@@ -232,7 +232,15 @@ class Sampler : public wxTimer {
                                resident_bytes(), StoreBytes(window_)});
             if (samples.size() % static_cast<size_t>(reportEvery_) == 0) Report();
         }
-        if (simEnded && window_.Receiver()->QueuedPackets() == 0 && ++quiet_ >= 3) loop_.Exit();
+        if (simEnded && Queued() == 0 && ++quiet_ >= 3) loop_.Exit();
+        // A window that takes nothing would leave the simulator blocked for ever.
+        const uint64_t rows = static_cast<uint64_t>(window_.Rows().RowCount());
+        if (rows != lastRows_) {
+            lastRows_ = rows;
+            lastRowsAt_ = now;
+        } else if (now - lastRowsAt_ > 30) {
+            loop_.Exit();
+        }
     }
 
     Clock::time_point start = Clock::now();
@@ -242,6 +250,10 @@ class Sampler : public wxTimer {
     double simCpuMs = 0;
 
   private:
+    size_t Queued() const {
+        return window_.Receiver() != nullptr ? window_.Receiver()->QueuedPackets() : 0;
+    }
+
     void Report() {
         const Sample& s = samples.back();
         std::fprintf(stderr,
@@ -249,8 +261,7 @@ class Sampler : public wxTimer {
                      "%6.1f ms  longest probe %6.1f ms  queued %zu\n",
                      s.seconds, static_cast<unsigned long long>(s.rows),
                      static_cast<double>(s.rss) / kMiB, static_cast<double>(s.store) / kMiB,
-                     App().intervalTickMax, App().intervalProbeMax,
-                     window_.Receiver()->QueuedPackets());
+                     App().intervalTickMax, App().intervalProbeMax, Queued());
         App().intervalTickMax = App().intervalProbeMax = 0;
     }
 
@@ -259,6 +270,8 @@ class Sampler : public wxTimer {
     wxQuillscopeAppFrame& window_;
     int reportEvery_;
     int quiet_ = 0;
+    uint64_t lastRows_ = 0;
+    double lastRowsAt_ = 0;
 };
 
 void BM_WindowSoakAtOneMegabytePerSecond(benchmark::State& state) {
