@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/gui/rows_intact.h"
 #include "config/config_store.h"
 #include "core/msglist.h"
 #include "gui/decoding_pump.h"
@@ -81,36 +82,6 @@ double thread_cpu_seconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// Every numbered row appears once, in order: "Seq N" message rows and "#N " text lines.
-bool NothingLost(const RowStore& rows, uint64_t expected) {
-    uint64_t next = 0;
-    auto number_at = [](std::string_view text, uint64_t& value) {
-        value = 0;
-        size_t i = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-            value = value * 10 + static_cast<uint64_t>(text[i++] - '0');
-        return i > 0;
-    };
-    for (size_t r = 0; r < rows.rowText.size(); ++r) {
-        std::string_view text = rows.rowText[r];
-        while (text.substr(0, levelIndent.size()) == levelIndent)
-            text.remove_prefix(levelIndent.size());
-        uint64_t value;
-        if (text.substr(0, 4) == "Seq ") {
-            if (!number_at(text.substr(4), value) || value != next++) return false;
-            continue;
-        }
-        while (!text.empty()) {
-            if (text[0] != '#' || !number_at(text.substr(1), value) || value != next++)
-                return false;
-            const size_t end = text.find("\r\n");
-            if (end == std::string_view::npos) return false;
-            text.remove_prefix(end + 2);
-        }
-    }
-    return next == expected;
-}
-
 // arg 0: exclusive off; 1: exclusive on with five filters.
 void BM_PumpAtOneMegabytePerSecond(benchmark::State& state) {
     const Stream& stream = numbered_stream();
@@ -160,7 +131,7 @@ void BM_PumpAtOneMegabytePerSecond(benchmark::State& state) {
         state.counters["cpu_percent"] = 100.0 * cpu / kSeconds;
         state.counters["rows_per_s"] = static_cast<double>(rows.RowCount()) / kSeconds;
         state.counters["listed"] = rows.ListedCount();
-        state.counters["intact"] = at == stream.bytes.size() && NothingLost(rows, stream.rows);
+        state.counters["intact"] = at == stream.bytes.size() && RowsIntact(rows, stream.rows);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(stream.bytes.size()));

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/gui/rows_intact.h"
 #include "config/config_store.h"
 #include "gui/decoding_pump.h"
 #include "gui/quillscope_app.h"
@@ -105,36 +106,6 @@ const Stream& numbered_stream(size_t seconds) {
         return s;
     }();
     return stream;
-}
-
-// Every numbered row once, in order: "Seq N" message rows and "#N " text lines.
-bool NothingLost(const RowStore& rows, uint64_t expected) {
-    uint64_t next = 0;
-    auto number_at = [](std::string_view text, uint64_t& value) {
-        value = 0;
-        size_t i = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-            value = value * 10 + static_cast<uint64_t>(text[i++] - '0');
-        return i > 0;
-    };
-    for (size_t r = 0; r < rows.rowText.size(); ++r) {
-        std::string_view text = rows.rowText[r];
-        while (text.substr(0, levelIndent.size()) == levelIndent)
-            text.remove_prefix(levelIndent.size());
-        uint64_t value;
-        if (text.substr(0, 4) == "Seq ") {
-            if (!number_at(text.substr(4), value) || value != next++) return false;
-            continue;
-        }
-        while (!text.empty()) {
-            if (text[0] != '#' || !number_at(text.substr(1), value) || value != next++)
-                return false;
-            const size_t end = text.find("\r\n");
-            if (end == std::string_view::npos) return false;
-            text.remove_prefix(end + 2);
-        }
-    }
-    return next == expected;
 }
 
 void SetFiveFilters(ConfigRecord& config) {
@@ -242,7 +213,7 @@ void BM_WindowPumpAtOneMegabytePerSecond(benchmark::State& state) {
         state.counters["run_s"] = wall;
         state.counters["rows_per_s"] = static_cast<double>(rows.RowCount()) / writerSeconds;
         state.counters["listed"] = rows.ListedCount();
-        state.counters["intact"] = NothingLost(rows, stream.rows);
+        state.counters["intact"] = RowsIntact(rows, stream.rows);
 
         App().window = nullptr;
         window->Close(true);

@@ -37,10 +37,10 @@
 #include <thread>
 #include <vector>
 
+#include "bench/gui/rows_intact.h"
 #include "gui/quillscope_app.h"
 #include "gui/wxQuillscopeFrame.h"
 #include "links/serial_task.h"
-#include "sim/sequence_check.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -329,9 +329,7 @@ void BM_WindowSoakAtOneMegabytePerSecond(benchmark::State& state) {
             break;
         }
         const RowStore& rows = window->Rows();
-        SequenceCheck check;
-        for (size_t r = 0; r < rows.rowText.size(); ++r)
-            check.Scan(rows.rowText[r]);
+        const SequenceCheck check = CheckRows(rows);
 
         std::sort(App().tickMs.begin(), App().tickMs.end());
         std::sort(App().paintMs.begin(), App().paintMs.end());
