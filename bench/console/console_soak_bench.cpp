@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/support/measure.h"
 #include "sim/sequence_check.h"
 #include "tests/support/child_process.h"
 
@@ -28,19 +28,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using testing_support::ChildProcess;
-
-int SoakSeconds() {
-    const char* value = std::getenv("SOAK_SECONDS");
-    const int seconds = value != nullptr ? std::atoi(value) : 600;
-    return seconds > 0 ? seconds : 600;
-}
-
-double own_cpu_seconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -114,7 +101,7 @@ void BM_ConsoleSoakAtFullSpeed(benchmark::State& state) {
         }
         const std::string device = sim.out().substr(0, sim.out().find('\n'));
 
-        const double ownCpuStart = own_cpu_seconds();
+        const double readerCpuStart = process_cpu_seconds();
         const auto start = Clock::now();
         ChildProcess console(
             {QUILLSCOPE_CONSOLE, device, "115200", QUILLSCOPE_SOURCE_DIR "/sim/sim_messages.h"}, "",
@@ -167,7 +154,7 @@ void BM_ConsoleSoakAtFullSpeed(benchmark::State& state) {
         }
         reader.Take(console.TakeOut(std::chrono::milliseconds(0)));
         reader.Finish();
-        const double ownCpu = own_cpu_seconds() - ownCpuStart;
+        const double readerCpu = process_cpu_seconds() - readerCpuStart;
 
         uint64_t sentBytes = 0, sentRows = 0;
         if (!SentTotals(sim.err(), sentBytes, sentRows)) {
@@ -202,7 +189,7 @@ void BM_ConsoleSoakAtFullSpeed(benchmark::State& state) {
             (static_cast<double>(late.rss) - static_cast<double>(early.rss)) / 1024.0;
         state.counters["console_cpu_percent"] = consoleCpuMs / 10.0 / runSeconds;
         state.counters["sim_cpu_percent"] = simCpuMs / 10.0 / runSeconds;
-        state.counters["reader_cpu_percent"] = 100.0 * ownCpu / runSeconds;
+        state.counters["reader_cpu_percent"] = 100.0 * readerCpu / runSeconds;
     }
     close(devnull);
 }

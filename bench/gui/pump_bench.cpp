@@ -6,7 +6,6 @@
 // millisecond, taken from the queue every 50 ms tick. The list is a counting stand-in, so the
 // figures are the pump's own work; the control's page repaint comes on top (see the notes).
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "bench/gui/rows_intact.h"
+#include "bench/support/measure.h"
 #include "config/config_store.h"
 #include "core/msglist.h"
 #include "gui/decoding_pump.h"
@@ -74,12 +74,6 @@ void SetFiveFilters(ConfigRecord& config) {
     const char* const expressions[] = {"error|crc", "warning", "heap", "» +step", "timeout"};
     for (size_t i = 0; i < 5; ++i)
         SetFilter(config.filters[i], true, wxString::FromUTF8(expressions[i]), wxColour(255, 0, 0));
-}
-
-double thread_cpu_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 // arg 0: exclusive off; 1: exclusive on with five filters.

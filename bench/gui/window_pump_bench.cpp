@@ -11,7 +11,6 @@
 // PUMP_BENCH_SECONDS shortens or lengthens the run (default 60).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <time.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
@@ -26,6 +25,8 @@
 #include <vector>
 
 #include "bench/gui/rows_intact.h"
+#include "bench/gui/wx_bench_main.h"
+#include "bench/support/measure.h"
 #include "config/config_store.h"
 #include "gui/decoding_pump.h"
 #include "gui/quillscope_app.h"
@@ -45,12 +46,6 @@ int RunSeconds() {
     const char* value = std::getenv("PUMP_BENCH_SECONDS");
     const int seconds = value != nullptr ? std::atoi(value) : 60;
     return seconds > 0 ? seconds : 60;
-}
-
-double thread_cpu_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 struct TickRecord {
@@ -236,12 +231,5 @@ BENCHMARK(BM_WindowPumpAtOneMegabytePerSecond)
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new BenchApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return 0;
+    return RunBenchmarksWithApp(argc, argv, new BenchApp);
 }

@@ -19,8 +19,6 @@
 // length (default 600).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -38,6 +36,8 @@
 #include <vector>
 
 #include "bench/gui/rows_intact.h"
+#include "bench/gui/wx_bench_main.h"
+#include "bench/support/measure.h"
 #include "gui/quillscope_app.h"
 #include "gui/wxQuillscopeFrame.h"
 #include "links/serial_task.h"
@@ -52,18 +52,6 @@ using testing_support::ChildProcess;
 constexpr double kMiB = 1024.0 * 1024.0;
 constexpr auto kProbePeriod = std::chrono::milliseconds(10);
 
-int SoakSeconds() {
-    const char* value = std::getenv("SOAK_SECONDS");
-    const int seconds = value != nullptr ? std::atoi(value) : 600;
-    return seconds > 0 ? seconds : 600;
-}
-
-double thread_cpu_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
 // How long the calling thread has waited, runnable, for a processor, in seconds: on a busy
 // machine this, not the window's own work, lengthens ticks and latencies.
 double thread_runqueue_seconds() {
@@ -71,13 +59,6 @@ double thread_runqueue_seconds() {
     unsigned long long running = 0, waiting = 0;
     schedstat >> running >> waiting;
     return static_cast<double>(waiting) / 1e9;
-}
-
-double process_cpu_seconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 size_t resident_bytes() {
@@ -403,12 +384,5 @@ BENCHMARK(BM_WindowSoakAtOneMegabytePerSecond)
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new SoakApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return 0;
+    return RunBenchmarksWithApp(argc, argv, new SoakApp);
 }

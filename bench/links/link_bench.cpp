@@ -11,18 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/measure.h"
 #include "links/link.h"
 #include "tests/support/pty_pair.h"
 
 namespace {
 
 using testing_support::PtyPair;
-
-double thread_cpu_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 void BM_LinkReadFullSpeed(benchmark::State& state) {
     PtyPair pty;

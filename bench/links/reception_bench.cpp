@@ -2,7 +2,6 @@
 // and the GUI thread draining the queue every 50 ms, the processor time of a paused viewer (no
 // link open), and how long the stop request takes.
 #include <benchmark/benchmark.h>
-#include <time.h>
 #include <unistd.h>
 #include <wx/init.h>
 
@@ -10,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/support/measure.h"
 #include "links/link.h"
 #include "links/serial_task.h"
 #include "tests/support/pty_pair.h"
@@ -20,12 +20,6 @@ using testing_support::PtyPair;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kPattern = 251;  // prime, so a lost or repeated block shows
-
-double process_cpu_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 // One iteration streams 16 MiB of a counter pattern; the benchmark thread plays the GUI timer.
 void BM_ReceptionFullSpeed(benchmark::State& state) {
