@@ -6,24 +6,11 @@
 #include <fstream>
 #include <string>
 
+#include "bench/support/measure.h"
 #include "core/msglist.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-long status_kib(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string name;
-    long value = 0;
-    while (status >> name) {
-        if (name == key) {
-            status >> value;
-            return value;
-        }
-        status.ignore(1 << 10, '\n');
-    }
-    return 0;
-}
 
 constexpr size_t kFileBytes = 50u << 20;
 

@@ -9,25 +9,12 @@
 #include <random>
 #include <string>
 
+#include "bench/support/measure.h"
 #include "gui/decoding_pump.h"
 #include "gui/trace_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-long status_kib(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string name;
-    long value = 0;
-    while (status >> name) {
-        if (name == key) {
-            status >> value;
-            return value;
-        }
-        status.ignore(1 << 10, '\n');
-    }
-    return 0;
-}
 
 // Starts a new peak of the resident set (VmHWM).
 void reset_peak() {
