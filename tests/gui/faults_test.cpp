@@ -27,6 +27,7 @@
 #include "links/serial_task.h"
 #include "tests/gui/gui_testing.h"
 #include "tests/gui/settings_dialog_expectation.h"
+#include "tests/gui/window_fixture.h"
 #include "tests/links/cpu_time.h"
 #include "tests/links/fake_ft232.h"
 #include "tests/support/pty_pair.h"
@@ -37,8 +38,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using gui_testing::App;
 using gui_testing::CloseAndWait;
-using gui_testing::ConfigHome;
 using gui_testing::ExpectMessageBox;
 using gui_testing::NoDialogs;
 using gui_testing::Settle;
@@ -48,11 +49,7 @@ using testing_support::PtyPair;
 using testing_support::TempDir;
 using testing_support::trace;
 
-QuillscopeApp& App() {
-    return *static_cast<QuillscopeApp*>(wxTheApp);
-}
-
-class Faults : public ::testing::Test {
+class Faults : public WindowFixture {
   protected:
     void SetUp() override {
         files.write("messages.h",
@@ -60,35 +57,17 @@ class Faults : public ::testing::Test {
                     "#define MSG_STEP 0x0201 /* Step */\n"
                     "#define MSG_DONGLE 0x0300 /* From the dongle */\n");
     }
-    void TearDown() override {
-        if (frame) {
-            EXPECT_TRUE(CloseAndWait(frame));
-        }
-        link_close();
-    }
-
-    void Start() {
-        frame = App().StartUp();
-        Settle();
-    }
+    void Start() { StartWindow(); }
     void Close() {
         ASSERT_TRUE(CloseAndWait(frame));
         link_close();
-    }
-    void Command(int id) {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(frame);
-        frame->ProcessWindowEvent(event);
     }
     long ItemCount() const { return frame->TraceList().GetItemCount(); }
     std::string ItemText(long item) const {
         return frame->TraceList().GetItemText(item, kMessageColumn).utf8_string();
     }
-    wxString Status(int field) const { return frame->GetStatusBar()->GetStatusText(field); }
 
-    ConfigHome home;
     TempDir files;
-    wxWeakRef<wxQuillscopeAppFrame> frame;
 };
 
 // The choice among the dialog's controls that offers the port.

@@ -17,6 +17,7 @@
 #include "links/link.h"
 #include "links/serial_task.h"
 #include "tests/gui/gui_testing.h"
+#include "tests/gui/window_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
@@ -25,8 +26,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using gui_testing::CloseAndWait;
-using gui_testing::ConfigHome;
+using gui_testing::App;
 using gui_testing::ExpectMessageBox;
 using gui_testing::NoDialogs;
 using gui_testing::Settle;
@@ -36,30 +36,11 @@ using testing_support::PtyPair;
 using testing_support::TempDir;
 using testing_support::trace;
 
-QuillscopeApp& App() {
-    return *static_cast<QuillscopeApp*>(wxTheApp);
-}
-
 constexpr long kLoadBox = wxOK | wxICON_EXCLAMATION;
 
-class WindowTest : public ::testing::Test {
+class PumpWindowTest : public WindowFixture {
   protected:
-    void TearDown() override {
-        if (frame) {
-            EXPECT_TRUE(CloseAndWait(frame));
-        }
-        link_close();
-    }
-
-    void Start() {
-        frame = App().StartUp();
-        Settle();
-    }
-    void Command(int id) {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(frame);
-        frame->ProcessWindowEvent(event);
-    }
+    void Start() { StartWindow(); }
     long ItemCount() const { return frame->TraceList().GetItemCount(); }
     std::string ItemText(long item, int column = 1) const {
         return frame->TraceList().GetItemText(item, column).utf8_string();
@@ -77,12 +58,9 @@ class WindowTest : public ::testing::Test {
         }
         return -1;
     }
-
-    ConfigHome home;
-    wxWeakRef<wxQuillscopeAppFrame> frame;
 };
 
-using MessageFileBoxes = WindowTest;
+using MessageFileBoxes = PumpWindowTest;
 
 TEST_F(MessageFileBoxes, EachProblemShowsAnExclamationBoxWhileTheWindowIsCreated) {
     TempDir files;
@@ -135,7 +113,7 @@ TEST_F(MessageFileBoxes, AReloadStartsFromAnEmptyTable) {
 }
 
 // The window on a pseudo-terminal that the test writes the target's bytes to.
-class LiveTrace : public WindowTest {
+class LiveTrace : public PumpWindowTest {
   protected:
     void SetUp() override {
         files.write("messages.h",
@@ -274,7 +252,7 @@ TEST_F(LiveTrace, WithTheExclusiveOptionOnlyMatchingRowsAreListedUnderTheirOwnNu
     EXPECT_EQ(frame->Rows().RowCount(), 4) << "unlisted rows stay in the store";
 }
 
-using ListBatch = WindowTest;
+using ListBatch = PumpWindowTest;
 
 TEST_F(ListBatch, TellsTheListItsLastCountAndScrollWhenItEnds) {
     {
@@ -314,7 +292,7 @@ TEST_F(ListBatch, TellsTheListItsLastCountAndScrollWhenItEnds) {
 }
 
 // The simulated target itself, on its own pseudo-terminal, with its header configured.
-using SimulatedTarget = WindowTest;
+using SimulatedTarget = PumpWindowTest;
 
 TEST_F(SimulatedTarget, ItsTraceShowsDecodedNestedAndColoured) {
     const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);

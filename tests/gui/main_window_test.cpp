@@ -16,20 +16,19 @@
 #include "config/config_file.h"
 #include "gui/quillscope_app.h"
 #include "gui/time_text.h"
-#include "gui/tool_art.h"
 #include "gui/wxQuillscopeFrame.h"
 #include "links/link.h"
 #include "links/serial_task.h"
 #include "tests/gui/gui_testing.h"
+#include "tests/gui/window_fixture.h"
 #include "tests/support/local_time.h"
 #include "tests/support/pty_pair.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using gui_testing::App;
 using gui_testing::CloseAndWait;
-using gui_testing::ConfigHome;
-using gui_testing::SameImage;
 using gui_testing::Settle;
 using gui_testing::WaitFor;
 using testing_support::PtyPair;
@@ -44,41 +43,11 @@ int thread_count() {
     return count;
 }
 
-QuillscopeApp& App() {
-    return *static_cast<QuillscopeApp*>(wxTheApp);
-}
-
-class MainWindow : public ::testing::Test {
+class MainWindow : public WindowFixture {
   protected:
-    void TearDown() override {
-        if (frame) {
-            EXPECT_TRUE(CloseAndWait(frame));
-        }
-        link_close();
-    }
-
-    wxQuillscopeAppFrame& Start() {
-        frame = App().StartUp();
-        Settle();
-        return *frame;
-    }
+    wxQuillscopeAppFrame& Start() { return StartWindow(); }
     void ConfigurePort(const std::string& port) {
         home.WriteIni("[p.Default]\nPort=" + port + "\nBaud=115200\n");
-    }
-    // What a tool click, a key binding or a menu item sends.
-    void Command(int id) {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(frame);
-        frame->ProcessWindowEvent(event);
-    }
-    wxString Status(int field) const { return frame->GetStatusBar()->GetStatusText(field); }
-    bool ShowsResumeImage() const {
-        return SameImage(frame->GetToolBar()->FindById(kPauseTool)->GetNormalBitmap(),
-                         ToolImage(ToolArt::resume));
-    }
-    bool ShowsPauseImage() const {
-        return SameImage(frame->GetToolBar()->FindById(kPauseTool)->GetNormalBitmap(),
-                         ToolImage(ToolArt::pause));
     }
     wxString ItemText(long item, int column) const {
         return frame->TraceList().GetItemText(item, column);
@@ -92,9 +61,6 @@ class MainWindow : public ::testing::Test {
         }
         frame->View().SetItemCount(rows.ListedCount());
     }
-
-    ConfigHome home;
-    wxWeakRef<wxQuillscopeAppFrame> frame;
 };
 
 TEST_F(MainWindow, FirstStartUsesTheDefaultsAndExitWritesGeometryAndConfiguration) {

@@ -13,44 +13,25 @@
 #include "links/link.h"
 #include "tests/gui/gui_testing.h"
 #include "tests/gui/settings_dialog_expectation.h"
+#include "tests/gui/window_fixture.h"
 #include "tests/links/fake_ft232.h"
 #include "tests/support/pty_pair.h"
 
 namespace {
 
-using gui_testing::CloseAndWait;
-using gui_testing::ConfigHome;
-using gui_testing::Settle;
+using gui_testing::App;
 using gui_testing::WaitFor;
 using testing_support::FakeFt232;
 using testing_support::FakeFt232Device;
 using testing_support::PtyPair;
 
-QuillscopeApp& App() {
-    return *static_cast<QuillscopeApp*>(wxTheApp);
-}
-
-class SettingsCommand : public ::testing::Test {
+class SettingsCommand : public WindowFixture {
   protected:
-    void TearDown() override {
-        if (frame) {
-            EXPECT_TRUE(CloseAndWait(frame));
-        }
-        link_close();
-    }
-
     wxQuillscopeAppFrame& Start(const std::string& ini) {
         home.WriteIni(ini);
-        frame = App().StartUp();
-        Settle();
-        return *frame;
+        return StartWindow();
     }
-    void Settings() {
-        wxCommandEvent event(wxEVT_MENU, kSettingsTool);
-        event.SetEventObject(frame);
-        frame->ProcessWindowEvent(event);
-    }
-    wxString Status() const { return frame->GetStatusBar()->GetStatusText(0); }
+    void Settings() { Command(kSettingsTool); }
     void AddRows(const std::vector<std::string>& texts) {
         RowStore& rows = frame->Rows();
         for (const std::string& text : texts)
@@ -61,8 +42,6 @@ class SettingsCommand : public ::testing::Test {
 
     // The dialog lists this dongle first, so that OK has a port to store.
     std::optional<FakeFt232> dongle{std::in_place, std::vector<FakeFt232Device>{{"tracedongle"}}};
-    ConfigHome home;
-    wxWeakRef<wxQuillscopeAppFrame> frame;
 };
 
 TEST_F(SettingsCommand, OkWithAChangedExclusiveOptionRebuildsTheList) {

@@ -13,11 +13,11 @@
 #include <string>
 
 #include "gui/quillscope_app.h"
-#include "gui/tool_art.h"
 #include "gui/wxQuillscopeFrame.h"
 #include "links/link.h"
 #include "links/serial_task.h"
 #include "tests/gui/gui_testing.h"
+#include "tests/gui/window_fixture.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/trace_builder.h"
@@ -25,11 +25,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+using gui_testing::App;
 using gui_testing::CloseAndWait;
-using gui_testing::ConfigHome;
 using gui_testing::ExpectMessageBox;
-using gui_testing::SameImage;
-using gui_testing::Settle;
 using gui_testing::WaitFor;
 using testing_support::PtyPair;
 using testing_support::TempDir;
@@ -47,11 +45,7 @@ i=0
 while [ ! -e "$out/go" ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i + 1)); done
 )";
 
-QuillscopeApp& App() {
-    return *static_cast<QuillscopeApp*>(wxTheApp);
-}
-
-class RunTool : public ::testing::Test {
+class RunTool : public WindowFixture {
   protected:
     void SetUp() override {
         previousFolder = wxGetCwd();
@@ -64,10 +58,7 @@ class RunTool : public ::testing::Test {
         setenv("QUILLSCOPE_PROBE", "inherited", 1);
     }
     void TearDown() override {
-        if (frame) {
-            EXPECT_TRUE(CloseAndWait(frame));
-        }
-        link_close();
+        WindowFixture::TearDown();
         unsetenv("QUILLSCOPE_PROBE");
         wxSetWorkingDirectory(previousFolder);
     }
@@ -75,19 +66,13 @@ class RunTool : public ::testing::Test {
     // The viewer listening at the pty, with the tool and its clear option.
     void StartListening(const std::string& tool, bool autoClear = false) {
         home.WriteIni("[p.Default]\nPort=" + pty.device() + "\nBaud=115200\n");
-        frame = App().StartUp();
-        Settle();
+        StartWindow();
         ASSERT_TRUE(link_isopen());
         App().config.Tool = wxString::FromUTF8(tool);
         App().config.AutoClear = autoClear;
     }
     std::string ProbeCommand(const std::string& program) const {
         return program + " " + out + " " + pty.device();
-    }
-    void Command(int id) {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(frame);
-        frame->ProcessWindowEvent(event);
     }
     void AddRows(int count) {
         RowStore& rows = frame->Rows();
@@ -99,15 +84,6 @@ class RunTool : public ::testing::Test {
         std::string text = TempDir::read(out + "/" + name);
         if (!text.empty() && text.back() == '\n') text.pop_back();
         return text;
-    }
-    wxString Status() const { return frame->GetStatusBar()->GetStatusText(0); }
-    bool ShowsPauseImage() const {
-        return SameImage(frame->GetToolBar()->FindById(kPauseTool)->GetNormalBitmap(),
-                         ToolImage(ToolArt::pause));
-    }
-    bool ShowsResumeImage() const {
-        return SameImage(frame->GetToolBar()->FindById(kPauseTool)->GetNormalBitmap(),
-                         ToolImage(ToolArt::resume));
     }
 
     // What the viewer looked like while the probe waited.
@@ -145,14 +121,12 @@ class RunTool : public ::testing::Test {
     }
     std::string Listening() const { return "Listening at " + pty.device() + " : 115200"; }
 
-    ConfigHome home;
     TempDir dir;
     PtyPair pty;
     wxString previousFolder;
     std::string viewerFolder;
     std::string probe;
     std::string out;
-    wxWeakRef<wxQuillscopeAppFrame> frame;
 };
 
 TEST_F(RunTool, WithoutAToolTheBoxIsShownAndReceptionGoesOn) {

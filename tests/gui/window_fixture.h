@@ -1,37 +1,53 @@
-// A main window started as the application starts it, with a private settings folder, for the
-// tests of the window's commands. Rows are added to its store as the decoding pump adds them.
+// Fixtures for the tests of the viewer's main window: a private settings folder, the window
+// started as the application starts it, and after the test the window closed (it must close)
+// and the link shut. Rows are added to its store as the decoding pump adds them.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <wx/string.h>
 #include <wx/weakref.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "gui/quillscope_app.h"
 #include "gui/wxQuillscopeFrame.h"
-#include "links/link.h"
 #include "tests/gui/gui_testing.h"
 
-class WindowTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        frame = static_cast<QuillscopeApp*>(wxTheApp)->StartUp();
-        gui_testing::Settle();
-    }
-    void TearDown() override {
-        if (frame) {
-            EXPECT_TRUE(gui_testing::CloseAndWait(frame));
-        }
-        link_close();
-    }
+namespace gui_testing {
 
+// The running application (gui_test_main.cpp makes it).
+QuillscopeApp& App();
+
+}  // namespace gui_testing
+
+// The window is started by the test, once it has written the settings it wants.
+class WindowFixture : public ::testing::Test {
+  protected:
+    // Closes the window if it is still open, then the link. A fixture with a TearDown of its
+    // own calls this one.
+    void TearDown() override;
+
+    // Starts the window from the settings in home, as the application does, and settles.
+    wxQuillscopeAppFrame& StartWindow();
     // What a tool click, a key binding or a menu item sends.
-    void Command(int id) {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(frame);
-        frame->ProcessWindowEvent(event);
-    }
+    void Command(int id);
+    // The status bar's text in field.
+    wxString Status(int field = 0) const;
+    // Which picture the Pause/Resume tool shows.
+    bool ShowsPauseImage() const;
+    bool ShowsResumeImage() const;
+
+    gui_testing::ConfigHome home;
+    wxWeakRef<wxQuillscopeAppFrame> frame;
+};
+
+// The window is started before each test, with the default settings.
+class WindowTest : public WindowFixture {
+  protected:
+    void SetUp() override { StartWindow(); }
+
     // Appends rows with these texts and times and lists them.
     void AddRows(const std::vector<std::string>& texts, const std::vector<int32_t>& times) {
         RowStore& rows = frame->Rows();
@@ -40,7 +56,4 @@ class WindowTest : public ::testing::Test {
         frame->View().SetItemCount(rows.ListedCount());
     }
     VirtualListCtrl& List() const { return frame->TraceList(); }
-
-    gui_testing::ConfigHome home;
-    wxWeakRef<wxQuillscopeAppFrame> frame;
 };
