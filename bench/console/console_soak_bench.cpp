@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/support/measure.h"
+#include "bench/support/sim_totals.h"
 #include "sim/sequence_check.h"
 #include "tests/support/child_process.h"
 
@@ -74,18 +75,6 @@ struct Sample {
     uint64_t rows;
     size_t rss;
 };
-
-// "quillscope-sim: sent N bytes, M rows" on the simulator's standard error.
-bool SentTotals(const std::string& err, uint64_t& bytes, uint64_t& rows) {
-    const size_t at = err.rfind("sent ");
-    unsigned long long b = 0, r = 0;
-    if (at == std::string::npos ||
-        std::sscanf(err.c_str() + at, "sent %llu bytes, %llu rows", &b, &r) != 2)
-        return false;
-    bytes = b;
-    rows = r;
-    return true;
-}
 
 void BM_ConsoleSoakAtFullSpeed(benchmark::State& state) {
     const int seconds = SoakSeconds();

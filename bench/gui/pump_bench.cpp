@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/gui/rows_intact.h"
 #include "bench/support/measure.h"
+#include "bench/support/numbered_trace.h"
 #include "config/config_store.h"
 #include "core/msglist.h"
 #include "gui/decoding_pump.h"
@@ -41,26 +41,6 @@ class CountingListView : public ListView {
     int64_t repainted = 0;
 };
 
-struct Stream {
-    std::string bytes;
-    uint64_t rows = 0;
-};
-
-// kSeconds of numbered trace at kBytesPerSecond; byte i arrives at millisecond i / 1000.
-const Stream& numbered_stream() {
-    static const Stream stream = [] {
-        Stream s;
-        TraceGenerator generator(GeneratorOptions{3, true});
-        const size_t total = static_cast<size_t>(kBytesPerSecond) * kSeconds;
-        s.bytes.reserve(total + 256);
-        while (s.bytes.size() < total)
-            generator.Next(s.bytes, static_cast<uint32_t>(s.bytes.size() / 1000));
-        s.rows = generator.rows();
-        return s;
-    }();
-    return stream;
-}
-
 msgdef* sim_table() {
     static msgdef* table = [] {
         msgdef* root = nullptr;
@@ -78,7 +58,9 @@ void SetFiveFilters(ConfigRecord& config) {
 
 // arg 0: exclusive off; 1: exclusive on with five filters.
 void BM_PumpAtOneMegabytePerSecond(benchmark::State& state) {
-    const Stream& stream = numbered_stream();
+    // kSeconds of numbered trace at kBytesPerSecond.
+    static const NumberedStream stream =
+        MakeNumberedStream(static_cast<size_t>(kBytesPerSecond) * kSeconds);
     for (auto _ : state) {
         RowStore rows;
         CountingListView list;

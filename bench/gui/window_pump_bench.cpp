@@ -24,9 +24,9 @@
 #include <thread>
 #include <vector>
 
-#include "bench/gui/rows_intact.h"
 #include "bench/gui/wx_bench_main.h"
 #include "bench/support/measure.h"
+#include "bench/support/numbered_trace.h"
 #include "config/config_store.h"
 #include "gui/decoding_pump.h"
 #include "gui/quillscope_app.h"
@@ -84,25 +84,6 @@ BenchApp& App() {
     return *static_cast<BenchApp*>(wxTheApp);
 }
 
-struct Stream {
-    std::string bytes;
-    uint64_t rows = 0;
-};
-
-const Stream& numbered_stream(size_t seconds) {
-    static const Stream stream = [seconds] {
-        Stream s;
-        TraceGenerator generator(GeneratorOptions{3, true});
-        const size_t total = kBytesPerSecond * seconds;
-        s.bytes.reserve(total + 256);
-        while (s.bytes.size() < total)
-            generator.Next(s.bytes, static_cast<uint32_t>(s.bytes.size() / 1000));
-        s.rows = generator.rows();
-        return s;
-    }();
-    return stream;
-}
-
 void SetFiveFilters(ConfigRecord& config) {
     const char* const expressions[] = {"error|crc", "warning", "heap", "» +step", "timeout"};
     const wxColour colours[] = {wxColour(255, 80, 80), wxColour(255, 200, 0),
@@ -132,7 +113,8 @@ class Finish : public wxTimer {
 // then the window's width and height; the repaint of the list's page grows with its rows.
 void BM_WindowPumpAtOneMegabytePerSecond(benchmark::State& state) {
     const int seconds = RunSeconds();
-    const Stream& stream = numbered_stream(static_cast<size_t>(seconds));
+    static const NumberedStream stream =
+        MakeNumberedStream(kBytesPerSecond * static_cast<size_t>(seconds));
     for (auto _ : state) {
         testing_support::PtyPair pty;
         testing_support::TempDir settings;

@@ -35,9 +35,10 @@
 #include <thread>
 #include <vector>
 
-#include "bench/gui/rows_intact.h"
 #include "bench/gui/wx_bench_main.h"
 #include "bench/support/measure.h"
+#include "bench/support/numbered_trace.h"
+#include "bench/support/sim_totals.h"
 #include "gui/quillscope_app.h"
 #include "gui/wxQuillscopeFrame.h"
 #include "links/serial_task.h"
@@ -182,18 +183,6 @@ size_t StoreBytes(wxQuillscopeAppFrame& window) {
            DequeBytes(count, sizeof(int32_t)) +
            DequeBytes(rows.visibleRows.size(), sizeof(int32_t)) +
            DequeBytes(marks, sizeof(int32_t)) + DequeBytes(marks, sizeof(uint32_t));
-}
-
-// "quillscope-sim: sent N bytes, M rows" on the simulator's standard error.
-bool SentTotals(const std::string& err, uint64_t& bytes, uint64_t& rows) {
-    const size_t at = err.rfind("sent ");
-    unsigned long long b = 0, r = 0;
-    if (at == std::string::npos ||
-        std::sscanf(err.c_str() + at, "sent %llu bytes, %llu rows", &b, &r) != 2)
-        return false;
-    bytes = b;
-    rows = r;
-    return true;
 }
 
 // Once a second: a sample, a progress line now and then, and the end of the run once the
