@@ -11,8 +11,8 @@
 
 #include <string>
 
-#include "gui/quillscope_app.h"
-#include "gui/wxQuillscopeFrame.h"
+#include "gui/app/quillscope_app.h"
+#include "gui/main_window/wxQuillscopeFrame.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -18,10 +18,10 @@
 #include "bench/support/numbered_trace.h"
 #include "config/config_store.h"
 #include "core/msglist.h"
-#include "gui/decoding_pump.h"
-#include "gui/list_view.h"
-#include "gui/row_filter.h"
-#include "gui/row_store.h"
+#include "gui/model/decoding_pump.h"
+#include "gui/model/list_view.h"
+#include "gui/model/row_filter.h"
+#include "gui/model/row_store.h"
 #include "sim/trace_generator.h"
 
 namespace {

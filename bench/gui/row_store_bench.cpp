@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "gui/display_text.h"
-#include "gui/item_text.h"
-#include "gui/row_store.h"
+#include "gui/model/display_text.h"
+#include "gui/model/item_text.h"
+#include "gui/model/row_store.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "config/config_store.h"
-#include "gui/row_store.h"
-#include "gui/time_line.h"
+#include "gui/model/row_store.h"
+#include "gui/model/time_line.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "bench/support/measure.h"
-#include "gui/decoding_pump.h"
-#include "gui/trace_file.h"
+#include "gui/model/decoding_pump.h"
+#include "gui/model/trace_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

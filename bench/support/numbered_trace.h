@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "gui/row_store.h"
+#include "gui/model/row_store.h"
 #include "sim/sequence_check.h"
 #include "sim/trace_generator.h"
 

@@ -15,7 +15,7 @@
 
 #include "core/msglist.h"
 #include "fuzz/scratch_folder.h"
-#include "gui/message_files.h"
+#include "gui/model/message_files.h"
 
 namespace {
 

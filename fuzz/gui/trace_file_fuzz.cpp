@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "fuzz/scratch_folder.h"
-#include "gui/trace_file.h"
+#include "gui/model/trace_file.h"
 
 namespace {
 

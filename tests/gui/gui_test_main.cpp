@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <wx/log.h>
 
-#include "gui/quillscope_app.h"
+#include "gui/app/quillscope_app.h"
 
 namespace {
 

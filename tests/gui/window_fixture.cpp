@@ -3,7 +3,7 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
-#include "gui/tool_art.h"
+#include "gui/widgets/tool_art.h"
 #include "links/link.h"
 
 namespace gui_testing {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "gui/quillscope_app.h"
-#include "gui/wxQuillscopeFrame.h"
+#include "gui/app/quillscope_app.h"
+#include "gui/main_window/wxQuillscopeFrame.h"
 #include "tests/gui/gui_testing.h"
 
 namespace gui_testing {

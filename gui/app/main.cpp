@@ -1,0 +1,3 @@
+#include "gui/app/quillscope_app.h"
+
+wxIMPLEMENT_APP(QuillscopeApp);

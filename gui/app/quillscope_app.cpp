@@ -1,0 +1,88 @@
+#include "gui/app/quillscope_app.h"
+
+#include <wx/display.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include <vector>
+
+#include "gui/app/desktop_identity.h"
+#include "gui/main_window/wxQuillscopeFrame.h"
+#include "gui/model/window_geometry.h"
+
+namespace {
+
+QuillscopeApp* application = nullptr;
+
+// Display 0 is the primary one.
+std::vector<wxRect> DisplayWorkAreas() {
+    std::vector<wxRect> areas;
+    for (unsigned int i = 0; i < wxDisplay::GetCount(); ++i)
+        areas.push_back(wxDisplay(i).GetClientArea());
+    return areas;
+}
+
+}  // namespace
+
+wxString UserDataDir() {
+    // The XDG rule, which the toolkit's standard paths follow only in part: an empty or
+    // relative XDG_CONFIG_HOME counts as unset.
+    wxString configHome;
+    if (!wxGetEnv("XDG_CONFIG_HOME", &configHome) || !wxIsAbsolutePath(configHome))
+        configHome = wxFileName::GetHomeDir() + "/.config";
+    return configHome + "/wxQuillscope";
+}
+
+QuillscopeApp::QuillscopeApp() = default;
+
+QuillscopeApp::~QuillscopeApp() {
+    if (application == this) application = nullptr;
+}
+
+QuillscopeApp* QuillscopeApp::Get() {
+    return application;
+}
+
+bool QuillscopeApp::OnInit() {
+    // The toolkit's own command-line handling is left out: start-up never refuses to run.
+    StartUp();
+    return true;
+}
+
+wxQuillscopeAppFrame* QuillscopeApp::StartUp() {
+    application = this;
+    // The toolkit names the windows' WM_CLASS after these (the class capitalised otherwise).
+    SetAppName("wxQuillscope");
+    SetClassName("wxQuillscope");
+    SetDesktopIdentity();
+    SetStartupFilters(config);
+    dataDir = UserDataDir();
+    // As XDG asks, missing parents too, private to the user. A folder that cannot be made
+    // leaves the defaults and settings that are not saved, without a word.
+    if (!wxDirExists(dataDir)) wxFileName::Mkdir(dataDir, 0700, wxPATH_MKDIR_FULL);
+    configFile = std::make_unique<ConfigFile>(dataDir + "/wxQuillscope.ini");
+    wxPoint position;
+    wxSize size;
+    LoadConfig(&position, &size, wxString());
+    const WindowGeometry usable = UsableGeometry(position, size, DisplayWorkAreas());
+    wxQuillscopeAppFrame* frame = new wxQuillscopeAppFrame(nullptr, usable.position, usable.size);
+    frame->Show();
+    return frame;
+}
+
+void QuillscopeApp::LoadConfig(wxPoint* position, wxSize* size, const wxString& name) {
+    ::LoadConfig(*configFile, config, position, size, name);
+}
+
+void QuillscopeApp::SaveConfig(const wxPoint* position, const wxSize* size, const wxString& name) {
+    ::SaveConfig(*configFile, config, position, size, name);
+}
+
+wxArrayString QuillscopeApp::ListConfigs() const {
+    return ::ListConfigs(*configFile);
+}
+
+void QuillscopeApp::RemoveConfig(const wxString& name) {
+    ::RemoveConfig(*configFile, name);
+}

@@ -1,8 +1,0 @@
-#include "gui/desktop_identity.h"
-
-#include <gtk/gtk.h>
-
-void SetDesktopIdentity() {
-    g_set_prgname("wxQuillscope");
-    gdk_set_program_class("wxQuillscope");
-}

@@ -1,3 +1,0 @@
-#include "gui/quillscope_app.h"
-
-wxIMPLEMENT_APP(QuillscopeApp);

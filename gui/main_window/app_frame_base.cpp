@@ -1,0 +1,72 @@
+#include "gui/main_window/app_frame_base.h"
+
+#include <wx/sizer.h>
+
+#include "gui/widgets/tool_art.h"
+#include "gui/widgets/toolbar_style.h"
+#include "gui/widgets/virtual_list_ctrl.h"
+
+AppFrame::AppFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                   const wxSize& size, long style, const wxString& name)
+    : wxFrame(parent, id, title, pos, size, style, name) {
+    SetSizeHints(wxSize(440, 225), wxDefaultSize);
+
+    toolBar = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL, wxID_ANY, "toolbar");
+    CompactToolbar(*toolBar);
+    toolBar->SetToolBitmapSize(wxSize(kToolImageWidth, kToolImageHeight));
+    toolBar->SetToolSeparation(1);
+    toolBar->AddTool(kExitTool, "Exit", ToolImage(ToolArt::exit), wxNullBitmap, wxITEM_NORMAL,
+                     "(Alt+X) Close the viewer program", wxEmptyString);
+    toolBar->AddTool(kPauseTool, "Pause", ToolImage(ToolArt::pause), wxNullBitmap, wxITEM_NORMAL,
+                     "(Alt + P) Pause/resume reception of the trace data", wxEmptyString);
+    toolBar->AddTool(kClearTool, "Clear", ToolImage(ToolArt::clear), wxNullBitmap, wxITEM_NORMAL,
+                     "(Alt+L) Clear the list holding the trace strings", wxEmptyString);
+    toolBar->AddSeparator();
+    toolBar->AddTool(kSettingsTool, "Settings", ToolImage(ToolArt::settings), wxNullBitmap,
+                     wxITEM_NORMAL, "(Alt+S) Configuration and preferences", wxEmptyString);
+    toolBar->AddSeparator();
+    toolBar->AddTool(kRunTool, "Run Tool", ToolImage(ToolArt::runTool), wxNullBitmap, wxITEM_NORMAL,
+                     "(Alt+R) Run the tool that is configured in the settings, and optionally "
+                     "clear the list",
+                     wxEmptyString);
+    toolBar->Realize();
+
+    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+    traceList = new VirtualListCtrl(
+        this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+        wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL | wxLC_NO_SORT_HEADER | wxLC_VRULES,
+        wxDefaultValidator, "listCtrl");
+    traceList->SetToolTip("Right-click for a pop-up menu");
+    sizer->Add(traceList, 1, wxEXPAND, 0);
+    SetSizer(sizer);
+    Layout();
+
+    statusBar = CreateStatusBar(2, wxSTB_DEFAULT_STYLE, wxID_ANY, "status_line");
+
+    Centre(wxBOTH);
+
+    Bind(wxEVT_CLOSE_WINDOW, &AppFrame::OnCloseWindow, this);
+    Bind(wxEVT_SIZE, &AppFrame::OnSize, this);
+    Bind(wxEVT_TOOL, &AppFrame::OnExit, this, kExitTool);
+    Bind(wxEVT_TOOL, &AppFrame::OnPause, this, kPauseTool);
+    Bind(wxEVT_TOOL, &AppFrame::OnClear, this, kClearTool);
+    Bind(wxEVT_TOOL, &AppFrame::OnSettings, this, kSettingsTool);
+    Bind(wxEVT_TOOL, &AppFrame::OnRunTool, this, kRunTool);
+    traceList->Bind(wxEVT_LIST_ITEM_SELECTED, &AppFrame::OnListItemSelected, this);
+    // The items are painted and clicked in the list's item area, a child of the control.
+    traceList->ItemArea()->Bind(wxEVT_PAINT, &AppFrame::OnListPaint, this);
+    traceList->ItemArea()->Bind(wxEVT_RIGHT_DOWN, &AppFrame::OnListRightDown, this);
+}
+
+AppFrame::~AppFrame() {
+    Unbind(wxEVT_CLOSE_WINDOW, &AppFrame::OnCloseWindow, this);
+    Unbind(wxEVT_SIZE, &AppFrame::OnSize, this);
+    Unbind(wxEVT_TOOL, &AppFrame::OnExit, this, kExitTool);
+    Unbind(wxEVT_TOOL, &AppFrame::OnPause, this, kPauseTool);
+    Unbind(wxEVT_TOOL, &AppFrame::OnClear, this, kClearTool);
+    Unbind(wxEVT_TOOL, &AppFrame::OnSettings, this, kSettingsTool);
+    Unbind(wxEVT_TOOL, &AppFrame::OnRunTool, this, kRunTool);
+    traceList->Unbind(wxEVT_LIST_ITEM_SELECTED, &AppFrame::OnListItemSelected, this);
+    traceList->ItemArea()->Unbind(wxEVT_PAINT, &AppFrame::OnListPaint, this);
+    traceList->ItemArea()->Unbind(wxEVT_RIGHT_DOWN, &AppFrame::OnListRightDown, this);
+}

@@ -1,0 +1,70 @@
+// Find, find next and go to row: the dialogs and message boxes around the plain search walk and
+// go-to range of gui/model/row_search.h.
+#include <wx/msgdlg.h>
+#include <wx/numdlg.h>
+#include <wx/textdlg.h>
+
+#include "gui/main_window/wxQuillscopeFrame.h"
+#include "gui/model/row_search.h"
+
+bool wxQuillscopeAppFrame::AskSearchText() {
+    const wxString answer =
+        wxGetTextFromUser("Find", "Search", searchText, this, wxDefaultCoord, wxDefaultCoord, true);
+    if (answer.empty()) return false;
+    searchText = answer;
+    return true;
+}
+
+void wxQuillscopeAppFrame::OnFind(wxCommandEvent&) {
+    if (AskSearchText()) SearchForward();
+}
+
+void wxQuillscopeAppFrame::OnFindNext(wxCommandEvent&) {
+    if (searchText.empty() && !AskSearchText()) return;
+    SearchForward();
+}
+
+void wxQuillscopeAppFrame::SearchForward() {
+    Regex expression;
+    if (!expression.Compile(searchText.utf8_string())) {
+        wxMessageBox("Invalid search expression", "Quillscope", wxOK | wxICON_EXCLAMATION, nullptr);
+        return;
+    }
+    int32_t start = static_cast<int32_t>(traceList->SelectedItem());
+    // The selection goes whatever the outcome; selecting nothing only deselects.
+    traceList->SelectItem(-1);
+    for (;;) {
+        // The count as it is now: the decoder may have listed rows while a box was open.
+        const SearchResult result = SearchListedRows(
+            rows, expression, start, static_cast<int32_t>(traceList->GetItemCount()));
+        if (result.outcome == SearchOutcome::kFound) {
+            traceList->SelectItem(result.position);
+            listView.MakeVisible(result.position);
+            return;
+        }
+        if (result.outcome == SearchOutcome::kNoMatches) {
+            // Without an icon style the toolkit would add the information icon.
+            wxMessageBox("No matches", "Quillscope", wxOK | wxICON_NONE, nullptr);
+            return;
+        }
+        if (wxMessageBox("No (more) matches\nRestart from top?", "Quillscope",
+                         wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
+            return;
+        start = -1;
+    }
+}
+
+void wxQuillscopeAppFrame::OnGotoRow(wxCommandEvent&) {
+    const int32_t itemCount = static_cast<int32_t>(traceList->GetItemCount());
+    // No number is valid for an empty list, and the toolkit cannot build the dialog's spin
+    // control for an empty range.
+    if (itemCount <= 0) return;
+    const GotoRowRange range = GotoRange(lastGotoRow, itemCount);
+    const long answer = wxGetNumberFromUser(wxEmptyString, "Row number", "Go to row", range.value,
+                                            range.minimum, range.maximum, this);
+    const int32_t position = GotoPosition(answer, itemCount);
+    if (position < 0) return;
+    lastGotoRow = position;
+    traceList->SelectItem(position);
+    listView.MakeVisible(position);
+}

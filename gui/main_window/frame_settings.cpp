@@ -1,0 +1,31 @@
+// The Settings command.
+#include "gui/app/quillscope_app.h"
+#include "gui/main_window/wxQuillscopeFrame.h"
+#include "gui/model/row_filter.h"
+#include "gui/settings_dialog/wxQuillscopeSettingsDlg.h"
+#include "links/link.h"
+
+void wxQuillscopeAppFrame::OnSettings(wxCommandEvent&) {
+    // Closed while the dialog is up, so that the port list also offers our own dongle.
+    link_close();
+    QuillscopeApp* app = QuillscopeApp::Get();
+    ConfigRecord& config = app->config;
+    const bool wasExclusive = config.fltExclusive;
+
+    auto* dialog = new wxQuillscopeSettingsDlg(this, app->File(), config);
+    if (dialog->ShowModal() == wxID_OK) {
+        msgfree(msgTable);
+        LoadMessageFiles();
+        if (config.fltExclusive != wasExclusive) {
+            RebuildListedRows(rows, listView, config);
+            DiscardMarks();
+        }
+        traceList->Refresh();
+    }
+    // A failed open leaves paused clear: the status shows the failure, reception reads nothing.
+    if (!paused) {
+        timeLine->Hide();
+        ReopenLink();
+    }
+    dialog->Destroy();
+}

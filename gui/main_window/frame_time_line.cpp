@@ -1,0 +1,41 @@
+// The time-line panel in status field 0: the listed rows over time in six bands, the box of the
+// part the list displays, and a click that scrolls the list to a moment. The plain pieces of
+// gui/model/time_line.h decide everything; the paint puts their pixels on the panel.
+#include <wx/bitmap.h>
+#include <wx/dcclient.h>
+#include <wx/image.h>
+
+#include "gui/app/quillscope_app.h"
+#include "gui/main_window/wxQuillscopeFrame.h"
+#include "links/serial_task.h"
+
+int64_t wxQuillscopeAppFrame::TimeLineElapsed() const {
+    return static_cast<int64_t>(receiver->ClockTime()) - pump.timeBase;
+}
+
+void wxQuillscopeAppFrame::OnTimeLinePaint(wxPaintEvent&) {
+    wxPaintDC dc(timeLine);
+    if (receiver == nullptr || rows.ListedCount() == 0) return;
+    marks.Fold(rows, QuillscopeApp::Get()->config.filters);
+    const wxSize size = timeLine->GetClientSize();
+    const TimeLineFrame frame{size.x, size.y, TimeLineElapsed(),
+                              static_cast<int32_t>(traceList->GetTopItem()),
+                              static_cast<int32_t>(traceList->GetCountPerPage())};
+    ComputeTimeLine(marks, rows, frame, timeLinePicture);
+    if (timeLinePicture.empty) return;
+    RenderTimeLine(timeLinePicture, marks, timeLinePixels);
+    const wxImage image(size.x, size.y, timeLinePixels.data(), true);
+    dc.DrawBitmap(wxBitmap(image), 0, 0);
+}
+
+void wxQuillscopeAppFrame::OnTimeLineClick(wxMouseEvent& event) {
+    event.Skip();
+    if (receiver == nullptr || !timeLine->IsShown()) return;
+    const int64_t target =
+        ClickTargetTime(event.GetX(), timeLine->GetClientSize().x, TimeLineElapsed());
+    ScrollAround(listView, FirstPositionAtOrAfter(rows, target), rows.ListedCount());
+}
+
+void wxQuillscopeAppFrame::DiscardMarks() {
+    marks.Discard();
+}

@@ -1,0 +1,85 @@
+// Loading and saving trace files: the dialogs and the boxes around the plain reader and writer.
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include <optional>
+#include <string>
+
+#include "gui/app/quillscope_app.h"
+#include "gui/main_window/wxQuillscopeFrame.h"
+#include "gui/model/dialog_folders.h"
+#include "gui/model/row_filter.h"
+#include "gui/model/trace_file.h"
+
+namespace {
+
+constexpr const char* kTraceWildcard = "Trace files|*.trace|All files|*";
+
+std::string FileSystemPath(const wxString& path) {
+    const wxCharBuffer bytes = path.fn_str();
+    return bytes.data() != nullptr ? std::string(bytes.data()) : std::string();
+}
+
+wxString DisplayPath(const std::string& path) {
+    return wxString(path.c_str(), *wxConvFileName);
+}
+
+void ShowTraceFileError(wxWindow* parent, const TraceFileError& error) {
+    wxMessageBox(error.message + "\n[" + DisplayPath(error.path) + "]", "Quillscope",
+                 wxOK | wxICON_EXCLAMATION, parent);
+}
+
+}  // namespace
+
+void wxQuillscopeAppFrame::OnLoadTrace(wxCommandEvent&) {
+    ConfigFile& settings = QuillscopeApp::Get()->File();
+    wxFileDialog dialog(this, "Open file...", RememberedFolder(settings, kTraceFolderKey),
+                        wxEmptyString, kTraceWildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST,
+                        wxDefaultPosition, wxDefaultSize, "filedlg");
+    dialog.SetName("filedlg");  // GTK's dialog takes a name of its own
+    if (dialog.ShowModal() != wxID_OK) return;
+    RememberFolderOf(settings, kTraceFolderKey, dialog.GetPath());
+
+    // Opened before the trace goes, so that a file that cannot be read keeps the rows.
+    TraceFileReader reader;
+    if (!reader.Open(FileSystemPath(dialog.GetPath()))) return;
+    wxBusyCursor busy;
+    ClearTrace();
+    const ConfigRecord& config = QuillscopeApp::Get()->config;
+    std::optional<TraceFileError> failure;
+    reader.ReadInto(
+        rows, [&config](std::string_view text) { return RowIsListed(config, text); }, &listView,
+        [&failure](const TraceFileError& error) { failure = error; });
+    if (failure) ShowTraceFileError(this, *failure);
+}
+
+void wxQuillscopeAppFrame::OnSaveTrace(wxCommandEvent&) {
+    ConfigFile& settings = QuillscopeApp::Get()->File();
+    wxFileDialog dialog(this, "Save file...", RememberedFolder(settings, kTraceFolderKey),
+                        wxEmptyString, kTraceWildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+                        wxDefaultPosition, wxDefaultSize, "filedlg");
+    dialog.SetName("filedlg");
+    if (dialog.ShowModal() != wxID_OK) return;
+    RememberFolderOf(settings, kTraceFolderKey, dialog.GetPath());
+
+    const std::string chosen = FileSystemPath(dialog.GetPath());
+    if (chosen.empty()) return;
+    const std::string path = TraceFilePath(chosen);
+    // The dialog asked about the name as typed, not about the one with the extension added.
+    if (path != chosen && wxFileName::Exists(DisplayPath(path))) {
+        wxMessageDialog ask(
+            this,
+            "The file already exists. Do you want to replace it?\n[" + DisplayPath(path) + "]",
+            "Quillscope", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+        if (ask.ShowModal() != wxID_YES) return;
+    }
+
+    std::optional<TraceFileError> failure;
+    {
+        wxBusyCursor busy;
+        SaveTraceFile(path, rows, [&failure](const TraceFileError& error) { failure = error; });
+    }
+    if (failure) ShowTraceFileError(this, *failure);
+}

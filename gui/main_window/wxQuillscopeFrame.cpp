@@ -1,0 +1,290 @@
+#include "gui/main_window/wxQuillscopeFrame.h"
+
+#include <wx/accel.h>
+#include <wx/menu.h>
+
+#include <algorithm>
+
+#include "gui/app/quillscope_app.h"
+#include "gui/model/item_text.h"
+#include "gui/model/row_filter.h"
+#include "gui/widgets/tool_art.h"
+#include "links/link.h"
+#include "links/serial_task.h"
+
+wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, const wxPoint& position,
+                                           const wxSize& size)
+    : AppFrame(parent, wxID_ANY, "Quillscope", wxDefaultPosition, wxSize(440, 275)) {
+    SetIcon(WindowIcon());
+
+    const std::vector<wxAcceleratorEntry> keys = AcceleratorEntries();
+    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
+    Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnLoadTrace, this, kLoadTraceCommand);
+    Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnSaveTrace, this, kSaveTraceCommand);
+    Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnFind, this, kFindCommand);
+    Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnFindNext, this, kFindNextCommand);
+    Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnGotoRow, this, kGotoRowCommand);
+    Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnTimeOrigin, this, kTimeOriginCommand);
+    Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnAbsoluteTime, this, kAbsoluteTimeCommand);
+    Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnToggleScroll, this, kToggleScrollCommand);
+
+    traceList->InsertColumn(kRowColumn, "Row", wxLIST_FORMAT_RIGHT, 42);
+    traceList->InsertColumn(kMessageColumn, "Message", wxLIST_FORMAT_LEFT);
+    traceList->InsertColumn(kTimeColumn, "Time (ms)", wxLIST_FORMAT_RIGHT, 70);
+    traceList->SetColumnWidth(kMessageColumn, traceList->GetClientSize().x - 128);
+    traceList->items.Show(rows);
+    traceList->items.timeOffset = 0;
+    traceList->rowColour = [this](long item, wxColour& background, wxColour& text) {
+        return ItemColours(rows, QuillscopeApp::Get()->config.filters, static_cast<int32_t>(item),
+                           background, text);
+    };
+
+    // 80 pixels, or more where the theme's font and size grip need it for "auto scroll".
+    scrollFieldWidth =
+        std::max(80, statusBar->GetTextExtent("auto scroll").x + 2 * statusBar->GetCharHeight());
+    SetStatusFields(wxString());
+    statusBar->SetStatusText("auto scroll", 1);
+    listView.SetLimitNotice([this](int32_t listed, long shown) { ShowListLimit(listed, shown); });
+    autoScroll = true;
+
+    wxRect field;
+    statusBar->GetFieldRect(0, field);
+    timeLine = new wxPanel(statusBar, wxID_ANY, wxPoint(field.x + 1, field.y + 1),
+                           wxSize(field.width - 2, field.height - 2),
+                           wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE, "panel");
+    timeLine->SetBackgroundColour(*wxBLACK);
+    timeLine->Hide();
+    timeLine->SetToolTip("Trace time-line. Click to scroll to that position.");
+    timeLine->Bind(wxEVT_PAINT, &wxQuillscopeAppFrame::OnTimeLinePaint, this);
+    timeLine->Bind(wxEVT_LEFT_UP, &wxQuillscopeAppFrame::OnTimeLineClick, this);
+    // The status bar lays out its fields in its own size event, which may come after ours.
+    statusBar->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        PlaceTimeLine();
+    });
+
+    LoadMessageFiles();
+
+    if (ReopenLink()) {
+        paused = false;
+    } else {
+        paused = true;
+        ShowPauseImage(true);
+    }
+    toolBar->Realize();
+
+    SetSize(size);
+    Move(position);
+
+    receiver = new SerialTask;
+    receiver->Launch();  // a thread that does not start simply never delivers anything
+
+    decodeTimer = std::make_unique<wxTimer>(this, kDecodeTimerId);
+    Bind(wxEVT_TIMER, &wxQuillscopeAppFrame::OnDecodeTimer, this, kDecodeTimerId);
+    decodeTimer->Start(kDecodeTimerPeriodMs, wxTIMER_CONTINUOUS);
+
+    absoluteTime = false;
+    lastGotoRow = 0;
+    // The pump was constructed at its start values: text state, level 0, no text row, timeBase 0.
+}
+
+wxQuillscopeAppFrame::~wxQuillscopeAppFrame() {
+    // Normally done by OnCloseWindow; also when the window goes without being closed.
+    if (decodeTimer) decodeTimer->Stop();
+    if (receiver != nullptr) {
+        SerialTask::Stop(receiver);
+        link_close();
+    }
+    msgfree(msgTable);
+}
+
+std::vector<wxAcceleratorEntry> wxQuillscopeAppFrame::AcceleratorEntries() {
+    return {
+        {wxACCEL_ALT, 'X', kExitTool},
+        {wxACCEL_ALT, 'P', kPauseTool},
+        {wxACCEL_ALT, 'L', kClearTool},
+        {wxACCEL_ALT, 'S', kSettingsTool},
+        {wxACCEL_ALT, 'R', kRunTool},
+        {wxACCEL_CTRL, 'O', kLoadTraceCommand},
+        {wxACCEL_CTRL, 'S', kSaveTraceCommand},
+        {wxACCEL_CTRL, 'F', kFindCommand},
+        {wxACCEL_NORMAL, WXK_F3, kFindNextCommand},
+        {wxACCEL_CTRL, 'G', kGotoRowCommand},
+        {wxACCEL_NORMAL, WXK_SCROLL, kToggleScrollCommand},
+    };
+}
+
+std::unique_ptr<wxMenu> wxQuillscopeAppFrame::MakeTraceMenu() {
+    auto menu = std::make_unique<wxMenu>();
+    menu->Append(kLoadTraceCommand, "Load trace file...",
+                 "Load an existing trace file in the viewer");
+    menu->Append(kSaveTraceCommand, "Save trace file...", "Save the current traces in a file");
+    menu->AppendSeparator();
+    menu->Append(kFindCommand, "Find...\tCtrl+F", "Search for text");
+    menu->Append(kFindNextCommand, "Find next\tF3", "Find the next matching entry");
+    menu->Append(kGotoRowCommand, "Goto row...\tCtrl+G", "Go to a row number");
+    menu->AppendSeparator();
+    menu->Append(kTimeOriginCommand, "Set time origin (show relative time)",
+                 "Make time of other traces relative to this trace");
+    menu->Append(kAbsoluteTimeCommand, "Show absolute time",
+                 "Show the real time (wall clock time) of the trace messages");
+    return menu;
+}
+
+void wxQuillscopeAppFrame::OpenConfiguredLink() {
+    const ConfigRecord& config = QuillscopeApp::Get()->config;
+    link_open(config.Port.fn_str(), static_cast<uint32_t>(config.Baud));
+}
+
+bool wxQuillscopeAppFrame::ShowLinkState() {
+    const ConfigRecord& config = QuillscopeApp::Get()->config;
+    if (link_isopen()) {
+        SetStatusText(wxString::Format("Listening at %s : %d", config.Port, config.Baud), 0);
+        return true;
+    }
+    SetStatusText("Failed to open port " + config.Port, 0);
+    return false;
+}
+
+bool wxQuillscopeAppFrame::ReopenLink() {
+    OpenConfiguredLink();
+    return ShowLinkState();
+}
+
+void wxQuillscopeAppFrame::ShowPauseImage(bool resume) {
+    toolBar->SetToolNormalBitmap(kPauseTool, ToolImage(resume ? ToolArt::resume : ToolArt::pause));
+}
+
+void wxQuillscopeAppFrame::OnPause(wxCommandEvent&) {
+    paused = !paused;
+    if (paused) {
+        link_close();
+        if (receiver != nullptr) receiver->PauseClock();
+        ShowPauseImage(true);
+    } else {
+        OpenConfiguredLink();
+        // Whether or not the port opened: time goes on from where it stood at the pause.
+        if (receiver != nullptr) receiver->ResumeClock();
+        if (ShowLinkState()) {
+            ShowPauseImage(false);
+        } else {
+            timeLine->Hide();
+            paused = true;
+        }
+    }
+    toolBar->Realize();
+}
+
+void wxQuillscopeAppFrame::OnClear(wxCommandEvent&) {
+    ClearTrace();
+}
+
+void wxQuillscopeAppFrame::ClearTrace() {
+    rows.Clear();
+    DiscardMarks();
+    if (receiver != nullptr) receiver->Reset();
+    listView.DeleteAllItems();
+    traceList->items.timeOffset =
+        absoluteTime && receiver != nullptr ? -receiver->wallClockBase() : 0;
+    pump.Clear();
+    timeLine->Hide();
+}
+
+void wxQuillscopeAppFrame::OnExit(wxCommandEvent&) {
+    Close(false);
+}
+
+void wxQuillscopeAppFrame::OnCloseWindow(wxCloseEvent& event) {
+    decodeTimer->Stop();
+    ClearTrace();
+    SerialTask::Stop(receiver);
+    link_close();
+    const wxPoint position = GetPosition();
+    const wxSize size = GetSize();
+    QuillscopeApp::Get()->SaveConfig(&position, &size, wxString());
+    event.Skip();
+}
+
+void wxQuillscopeAppFrame::OnSize(wxSizeEvent& event) {
+    event.Skip();
+    // The sizer would lay the list out after this handler; the column needs the new width now.
+    Layout();
+    traceList->SetColumnWidth(kMessageColumn, traceList->GetClientSize().x - 128);
+    if (listLimitText.empty()) {
+        PlaceTimeLine();
+    } else {
+        SetStatusFields(listLimitText);  // its width depends on the window's
+    }
+}
+
+void wxQuillscopeAppFrame::PlaceTimeLine() {
+    if (timeLine == nullptr) return;
+    wxRect field;
+    if (!statusBar->GetFieldRect(0, field)) return;
+    timeLine->SetSize(std::max(field.width - 2, 1), std::max(field.height - 2, 1));
+}
+
+void wxQuillscopeAppFrame::ShowListLimit(int32_t listed, long shown) {
+    const wxString text = wxString::FromUTF8(ListLimitText(listed, shown));
+    if (text == listLimitText) return;
+    SetStatusFields(text);
+}
+
+void wxQuillscopeAppFrame::SetStatusFields(const wxString& limitText) {
+    listLimitText = limitText;
+    if (limitText.empty()) {
+        const int widths[] = {-1, scrollFieldWidth};
+        statusBar->SetFieldsCount(2, widths);
+    } else {
+        // The whole text where the window is wide enough; a third of the bar stays for the
+        // time-line in any case (the bar shows a text it cuts as its tool tip). The bar spans
+        // the window, whose width is already the new one when the bar's is not yet.
+        const int barWidth = GetClientSize().x;
+        const int wanted = statusBar->GetTextExtent(limitText).x + 2 * statusBar->GetCharHeight();
+        const int room = std::max(0, barWidth - scrollFieldWidth - barWidth / 3);
+        const int widths[] = {-1, scrollFieldWidth, std::min(wanted, room)};
+        statusBar->SetFieldsCount(3, widths);
+        statusBar->SetStatusText(limitText, 2);
+    }
+    PlaceTimeLine();
+}
+
+void wxQuillscopeAppFrame::OnListItemSelected(wxListEvent& event) {
+    if (timeLine->IsShown()) timeLine->Refresh(true);
+    event.Skip();
+}
+
+void wxQuillscopeAppFrame::OnListPaint(wxPaintEvent& event) {
+    if (timeLine != nullptr && timeLine->IsShown()) timeLine->Refresh(true);
+    event.Skip();
+}
+
+void wxQuillscopeAppFrame::OnListRightDown(wxMouseEvent& event) {
+    wxWindow* area = traceList->ItemArea();
+    const wxPoint screen = area->ClientToScreen(event.GetPosition());
+    const long item = traceList->ItemAtY(traceList->ScreenToClient(screen).y);
+    if (item >= 0) traceList->SelectItem(item);
+    const std::unique_ptr<wxMenu> menu = MakeTraceMenu();
+    PopupMenu(menu.get(), ScreenToClient(screen));
+}
+
+void wxQuillscopeAppFrame::OnToggleScroll(wxCommandEvent&) {
+    autoScroll = !autoScroll;
+    SetStatusText(autoScroll ? "auto scroll" : "no scroll", 1);
+}
+
+void wxQuillscopeAppFrame::OnTimeOrigin(wxCommandEvent&) {
+    absoluteTime = false;
+    long position = traceList->SelectedItem();
+    if (position < 0) position = 0;
+    const long row = traceList->items.RowAt(position);
+    if (row < 0 || row >= static_cast<long>(rows.rowTime.size())) return;
+    traceList->items.timeOffset = rows.rowTime[static_cast<size_t>(row)];
+    traceList->Refresh();
+}
+
+void wxQuillscopeAppFrame::OnAbsoluteTime(wxCommandEvent&) {
+    absoluteTime = true;
+    traceList->items.timeOffset = receiver != nullptr ? -receiver->wallClockBase() : 0;
+    traceList->Refresh();
+}

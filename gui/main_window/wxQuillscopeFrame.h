@@ -1,0 +1,147 @@
+// The main window's behaviour. It owns what the viewer runs on: the row store, the reception
+// thread, the decode timer, the message table, the decoder state and the time-line, and it
+// opens and closes the link. Every command of the toolbar, the keys and the list's pop-up menu
+// reaches a handler here.
+//
+// The class spans several files, one per concern: wxQuillscopeFrame.cpp (construction, link,
+// pause, clear, close, list, pop-up menu, time display), frame_pump.cpp (decode timer, message
+// files), frame_time_line.cpp, frame_search.cpp, frame_trace_files.cpp, frame_tool.cpp and
+// frame_settings.cpp. Members are grouped the same way.
+//
+// The configuration comes from the application object (QuillscopeApp::Get). GUI thread only.
+#pragma once
+
+#include <wx/panel.h>
+#include <wx/timer.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/msglist.h"
+#include "gui/app/quillscope_app.h"
+#include "gui/main_window/app_frame_base.h"
+#include "gui/model/decoding_pump.h"
+#include "gui/model/row_store.h"
+#include "gui/model/time_line.h"
+#include "gui/widgets/virtual_list_ctrl.h"
+
+class SerialTask;
+class wxMenu;
+
+constexpr int kDecodeTimerId = 2000;
+constexpr int kDecodeTimerPeriodMs = 50;
+
+class wxQuillscopeAppFrame : public AppFrame {
+  public:
+    // position and size as stored; a component of -1 keeps what the layout chose.
+    wxQuillscopeAppFrame(wxWindow* parent, const wxPoint& position, const wxSize& size);
+    ~wxQuillscopeAppFrame() override;
+
+    // Empties the trace: rows, list items, time-line marks, decoder nesting, and the reception
+    // queue and clock. Leaves the link and `paused` alone.
+    void ClearTrace();
+    // Opens the configured link and shows the outcome in status field 0; true when it opened.
+    // The caller has closed the link before.
+    bool ReopenLink();
+
+    // The eleven key bindings of the window.
+    static std::vector<wxAcceleratorEntry> AcceleratorEntries();
+    // The list's pop-up menu.
+    static std::unique_ptr<wxMenu> MakeTraceMenu();
+
+    // The row store and the list as the plain pieces (pump, trace files, rebuild) fill them.
+    RowStore& Rows() { return rows; }
+    ListView& View() { return listView; }
+
+    // State that tests observe.
+    bool IsPaused() const { return paused; }
+    bool IsAutoScroll() const { return autoScroll; }
+    bool IsAbsoluteTime() const { return absoluteTime; }
+    SerialTask* Receiver() const { return receiver; }
+    VirtualListCtrl& TraceList() const { return *traceList; }
+    // What status field 2 says about the list's limit; empty when the list shows every row.
+    const wxString& ListLimitNotice() const { return listLimitText; }
+    wxPanel& TimeLine() const { return *timeLine; }
+    const wxTimer& DecodeTimer() const { return *decodeTimer; }
+    const TimeLineMarks& Marks() const { return marks; }
+    const wxString& SearchText() const { return searchText; }
+    int32_t LastGotoRow() const { return lastGotoRow; }
+
+    // Empties the message table and loads the configuration's message files again, showing
+    // each problem in a message box; rows already decoded keep their texts. The Settings
+    // command calls it after OK.
+    void ReloadMessageFiles();
+    const msgdef* MessageTable() const { return msgTable; }
+    const DecodingPump& Pump() const { return pump; }
+
+  protected:
+    void OnCloseWindow(wxCloseEvent& event) override;
+    void OnSize(wxSizeEvent& event) override;
+    void OnExit(wxCommandEvent& event) override;
+    void OnPause(wxCommandEvent& event) override;
+    void OnClear(wxCommandEvent& event) override;
+    void OnSettings(wxCommandEvent& event) override;  // frame_settings.cpp
+    void OnRunTool(wxCommandEvent& event) override;   // frame_tool.cpp
+    void OnListItemSelected(wxListEvent& event) override;
+    void OnListPaint(wxPaintEvent& event) override;
+    void OnListRightDown(wxMouseEvent& event) override;
+
+  private:
+    // Link and reception (wxQuillscopeFrame.cpp).
+    void OpenConfiguredLink();
+    bool ShowLinkState();
+    void ShowPauseImage(bool resume);
+    bool paused = false;
+    SerialTask* receiver = nullptr;  // detached thread: destroyed by the toolkit after Stop
+
+    // Row store and list (wxQuillscopeFrame.cpp).
+    void PlaceTimeLine();
+    // Status field 2, there only while the list shows fewer items than there are listed rows.
+    void ShowListLimit(int32_t listed, long shown);
+    void SetStatusFields(const wxString& limitText);
+    int scrollFieldWidth = 80;
+    wxString listLimitText;
+    void OnToggleScroll(wxCommandEvent& event);
+    RowStore rows;  // rowText, rowTime, visibleRows
+    TraceListView listView{*traceList};
+    bool autoScroll = true;
+
+    // Time display (wxQuillscopeFrame.cpp).
+    void OnTimeOrigin(wxCommandEvent& event);
+    void OnAbsoluteTime(wxCommandEvent& event);
+    bool absoluteTime = false;
+
+    // Decoding pump and message files (frame_pump.cpp).
+    void OnDecodeTimer(wxTimerEvent& event);
+    void LoadMessageFiles();
+    std::unique_ptr<wxTimer> decodeTimer;
+    msgdef* msgTable = nullptr;
+    // The decoder state, textRowOpen and timeBase; value formats are read from the
+    // configuration as each field completes.
+    DecodingPump pump{rows, listView, msgTable, QuillscopeApp::Get()->config, autoScroll};
+
+    // Time-line (frame_time_line.cpp).
+    void OnTimeLinePaint(wxPaintEvent& event);
+    void OnTimeLineClick(wxMouseEvent& event);
+    void DiscardMarks();
+    int64_t TimeLineElapsed() const;  // ClockTime - timeBase: the strip's right end
+    wxPanel* timeLine = nullptr;
+    TimeLineMarks marks;  // markTimes, markMasks, the folded count and the filter pens
+    TimeLinePicture timeLinePicture;
+    std::vector<uint8_t> timeLinePixels;
+
+    // Search and go-to-row (frame_search.cpp).
+    void OnFind(wxCommandEvent& event);
+    void OnFindNext(wxCommandEvent& event);
+    void OnGotoRow(wxCommandEvent& event);
+    // Asks for the search expression as Find does; false when the answer is empty.
+    bool AskSearchText();
+    void SearchForward();
+    wxString searchText;
+    int32_t lastGotoRow = 0;
+
+    // Trace files (frame_trace_files.cpp).
+    void OnLoadTrace(wxCommandEvent& event);
+    void OnSaveTrace(wxCommandEvent& event);
+};

@@ -1,0 +1,108 @@
+#include "gui/model/decoding_pump.h"
+
+#include "config/config_store.h"
+#include "core/value_format.h"
+#include "core/wire.h"
+#include "gui/model/list_view.h"
+#include "gui/model/row_filter.h"
+#include "gui/model/row_store.h"
+
+DecodingPump::DecodingPump(RowStore& rows, ListView& list, msgdef* const& msgTable,
+                           const ConfigRecord& config, const bool& autoScroll)
+    : rows_(rows), list_(list), msgTable_(msgTable), config_(config), autoScroll_(autoScroll) {}
+
+bool DecodingPump::Tick(const Dequeue& dequeue, bool paused, size_t maxPackets) {
+    unsigned char buffer[64];
+    bool data = false;
+    for (size_t taken = 0; taken < maxPackets; ++taken) {
+        int32_t stamp = 0;
+        const int length = dequeue(buffer, stamp);
+        if (length <= 0) break;
+        data = true;
+        DecodePacket(buffer, static_cast<size_t>(length), stamp);
+    }
+    if (paused) return false;
+    if (!data && --idleCountdown > 0) return false;
+    idleCountdown = kIdleTicksPerRefresh;
+    return true;
+}
+
+void DecodingPump::DecodePacket(const unsigned char* bytes, size_t count, int32_t stamp) {
+    stamp_ = stamp;
+    decoder.Decode(bytes, count, *this);
+}
+
+void DecodingPump::Clear() {
+    decoder.nestLevel = 0;
+    decoder.nestChange = 0;
+    textRowOpen = false;
+    stringHasRow_ = false;
+}
+
+int32_t DecodingPump::NewRowTime() {
+    if (rows_.RowCount() == 0) timeBase = stamp_;
+    // Stamps wrap after 24 days; the difference stays right across the wrap.
+    return static_cast<int32_t>(static_cast<uint32_t>(stamp_) - static_cast<uint32_t>(timeBase));
+}
+
+void DecodingPump::FieldStart(uint8_t header, int32_t level) {
+    if (wire::type_of(header) == wire::kString) stringHasRow_ = true;
+    if (wire::placement_of(header) == wire::kContinue && !textRowOpen) {
+        if (rows_.RowCount() == 0) {
+            timeBase = stamp_;
+            rows_.AppendRow(kPlaceholderRow, 0);
+            list_.SetItemCount(rows_.RowCount());
+        }
+        rows_.AppendToLastRow(" ");
+        return;
+    }
+    textRowOpen = false;
+    indent_.clear();
+    for (int32_t i = 0; i < level; ++i)
+        indent_.append(levelIndent);
+    rows_.AppendRow(indent_, NewRowTime());
+}
+
+void DecodingPump::ValueOutput(uint8_t header, const uint8_t* payload) {
+    const ViewerFormats formats{config_.fmtSigned, config_.fmtUnsigned, config_.fmtReal32,
+                                config_.fmtReal64};
+    value_.clear();
+    format_viewer_value(wire::type_of(header), payload, formats, msgTable_, value_);
+    rows_.AppendToLastRow(value_);
+    RowChanged(rows_.RowCount() - 1);
+}
+
+void DecodingPump::StringCharacters(const uint8_t* chars, size_t count, bool complete) {
+    const bool hasRow = stringHasRow_ && rows_.RowCount() > 0;
+    if (complete) stringHasRow_ = false;
+    if (!hasRow) return;
+    rows_.AppendToLastRow(std::string_view(reinterpret_cast<const char*>(chars), count));
+    RowChanged(rows_.RowCount() - 1);
+}
+
+void DecodingPump::PlainCharacters(const uint8_t* chars, size_t count) {
+    if (!textRowOpen) {
+        const int32_t row = rows_.AppendRow({}, NewRowTime());
+        if (!config_.fltExclusive) List(row);
+        textRowOpen = true;
+    }
+    rows_.AppendToLastRow(std::string_view(reinterpret_cast<const char*>(chars), count));
+    const int32_t row = rows_.RowCount() - 1;
+    if (rows_.ListedCount() > 0 && rows_.visibleRows.back() == row)
+        list_.RepaintItem(rows_.ListedCount() - 1);
+}
+
+void DecodingPump::RowChanged(int32_t row) {
+    if (rows_.ListedCount() > 0 && rows_.visibleRows.back() >= row) {
+        list_.RepaintItem(rows_.ListedCount() - 1);
+        return;
+    }
+    if (!RowIsListed(config_, rows_.rowText[static_cast<size_t>(row)])) return;
+    List(row);
+}
+
+void DecodingPump::List(int32_t row) {
+    rows_.ListRow(row);
+    list_.SetItemCount(rows_.ListedCount());
+    if (autoScroll_) list_.MakeVisible(rows_.ListedCount() - 1);
+}

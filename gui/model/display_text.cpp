@@ -1,0 +1,111 @@
+#include "gui/model/display_text.h"
+
+namespace {
+
+// 0x80 to 0x9F; every other byte is the code point of the same number.
+constexpr char16_t kHigh[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+// The control picture of a byte that would break the row's line, or 0.
+char32_t line_break_picture(unsigned char byte) {
+    return byte == 0 || (byte >= 0x0A && byte <= 0x0D) ? 0x2400 + byte : 0;
+}
+
+constexpr char32_t kNewlinePicture = 0x2424;
+
+// U+0085, U+2028 and U+2029 in UTF-8.
+bool unicode_line_break(std::string_view sequence) {
+    return sequence == "\xC2\x85" || sequence == "\xE2\x80\xA8" || sequence == "\xE2\x80\xA9";
+}
+
+bool continuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// The length of the well-formed UTF-8 sequence at bytes[at] (2 to 4), or 0 when there is none.
+// Overlong forms, surrogates and code points above U+10FFFF are not well-formed.
+size_t sequence_length(std::string_view bytes, size_t at) {
+    const auto b = [&](size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+    const size_t left = bytes.size() - at;
+    const unsigned char lead = b(0);
+    if (lead >= 0xC2 && lead <= 0xDF) return left >= 2 && continuation(b(1)) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (left < 3 || !continuation(b(1)) || !continuation(b(2))) return 0;
+        if (lead == 0xE0 && b(1) < 0xA0) return 0;  // overlong
+        if (lead == 0xED && b(1) > 0x9F) return 0;  // surrogate
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (left < 4 || !continuation(b(1)) || !continuation(b(2)) || !continuation(b(3))) return 0;
+        if (lead == 0xF0 && b(1) < 0x90) return 0;  // overlong
+        if (lead == 0xF4 && b(1) > 0x8F) return 0;  // above U+10FFFF
+        return 4;
+    }
+    return 0;
+}
+
+// Code points below U+10000 are all this conversion produces for single bytes.
+void append_utf8(char32_t code, std::string& out) {
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
+}  // namespace
+
+char32_t Windows1252CodePoint(unsigned char byte) {
+    return byte >= 0x80 && byte <= 0x9F ? kHigh[byte - 0x80] : byte;
+}
+
+void AppendDisplayUtf8(std::string_view bytes, std::string& out) {
+    out.reserve(out.size() + bytes.size() + bytes.size() / 2);
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const unsigned char lead = static_cast<unsigned char>(bytes[at]);
+        if (lead < 0x80) {
+            if (const char32_t picture = line_break_picture(lead))
+                append_utf8(picture, out);
+            else
+                out.push_back(static_cast<char>(lead));
+            ++at;
+            continue;
+        }
+        const size_t length = sequence_length(bytes, at);
+        if (length == 0) {
+            append_utf8(Windows1252CodePoint(lead), out);
+            ++at;
+            continue;
+        }
+        const std::string_view sequence = bytes.substr(at, length);
+        if (unicode_line_break(sequence))
+            append_utf8(kNewlinePicture, out);
+        else
+            out.append(sequence);
+        at += length;
+    }
+}
+
+std::string_view DisplayUtf8(std::string_view bytes, std::string& scratch) {
+    bool same = true;
+    for (const char c : bytes) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 || line_break_picture(byte) != 0) {
+            same = false;
+            break;
+        }
+    }
+    if (same) return bytes;
+    scratch.clear();
+    AppendDisplayUtf8(bytes, scratch);
+    return scratch;
+}

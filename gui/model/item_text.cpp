@@ -1,0 +1,59 @@
+#include "gui/model/item_text.h"
+
+#include <cstdio>
+#include <string>
+
+#include "gui/model/time_text.h"
+
+long TraceItems::RowAt(long position) const {
+    if (positionMap != nullptr && position >= 0 &&
+        position < static_cast<long>(positionMap->size()))
+        return (*positionMap)[static_cast<size_t>(position)];
+    return position;
+}
+
+std::string_view TraceItems::Text(long position, long column, std::string& scratch) const {
+    const long row = RowAt(position);
+    const bool inStore =
+        textList != nullptr && row >= 0 && row < static_cast<long>(textList->size());
+    switch (column) {
+        case kRowColumn: {
+            if (textList == nullptr) return {};
+            char number[24];
+            const int length = std::snprintf(number, sizeof number, "%ld", row + 1);
+            scratch.assign(number, static_cast<size_t>(length));
+            return scratch;
+        }
+        case kMessageColumn:
+            if (textList == nullptr) return "???";
+            if (!inStore) return "-";
+            return (*textList)[static_cast<size_t>(row)];
+        case kTimeColumn:
+            if (!inStore || timeList == nullptr || row >= static_cast<long>(timeList->size()))
+                return {};
+            // Row times and the offset are 32-bit; their difference wraps as 32-bit time does.
+            scratch = TimeText(
+                static_cast<int32_t>(static_cast<uint32_t>((*timeList)[static_cast<size_t>(row)]) -
+                                     static_cast<uint32_t>(timeOffset)));
+            return scratch;
+        default:
+            return {};
+    }
+}
+
+namespace {
+
+std::string Grouped(long long number) {
+    std::string digits = std::to_string(number);
+    for (size_t at = digits.size(); at > 3 && digits[at - 4] != '-'; at -= 3)
+        digits.insert(at - 3, 1, ',');
+    return digits;
+}
+
+}  // namespace
+
+std::string ListLimitText(int32_t listed, long shown) {
+    if (listed <= shown) return {};
+    return "Showing the first " + Grouped(shown) + " of " + Grouped(listed) +
+           " rows (all are kept)";
+}

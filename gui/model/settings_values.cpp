@@ -1,0 +1,111 @@
+#include "gui/model/settings_values.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+#include "config/msgfile_list.h"
+
+namespace {
+
+// The longest value of a line in the settings file: 511 bytes less "Project=" and CR LF.
+constexpr size_t kProjectValueRoom = 511 - 8 - 2;
+
+// The bytes the settings file spends on the name as the value of Project (quoted when it
+// holds '"', ';' or '#', each '"' escaped). The section header "[p." name "]" has more room.
+size_t StoredProjectLength(const wxScopedCharBuffer& utf8) {
+    std::string_view bytes(utf8.data(), utf8.length());
+    if (bytes.find_first_of("\";#") == std::string_view::npos) return bytes.size();
+    return bytes.size() + 2 + static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '"'));
+}
+
+bool HoldsControlCharacter(const wxString& name) {
+    return std::any_of(name.begin(), name.end(),
+                       [](wxUniChar c) { return c.GetValue() < 32 || c.GetValue() == 127; });
+}
+
+}  // namespace
+
+wxArrayString ConfigNamesToShow(const wxArrayString& stored) {
+    if (!stored.empty()) return stored;
+    wxArrayString names;
+    names.Add("Default");
+    return names;
+}
+
+wxString CheckNewConfigName(const wxString& name, const wxArrayString& listed) {
+    for (const wxString& other : listed) {
+        if (other.IsSameAs(name, false))
+            return wxString::Format(
+                "A configuration named \"%s\" already exists.\nPlease choose another name.", other);
+    }
+    if (name.Find(']') != wxNOT_FOUND || HoldsControlCharacter(name))
+        return "A configuration name cannot contain \"]\", a line break or another control "
+               "character.\nPlease choose another name.";
+    if (name.StartsWith(" ") || name.EndsWith(" "))
+        return "A configuration name cannot begin or end with a space.\nPlease choose another "
+               "name.";
+    if (StoredProjectLength(name.utf8_str()) > kProjectValueRoom)
+        return "This name is too long to be stored in the settings file.\nPlease choose a "
+               "shorter name.";
+    return wxString();
+}
+
+bool IsDongleName(const wxString& port) {
+    return port.StartsWith("dongle");
+}
+
+int ShownEntry(const wxArrayString& entries, const wxString& value) {
+    if (entries.empty()) return wxNOT_FOUND;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].IsSameAs(value, false)) return static_cast<int>(i);
+    }
+    return 0;
+}
+
+int FormatOption(long format) {
+    return format == 0 ? 0 : 1;
+}
+
+StoreResult StoreSettings(const SettingsControls& controls, ConfigRecord& record,
+                          const std::function<void(const wxString& message)>& inform) {
+    const int portCount = static_cast<int>(controls.portNames.size());
+    int port = controls.portSelection;
+    if (port == wxNOT_FOUND && portCount == 1) port = 0;
+    if (port < 0 || port >= portCount) return StoreResult::InvalidPort;
+    const wxString& portName = controls.portNames[static_cast<size_t>(port)];
+    const bool dongle = IsDongleName(portName);
+    if (controls.baudText.empty() && !dongle) return StoreResult::InvalidBaud;
+
+    record.Port = portName;
+    if (!controls.baudText.empty())
+        record.Baud = static_cast<int32_t>(std::strtol(controls.baudText.utf8_str(), nullptr, 10));
+    record.Tool = controls.tool;
+    record.AutoClear = controls.autoClear;
+    record.MsgFiles = WriteMsgFileList(controls.messageFiles);
+
+    bool anyEnabled = false;
+    for (int n = 0; n < kFilterCount; ++n) {
+        const FilterControls& filter = controls.filters[static_cast<size_t>(n)];
+        FilterEntry& entry = record.filters[static_cast<size_t>(n)];
+        if (!SetFilter(entry, filter.ticked, filter.expression, filter.colour) && inform)
+            inform(wxString::Format(
+                "Filter %d has been disabled, because it contains a syntax error.", n + 1));
+        anyEnabled = anyEnabled || entry.enabled;
+    }
+
+    record.fltExclusive = controls.exclusive;
+    if (controls.exclusive && !anyEnabled) {
+        if (inform)
+            inform(
+                "The \"Exclusive\" option (to hide unmatched strings) has been disabled,\nas "
+                "there are no (valid & active) filters.");
+        record.fltExclusive = false;
+    }
+
+    record.fmtSigned = controls.signedOption;
+    record.fmtUnsigned = controls.unsignedOption;
+    record.fmtReal32 = controls.real32Option;
+    record.fmtReal64 = controls.real64Option;
+    return StoreResult::Stored;
+}

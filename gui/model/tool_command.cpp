@@ -1,0 +1,49 @@
+#include "gui/model/tool_command.h"
+
+std::string_view ToolProgramPart(std::string_view command) {
+    return command.substr(0, command.find(' '));
+}
+
+std::string ToolFolderPart(std::string_view command) {
+    const std::string_view program = ToolProgramPart(command);
+    const size_t slash = program.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    return std::string(program.substr(0, slash == 0 ? 1 : slash));
+}
+
+namespace {
+
+std::string absolute(const std::string& path, const std::string& base) {
+    if (!path.empty() && path.front() == '/') return path;
+    if (!base.empty() && base.back() == '/') return base + path;
+    return base + "/" + path;
+}
+
+}  // namespace
+
+ToolLaunch PlanToolLaunch(std::string_view command, const std::string& viewerFolder) {
+    ToolLaunch launch;
+    const std::string folder = ToolFolderPart(command);
+    if (folder.empty()) return launch;
+    const std::string full = absolute(folder, viewerFolder);
+    if (!IsUsableFolder(full)) return launch;
+    launch.workingFolder = full;
+    const std::string program(ToolProgramPart(command));
+    if (program.front() != '/') launch.program = absolute(program, viewerFolder);
+    return launch;
+}
+
+bool CanStartProgram(const std::string& program, const std::string& folder,
+                     const char* searchPath) {
+    if (program.empty()) return false;
+    if (program.find('/') != std::string::npos) return IsStartableFile(absolute(program, folder));
+    std::string_view entries = searchPath != nullptr ? searchPath : "/bin:/usr/bin";
+    for (;;) {
+        const size_t colon = entries.find(':');
+        const std::string entry(entries.substr(0, colon));
+        if (IsStartableFile(absolute(program, entry.empty() ? folder : absolute(entry, folder))))
+            return true;
+        if (colon == std::string_view::npos) return false;
+        entries.remove_prefix(colon + 1);
+    }
+}

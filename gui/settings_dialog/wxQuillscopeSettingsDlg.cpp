@@ -1,0 +1,236 @@
+#include "gui/settings_dialog/wxQuillscopeSettingsDlg.h"
+
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/textdlg.h>
+
+#include <array>
+#include <utility>
+
+#include "config/msgfile_list.h"
+#include "gui/model/dialog_folders.h"
+#include "gui/model/settings_values.h"
+#include "links/portscan.h"
+
+namespace {
+
+const char kCaption[] = "Quillscope";
+
+wxArrayString ItemsOf(const wxItemContainerImmutable& control) {
+    wxArrayString items;
+    for (unsigned int i = 0; i < control.GetCount(); ++i)
+        items.Add(control.GetString(i));
+    return items;
+}
+
+}  // namespace
+
+wxQuillscopeSettingsDlg::wxQuillscopeSettingsDlg(wxWindow* parent, ConfigFile& file,
+                                                 ConfigRecord& record, PortLister ports)
+    : SettingsDlg(parent, wxID_ANY, "Settings", wxDefaultPosition, wxDefaultSize,
+                  wxDEFAULT_DIALOG_STYLE),
+      file_(file),
+      record_(record),
+      listPorts_(ports ? std::move(ports) : PortLister([] { return ScanPorts(); })) {}
+
+std::array<wxQuillscopeSettingsDlg::FilterRow, kFilterCount> wxQuillscopeSettingsDlg::FilterRows()
+    const {
+    return {{{filterCheck1, filterText1, filterColour1},
+             {filterCheck2, filterText2, filterColour2},
+             {filterCheck3, filterText3, filterColour3},
+             {filterCheck4, filterText4, filterColour4},
+             {filterCheck5, filterText5, filterColour5}}};
+}
+
+void wxQuillscopeSettingsDlg::ConfigToControls(const wxString& name) {
+    if (!name.empty()) LoadConfig(file_, record_, nullptr, nullptr, name);
+
+    int baud = ShownEntry(ItemsOf(*baudChoice), wxString::Format("%d", record_.Baud));
+    baudChoice->SetSelection(baud);
+
+    portNames.clear();
+    for (const std::string& port : listPorts_())
+        portNames.Add(wxString::FromUTF8(port.data(), port.size()));
+    portChoice->Clear();
+    portChoice->Append(portNames);
+    int port = ShownEntry(portNames, record_.Port);
+    if (port != wxNOT_FOUND) portChoice->SetSelection(port);
+
+    toolText->ChangeValue(record_.Tool);
+    autoClearCheck->SetValue(record_.AutoClear);
+
+    messageFileList->Clear();
+    wxArrayString files = ReadMsgFileList(record_.MsgFiles);
+    if (!files.empty()) messageFileList->Append(files);
+
+    const auto rows = FilterRows();
+    for (size_t n = 0; n < kFilterCount; ++n) {
+        const FilterEntry& filter = record_.filters[n];
+        rows[n].check->SetValue(filter.enabled);
+        rows[n].text->ChangeValue(filter.expression);
+        // A picker cannot show "no colour" (a stored text that named none): it keeps the
+        // colour it shows, which is then stored.
+        if (filter.colour.IsOk()) rows[n].colour->SetColour(filter.colour);
+    }
+
+    exclusiveCheck->SetValue(record_.fltExclusive);
+    signedRadio->SetSelection(FormatOption(record_.fmtSigned));
+    unsignedRadio->SetSelection(FormatOption(record_.fmtUnsigned));
+    real32Radio->SetSelection(FormatOption(record_.fmtReal32));
+    real64Radio->SetSelection(FormatOption(record_.fmtReal64));
+}
+
+void wxQuillscopeSettingsDlg::ControlsToConfig(const wxString& name) {
+    SettingsControls controls;
+    controls.portNames = portNames;
+    controls.portSelection = portChoice->GetSelection();
+    if (baudChoice->GetSelection() != wxNOT_FOUND)
+        controls.baudText =
+            baudChoice->GetString(static_cast<unsigned>(baudChoice->GetSelection()));
+    controls.tool = toolText->GetValue();
+    controls.autoClear = autoClearCheck->GetValue();
+    controls.messageFiles = ItemsOf(*messageFileList);
+
+    const auto rows = FilterRows();
+    for (size_t n = 0; n < kFilterCount; ++n)
+        controls.filters[n] = {rows[n].check->GetValue(), rows[n].text->GetValue(),
+                               rows[n].colour->GetColour()};
+
+    controls.exclusive = exclusiveCheck->GetValue();
+    controls.signedOption = signedRadio->GetSelection();
+    controls.unsignedOption = unsignedRadio->GetSelection();
+    controls.real32Option = real32Radio->GetSelection();
+    controls.real64Option = real64Radio->GetSelection();
+
+    // The filter and Exclusive notices have no parent, unlike the errors that stop storing.
+    StoreResult result = StoreSettings(controls, record_, [](const wxString& message) {
+        wxMessageBox(message, kCaption, wxOK | wxICON_INFORMATION, nullptr);
+    });
+    switch (result) {
+        case StoreResult::InvalidPort:
+            wxMessageBox("Invalid COM port selection.\nPlease verify the settings.", kCaption,
+                         wxOK | wxICON_ERROR, this);
+            return;
+        case StoreResult::InvalidBaud:
+            wxMessageBox("Invalid Baud rate selection.\nPlease verify the settings.", kCaption,
+                         wxOK | wxICON_ERROR, this);
+            return;
+        case StoreResult::Stored:
+            break;
+    }
+    if (!name.empty()) SaveConfig(file_, record_, nullptr, nullptr, name);
+}
+
+void wxQuillscopeSettingsDlg::SelectConfigRow(const wxString& name) {
+    int row = configList->FindString(name, false);
+    configList->SetSelection(row);
+    removeConfigButton->Enable(row != wxNOT_FOUND);
+}
+
+void wxQuillscopeSettingsDlg::Finish(int result) {
+    if (IsModal()) {
+        EndModal(result);
+    } else {
+        SetReturnCode(result);
+        Hide();
+    }
+}
+
+void wxQuillscopeSettingsDlg::OnDialogInit(wxInitDialogEvent& event) {
+    configList->Clear();
+    configList->Append(ConfigNamesToShow(ListConfigs(file_)));
+    shownConfig = record_.configName;
+    SelectConfigRow(shownConfig);
+    ConfigToControls(shownConfig);
+    notebook->SetSelection(0);
+    event.Skip();
+}
+
+void wxQuillscopeSettingsDlg::OnConfigSelected(wxCommandEvent&) {
+    ControlsToConfig(shownConfig);
+    int row = configList->GetSelection();
+    shownConfig = row != wxNOT_FOUND ? configList->GetString(static_cast<unsigned>(row)) : "";
+    if (row != wxNOT_FOUND) ConfigToControls(shownConfig);
+    removeConfigButton->Enable(row != wxNOT_FOUND);
+}
+
+void wxQuillscopeSettingsDlg::OnAddConfig(wxCommandEvent&) {
+    wxString name = wxGetTextFromUser("Please give a name for the new configuration",
+                                      "New configuration", wxEmptyString, this);
+    if (name.empty()) return;
+    wxString problem = CheckNewConfigName(name, ItemsOf(*configList));
+    if (!problem.empty()) {
+        wxMessageBox(problem, "New configuration", wxOK | wxICON_ERROR, this);
+        return;
+    }
+
+    ControlsToConfig(shownConfig);
+    configList->Append(name);
+    record_.configName = name;
+    SelectConfigRow(name);
+    shownConfig = name;
+}
+
+void wxQuillscopeSettingsDlg::OnRemoveConfig(wxCommandEvent&) {
+    int row = configList->GetSelection();
+    if (row == wxNOT_FOUND) return;
+    const wxString name = configList->GetString(static_cast<unsigned>(row));
+
+    if (configList->GetCount() == 1 && name == "Default") {
+        wxMessageBox(
+            "The \"Default\" configuration cannot be removed if it is the only "
+            "configuration",
+            "Remove", wxOK | wxICON_INFORMATION, this);
+        return;
+    }
+    if (wxMessageBox("Please confirm: do you wish to remove configuration " + name + "?", "Remove",
+                     wxYES_NO | wxICON_QUESTION, this) != wxYES)
+        return;
+
+    configList->Delete(static_cast<unsigned>(row));
+    RemoveConfig(file_, name);
+    if (configList->IsEmpty()) configList->Append("Default");
+
+    int selected = configList->FindString("Default", false);
+    if (selected == wxNOT_FOUND) selected = 0;
+    configList->SetSelection(selected);
+    shownConfig = configList->GetString(static_cast<unsigned>(selected));
+    removeConfigButton->Enable(true);
+}
+
+void wxQuillscopeSettingsDlg::OnPortSelected(wxCommandEvent& event) {
+    int port = portChoice->GetSelection();
+    if (port == wxNOT_FOUND && portChoice->GetCount() == 1) port = 0;
+    if (port != wxNOT_FOUND && static_cast<size_t>(port) < portNames.size())
+        baudChoice->Enable(!IsDongleName(portNames[static_cast<size_t>(port)]));
+    event.Skip();
+}
+
+void wxQuillscopeSettingsDlg::OnAddFile(wxCommandEvent&) {
+    wxFileDialog dialog(this, "Trace message file", RememberedFolder(file_, kMessageFileFolderKey),
+                        wxEmptyString,
+                        "C/C++ header files (*.h, *.hpp)|*.h;*.hpp|All files (*.*)|*", wxFD_OPEN);
+    if (dialog.ShowModal() != wxID_OK) return;
+    RememberFolderOf(file_, kMessageFileFolderKey, dialog.GetPath());
+    messageFileList->Append(dialog.GetPath());
+}
+
+void wxQuillscopeSettingsDlg::OnRemoveFile(wxCommandEvent&) {
+    int row = messageFileList->GetSelection();
+    if (row != wxNOT_FOUND) messageFileList->Delete(static_cast<unsigned>(row));
+}
+
+void wxQuillscopeSettingsDlg::OnCancelButton(wxCommandEvent&) {
+    Finish(wxID_CANCEL);
+}
+
+void wxQuillscopeSettingsDlg::OnOkButton(wxCommandEvent&) {
+    wxString name;
+    int row = configList->GetSelection();
+    if (row != wxNOT_FOUND) {
+        name = configList->GetString(static_cast<unsigned>(row));
+        record_.configName = name;
+    }
+    ControlsToConfig(name);
+    Finish(wxID_OK);
+}

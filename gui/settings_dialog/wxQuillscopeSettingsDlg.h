@@ -1,0 +1,70 @@
+// wxQuillscopeSettingsDlg: the settings dialog as the user meets it.
+//
+// Moves values between the controls of SettingsDlg and the viewer's live configuration record,
+// and lets the user pick, add and remove the named configurations of the settings file. Picking
+// another configuration stores the shown values under the one they were shown for; OK stores
+// them under the selected one and makes it current. The dialog neither opens the link nor
+// reloads message files: the caller applies the record after OK.
+//
+// The dialog keeps references to the settings file and the record, which must outlive it; it
+// owns nothing else. Create it for one use, show it modally, destroy it. GUI thread only.
+#pragma once
+
+#include <wx/arrstr.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "config/config_store.h"
+#include "gui/settings_dialog/settings_dlg_base.h"
+
+class wxQuillscopeSettingsDlg : public SettingsDlg {
+  public:
+    // The present ports, trace dongles first; asked again each time a configuration is shown.
+    using PortLister = std::function<std::vector<std::string>()>;
+
+    // ports defaults to the system's port scan (ScanPorts).
+    wxQuillscopeSettingsDlg(wxWindow* parent, ConfigFile& file, ConfigRecord& record,
+                            PortLister ports = {});
+
+  protected:
+    void OnDialogInit(wxInitDialogEvent& event) override;
+    void OnConfigSelected(wxCommandEvent& event) override;
+    void OnAddConfig(wxCommandEvent& event) override;
+    void OnRemoveConfig(wxCommandEvent& event) override;
+    void OnPortSelected(wxCommandEvent& event) override;
+    void OnAddFile(wxCommandEvent& event) override;
+    void OnRemoveFile(wxCommandEvent& event) override;
+    void OnCancelButton(wxCommandEvent& event) override;
+    void OnOkButton(wxCommandEvent& event) override;
+
+  private:
+    struct FilterRow {
+        wxCheckBox* check;
+        wxTextCtrl* text;
+        wxColourPickerCtrl* colour;
+    };
+    std::array<FilterRow, kFilterCount> FilterRows() const;
+
+    // Shows a configuration; a non-empty name is loaded first and becomes the current one.
+    void ConfigToControls(const wxString& name);
+    // Checks the controls and stores them into the record; a non-empty name then saves the
+    // record under it. Nothing is stored after an invalid port or baud rate.
+    void ControlsToConfig(const wxString& name);
+
+    // Selects the configList row with that text (letter case ignored), if there is one, and
+    // enables removeConfigButton exactly when a row is selected.
+    void SelectConfigRow(const wxString& name);
+    // Closes the dialog with the result, also when it was not shown modally.
+    void Finish(int result);
+
+    ConfigFile& file_;
+    ConfigRecord& record_;
+    PortLister listPorts_;
+
+  protected:
+    wxArrayString portNames;  // the entries of portChoice, in order
+    wxString shownConfig;     // the configuration the controls' values belong to
+};

@@ -1,0 +1,299 @@
+#include "gui/widgets/tool_art.h"
+
+#include <wx/brush.h>
+#include <wx/font.h>
+#include <wx/graphics.h>
+#include <wx/image.h>
+#include <wx/pen.h>
+#include <wx/settings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+const wxColour kOutline(40, 40, 48);
+
+// A transparent image and a graphics context drawing into it; the drawing lands in the image
+// when the context goes.
+struct Canvas {
+    wxImage image;
+    std::unique_ptr<wxGraphicsContext> gc;
+
+    Canvas(int width, int height) : image(width, height) {
+        image.InitAlpha();
+        std::fill_n(image.GetAlpha(), width * height, 0);
+        gc.reset(wxGraphicsContext::Create(image));
+        gc->SetAntialiasMode(wxANTIALIAS_DEFAULT);
+        gc->SetInterpolationQuality(wxINTERPOLATION_BEST);
+    }
+    wxImage Finish() {
+        gc.reset();
+        return image;
+    }
+};
+
+void Stroke(wxGraphicsContext& gc, const wxGraphicsPath& path, const wxColour& colour,
+            double width) {
+    wxGraphicsPenInfo info(colour, width);
+    info.Cap(wxCAP_ROUND).Join(wxJOIN_ROUND);
+    gc.SetPen(gc.CreatePen(info));
+    gc.StrokePath(path);
+}
+
+void FillOutlined(wxGraphicsContext& gc, const wxGraphicsPath& path, const wxColour& fill,
+                  double outline = 1.0) {
+    gc.SetBrush(wxBrush(fill));
+    wxGraphicsPenInfo info(kOutline, outline);
+    info.Join(wxJOIN_ROUND);
+    gc.SetPen(gc.CreatePen(info));
+    gc.DrawPath(path);
+}
+
+// A filled circle with a lighter top half, so that it reads as a button on any background.
+void Disc(wxGraphicsContext& gc, double cx, double cy, double r, const wxColour& top,
+          const wxColour& bottom) {
+    wxGraphicsPath path = gc.CreatePath();
+    path.AddCircle(cx, cy, r);
+    gc.SetBrush(gc.CreateLinearGradientBrush(cx, cy - r, cx, cy + r, top, bottom));
+    wxGraphicsPenInfo info(kOutline, 1.0);
+    gc.SetPen(gc.CreatePen(info));
+    gc.DrawPath(path);
+}
+
+// An arc from start to end (radians, clockwise on screen) ending in an arrow head.
+void ArcArrow(wxGraphicsContext& gc, double cx, double cy, double r, double start, double end,
+              const wxColour& colour, double width) {
+    wxGraphicsPath arc = gc.CreatePath();
+    arc.AddArc(cx, cy, r, start, end, true);
+    // Outline first, the colour over it: the arrow shows on light and dark backgrounds.
+    Stroke(gc, arc, kOutline, width + 2.0);
+    Stroke(gc, arc, colour, width);
+
+    const double px = cx + r * std::cos(end);
+    const double py = cy + r * std::sin(end);
+    const double tx = -std::sin(end);  // direction of travel at the end
+    const double ty = std::cos(end);
+    const double nx = std::cos(end);  // outwards
+    const double ny = std::sin(end);
+    const double head = width * 2.0;
+    wxGraphicsPath tip = gc.CreatePath();
+    tip.MoveToPoint(px + tx * head * 1.2, py + ty * head * 1.2);
+    tip.AddLineToPoint(px + nx * head, py + ny * head);
+    tip.AddLineToPoint(px - nx * head, py - ny * head);
+    tip.CloseSubpath();
+    FillOutlined(gc, tip, colour);
+}
+
+void DrawExit(wxGraphicsContext& gc) {
+    wxGraphicsPath square = gc.CreatePath();
+    square.AddRoundedRectangle(3.5, 3.5, 17, 17, 3);
+    gc.SetBrush(
+        gc.CreateLinearGradientBrush(0, 3, 0, 21, wxColour(238, 72, 62), wxColour(190, 30, 30)));
+    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(wxColour(110, 14, 14), 1.0)));
+    gc.DrawPath(square);
+    wxGraphicsPath cross = gc.CreatePath();
+    cross.MoveToPoint(8.5, 8.5);
+    cross.AddLineToPoint(15.5, 15.5);
+    cross.MoveToPoint(15.5, 8.5);
+    cross.AddLineToPoint(8.5, 15.5);
+    Stroke(gc, cross, *wxWHITE, 2.6);
+}
+
+const wxColour kBlueTop(88, 156, 240);
+const wxColour kBlueBottom(24, 92, 200);
+
+void DrawPause(wxGraphicsContext& gc) {
+    Disc(gc, 12, 12, 9.5, kBlueTop, kBlueBottom);
+    gc.SetPen(*wxTRANSPARENT_PEN);
+    gc.SetBrush(*wxWHITE_BRUSH);
+    gc.DrawRoundedRectangle(8.0, 7.0, 2.9, 10, 0.8);
+    gc.DrawRoundedRectangle(13.1, 7.0, 2.9, 10, 0.8);
+}
+
+void DrawResume(wxGraphicsContext& gc) {
+    Disc(gc, 12, 12, 9.5, kBlueTop, kBlueBottom);
+    wxGraphicsPath play = gc.CreatePath();
+    play.MoveToPoint(9.5, 7.0);
+    play.AddLineToPoint(17.0, 12.0);
+    play.AddLineToPoint(9.5, 17.0);
+    play.CloseSubpath();
+    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(*wxWHITE, 1.0).Join(wxJOIN_ROUND)));
+    gc.SetBrush(*wxWHITE_BRUSH);
+    gc.DrawPath(play);
+}
+
+void DrawClear(wxGraphicsContext& gc) {
+    // Most of a turn, open on the right, the head at the upper right.
+    ArcArrow(gc, 12, 12, 7.0, 0.12 * kPi, 1.72 * kPi, wxColour(245, 166, 35), 2.6);
+}
+
+void DrawSettings(wxGraphicsContext& gc) {
+    // The notebook: a cover, a page with lines, rings along the spine.
+    wxGraphicsPath cover = gc.CreatePath();
+    cover.AddRoundedRectangle(4.5, 2.5, 13, 19, 1.5);
+    FillOutlined(gc, cover, wxColour(60, 120, 200));
+    wxGraphicsPath page = gc.CreatePath();
+    page.AddRectangle(6.5, 3.5, 10, 17);
+    gc.SetBrush(wxBrush(wxColour(250, 250, 245)));
+    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(wxColour(150, 150, 150), 0.8)));
+    gc.DrawPath(page);
+    wxGraphicsPath lines = gc.CreatePath();
+    for (double y = 7.5; y < 19; y += 3) {
+        lines.MoveToPoint(8.5, y);
+        lines.AddLineToPoint(14.5, y);
+    }
+    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(wxColour(140, 160, 190), 1.0)));
+    gc.StrokePath(lines);
+    gc.SetBrush(wxBrush(kOutline));
+    gc.SetPen(*wxTRANSPARENT_PEN);
+    for (double y = 5.5; y < 21; y += 4)
+        gc.DrawEllipse(3.6, y - 1.0, 2.4, 2.0);
+
+    // The pencil, lying across the page from the upper right to the lower left.
+    gc.PushState();
+    gc.Translate(13.5, 16.5);
+    gc.Rotate(-kPi / 4);
+    wxGraphicsPath body = gc.CreatePath();
+    body.AddRectangle(0, -2.0, 9.5, 4.0);
+    FillOutlined(gc, body, wxColour(250, 196, 40), 0.9);
+    wxGraphicsPath eraser = gc.CreatePath();
+    eraser.AddRectangle(9.5, -2.0, 2.0, 4.0);
+    FillOutlined(gc, eraser, wxColour(236, 120, 140), 0.9);
+    wxGraphicsPath wood = gc.CreatePath();
+    wood.MoveToPoint(0, -2.0);
+    wood.AddLineToPoint(-3.6, 0);
+    wood.AddLineToPoint(0, 2.0);
+    wood.CloseSubpath();
+    FillOutlined(gc, wood, wxColour(240, 210, 160), 0.9);
+    wxGraphicsPath lead = gc.CreatePath();
+    lead.MoveToPoint(-2.2, -0.8);
+    lead.AddLineToPoint(-3.6, 0);
+    lead.AddLineToPoint(-2.2, 0.8);
+    lead.CloseSubpath();
+    gc.SetBrush(wxBrush(kOutline));
+    gc.SetPen(*wxTRANSPARENT_PEN);
+    gc.DrawPath(lead);
+    gc.PopState();
+}
+
+void DrawRunTool(wxGraphicsContext& gc) {
+    const wxColour green(70, 190, 90);
+    ArcArrow(gc, 12, 12, 7.5, kPi * 1.05, kPi * 1.85, green, 2.4);
+    ArcArrow(gc, 12, 12, 7.5, kPi * 0.05, kPi * 0.85, green, 2.4);
+}
+
+// The caption font: the GUI font, made smaller until the widest caption fits beside the icon.
+wxFont CaptionFont(wxGraphicsContext& gc, double room) {
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    font.SetWeight(wxFONTWEIGHT_NORMAL);
+    for (double points = std::min(font.GetFractionalPointSize(), 9.0); points >= 6.0;
+         points -= 0.5) {
+        font.SetFractionalPointSize(points);
+        gc.SetFont(font, *wxBLACK);
+        double widest = 0;
+        for (const char* caption : {"Settings", "Run Tool", "Resume"}) {
+            double width = 0;
+            double height = 0;
+            gc.GetTextExtent(caption, &width, &height);
+            widest = std::max(widest, width);
+        }
+        if (widest <= room) break;
+    }
+    return font;
+}
+
+}  // namespace
+
+wxString ToolCaption(ToolArt art) {
+    switch (art) {
+        case ToolArt::exit:
+            return "Exit";
+        case ToolArt::pause:
+            return "Pause";
+        case ToolArt::resume:
+            return "Resume";
+        case ToolArt::clear:
+            return "Clear";
+        case ToolArt::settings:
+            return "Settings";
+        case ToolArt::runTool:
+            return "Run Tool";
+    }
+    return {};
+}
+
+wxBitmap ToolImage(ToolArt art, const wxColour& captionColour) {
+    Canvas canvas(kToolImageWidth, kToolImageHeight);
+    wxGraphicsContext& gc = *canvas.gc;
+    switch (art) {
+        case ToolArt::exit:
+            DrawExit(gc);
+            break;
+        case ToolArt::pause:
+            DrawPause(gc);
+            break;
+        case ToolArt::resume:
+            DrawResume(gc);
+            break;
+        case ToolArt::clear:
+            DrawClear(gc);
+            break;
+        case ToolArt::settings:
+            DrawSettings(gc);
+            break;
+        case ToolArt::runTool:
+            DrawRunTool(gc);
+            break;
+    }
+    constexpr double kTextLeft = 25;
+    const wxFont font = CaptionFont(gc, kToolImageWidth - kTextLeft - 1);
+    gc.SetFont(font, captionColour);
+    double width = 0;
+    double height = 0;
+    gc.GetTextExtent(ToolCaption(art), &width, &height);
+    gc.DrawText(ToolCaption(art), kTextLeft, std::floor((kToolImageHeight - height) / 2));
+    return wxBitmap(canvas.Finish());
+}
+
+wxBitmap ToolImage(ToolArt art) {
+    return ToolImage(art, wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
+}
+
+wxImage AppIconImage(int size) {
+    // Drawn on a 32-unit grid and scaled, so every size shows the same picture.
+    Canvas canvas(size, size);
+    wxGraphicsContext& gc = *canvas.gc;
+    gc.Scale(size / 32.0, size / 32.0);
+    // A dark screen with trace rows, and a green signal over them.
+    wxGraphicsPath screen = gc.CreatePath();
+    screen.AddRoundedRectangle(1.5, 1.5, 29, 29, 5);
+    gc.SetBrush(
+        gc.CreateLinearGradientBrush(0, 1, 0, 31, wxColour(36, 52, 80), wxColour(16, 24, 40)));
+    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(wxColour(8, 12, 20), 1.0)));
+    gc.DrawPath(screen);
+    wxGraphicsPath rows = gc.CreatePath();
+    const double lengths[] = {18, 12, 15, 9};
+    for (int i = 0; i < 4; ++i) {
+        rows.MoveToPoint(6, 7.5 + 5 * i);
+        rows.AddLineToPoint(6 + lengths[i], 7.5 + 5 * i);
+    }
+    Stroke(gc, rows, wxColour(120, 150, 200), 1.6);
+    wxGraphicsPath signal = gc.CreatePath();
+    signal.MoveToPoint(3.5, 20);
+    const double points[][2] = {{9, 20}, {11.5, 11}, {15, 27}, {18, 16}, {20, 20}, {28.5, 20}};
+    for (const auto& p : points)
+        signal.AddLineToPoint(p[0], p[1]);
+    Stroke(gc, signal, wxColour(10, 30, 20), 4.0);
+    Stroke(gc, signal, wxColour(80, 230, 120), 2.2);
+    return canvas.Finish();
+}
+
+wxIcon WindowIcon() {
+    wxIcon icon;
+    icon.CopyFromBitmap(wxBitmap(AppIconImage(kWindowIconSize)));
+    return icon;
+}

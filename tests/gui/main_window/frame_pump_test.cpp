@@ -1,0 +1,358 @@
+// The main window's decoding pump and message files: boxes while the message files load, and
+// live trace data, from the simulated target and from a pseudo-terminal, turning into listed,
+// nested and coloured rows.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <wx/weakref.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/msglist.h"
+#include "gui/app/quillscope_app.h"
+#include "gui/main_window/wxQuillscopeFrame.h"
+#include "links/link.h"
+#include "links/serial_task.h"
+#include "tests/gui/gui_testing.h"
+#include "tests/gui/window_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/trace_builder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using gui_testing::App;
+using gui_testing::ExpectMessageBox;
+using gui_testing::NoDialogs;
+using gui_testing::Settle;
+using gui_testing::WaitFor;
+using testing_support::ChildProcess;
+using testing_support::PtyPair;
+using testing_support::TempDir;
+using testing_support::trace;
+
+constexpr long kLoadBox = wxOK | wxICON_EXCLAMATION;
+
+class PumpWindowTest : public WindowFixture {
+  protected:
+    void Start() { StartWindow(); }
+    long ItemCount() const { return frame->TraceList().GetItemCount(); }
+    std::string ItemText(long item, int column = 1) const {
+        return frame->TraceList().GetItemText(item, column).utf8_string();
+    }
+    // The index of the first listed item from `from` on whose message is text, or -1.
+    long FindItem(const std::string& text, long from = 0) const {
+        for (long item = from; item < ItemCount(); ++item) {
+            if (ItemText(item) == text) return item;
+        }
+        return -1;
+    }
+    long FindItemStartingWith(const std::string& text, long from = 0) const {
+        for (long item = from; item < ItemCount(); ++item) {
+            if (ItemText(item).rfind(text, 0) == 0) return item;
+        }
+        return -1;
+    }
+};
+
+using MessageFileBoxes = PumpWindowTest;
+
+TEST_F(MessageFileBoxes, EachProblemShowsAnExclamationBoxWhileTheWindowIsCreated) {
+    TempDir files;
+    files.write("good.h", "#define MSG_TEMP 0x0102 // Temperature\n");
+    files.write("empty.h", "/* no definitions */\n");
+    files.write("list.txt", "# headers\n\nempty.h\n");
+    const std::string list = files.file("list.txt");
+    const std::string missing = files.file("missing.h");
+    const std::string good = files.file("good.h");
+    home.WriteIni("[p.Default]\nMsgFiles=" + list + " " + missing + " " + good + " " + good + "\n");
+
+    wxTEST_DIALOG(
+        Start(),
+        ExpectMessageBox("No (new) trace definitions found in include file \"empty.h\".",
+                         "Quillscope", kLoadBox, wxOK),
+        ExpectMessageBox("Failed to open the input file\n[" + missing + "]", "Quillscope", kLoadBox,
+                         wxOK),
+        ExpectMessageBox("No (new) trace definitions found in include file \"" + good + "\".",
+                         "Quillscope", kLoadBox, wxOK));
+    ASSERT_TRUE(frame);
+    EXPECT_STREQ(msgfind(frame->MessageTable(), 0x0102), "Temperature");
+}
+
+TEST_F(MessageFileBoxes, AReloadStartsFromAnEmptyTable) {
+    TempDir files;
+    files.write("good.h", "#define MSG_TEMP 0x0102 // Temperature\n");
+    files.write("other.h", "#define MSG_TEMP 0x0102 // Pressure\n#define MSG_X 0x0103 // X\n");
+    home.WriteIni("[p.Default]\nMsgFiles=" + files.file("good.h") + "\n");
+    {
+        NoDialogs none;
+        Start();
+        // Unchanged files: every definition is new again, so no box.
+        frame->ReloadMessageFiles();
+    }
+    EXPECT_STREQ(msgfind(frame->MessageTable(), 0x0102), "Temperature");
+
+    App().config.MsgFiles = files.file("other.h");
+    {
+        NoDialogs none;
+        frame->ReloadMessageFiles();
+    }
+    EXPECT_STREQ(msgfind(frame->MessageTable(), 0x0102), "Pressure");
+    EXPECT_STREQ(msgfind(frame->MessageTable(), 0x0103), "X");
+
+    App().config.MsgFiles = files.file("gone.h");
+    wxTEST_DIALOG(frame->ReloadMessageFiles(),
+                  ExpectMessageBox("Failed to open the input file\n[" + files.file("gone.h") + "]",
+                                   "Quillscope", kLoadBox, wxOK));
+    EXPECT_EQ(frame->MessageTable(), nullptr);
+}
+
+// The window on a pseudo-terminal that the test writes the target's bytes to.
+class LiveTrace : public PumpWindowTest {
+  protected:
+    void SetUp() override {
+        files.write("messages.h",
+                    "#define MSG_TEMP 0x0102 // Temperature\n"
+                    "#define MSG_BEGIN 0x0200 /* Begin */\n"
+                    "#define MSG_STEP 0x0201 /* Step */\n"
+                    "#define MSG_END 0x0202 /* End */\n"
+                    "#define MSG_ERROR 0x0300 /* Error count */\n");
+    }
+    void StartOnPty(const std::string& moreSettings = "") {
+        home.WriteIni("[p.Default]\nPort=" + pty.device() +
+                      "\nBaud=115200\nMsgFiles=" + files.file("messages.h") + "\n" + moreSettings);
+        NoDialogs none;
+        Start();
+        ASSERT_TRUE(link_isopen());
+    }
+    // Waits until the row store holds rows rows and the queue is empty.
+    bool WaitForRows(int32_t rows) {
+        return WaitFor([&] {
+            return frame->Rows().RowCount() >= rows && frame->Receiver()->QueuedPackets() == 0;
+        });
+    }
+
+    TempDir files;
+    PtyPair pty;
+};
+
+TEST_F(LiveTrace, MessagesBecomeListedRowsInTheFormatsOfTheMomentTheyComplete) {
+    StartOnPty();
+    EXPECT_FALSE(frame->TimeLine().IsShown());
+    pty.Write(trace([] {
+        qt_msg(0x0102);
+        qt_i32(1000);
+    }));
+    ASSERT_TRUE(WaitFor([&] { return ItemCount() == 1; }));
+    EXPECT_EQ(ItemText(0, 0), "1");
+    EXPECT_EQ(ItemText(0), "Temperature 1000");
+    EXPECT_EQ(ItemText(0, 2), "0.000");
+    EXPECT_TRUE(WaitFor([&] { return frame->TimeLine().IsShown(); })) << "rows exist";
+
+    // The signed format changes between the message number and its value.
+    pty.Write(trace([] { qt_msg(0x0102); }));
+    ASSERT_TRUE(WaitForRows(2));
+    App().config.fmtSigned = 1;
+    pty.Write(trace([] { qt_i32(1000); }));
+    ASSERT_TRUE(WaitFor([&] { return ItemCount() == 2 && ItemText(1) == "Temperature 3e8"; }))
+        << ItemText(1);
+    EXPECT_EQ(ItemText(0), "Temperature 1000") << "decoded rows keep their text";
+}
+
+TEST_F(LiveTrace, NestingPlainTextAndClear) {
+    StartOnPty();
+    pty.Write(trace([] {
+        qt_msg_open(0x0200);
+        qt_u8(1);
+        qt_msg(0x0201);
+        qt_text("dbg: inside\r\n");
+        qt_msg_open(0x0200);  // level 2 from here on, until a clear
+        qt_u8(2);
+    }));
+    ASSERT_TRUE(WaitForRows(4));
+    ASSERT_EQ(ItemCount(), 4);
+    EXPECT_EQ(ItemText(0), "Begin 1");
+    EXPECT_EQ(ItemText(1), " \u00BB  Step");
+    EXPECT_EQ(ItemText(2), "dbg: inside\u240D\u240A");
+    EXPECT_EQ(ItemText(3), " \u00BB  Begin 2");
+
+    pty.Write("more");  // a text row that a clear closes
+    ASSERT_TRUE(WaitForRows(5));
+    Command(kClearTool);
+    EXPECT_EQ(ItemCount(), 0);
+    EXPECT_FALSE(frame->TimeLine().IsShown());
+    EXPECT_FALSE(frame->Pump().textRowOpen);
+
+    pty.Write(trace([] {
+        qt_text("after");
+        qt_msg(0x0201);
+    }));
+    ASSERT_TRUE(WaitForRows(2));
+    ASSERT_EQ(ItemCount(), 2);
+    EXPECT_EQ(ItemText(0), "after") << "a new text row, not the one open before the clear";
+    EXPECT_EQ(ItemText(1), "Step") << "level 0 after the clear";
+}
+
+TEST_F(LiveTrace, WhilePausedQueuedPacketsAreDecodedButTheTimeLineStaysHidden) {
+    StartOnPty();
+    // Without the event loop no tick comes, so the packets stay queued until after the pause.
+    pty.Write(trace([] {
+        qt_msg(0x0102);
+        qt_i32(5);
+    }));
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (frame->Receiver()->QueuedPackets() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_GT(frame->Receiver()->QueuedPackets(), 0u);
+    Command(kPauseTool);
+    ASSERT_TRUE(frame->IsPaused());
+
+    ASSERT_TRUE(WaitFor([&] { return ItemCount() == 1; }));
+    EXPECT_EQ(ItemText(0), "Temperature 5");
+    // Five idle ticks and more would have shown it if not paused.
+    WaitFor([] { return false; }, 400ms);
+    EXPECT_FALSE(frame->TimeLine().IsShown());
+
+    Command(kPauseTool);
+    ASSERT_FALSE(frame->IsPaused());
+    EXPECT_TRUE(WaitFor([&] { return frame->TimeLine().IsShown(); }));
+}
+
+TEST_F(LiveTrace, WithTheExclusiveOptionOnlyMatchingRowsAreListedUnderTheirOwnNumbers) {
+    StartOnPty(
+        "fltEnabled1=1\nfltExpr1=error count 7\nfltColour1=rgb(255,0,0)\n"
+        "fltEnabled2=1\nfltExpr2=^step\nfltColour2=rgb(128,255,128)\nfltExclusive=1\n");
+    pty.Write(trace([] {
+        qt_msg(0x0102);
+        qt_i32(1);
+        qt_text("dbg: error count 7\r\n");  // text rows are not tested: unlisted
+        qt_msg(0x0201);
+        qt_msg(0x0300);
+    }));
+    ASSERT_TRUE(WaitForRows(4));
+    ASSERT_EQ(ItemCount(), 1);
+    EXPECT_EQ(ItemText(0, 0), "3");
+    EXPECT_EQ(ItemText(0), "Step");
+    EXPECT_EQ(frame->TraceList().GetItemBackgroundColour(0).GetAsString(wxC2S_HTML_SYNTAX),
+              "#80FF80");
+    EXPECT_EQ(frame->TraceList().GetItemTextColour(0), *wxBLACK);
+
+    // The error row passes once its argument has come.
+    pty.Write(trace([] { qt_i32(7); }));
+    ASSERT_TRUE(WaitFor([&] { return ItemCount() == 2; }));
+    EXPECT_EQ(ItemText(1, 0), "4");
+    EXPECT_EQ(ItemText(1), "Error count 7");
+    EXPECT_EQ(frame->TraceList().GetItemBackgroundColour(1), *wxRED);
+    EXPECT_EQ(frame->TraceList().GetItemTextColour(1), *wxWHITE);
+    EXPECT_EQ(frame->Rows().RowCount(), 4) << "unlisted rows stay in the store";
+}
+
+using ListBatch = PumpWindowTest;
+
+TEST_F(ListBatch, TellsTheListItsLastCountAndScrollWhenItEnds) {
+    {
+        NoDialogs none;
+        Start();
+    }
+    RowStore& rows = frame->Rows();
+    for (int32_t row = 0; row < 300; ++row)
+        rows.ListRow(rows.AppendRow("row " + std::to_string(row), row));
+    VirtualListCtrl& list = frame->TraceList();
+    TraceListView view(list);
+    {
+        TraceListView::Batch batch(view);
+        view.SetItemCount(150);
+        view.MakeVisible(149);
+        view.SetItemCount(300);
+        view.MakeVisible(299);
+        view.RepaintItem(5);
+        EXPECT_EQ(list.GetItemCount(), 0) << "nothing reaches the control during the batch";
+    }
+    EXPECT_EQ(list.GetItemCount(), 300);
+    Settle();
+    EXPECT_GE(list.GetTopItem() + list.GetCountPerPage(), 299) << "the last item is in view";
+    EXPECT_GT(list.GetTopItem(), 200);
+
+    // Emptying drops what was gathered before it.
+    {
+        TraceListView::Batch batch(view);
+        view.SetItemCount(400);
+        view.DeleteAllItems();
+        EXPECT_EQ(list.GetItemCount(), 0);
+    }
+    EXPECT_EQ(list.GetItemCount(), 0);
+    // Outside a batch every call acts at once.
+    view.SetItemCount(20);
+    EXPECT_EQ(list.GetItemCount(), 20);
+}
+
+// The simulated target itself, on its own pseudo-terminal, with its header configured.
+using SimulatedTarget = PumpWindowTest;
+
+TEST_F(SimulatedTarget, ItsTraceShowsDecodedNestedAndColoured) {
+    const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ChildProcess sim({QUILLSCOPE_SIM, "--quiet", "--seed", "7", "--rate", "20000"}, "", nothing);
+    close(nothing);
+    ASSERT_TRUE(sim.WaitForOutput([](const std::string& out) {
+        return out.find('\n') != std::string::npos;
+    })) << sim.err();
+    const std::string port = sim.out().substr(0, sim.out().find('\n'));
+    home.WriteIni("[p.Default]\nPort=" + port +
+                  "\nBaud=115200\nMsgFiles=" + QUILLSCOPE_SIM_MESSAGES +
+                  "\nfltEnabled1=1\nfltExpr1=error\nfltColour1=rgb(255,0,0)\n"
+                  "fltEnabled2=1\nfltExpr2=Begin transaction|End transaction\n"
+                  "fltColour2=rgb(128,192,255)\n");
+    {
+        NoDialogs none;
+        Start();
+    }
+    ASSERT_TRUE(link_isopen());
+
+    // The boot messages come first.
+    ASSERT_TRUE(WaitFor([&] { return ItemCount() >= 6; })) << ItemCount();
+    EXPECT_EQ(ItemText(0), "System boot, firmware v2.4.1");
+    EXPECT_EQ(ItemText(0, 2), "0.000");
+    EXPECT_EQ(ItemText(1), "Reset cause power-on");
+    EXPECT_EQ(ItemText(2), "Core clock (Hz) a037a00");
+    EXPECT_EQ(ItemText(3).rfind("Heap free (bytes) ", 0), 0u) << ItemText(3);
+    EXPECT_EQ(ItemText(4), "dbg: peripherals initialised\u240D\u240A");
+    EXPECT_EQ(ItemText(5), "Scheduler started, tasks: 4");
+    EXPECT_FALSE(frame->TraceList().GetItemBackgroundColour(0).IsOk());
+
+    // A transaction: its steps one level in, coloured where they begin and end.
+    long begin = -1;
+    long step = -1;
+    ASSERT_TRUE(WaitFor([&] {
+        begin = FindItemStartingWith("Begin transaction ");
+        step = begin < 0 ? -1 : FindItem(" \u00BB  Step 1", begin);
+        return step == begin + 1 &&
+               FindItemStartingWith(" \u00BB  End transaction, status ", step) > 0;
+    })) << ItemCount();
+    EXPECT_EQ(frame->TraceList().GetItemBackgroundColour(begin), wxColour(0x80, 0xc0, 0xff));
+    EXPECT_EQ(frame->TraceList().GetItemTextColour(begin), *wxBLACK);
+    EXPECT_FALSE(frame->TraceList().GetItemBackgroundColour(step).IsOk());
+    const long endItem = FindItemStartingWith(" \u00BB  End transaction, status ", step);
+    EXPECT_EQ(frame->TraceList().GetItemBackgroundColour(endItem), wxColour(0x80, 0xc0, 0xff));
+
+    // Sooner or later an error, in red with white text.
+    long error = -1;
+    long searched = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            error = FindItemStartingWith("Error: ", searched);
+            searched = ItemCount();
+            return error >= 0;
+        },
+        20s));
+    EXPECT_EQ(frame->TraceList().GetItemBackgroundColour(error), *wxRED);
+    EXPECT_EQ(frame->TraceList().GetItemTextColour(error), *wxWHITE);
+    EXPECT_TRUE(frame->TimeLine().IsShown());
+    EXPECT_EQ(frame->Rows().ListedCount(), frame->Rows().RowCount());
+}
+
+}  // namespace

@@ -1,0 +1,589 @@
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <time.h>
+#include <wx/menu.h>
+#include <wx/toolbar.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
+
+#include <chrono>
+#include <climits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/config_file.h"
+#include "gui/app/quillscope_app.h"
+#include "gui/main_window/wxQuillscopeFrame.h"
+#include "gui/model/time_text.h"
+#include "links/link.h"
+#include "links/serial_task.h"
+#include "tests/gui/gui_testing.h"
+#include "tests/gui/window_fixture.h"
+#include "tests/support/local_time.h"
+#include "tests/support/pty_pair.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using gui_testing::App;
+using gui_testing::CloseAndWait;
+using gui_testing::Settle;
+using gui_testing::WaitFor;
+using testing_support::PtyPair;
+
+int thread_count() {
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(tasks))
+            count += entry->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return count;
+}
+
+class MainWindow : public WindowFixture {
+  protected:
+    wxQuillscopeAppFrame& Start() { return StartWindow(); }
+    void ConfigurePort(const std::string& port) {
+        home.WriteIni("[p.Default]\nPort=" + port + "\nBaud=115200\n");
+    }
+    wxString ItemText(long item, int column) const {
+        return frame->TraceList().GetItemText(item, column);
+    }
+    // Appends listed rows as the decoding pump does.
+    void AddRows(const std::vector<int32_t>& times, const std::vector<bool>& listed = {}) {
+        RowStore& rows = frame->Rows();
+        for (size_t i = 0; i < times.size(); ++i) {
+            const int32_t row = rows.AppendRow("row " + std::to_string(rows.RowCount()), times[i]);
+            if (listed.empty() || listed[i]) rows.ListRow(row);
+        }
+        frame->View().SetItemCount(rows.ListedCount());
+    }
+};
+
+TEST_F(MainWindow, FirstStartUsesTheDefaultsAndExitWritesGeometryAndConfiguration) {
+    ASSERT_FALSE(wxDirExists(home.Folder()));
+    wxQuillscopeAppFrame& window = Start();
+    EXPECT_TRUE(wxDirExists(home.Folder()));
+    EXPECT_FALSE(wxFileExists(home.IniPath())) << "nothing is written before the first save";
+    EXPECT_EQ(App().config.configName, "Default");
+    EXPECT_EQ(window.GetTitle(), "Quillscope");
+    EXPECT_EQ(window.GetSize(), wxSize(440, 275)) << "no stored geometry: the layout's size";
+    EXPECT_EQ(window.GetName(), "frame");
+    EXPECT_NE(wxWindow::FindWindowByName("toolbar", &window), nullptr);
+    EXPECT_NE(wxWindow::FindWindowByName("listCtrl", &window), nullptr);
+    EXPECT_NE(wxWindow::FindWindowByName("status_line", &window), nullptr);
+    EXPECT_EQ(Status(0), "Failed to open port ");  // no port configured
+    EXPECT_EQ(Status(1), "auto scroll");
+    EXPECT_EQ(window.TraceList().GetItemCount(), 0);
+    const wxPoint position = window.GetPosition();
+
+    Command(kExitTool);
+    ASSERT_TRUE(WaitFor([&] { return !frame; }));
+    const ConfigFile ini(home.IniPath());
+    EXPECT_EQ(ini.GetString("Settings", "Frame"),
+              wxString::Format("%d %d 440 275", position.x, position.y));
+    EXPECT_EQ(ini.GetString("Settings", "Project"), "Default");
+    EXPECT_EQ(ini.GetSection(0), "Settings");
+    EXPECT_EQ(ini.GetSection(1), "p.Default");
+    EXPECT_EQ(ini.GetString("p.Default", "fmtUnsigned"), "1");
+}
+
+TEST_F(MainWindow, GeometryIsRestoredOnTheNextStart) {
+    Start().SetSize(wxRect(50, 60, 600, 400));
+    ASSERT_TRUE(WaitFor([&] { return frame->GetRect() == wxRect(50, 60, 600, 400); }));
+    ASSERT_TRUE(CloseAndWait(frame));
+
+    wxQuillscopeAppFrame& again = Start();
+    EXPECT_TRUE(WaitFor([&] { return again.GetRect() == wxRect(50, 60, 600, 400); }))
+        << again.GetRect().x << " " << again.GetRect().y << " " << again.GetRect().width << " "
+        << again.GetRect().height;
+}
+
+TEST_F(MainWindow, AStoredSizeBelowTheMinimumGivesTheMinimum) {
+    home.WriteIni("[Settings]\nFrame=10 20\n");  // width and height read as 0
+    wxQuillscopeAppFrame& window = Start();
+    EXPECT_EQ(window.GetPosition(), wxPoint(10, 20));
+    EXPECT_EQ(window.GetSize(), wxSize(440, 225));
+    window.SetSize(100, 100);
+    Settle();
+    EXPECT_EQ(window.GetSize(), wxSize(440, 225));
+}
+
+TEST_F(MainWindow, APortThatCannotBeOpenedPausesAndTheToolTriesAgain) {
+    ConfigurePort("/dev/no-such-tty");
+    Start();
+    EXPECT_EQ(Status(0), "Failed to open port /dev/no-such-tty");
+    EXPECT_TRUE(frame->IsPaused());
+    EXPECT_TRUE(ShowsResumeImage());
+    EXPECT_FALSE(link_isopen());
+
+    Command(kPauseTool);  // resume: fails again
+    EXPECT_EQ(Status(0), "Failed to open port /dev/no-such-tty");
+    EXPECT_TRUE(frame->IsPaused());
+    EXPECT_TRUE(ShowsResumeImage());
+    EXPECT_FALSE(frame->TimeLine().IsShown());
+
+    PtyPair pty;
+    App().config.Port = pty.device();
+    Command(kPauseTool);  // resume: opens now
+    EXPECT_EQ(Status(0), "Listening at " + pty.device() + " : 115200");
+    EXPECT_FALSE(frame->IsPaused());
+    EXPECT_TRUE(ShowsPauseImage());
+    EXPECT_TRUE(link_isopen());
+}
+
+TEST_F(MainWindow, PauseClosesTheLinkStopsTheClockAndKeepsTheStatusText) {
+    PtyPair pty;
+    ConfigurePort(pty.device());
+    Start();
+    const wxString listening = "Listening at " + pty.device() + " : 115200";
+    EXPECT_EQ(Status(0), listening);
+    EXPECT_FALSE(frame->IsPaused());
+    EXPECT_TRUE(ShowsPauseImage());
+    EXPECT_TRUE(link_isopen());
+    SerialTask* receiver = frame->Receiver();
+    ASSERT_NE(receiver, nullptr);
+
+    Command(kPauseTool);
+    EXPECT_TRUE(frame->IsPaused());
+    EXPECT_FALSE(link_isopen());
+    EXPECT_TRUE(ShowsResumeImage());
+    EXPECT_EQ(Status(0), listening);
+    const int32_t frozen = receiver->ClockTime();
+    WaitFor([] { return false; }, 100ms);
+    EXPECT_EQ(receiver->ClockTime(), frozen);
+
+    const auto resumedAt = std::chrono::steady_clock::now();
+    Command(kPauseTool);
+    EXPECT_FALSE(frame->IsPaused());
+    EXPECT_TRUE(link_isopen());
+    EXPECT_TRUE(ShowsPauseImage());
+    EXPECT_EQ(Status(0), listening);
+    EXPECT_TRUE(WaitFor([&] { return receiver->ClockTime() > frozen; })) << "running again";
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - resumedAt)
+                           .count();
+    EXPECT_LE(receiver->ClockTime(), frozen + since + 1) << "the pause is not counted";
+}
+
+TEST_F(MainWindow, TheTimerDecodesEverythingQueued) {
+    PtyPair pty;
+    ConfigurePort(pty.device());
+    Start();
+    ASSERT_TRUE(frame->DecodeTimer().IsRunning());
+    EXPECT_EQ(frame->DecodeTimer().GetInterval(), 50);
+    // Without the event loop running no tick comes: the packets stay queued...
+    pty.Write(std::string(500, 'x'));
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (frame->Receiver()->QueuedPackets() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_GT(frame->Receiver()->QueuedPackets(), 0u);
+    // ...until the loop runs the timer, which takes them all into one text row.
+    EXPECT_TRUE(WaitFor([&] {
+        return frame->Receiver()->QueuedPackets() == 0 && frame->Rows().RowCount() == 1 &&
+               frame->Rows().rowText[0].size() == 500;
+    }));
+    EXPECT_EQ(frame->Rows().rowText[0], std::string(500, 'x'));
+    EXPECT_EQ(frame->TraceList().GetItemCount(), 1);
+}
+
+TEST_F(MainWindow, ClearEmptiesRowsListAndQueueAndRestartsTheClock) {
+    Start();
+    const bool paused = frame->IsPaused();
+    AddRows({0, 10, 20});
+    frame->TimeLine().Show();
+    SerialTask* receiver = frame->Receiver();
+    ASSERT_TRUE(WaitFor([&] { return receiver->ClockTime() >= 100; }));
+
+    const int32_t dayBefore = testing_support::local_ms_of_day();
+    const auto clearedAt = std::chrono::steady_clock::now();
+    Command(kClearTool);
+    const int32_t dayAfter = testing_support::local_ms_of_day();
+    EXPECT_EQ(frame->Rows().RowCount(), 0);
+    EXPECT_EQ(frame->Rows().ListedCount(), 0);
+    EXPECT_EQ(frame->TraceList().GetItemCount(), 0);
+    EXPECT_FALSE(frame->TimeLine().IsShown());
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - clearedAt)
+                           .count();
+    EXPECT_LE(receiver->ClockTime(), since + 1);
+    if (dayAfter >= dayBefore) {
+        EXPECT_GE(receiver->wallClockBase(), dayBefore);
+        EXPECT_LE(receiver->wallClockBase(), dayAfter);
+    }
+    EXPECT_EQ(Status(1), "auto scroll");
+    EXPECT_EQ(frame->IsPaused(), paused);
+}
+
+TEST_F(MainWindow, ItemsShowRowNumbersBytesAsTextAndTimes) {
+    Start();
+    RowStore& rows = frame->Rows();
+    rows.AppendRow(" \xBB  Temperature 21", 0);
+    rows.AppendRow("caf\xC3\xA9 \x80", 61005);
+    rows.ListRow(0);
+    rows.ListRow(1);
+    frame->View().SetItemCount(2);
+    EXPECT_EQ(ItemText(0, 0), "1");
+    EXPECT_EQ(ItemText(0, 1), L" \u00BB  Temperature 21");
+    EXPECT_EQ(ItemText(0, 2), "0.000");
+    EXPECT_EQ(ItemText(1, 0), "2");
+    EXPECT_EQ(ItemText(1, 1), L"caf\u00E9 \u20AC");
+    EXPECT_EQ(ItemText(1, 2), "1:01.005");
+
+    // Colours come from the filters whenever the control asks.
+    SetFilter(App().config.filters[1], true, "temperature", wxColour(0, 0, 128));
+    EXPECT_EQ(frame->TraceList().GetItemBackgroundColour(0), wxColour(0, 0, 128));
+    EXPECT_EQ(frame->TraceList().GetItemTextColour(0), *wxWHITE);
+    EXPECT_FALSE(frame->TraceList().GetItemBackgroundColour(1).IsOk());
+    SetStartupFilters(App().config);
+}
+
+TEST_F(MainWindow, TimeOriginAndAbsoluteTime) {
+    Start();
+    AddRows({0, 1500, 3000});
+
+    // No selection: position 0.
+    Command(kTimeOriginCommand);
+    EXPECT_EQ(ItemText(2, 2), "3.000");
+
+    frame->TraceList().SelectItem(1);
+    Command(kTimeOriginCommand);
+    EXPECT_EQ(ItemText(0, 2), "-1.500");
+    EXPECT_EQ(ItemText(1, 2), "0.000");
+    EXPECT_EQ(ItemText(2, 2), "1.500");
+
+    Command(kAbsoluteTimeCommand);
+    EXPECT_TRUE(frame->IsAbsoluteTime());
+    const int32_t base = frame->Receiver()->wallClockBase();
+    EXPECT_EQ(frame->TraceList().items.timeOffset, -base);
+    EXPECT_EQ(ItemText(1, 2), TimeText(base + 1500));
+
+    // A clear keeps absolute mode, with the new base.
+    WaitFor([] { return false; }, 20ms);
+    Command(kClearTool);
+    EXPECT_TRUE(frame->IsAbsoluteTime());
+    EXPECT_EQ(frame->TraceList().items.timeOffset, -frame->Receiver()->wallClockBase());
+
+    // An origin on an empty list only leaves absolute mode.
+    const int32_t offset = frame->TraceList().items.timeOffset;
+    Command(kTimeOriginCommand);
+    EXPECT_FALSE(frame->IsAbsoluteTime());
+    EXPECT_EQ(frame->TraceList().items.timeOffset, offset);
+
+    // In relative mode a clear forgets the origin.
+    Command(kClearTool);
+    EXPECT_EQ(frame->TraceList().items.timeOffset, 0);
+}
+
+TEST_F(MainWindow, WithRowsLeftOutTheOriginIsTheSelectedItemsRow) {
+    Start();
+    AddRows({0, 100, 200, 300, 400}, {true, false, false, true, true});
+    EXPECT_EQ(ItemText(1, 0), "4");
+    frame->TraceList().SelectItem(1);
+    Command(kTimeOriginCommand);
+    EXPECT_EQ(ItemText(1, 2), "0.000");
+    EXPECT_EQ(ItemText(0, 2), "-0.300");
+    EXPECT_EQ(ItemText(2, 2), "0.100");
+}
+
+TEST_F(MainWindow, ScrollLockTogglesAutoScroll) {
+    Start();
+    Command(kToggleScrollCommand);
+    EXPECT_FALSE(frame->IsAutoScroll());
+    EXPECT_EQ(Status(1), "no scroll");
+    Command(kToggleScrollCommand);
+    EXPECT_TRUE(frame->IsAutoScroll());
+    EXPECT_EQ(Status(1), "auto scroll");
+}
+
+TEST_F(MainWindow, TheAcceleratorTableHoldsExactlyTheElevenBindings) {
+    Start();
+    const wxAcceleratorTable* table = frame->GetAcceleratorTable();
+    ASSERT_TRUE(table != nullptr && table->IsOk());
+    std::vector<int> keys;
+    for (int key = ' '; key <= '~'; ++key)
+        keys.push_back(key);
+    for (int key = WXK_F1; key <= WXK_F24; ++key)
+        keys.push_back(key);
+    for (int key : {WXK_SCROLL, WXK_ESCAPE, WXK_RETURN, WXK_TAB, WXK_BACK, WXK_DELETE, WXK_INSERT,
+                    WXK_HOME, WXK_END, WXK_PAGEUP, WXK_PAGEDOWN, WXK_LEFT, WXK_RIGHT, WXK_UP,
+                    WXK_DOWN, WXK_PAUSE, WXK_NUMLOCK, WXK_CAPITAL})
+        keys.push_back(key);
+    std::vector<std::string> found;
+    for (int modifiers = 0; modifiers < 8; ++modifiers) {
+        for (int key : keys) {
+            wxKeyEvent event(wxEVT_KEY_DOWN);
+            event.m_keyCode = key;
+            event.SetControlDown((modifiers & 1) != 0);
+            event.SetAltDown((modifiers & 2) != 0);
+            event.SetShiftDown((modifiers & 4) != 0);
+            const int command = table->GetCommand(event);
+            if (command == -1) continue;
+            std::string name = (modifiers & 1) ? "Ctrl+" : "";
+            name += (modifiers & 2) ? "Alt+" : "";
+            name += (modifiers & 4) ? "Shift+" : "";
+            name += key == WXK_F3       ? std::string("F3")
+                    : key == WXK_SCROLL ? std::string("ScrollLock")
+                                        : std::string(1, static_cast<char>(key));
+            found.push_back(name + "=" + std::to_string(command));
+        }
+    }
+    const std::vector<std::string> expected = {
+        "F3=103",     "ScrollLock=107", "Ctrl+F=102", "Ctrl+G=104", "Ctrl+O=100", "Ctrl+S=101",
+        "Alt+L=1002", "Alt+P=1001",     "Alt+R=1004", "Alt+S=1003", "Alt+X=1000",
+    };
+    EXPECT_EQ(found, expected);
+}
+
+TEST_F(MainWindow, ToolsLabelsTooltipsAndSeparators) {
+    Start();
+    wxToolBarBase* tools = frame->GetToolBar();
+    struct ToolCase {
+        int id;
+        const char* label;
+        const char* tooltip;
+    };
+    const ToolCase cases[] = {
+        {kExitTool, "Exit", "(Alt+X) Close the viewer program"},
+        {kPauseTool, "Pause", "(Alt + P) Pause/resume reception of the trace data"},
+        {kClearTool, "Clear", "(Alt+L) Clear the list holding the trace strings"},
+        {wxID_SEPARATOR, "", ""},
+        {kSettingsTool, "Settings", "(Alt+S) Configuration and preferences"},
+        {wxID_SEPARATOR, "", ""},
+        {kRunTool, "Run Tool",
+         "(Alt+R) Run the tool that is configured in the settings, and optionally clear the "
+         "list"},
+    };
+    ASSERT_EQ(tools->GetToolsCount(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const wxToolBarToolBase* tool = tools->GetToolByPos(static_cast<int>(i));
+        SCOPED_TRACE(cases[i].label);
+        if (cases[i].id == wxID_SEPARATOR) {
+            EXPECT_TRUE(tool->IsSeparator());
+            continue;
+        }
+        EXPECT_EQ(tool->GetId(), cases[i].id);
+        EXPECT_EQ(tool->GetLabel(), cases[i].label);
+        EXPECT_EQ(tool->GetShortHelp(), cases[i].tooltip);
+        EXPECT_EQ(tool->GetLongHelp(), "");
+        EXPECT_EQ(tool->GetNormalBitmap().GetSize(), wxSize(72, 24));
+    }
+}
+
+TEST_F(MainWindow, ColumnsStatusFieldsAndTheHiddenTimeLineFollowTheWindow) {
+    Start();
+    VirtualListCtrl& list = frame->TraceList();
+    ASSERT_EQ(list.GetColumnCount(), 3);
+    const char* headers[] = {"Row", "Message", "Time (ms)"};
+    const wxListColumnFormat formats[] = {wxLIST_FORMAT_RIGHT, wxLIST_FORMAT_LEFT,
+                                          wxLIST_FORMAT_RIGHT};
+    for (int column = 0; column < 3; ++column) {
+        wxListItem item;
+        item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_FORMAT);
+        list.GetColumn(column, item);
+        EXPECT_EQ(item.GetText(), headers[column]);
+        EXPECT_EQ(item.GetAlign(), formats[column]);
+    }
+    EXPECT_EQ(list.GetColumnWidth(0), 42);
+    EXPECT_EQ(list.GetColumnWidth(2), 70);
+    EXPECT_EQ(list.GetToolTipText(), "Right-click for a pop-up menu");
+    EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 2);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusWidth(0), -1);
+    EXPECT_GE(frame->GetStatusBar()->GetStatusWidth(1), 80);
+
+    wxPanel& timeLine = frame->TimeLine();
+    EXPECT_FALSE(timeLine.IsShown());
+    EXPECT_EQ(timeLine.GetName(), "panel");
+    EXPECT_EQ(timeLine.GetParent(), frame->GetStatusBar());
+    EXPECT_EQ(timeLine.GetBackgroundColour(), *wxBLACK);
+    EXPECT_EQ(timeLine.GetToolTipText(), "Trace time-line. Click to scroll to that position.");
+
+    for (const wxSize size : {wxSize(800, 400), wxSize(500, 300)}) {
+        SCOPED_TRACE(size.x);
+        frame->SetSize(size);
+        EXPECT_TRUE(WaitFor([&] {
+            wxRect field;
+            frame->GetStatusBar()->GetFieldRect(0, field);
+            return list.GetColumnWidth(1) == list.GetClientSize().x - 128 &&
+                   timeLine.GetRect() == field.Deflate(1);
+        }));
+    }
+}
+
+TEST_F(MainWindow, ClosingStopsTheThreadClosesTheLinkAndStoresTheGeometry) {
+    PtyPair pty;
+    ConfigurePort(pty.device());
+    Start().SetSize(wxRect(30, 40, 520, 330));
+    ASSERT_TRUE(WaitFor([&] { return frame->GetRect() == wxRect(30, 40, 520, 330); }));
+    EXPECT_TRUE(link_isopen());
+    const int threadsRunning = thread_count();
+
+    ASSERT_TRUE(CloseAndWait(frame));  // the close box
+    EXPECT_FALSE(link_isopen());
+    EXPECT_EQ(thread_count(), threadsRunning - 1) << "the reception thread has ended";
+    const ConfigFile ini(home.IniPath());
+    EXPECT_EQ(ini.GetString("Settings", "Frame"), "30 40 520 330");
+    EXPECT_EQ(ini.GetString("p.Default", "Port"), pty.device());
+}
+
+// The pop-up menu blocks in the toolkit until it is dismissed: the test looks at it when it
+// opens, then closes it.
+class PopupMenu : public MainWindow {
+  protected:
+    struct Shown {
+        bool opened = false;
+        std::vector<std::string> items;  // text | help
+    };
+
+    // Presses the right button at y (list coordinates, in the middle of the row width).
+    Shown RightClickAt(int y) {
+        Shown shown;
+        // Bound once and never unbound: an Unbind on a window that later handles nested
+        // events trips the toolkit's event table clean-up.
+        if (!watching) {
+            watching = true;
+            frame->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& event) {
+                wxMenu* menu = event.GetMenu();
+                if (menu == nullptr || current == nullptr || current->opened) return;
+                current->opened = true;
+                for (const wxMenuItem* item : menu->GetMenuItems()) {
+                    current->items.push_back(
+                        item->IsSeparator()
+                            ? std::string("-")
+                            : (item->GetItemLabel() + " | " + item->GetHelp()).utf8_string());
+                }
+                frame->CallAfter([menu] { gtk_menu_popdown(GTK_MENU(menu->m_menu)); });
+            });
+        }
+        current = &shown;
+        VirtualListCtrl& list = frame->TraceList();
+        wxWindow* area = list.ItemArea();
+        const wxPoint at =
+            area->ScreenToClient(list.ClientToScreen(wxPoint(list.GetClientSize().x / 2, y)));
+        wxMouseEvent press(wxEVT_RIGHT_DOWN);
+        press.SetPosition(at);
+        press.SetEventObject(area);
+        area->ProcessWindowEvent(press);
+        current = nullptr;
+        return shown;
+    }
+
+    bool watching = false;
+    Shown* current = nullptr;
+};
+
+TEST_F(PopupMenu, ItemsHelpTextsAndTheItemUnderThePointerGetsSelected) {
+    Start();
+    AddRows({0, 1, 2, 3, 4, 5, 6, 7});
+    Settle();
+    VirtualListCtrl& list = frame->TraceList();
+    wxRect third;
+    ASSERT_TRUE(list.GetItemRect(2, third));
+
+    const Shown shown = RightClickAt(third.y + third.height / 2);
+    ASSERT_TRUE(shown.opened);
+    const std::vector<std::string> expected = {
+        "Load trace file... | Load an existing trace file in the viewer",
+        "Save trace file... | Save the current traces in a file",
+        "-",
+        "Find...\tCtrl+F | Search for text",
+        "Find next\tF3 | Find the next matching entry",
+        "Goto row...\tCtrl+G | Go to a row number",
+        "-",
+        "Set time origin (show relative time) | Make time of other traces relative to this "
+        "trace",
+        "Show absolute time | Show the real time (wall clock time) of the trace messages",
+    };
+    EXPECT_EQ(shown.items, expected);
+    EXPECT_EQ(list.SelectedItem(), 2);
+    EXPECT_TRUE(list.GetItemState(2, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED) ==
+                (wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED));
+
+    // Another item: the old one loses selection and focus.
+    wxRect fifth;
+    ASSERT_TRUE(list.GetItemRect(4, fifth));
+    ASSERT_TRUE(RightClickAt(fifth.y + 2).opened);
+    EXPECT_EQ(list.SelectedItem(), 4);
+    EXPECT_EQ(list.GetItemState(2, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED), 0);
+    EXPECT_EQ(list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 4);
+}
+
+TEST_F(PopupMenu, OnARowsEdgeOrBelowTheRowsTheSelectionStays) {
+    Start();
+    AddRows({0, 1, 2, 3});
+    Settle();
+    VirtualListCtrl& list = frame->TraceList();
+    list.SelectItem(1);
+    wxRect third;
+    ASSERT_TRUE(list.GetItemRect(2, third));
+    for (int y : {third.y, third.y + third.height - 1, list.GetClientSize().y - 2}) {
+        SCOPED_TRACE(y);
+        ASSERT_TRUE(RightClickAt(y).opened);
+        EXPECT_EQ(list.SelectedItem(), 1);
+    }
+}
+
+TEST_F(MainWindow, SelectionIsTrackedThroughTheControlsEvents) {
+    Start();
+    AddRows({0, 1, 2, 3, 4});
+    VirtualListCtrl& list = frame->TraceList();
+    EXPECT_EQ(list.SelectedItem(), -1);
+    // As a click or a key selects: the control's own state change and event.
+    list.SetItemState(3, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    Settle();
+    EXPECT_EQ(list.SelectedItem(), list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
+    list.SelectItem(0);
+    EXPECT_EQ(list.SelectedItem(), 0);
+    EXPECT_EQ(list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 0);
+    // Fewer items or none: the selection goes with them.
+    frame->View().DeleteAllItems();
+    EXPECT_EQ(list.SelectedItem(), -1);
+}
+
+}  // namespace
+
+// The keys themselves, through the X server's test extension, as a user presses them. The
+// pointer decides where the keys go, so these tests run alone (not beside other GUI tests).
+class RealKeys : public MainWindow {
+  protected:
+    // Presses key with modifiers over the window; true when condition then holds.
+    bool Press(int key, int modifiers, const std::function<bool()>& condition) {
+        wxUIActionSimulator keyboard;
+        const wxRect area = frame->TraceList().GetScreenRect();
+        keyboard.MouseMove(area.GetPosition() + wxPoint(area.width / 2, area.height / 2));
+        Settle();
+        frame->TraceList().SetFocus();
+        Settle();
+        keyboard.Char(key, modifiers);
+        return WaitFor(condition, 2s);
+    }
+};
+
+TEST_F(RealKeys, ScrollLockAltLAndAltXReachTheirCommands) {
+    Start();
+    frame->Raise();
+    ASSERT_TRUE(Press(WXK_SCROLL, wxMOD_NONE, [&] { return Status(1) == "no scroll"; }));
+    AddRows({0, 1, 2});
+    ASSERT_TRUE(Press('L', wxMOD_ALT, [&] { return frame->Rows().RowCount() == 0; }));
+    ASSERT_TRUE(Press('X', wxMOD_ALT, [&] { return !frame; }));
+}
+
+TEST_F(MainWindow, ItemCountsStopBelowTheHeightTheControlCanScroll) {
+    Start();
+    AddRows({0});
+    VirtualListCtrl& list = frame->TraceList();
+    wxRect first;
+    ASSERT_TRUE(list.GetItemRect(0, first));
+    const long limit = list.MaxItemCount();
+    EXPECT_LT(static_cast<long long>(limit) * first.height, INT_MAX);
+    EXPECT_GT(static_cast<long long>(limit) * first.height, INT_MAX - 2 * 1024 * 1024);
+    frame->View().SetItemCount(INT32_MAX);
+    EXPECT_EQ(list.GetItemCount(), limit);
+    frame->View().MakeVisible(INT32_MAX);  // the last item the control holds
+    Settle();
+    EXPECT_GT(list.GetTopItem(), limit - 100);
+    frame->View().SetItemCount(0);
+}

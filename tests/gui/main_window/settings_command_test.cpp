@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/weakref.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui/app/quillscope_app.h"
+#include "gui/main_window/wxQuillscopeFrame.h"
+#include "gui/settings_dialog/wxQuillscopeSettingsDlg.h"
+#include "links/link.h"
+#include "tests/gui/gui_testing.h"
+#include "tests/gui/settings_dialog/settings_dialog_expectation.h"
+#include "tests/gui/window_fixture.h"
+#include "tests/links/fake_ft232.h"
+#include "tests/support/pty_pair.h"
+
+namespace {
+
+using gui_testing::App;
+using gui_testing::WaitFor;
+using testing_support::FakeFt232;
+using testing_support::FakeFt232Device;
+using testing_support::PtyPair;
+
+class SettingsCommand : public WindowFixture {
+  protected:
+    wxQuillscopeAppFrame& Start(const std::string& ini) {
+        home.WriteIni(ini);
+        return StartWindow();
+    }
+    void Settings() { Command(kSettingsTool); }
+    void AddRows(const std::vector<std::string>& texts) {
+        RowStore& rows = frame->Rows();
+        for (const std::string& text : texts)
+            rows.ListRow(rows.AppendRow(text, 0));
+        frame->View().SetItemCount(rows.ListedCount());
+    }
+    wxString Message(long item) const { return frame->TraceList().GetItemText(item, 1); }
+
+    // The dialog lists this dongle first, so that OK has a port to store.
+    std::optional<FakeFt232> dongle{std::in_place, std::vector<FakeFt232Device>{{"tracedongle"}}};
+};
+
+TEST_F(SettingsCommand, OkWithAChangedExclusiveOptionRebuildsTheList) {
+    Start(
+        "[Settings]\r\nProject=Board\r\n[p.Board]\r\nPort=dongle\r\nBaud=9600\r\n"
+        "fltEnabled1=1\r\nfltExpr1=keep\r\n");
+    ASSERT_TRUE(link_isopen());
+    AddRows({"keep 1", "drop 2", "keep 3"});
+    ASSERT_EQ(frame->TraceList().GetItemCount(), 3);
+
+    wxWeakRef<wxWindow> shown;
+    bool linkClosed = false;
+    wxTEST_DIALOG(Settings(),
+                  wxExpectModal<wxQuillscopeSettingsDlg>(wxID_OK, [&](wxQuillscopeSettingsDlg& d) {
+                      shown = &d;
+                      linkClosed = !link_isopen();
+                      EXPECT_EQ(d.GetParent(), frame.get());
+                      auto* exclusive = dynamic_cast<wxCheckBox*>(
+                          wxWindow::FindWindowByLabel("E&xclusive (hide unmatched lines)", &d));
+                      ASSERT_NE(exclusive, nullptr);
+                      exclusive->SetValue(true);
+                  }));
+    EXPECT_TRUE(linkClosed);
+    EXPECT_TRUE(App().config.fltExclusive);
+    EXPECT_EQ(frame->TraceList().GetItemCount(), 2);
+    EXPECT_EQ(Message(0), "keep 1");
+    EXPECT_EQ(Message(1), "keep 3");
+    EXPECT_TRUE(link_isopen());
+    EXPECT_EQ(Status(), "Listening at dongle : 9600");
+    EXPECT_TRUE(WaitFor([&] { return !shown; })) << "the dialog is destroyed";
+
+    // OK without a change of the option leaves the listed rows alone.
+    AddRows({"drop 4"});  // listed as the pump would not, to see that nothing rebuilds
+    wxTEST_DIALOG(Settings(), wxExpectModal<wxQuillscopeSettingsDlg>(wxID_OK));
+    EXPECT_EQ(frame->TraceList().GetItemCount(), 3);
+}
+
+TEST_F(SettingsCommand, CancelWhileNotPausedReopensTheLink) {
+    PtyPair pty;
+    Start("[p.Default]\r\nPort=" + pty.device() + "\r\nBaud=115200\r\n");
+    const wxString listening = "Listening at " + pty.device() + " : 115200";
+    ASSERT_EQ(Status(), listening);
+    const std::string ini = home.ReadIni();
+    bool linkClosed = false;
+    wxTEST_DIALOG(Settings(),
+                  wxExpectModal<wxQuillscopeSettingsDlg>(
+                      wxID_CANCEL, [&](wxQuillscopeSettingsDlg&) { linkClosed = !link_isopen(); }));
+    EXPECT_TRUE(linkClosed);
+    EXPECT_TRUE(link_isopen());
+    EXPECT_FALSE(frame->IsPaused());
+    EXPECT_EQ(Status(), listening);
+    EXPECT_FALSE(frame->TimeLine().IsShown());
+    EXPECT_EQ(home.ReadIni(), ini);
+    EXPECT_EQ(App().config.Port, pty.device());
+}
+
+TEST_F(SettingsCommand, CancelWhilePausedLeavesTheLinkClosed) {
+    PtyPair pty;
+    Start("[p.Default]\r\nPort=" + pty.device() + "\r\nBaud=115200\r\n");
+    wxCommandEvent pause(wxEVT_MENU, kPauseTool);
+    frame->ProcessWindowEvent(pause);
+    ASSERT_TRUE(frame->IsPaused());
+    ASSERT_FALSE(link_isopen());
+    const wxString status = Status();
+    wxTEST_DIALOG(Settings(), wxExpectModal<wxQuillscopeSettingsDlg>(wxID_CANCEL));
+    EXPECT_FALSE(link_isopen());
+    EXPECT_TRUE(frame->IsPaused());
+    EXPECT_EQ(Status(), status);
+}
+
+TEST_F(SettingsCommand, AFailedReopenAfterOkLeavesPausedClear) {
+    PtyPair pty;
+    Start("[p.Default]\r\nPort=" + pty.device() + "\r\nBaud=115200\r\n");
+    ASSERT_TRUE(link_isopen());
+    // The pseudo-terminal is not among the detected ports: the dialog shows and stores the
+    // dongle, which is unplugged before the link is reopened.
+    wxTEST_DIALOG(Settings(), wxExpectModal<wxQuillscopeSettingsDlg>(
+                                  wxID_OK, [&](wxQuillscopeSettingsDlg&) { dongle.reset(); }));
+    EXPECT_EQ(App().config.Port, "dongle");
+    EXPECT_FALSE(link_isopen());
+    EXPECT_EQ(Status(), "Failed to open port dongle");
+    EXPECT_FALSE(frame->IsPaused());
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+// The Run Tool command with a small shell script as the tool: it records where it runs and
+// whether it gets the port to itself, and waits while the test looks at the viewer.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <wx/filefn.h>
+#include <wx/timer.h>
+#include <wx/toolbar.h>
+#include <wx/weakref.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "gui/app/quillscope_app.h"
+#include "gui/main_window/wxQuillscopeFrame.h"
+#include "links/link.h"
+#include "links/serial_task.h"
+#include "tests/gui/gui_testing.h"
+#include "tests/gui/window_fixture.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/trace_builder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using gui_testing::App;
+using gui_testing::CloseAndWait;
+using gui_testing::ExpectMessageBox;
+using gui_testing::WaitFor;
+using testing_support::PtyPair;
+using testing_support::TempDir;
+using testing_support::trace;
+
+// probe.sh OUT PORT: writes its folder, its view of the port and a variable of the viewer's
+// environment to files in OUT, then waits (10 s at most) until OUT/go exists.
+constexpr const char* kProbe = R"(#!/bin/sh
+out=$1
+pwd -P > "$out/cwd"
+if flock -n -x "$2" true; then echo free; else echo busy; fi > "$out/port"
+echo "$QUILLSCOPE_PROBE" > "$out/env"
+: > "$out/started"
+i=0
+while [ ! -e "$out/go" ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i + 1)); done
+)";
+
+class RunTool : public WindowFixture {
+  protected:
+    void SetUp() override {
+        previousFolder = wxGetCwd();
+        ASSERT_TRUE(wxSetWorkingDirectory(dir.path().string()));
+        viewerFolder = std::filesystem::canonical(dir.path()).string();
+        probe = dir.write("bin/probe.sh", kProbe);
+        ASSERT_EQ(::chmod(probe.c_str(), 0755), 0);
+        out = dir.file("out");
+        std::filesystem::create_directory(out);
+        setenv("QUILLSCOPE_PROBE", "inherited", 1);
+    }
+    void TearDown() override {
+        WindowFixture::TearDown();
+        unsetenv("QUILLSCOPE_PROBE");
+        wxSetWorkingDirectory(previousFolder);
+    }
+
+    // The viewer listening at the pty, with the tool and its clear option.
+    void StartListening(const std::string& tool, bool autoClear = false) {
+        home.WriteIni("[p.Default]\nPort=" + pty.device() + "\nBaud=115200\n");
+        StartWindow();
+        ASSERT_TRUE(link_isopen());
+        App().config.Tool = wxString::FromUTF8(tool);
+        App().config.AutoClear = autoClear;
+    }
+    std::string ProbeCommand(const std::string& program) const {
+        return program + " " + out + " " + pty.device();
+    }
+    void AddRows(int count) {
+        RowStore& rows = frame->Rows();
+        for (int i = 0; i < count; ++i)
+            rows.ListRow(rows.AppendRow("row", i));
+        frame->View().SetItemCount(rows.ListedCount());
+    }
+    std::string Recorded(const char* name) const {
+        std::string text = TempDir::read(out + "/" + name);
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+
+    // What the viewer looked like while the probe waited.
+    struct WhileRunning {
+        bool started = false;
+        bool linkOpen = true;
+        bool windowEnabled = true;
+        int32_t rows = -1;
+        int items = -1;
+        std::string folder;
+    };
+    // Runs the tool; once the probe has started, looks at the viewer, runs also (if given),
+    // and lets the probe end.
+    WhileRunning RunObserved(const std::function<void()>& also = {}) {
+        std::filesystem::remove(out + "/started");
+        std::filesystem::remove(out + "/go");
+        WhileRunning seen;
+        wxEvtHandler handler;
+        wxTimer watch(&handler);
+        handler.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (seen.started || !std::filesystem::exists(out + "/started")) return;
+            seen.started = true;
+            seen.linkOpen = link_isopen();
+            seen.windowEnabled = frame->IsEnabled();
+            seen.rows = frame->Rows().RowCount();
+            seen.items = frame->TraceList().GetItemCount();
+            seen.folder = wxGetCwd().utf8_string();
+            if (also) also();
+            dir.write("out/go", "");
+        });
+        watch.Start(5);
+        Command(kRunTool);
+        watch.Stop();
+        return seen;
+    }
+    std::string Listening() const { return "Listening at " + pty.device() + " : 115200"; }
+
+    TempDir dir;
+    PtyPair pty;
+    wxString previousFolder;
+    std::string viewerFolder;
+    std::string probe;
+    std::string out;
+};
+
+TEST_F(RunTool, WithoutAToolTheBoxIsShownAndReceptionGoesOn) {
+    for (const char* tool : {"", "   "}) {
+        SCOPED_TRACE(std::string("tool \"") + tool + "\"");
+        StartListening(tool);
+        AddRows(3);
+        const int32_t clock = frame->Receiver()->ClockTime();
+        wxTEST_DIALOG(Command(kRunTool),
+                      ExpectMessageBox("No tool/command has been defined.", "Quillscope",
+                                       wxOK | wxICON_EXCLAMATION, wxOK));
+        EXPECT_TRUE(link_isopen());
+        EXPECT_EQ(Status(), Listening());
+        EXPECT_FALSE(frame->IsPaused());
+        EXPECT_EQ(frame->Rows().RowCount(), 3);
+        EXPECT_GE(frame->Receiver()->ClockTime(), clock) << "not reset";
+        ASSERT_TRUE(CloseAndWait(frame));
+    }
+}
+
+TEST_F(RunTool, TheToolRunsInItsProgramsFolderWithThePortFree) {
+    // The probe tells a held port from a free one: while the viewer listens it is held.
+    StartListening(ProbeCommand(probe));
+    dir.write("out/go", "");
+    ASSERT_EQ(std::system(ProbeCommand(probe).c_str()), 0);
+    ASSERT_EQ(Recorded("port"), "busy");
+    ASSERT_TRUE(CloseAndWait(frame));
+
+    const std::string spaced = dir.file("my tools/probe.sh");
+    std::filesystem::create_directories(dir.file("my tools"));
+    std::filesystem::copy_file(probe, spaced);
+    const struct {
+        std::string tool;
+        std::string folder;
+    } cases[] = {
+        {ProbeCommand(probe), viewerFolder + "/bin"},
+        {ProbeCommand("bin/probe.sh"), viewerFolder + "/bin"},  // relative to the viewer
+        {ProbeCommand("sh " + probe), viewerFolder},            // "sh" names no folder
+        // The program part ends at the first space, quotes or not: no folder to enter.
+        {ProbeCommand("\"" + spaced + "\""), viewerFolder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        StartListening(c.tool);
+        const WhileRunning seen = RunObserved();
+        ASSERT_TRUE(seen.started);
+        EXPECT_EQ(Recorded("cwd"), c.folder);
+        EXPECT_EQ(Recorded("port"), "free");
+        EXPECT_EQ(Recorded("env"), "inherited");
+        EXPECT_FALSE(seen.linkOpen);
+        EXPECT_FALSE(seen.windowEnabled) << "the viewer takes no input while the tool runs";
+        EXPECT_EQ(seen.folder, viewerFolder);
+        EXPECT_EQ(wxGetCwd().utf8_string(), viewerFolder) << "the viewer's folder stays";
+        EXPECT_TRUE(link_isopen());
+        EXPECT_EQ(Status(), Listening());
+        EXPECT_FALSE(frame->IsPaused());
+        EXPECT_TRUE(ShowsPauseImage());
+        ASSERT_TRUE(CloseAndWait(frame));
+    }
+}
+
+TEST_F(RunTool, AutoClearEmptiesTheListBeforeTheToolRuns) {
+    for (const bool autoClear : {true, false}) {
+        SCOPED_TRACE(autoClear ? "AutoClear" : "no AutoClear");
+        StartListening(ProbeCommand(probe), autoClear);
+        AddRows(3);
+        frame->TimeLine().Show();
+        const WhileRunning seen = RunObserved();
+        ASSERT_TRUE(seen.started);
+        EXPECT_EQ(seen.rows, autoClear ? 0 : 3);
+        EXPECT_EQ(seen.items, autoClear ? 0 : 3);
+        EXPECT_FALSE(frame->TimeLine().IsShown());
+        // The rows of the new run follow, from the link taken again.
+        pty.Write(trace([] { qt_text("new run"); }));
+        EXPECT_TRUE(
+            WaitFor([&] { return frame->TraceList().GetItemCount() == (autoClear ? 1 : 4); }));
+        ASSERT_TRUE(CloseAndWait(frame));
+    }
+}
+
+TEST_F(RunTool, AfterThePauseReceptionIsOnWhenThePortOpens) {
+    StartListening(ProbeCommand(probe));
+    Command(kPauseTool);
+    ASSERT_TRUE(frame->IsPaused());
+    ASSERT_FALSE(link_isopen());
+    SerialTask* receiver = frame->Receiver();
+    const int32_t frozen = receiver->ClockTime();
+
+    ASSERT_TRUE(RunObserved().started);
+    EXPECT_EQ(Recorded("port"), "free");
+    EXPECT_FALSE(frame->IsPaused());
+    EXPECT_TRUE(ShowsPauseImage());
+    EXPECT_TRUE(link_isopen());
+    EXPECT_EQ(Status(), Listening());
+    EXPECT_TRUE(WaitFor([&] { return receiver->ClockTime() > frozen; }))
+        << "the clock runs again, as after a resume";
+    pty.Write(trace([] { qt_text("received"); }));
+    EXPECT_TRUE(WaitFor([&] { return frame->Rows().RowCount() == 1; }));
+}
+
+TEST_F(RunTool, APortThatDoesNotOpenAgainPausesReception) {
+    for (const bool pausedBefore : {false, true}) {
+        SCOPED_TRACE(pausedBefore ? "paused before" : "receiving before");
+        StartListening(ProbeCommand(probe));
+        if (pausedBefore) Command(kPauseTool);
+        const bool seen = RunObserved([] { App().config.Port = "/dev/no-such-tty"; }).started;
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(Status(), "Failed to open port /dev/no-such-tty");
+        EXPECT_TRUE(frame->IsPaused());
+        EXPECT_TRUE(ShowsResumeImage());
+        EXPECT_FALSE(link_isopen());
+        EXPECT_FALSE(frame->TimeLine().IsShown());
+        ASSERT_TRUE(CloseAndWait(frame));
+    }
+}
+
+TEST_F(RunTool, AToolThatCannotStartIsReportedAndReceptionResumes) {
+    const std::string notes = dir.write("bin/notes.txt", "not a program");
+    ASSERT_EQ(::chmod(notes.c_str(), 0644), 0);
+    for (const std::string& tool : {notes + " -x", dir.file("missing/flash.sh"),
+                                    std::string("no-such-program-here -p"), dir.file("bin")}) {
+        SCOPED_TRACE(tool);
+        StartListening(tool, true);
+        AddRows(2);
+        wxTEST_DIALOG(Command(kRunTool),
+                      ExpectMessageBox("Failed to run the tool\n[" + tool + "]", "Quillscope",
+                                       wxOK | wxICON_EXCLAMATION, wxOK));
+        EXPECT_EQ(frame->Rows().RowCount(), 0) << "cleared before the start was tried";
+        EXPECT_TRUE(link_isopen());
+        EXPECT_EQ(Status(), Listening());
+        EXPECT_FALSE(frame->IsPaused());
+        ASSERT_TRUE(CloseAndWait(frame));
+    }
+}
+
+}  // namespace

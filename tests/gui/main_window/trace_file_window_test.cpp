@@ -1,0 +1,358 @@
+// Saving and loading trace files through the main window's commands, with the dialogs answered.
+#include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/filedlg.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "gui/app/quillscope_app.h"
+#include "gui/main_window/wxQuillscopeFrame.h"
+#include "gui/model/decoding_pump.h"
+#include "links/link.h"
+#include "tests/gui/gui_testing.h"
+#include "tests/gui/window_fixture.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/small_disk.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/trace_builder.h"
+
+namespace {
+
+using gui_testing::ExpectMessageBox;
+using gui_testing::Settle;
+using testing_support::PtyPair;
+using testing_support::TempDir;
+using testing_support::trace;
+
+constexpr long kFileDialogFlags = wxFD_OPEN | wxFD_SAVE | wxFD_OVERWRITE_PROMPT |
+                                  wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE | wxFD_CHANGE_DIR;
+
+// The viewer's file dialog: what it offers is checked, then it is answered with a path, or
+// cancelled.
+class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog> {
+  public:
+    ExpectFileDialog(const wxString& message, long style, const wxString& path, int id = wxID_OK)
+        : message_(message), style_(style), path_(path), id_(id) {}
+    // The folder the dialog should open in: the one last used (none at first).
+    ExpectFileDialog InFolder(const wxString& folder) const {
+        ExpectFileDialog e(*this);
+        e.folder_ = folder;
+        return e;
+    }
+
+  protected:
+    int OnInvoked(wxFileDialog* dialog) const override {
+        EXPECT_EQ(dialog->GetMessage(), message_);
+        EXPECT_EQ(dialog->GetWildcard(), "Trace files|*.trace|All files|*");
+        EXPECT_EQ(dialog->GetName(), "filedlg");
+        EXPECT_EQ(dialog->GetWindowStyle() & kFileDialogFlags, style_);
+        EXPECT_EQ(dialog->GetDirectory(), folder_);
+        EXPECT_EQ(dialog->GetFilename(), "");
+        if (id_ == wxID_OK) {
+            dialog->SetPath(path_);
+            // The chooser takes a new folder in on its own turn of the event loop.
+            EXPECT_TRUE(gui_testing::WaitFor([&] { return dialog->GetPath() == path_; }))
+                << "the dialog gives " << dialog->GetPath().utf8_string();
+        }
+        return id_;
+    }
+    wxString GetDefaultDescription() const override { return "file dialog \"" + message_ + "\""; }
+
+  private:
+    wxString message_;
+    long style_;
+    wxString path_;
+    int id_;
+    wxString folder_;
+};
+
+ExpectFileDialog SaveDialog(const std::string& path, int id = wxID_OK) {
+    return ExpectFileDialog("Save file...", wxFD_SAVE | wxFD_OVERWRITE_PROMPT, path, id);
+}
+
+ExpectFileDialog OpenDialog(const std::string& path, int id = wxID_OK) {
+    return ExpectFileDialog("Open file...", wxFD_OPEN | wxFD_FILE_MUST_EXIST, path, id);
+}
+
+ExpectMessageBox FailureBox(const std::string& message, const std::string& path) {
+    return ExpectMessageBox(message + "\n[" + path + "]", "Quillscope", wxOK | wxICON_EXCLAMATION,
+                            wxOK);
+}
+
+const std::string kSavedRows =
+    "Timestamp,Level,Message\r\n"
+    "0.000,1,\"Idle\"\r\n"
+    "1.500,2,\"Motor start 3\"\r\n"
+    "2.250,1,\"a\xB6"
+    "b\"\r\n";
+
+class TraceFilesWindow : public WindowTest {
+  protected:
+    void AddSampleRows() {
+        AddRows({"Idle", std::string(levelIndent) + "Motor start 3", "a\nb"}, {0, 1500, 2250});
+    }
+    std::vector<std::string> Items() const {
+        std::vector<std::string> texts;
+        for (long item = 0; item < List().GetItemCount(); ++item) {
+            texts.push_back(
+                (List().GetItemText(item, 1) + " @ " + List().GetItemText(item, 2)).utf8_string());
+        }
+        return texts;
+    }
+    std::vector<std::string> FolderEntries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(TraceFilesWindow, SavingAddsTraceToANameWithoutExtensionAndKeepsAnother) {
+    AddSampleRows();
+    const struct {
+        const char* chosen;
+        const char* written;
+    } cases[] = {
+        {"first", "first.trace"},
+        {"second.log", "second.log"},
+        {"third.trace", "third.trace"},
+        {".hidden", ".hidden.trace"},
+    };
+    wxString folder;  // none at first, then the folder last used
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(dir.file(c.chosen)).InFolder(folder));
+        folder = dir.path().string();
+        EXPECT_EQ(TempDir::read(dir.file(c.written)), kSavedRows);
+    }
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{".hidden.trace", "first.trace",
+                                                         "second.log", "third.trace"}));
+    EXPECT_EQ(frame->Rows().RowCount(), 3) << "saving changes nothing in the viewer";
+    EXPECT_EQ(List().GetItemCount(), 3);
+
+    // Cancelled: nothing is written.
+    wxTEST_DIALOG(Command(kSaveTraceCommand),
+                  SaveDialog(dir.file("fourth"), wxID_CANCEL).InFolder(folder));
+    EXPECT_EQ(FolderEntries().size(), 4u);
+}
+
+TEST_F(TraceFilesWindow, ReplacingTheFileWithTheAddedExtensionIsAskedFirst) {
+    AddSampleRows();
+    const std::string existing = dir.write("run.trace", "former content\r\n");
+    const auto question = [&](int answer) {
+        return ExpectMessageBox(
+            "The file already exists. Do you want to replace it?\n[" + existing + "]", "Quillscope",
+            wxYES_NO | wxICON_QUESTION, answer);
+    };
+
+    wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(dir.file("run")), question(wxNO));
+    EXPECT_EQ(TempDir::read(existing), "former content\r\n");
+
+    const wxString folder = dir.path().string();
+    wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(dir.file("run")).InFolder(folder),
+                  question(wxYES));
+    EXPECT_EQ(TempDir::read(existing), kSavedRows);
+
+    // Chosen with its extension, the name is the dialog's own to ask about.
+    dir.write("run.trace", "former content\r\n");
+    wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(existing).InFolder(folder));
+    EXPECT_EQ(TempDir::read(existing), kSavedRows);
+}
+
+// The calling thread's permission checks as another user. Leaving root this way drops the
+// capabilities that let root write anywhere; they come back with root.
+class FileSystemUser {
+  public:
+    explicit FileSystemUser(uid_t user) : previous_(static_cast<uid_t>(::setfsuid(user))) {}
+    ~FileSystemUser() { ::setfsuid(previous_); }
+    FileSystemUser(const FileSystemUser&) = delete;
+    FileSystemUser& operator=(const FileSystemUser&) = delete;
+
+    // An invalid id changes nothing and tells the current one.
+    static uid_t Current() { return static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1))); }
+
+  private:
+    uid_t previous_;
+};
+
+// Root passes every permission check: its tests check as nobody.
+uid_t UnprivilegedUser() {
+    return ::geteuid() == 0 ? 65534 : ::geteuid();
+}
+
+TEST_F(TraceFilesWindow, AFailedSaveShowsTheBoxAndLeavesTheFormerFile) {
+    AddSampleRows();
+
+    const std::string existing = dir.write("locked/keep.trace", "former content\r\n");
+    const std::string locked = dir.file("locked");
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    {
+        FileSystemUser checks(UnprivilegedUser());
+        ASSERT_EQ(FileSystemUser::Current(), UnprivilegedUser());
+        wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(existing),
+                      FailureBox("Failed to write the trace file", existing));
+    }
+    ASSERT_EQ(::chmod(locked.c_str(), 0755), 0);
+    EXPECT_EQ(TempDir::read(existing), "former content\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(locked),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no temporary file is left";
+    EXPECT_EQ(frame->Rows().RowCount(), 3);
+    EXPECT_EQ(List().GetItemCount(), 3);
+}
+
+TEST_F(TraceFilesWindow, AFullDiskShowsTheBoxAndLeavesTheFormerFileWhole) {
+    for (int i = 0; i < 2000; ++i)
+        AddRows({"a row that the full disk has no room for"}, {i});
+    testing_support::SmallDisk disk(128 * 1024, dir.file("disk"));
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Reason() << " (viewer_tests has a file size limit)";
+    const std::string existing = disk.File("keep.trace");
+    std::ofstream(existing, std::ios::binary) << "former content\r\n";
+    ASSERT_TRUE(disk.Fill());
+
+    wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(existing),
+                  FailureBox("Failed to write the trace file", existing));
+    EXPECT_EQ(TempDir::read(existing), "former content\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.Folder()),
+                            std::filesystem::directory_iterator()),
+              2)
+        << "the former file and the filler: no temporary file is left";
+    EXPECT_EQ(frame->Rows().RowCount(), 2000) << "the trace stays";
+}
+
+TEST_F(TraceFilesWindow, GarbageAndA100MegabyteLineLoadEveryValidRow) {
+    const std::string path = dir.file("damaged.trace");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "Timestamp,Level,Message\r\n1.000,1,\"first\"\r\n";
+        std::string garbage(1 << 20, '\0');
+        for (size_t i = 0; i < garbage.size(); ++i)
+            garbage[i] = static_cast<char>((i * 2654435761u) >> 11);
+        out << "x";  // a line that is no row: the bytes up to the next line end cost nothing
+        for (int i = 0; i < 100; ++i)
+            out << garbage;
+        out << "\n2.000,2,\"";
+        const std::string message(1 << 20, 'm');
+        for (int i = 0; i < 100; ++i)
+            out << message;
+        out << "\"\r\n3.000,1,\"last\"\r\n";
+    }
+    wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog(path));
+    // The garbage holds line ends of its own: a few of its lines pass for rows too.
+    const RowStore& rows = frame->Rows();
+    ASSERT_GE(rows.RowCount(), 3);
+    EXPECT_EQ(rows.rowText[0], "first");
+    EXPECT_EQ(rows.rowTime[0], 1000);
+    const int32_t last = rows.RowCount() - 1;
+    EXPECT_EQ(rows.rowText[static_cast<size_t>(last)], "last");
+    EXPECT_TRUE(rows.rowText[static_cast<size_t>(last) - 1] ==
+                std::string(levelIndent) + std::string(100u << 20, 'm'))
+        << "the 100 MB message, whole";
+    EXPECT_EQ(List().GetItemCount(), rows.RowCount());
+}
+
+TEST_F(TraceFilesWindow, LoadingReplacesTheRowsAndLaterRowsFollowThem) {
+    AddRows({"received before", "also before"}, {5, 6});
+    List().SelectItem(1);
+    const std::string file = dir.write("in.trace",
+                                       "Timestamp,Level,Message\r\n"
+                                       "1.000,1,\"boot\"\r\n"
+                                       "abc,1,\"not a row\"\r\n"
+                                       "2.5,2,\"Motor start 3\"\r\n"
+                                       "-0.250,1,\"early, with a comma\"\r\n");
+
+    wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog(file));
+    const std::vector<std::string> loaded = {"boot @ 1.000", " \u00BB  Motor start 3 @ 2.500",
+                                             "early, with a comma @ -0.250"};
+    EXPECT_EQ(Items(), loaded);
+    EXPECT_EQ(frame->Rows().RowCount(), 3);
+    EXPECT_EQ(List().SelectedItem(), -1);
+
+    // Cancelled: the trace stays.
+    wxTEST_DIALOG(Command(kLoadTraceCommand),
+                  OpenDialog(file, wxID_CANCEL).InFolder(dir.path().string()));
+    EXPECT_EQ(Items(), loaded);
+}
+
+// Rows the link delivers after a load, decoded by the window's pump.
+using TraceFilesLive = TraceFilesWindow;
+
+TEST_F(TraceFilesLive, RowsFromTheLinkFollowTheLoadedOnesInRowsOfTheirOwn) {
+    PtyPair pty;
+    QuillscopeApp::Get()->config.Port = pty.device();
+    Command(kPauseTool);  // started without a port: paused until this resume
+    ASSERT_TRUE(link_isopen());
+    pty.Write(trace([] { qt_text("open text row"); }));
+    ASSERT_TRUE(gui_testing::WaitFor([&] { return List().GetItemCount() == 1; }));
+
+    const std::string file = dir.write("in.trace", "1.000,1,\"boot\"\r\n2.000,2,\"step\"\r\n");
+    wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog(file));
+    ASSERT_EQ(List().GetItemCount(), 2);
+
+    pty.Write(trace([] { qt_text("after"); }));
+    ASSERT_TRUE(gui_testing::WaitFor([&] { return List().GetItemCount() == 3; }));
+    EXPECT_EQ(List().GetItemText(0, 1), "boot");
+    EXPECT_EQ(List().GetItemText(1, 1), L" \u00BB  step");
+    EXPECT_EQ(List().GetItemText(2, 1), "after")
+        << "a row of its own, not the text row open before";
+    EXPECT_EQ(List().GetItemText(2, 0), "3");
+    EXPECT_EQ(frame->Rows().RowCount(), 3);
+}
+
+TEST_F(TraceFilesWindow, WithExclusiveOnLoadingListsMatchingRowsAndSavingWritesAll) {
+    QuillscopeApp& app = *QuillscopeApp::Get();
+    app.config.fltExclusive = true;
+    ASSERT_TRUE(SetFilter(app.config.filters[0], true, "^match", *wxRED));
+    std::string content = "Timestamp,Level,Message\r\n";
+    for (int row = 0; row < 300; ++row) {
+        content += std::to_string(row) + ".000,1,\"" + (row % 3 == 0 ? "match" : "other") + " " +
+                   std::to_string(row) + "\"\r\n";
+    }
+    const std::string file = dir.write("many.trace", content);
+
+    wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog(file));
+    EXPECT_EQ(frame->Rows().RowCount(), 300);
+    ASSERT_EQ(List().GetItemCount(), 100);
+    EXPECT_EQ(List().GetItemText(99, 1), "match 297");
+    Settle();
+    EXPECT_EQ(List().GetTopItem(), 0) << "loading does not scroll";
+
+    wxTEST_DIALOG(Command(kSaveTraceCommand),
+                  SaveDialog(dir.file("again.trace")).InFolder(dir.path().string()));
+    EXPECT_EQ(TempDir::read(dir.file("again.trace")), content);
+
+    app.config.fltExclusive = false;
+    SetStartupFilters(app.config);
+}
+
+TEST_F(TraceFilesWindow, AFileThatCannotBeOpenedKeepsTheTraceAndAReadErrorIsShown) {
+    AddSampleRows();
+    const std::string unreadable = dir.write("unreadable.trace", "1.000,1,\"row\"\r\n");
+    ASSERT_EQ(::chmod(unreadable.c_str(), 0200), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    for (const std::string& path : {dir.path().string(), unreadable}) {
+        SCOPED_TRACE(path);
+        FileSystemUser checks(UnprivilegedUser());
+        wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog(path));
+        EXPECT_EQ(frame->Rows().RowCount(), 3);
+        EXPECT_EQ(List().GetItemCount(), 3);
+    }
+
+    // It opens, but reading its first page fails: the trace is gone by then.
+    wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog("/proc/self/mem"),
+                  FailureBox("Failed to read the trace file", "/proc/self/mem"));
+    EXPECT_EQ(frame->Rows().RowCount(), 0);
+    EXPECT_EQ(List().GetItemCount(), 0);
+}
+
+}  // namespace

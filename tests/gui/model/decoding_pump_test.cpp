@@ -1,0 +1,321 @@
+#include "gui/model/decoding_pump.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "config/config_store.h"
+#include "core/msglist.h"
+#include "gui/model/row_filter.h"
+#include "gui/model/row_store.h"
+#include "sim/trace_generator.h"
+#include "tests/gui/model/recording_list_view.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/trace_builder.h"
+
+using namespace std::string_literals;
+using testing_support::trace;
+
+namespace {
+
+template <typename Container>
+std::vector<int32_t> Ints(const Container& c) {
+    return {c.begin(), c.end()};
+}
+
+using Calls = std::vector<std::string>;
+
+const std::string kIndent = "\x20\xBB\x20\x20"s;
+const std::string kExample = "\xCC\x02\x01\xD4\xE8\x03\x00\x00"s;  // 0x0102, then 1000
+
+class Pump : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(msgread(table, dir.write("m.h",
+                                           "#define A 1 // Alpha\n#define B 2 // Beta\n"
+                                           "#define C 3 // Gamma\n#define D 4 // Delta\n"
+                                           "#define T 0x0102 /* Temperature */\n")
+                                     .c_str()),
+                  5);
+        config.fmtSigned = 0;
+        config.fmtUnsigned = 0;
+    }
+    void TearDown() override { msgfree(table); }
+
+    // One packet.
+    void Feed(const std::string& bytes, int32_t stamp) {
+        pump.DecodePacket(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                          stamp);
+    }
+    // One packet per byte, with stamps counting up from stamp.
+    void FeedBytewise(const std::string& bytes, int32_t stamp) {
+        for (size_t i = 0; i < bytes.size(); ++i)
+            Feed(bytes.substr(i, 1), stamp + static_cast<int32_t>(i));
+    }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (size_t i = 0; i < rows.rowText.size(); ++i)
+            texts.emplace_back(rows.rowText[i]);
+        return texts;
+    }
+    void Filter(int number, const char* expression) {
+        ASSERT_TRUE(SetFilter(config.filters[static_cast<size_t>(number - 1)], true, expression,
+                              wxColour(255, 0, 0)));
+    }
+    void ClearTrace() {
+        rows.Clear();
+        list.DeleteAllItems();
+        list.SetItemCount(0);
+        pump.Clear();
+        list.Take();
+    }
+
+    testing_support::TempDir dir;
+    msgdef* table = nullptr;
+    RowStore rows;
+    RecordingListView list;
+    ConfigRecord config;
+    bool autoScroll = true;
+    DecodingPump pump{rows, list, table, config, autoScroll};
+};
+
+TEST_F(Pump, AMessageWithItsArgumentBecomesOneListedRow) {
+    Feed(kExample, 1000);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Temperature 1000"}));
+    EXPECT_EQ(Ints(rows.rowTime), (std::vector<int32_t>{0}));
+    EXPECT_EQ(pump.timeBase, 1000);
+    EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0}));
+    EXPECT_EQ(list.Take(), (Calls{"count 1", "visible 0", "repaint 0"}));
+    EXPECT_EQ(pump.decoder.nestLevel, 0);
+}
+
+TEST_F(Pump, OneBytePerPacketGivesTheSameRowTimedByTheMessageNumbersLastByte) {
+    Feed("\xCC\x01\x00"s, 40);  // row 0 sets the time base
+    FeedBytewise(kExample, 100);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Alpha", "Temperature 1000"}));
+    // The header came at 100, the number's bytes at 101 and 102: the row is created at 102.
+    EXPECT_EQ(Ints(rows.rowTime), (std::vector<int32_t>{0, 62}));
+    EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(list.Take(), (Calls{"count 1", "visible 0", "count 2", "visible 1", "repaint 1"}));
+}
+
+TEST_F(Pump, NestedRowsAreIndentedAndTheLevelNeverFallsBelowZero) {
+    Feed(trace([] {
+             qt_msg_close(1);  // FC at level 0
+             qt_msg_open(2);
+             qt_msg(3);
+             qt_msg_open(4);
+             qt_msg_close(1);
+             qt_msg_close(2);
+             qt_msg(3);
+         }),
+         0);
+    EXPECT_EQ(Texts(),
+              (std::vector<std::string>{"Alpha", "Beta", kIndent + "Gamma", kIndent + "Delta",
+                                        kIndent + kIndent + "Alpha", kIndent + "Beta", "Gamma"}));
+    EXPECT_EQ(pump.decoder.nestLevel, 0);
+    EXPECT_EQ(rows.visibleRows.size(), 7u);
+}
+
+TEST_F(Pump, AContinuationWithNothingToContinueStartsThePlaceholderRow) {
+    Feed(trace([] {
+             qt_i32(1000);
+             qt_str("ok");
+         }),
+         500);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"[?] 1000 ok"}));
+    EXPECT_EQ(Ints(rows.rowTime), (std::vector<int32_t>{0}));
+    EXPECT_EQ(pump.timeBase, 500);
+    // The placeholder is counted before it is listed.
+    EXPECT_EQ(list.Take(), (Calls{"count 1", "count 1", "visible 0", "repaint 0"}));
+}
+
+TEST_F(Pump, PlainCharactersGatherInATextRowWithItsOwnTime) {
+    Feed("\xCC\x01\x00"s, 10);
+    list.Take();
+    Feed("dbg: ", 20);
+    Feed("idle\r\n", 25);
+    EXPECT_EQ(list.Take(), (Calls{"count 2", "visible 1", "repaint 1", "repaint 1"}));
+    EXPECT_TRUE(pump.textRowOpen);
+    Feed(trace([] { qt_i32(7); }), 30);  // a continuation after plain characters: a new row
+    Feed("x\xFD"s, 40);                  // FD is a plain character
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Alpha", "dbg: idle\r\n", "7", "x\xFD"s}));
+    EXPECT_EQ(Ints(rows.rowTime), (std::vector<int32_t>{0, 10, 20, 30}));
+    EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0, 1, 2, 3}));
+}
+
+TEST_F(Pump, StringsExtendTheirRowOncePerPacket) {
+    Feed("\xCC\x01\x00\xDB\x00"s, 0);  // an empty string adds nothing
+    Feed("\xCB\x00\xEB\x00"s, 0);      // nor does an empty string of its own; its level applies
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Alpha"}));
+    EXPECT_EQ(pump.decoder.nestLevel, 1);
+    list.Take();
+
+    Feed("\xCC\x02\x00\xDBo"s, 5);
+    EXPECT_EQ(Texts().back(), kIndent + "Beta o");
+    EXPECT_EQ(list.Take(), (Calls{"count 2", "visible 1", "repaint 1"}));
+    Feed("k\x00"s, 6);
+    EXPECT_EQ(Texts().back(), kIndent + "Beta ok");
+    EXPECT_EQ(list.Take(), (Calls{"repaint 1"}));
+
+    // The zero byte alone in a packet still runs the row-changed step.
+    Feed("\xDB!"s, 7);
+    list.Take();
+    Feed("\x00"s, 8);
+    EXPECT_EQ(Texts().back(), kIndent + "Beta ok !");
+    EXPECT_EQ(list.Take(), (Calls{"repaint 1"}));
+}
+
+TEST_F(Pump, ExclusiveListsARowOnceItsTextPassesAndNeverListsTextRows) {
+    config.fltExclusive = true;
+    Filter(1, "Temperature 1000 ok$");
+    Feed("\xCC\x01\x00"s, 0);
+    Feed("plain text\r\n", 1);
+    const std::string message = kExample + "\xDBok\x00"s;
+    FeedBytewise(message.substr(0, message.size() - 2), 10);
+    EXPECT_TRUE(rows.visibleRows.empty());
+    Feed("k", 30);
+    EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{2}));
+    EXPECT_EQ(list.Take(), (Calls{"count 1", "visible 0"}));
+    Feed("\x00"s, 31);
+    Feed("more plain text", 32);
+    EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{2}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Alpha", "plain text\r\n", "Temperature 1000 ok",
+                                                 "more plain text"}));
+}
+
+TEST_F(Pump, AChangedFilterAppliesToNewRowsWhileListedRowsStay) {
+    config.fltExclusive = true;
+    Filter(1, "alpha");
+    Feed("\xCC\x01\x00\xCC\x02\x00"s, 0);
+    EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0}));
+    Filter(1, "beta");
+    Feed("\xCC\x01\x00\xCC\x02\x00"s, 0);
+    EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0, 3}));
+}
+
+TEST_F(Pump, ClearingOpensNewRowsAndDropsTheRestOfACutString) {
+    Feed("ab", 100);
+    ClearTrace();
+    Feed("cd", 200);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"cd"}));
+    EXPECT_EQ(pump.timeBase, 200);
+    EXPECT_EQ(list.Take(), (Calls{"count 1", "visible 0", "repaint 0"}));
+
+    Feed("\xCC\x01\x00\xDBxy"s, 210);
+    ClearTrace();
+    Feed("z\x00"s + "after", 300);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"after"}));
+
+    // A value field cut by the clear completes into a placeholder row.
+    Feed("\xCC\x01\x00\xEC\x02\x00\xD4\xE8"s, 400);
+    ClearTrace();
+    EXPECT_EQ(pump.decoder.nestLevel, 0);
+    Feed("\x03\x00\x00"s, 500);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"[?] 1000"}));
+    EXPECT_EQ(pump.timeBase, 500);
+}
+
+TEST_F(Pump, FormatsAndTheMessageTableInForceWhenAFieldCompletesApply) {
+    const std::string bytes = trace([] {
+        qt_msg(0x0102);
+        qt_i16(-1);
+        qt_u32(0x12345678u);
+    });
+    Feed(bytes.substr(0, 5), 0);
+    config.fmtSigned = 1;
+    config.fmtUnsigned = 0;
+    Feed(bytes.substr(5), 0);
+    msgfree(table);
+    ASSERT_EQ(msgread(table, dir.write("n.h", "#define X 0x0102 // Pressure\n").c_str()), 1);
+    config.fmtUnsigned = 1;
+    Feed(bytes, 0);
+    Feed("\xCC\x01\x00"s, 0);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Temperature ffff 305419896",
+                                                 "Pressure ffff 12345678", "msg id 1 (0x0001)"}));
+}
+
+TEST_F(Pump, WithoutAutoScrollNothingIsMadeVisible) {
+    autoScroll = false;
+    Feed(kExample + "text"s, 0);
+    EXPECT_EQ(list.Take(), (Calls{"count 1", "repaint 0", "count 2", "repaint 1"}));
+}
+
+TEST_F(Pump, TicksDrainTheQueueAndRefreshTheTimeLine) {
+    std::deque<std::string> queue;
+    int32_t clock = 0;
+    const DecodingPump::Dequeue dequeue = [&](unsigned char* buffer, int32_t& stamp) {
+        if (queue.empty()) return 0;
+        const std::string packet = queue.front();
+        queue.pop_front();
+        std::memcpy(buffer, packet.data(), packet.size());
+        stamp = clock;
+        return static_cast<int>(packet.size());
+    };
+
+    // Paused: queued packets are still decoded and listed; the time-line is left alone.
+    queue = {"\xCC\x01\x00"s, "\xCC\x02\x00"s};
+    EXPECT_FALSE(pump.Tick(dequeue, true));
+    EXPECT_TRUE(queue.empty());
+    EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0, 1}));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FALSE(pump.Tick(dequeue, true));
+
+    // With data every tick refreshes; without, every fifth.
+    std::string refreshes;
+    for (int tick = 0; tick < 14; ++tick) {
+        if (tick == 0 || tick == 7) queue.push_back("x");
+        refreshes += pump.Tick(dequeue, false) ? 'R' : '.';
+    }
+    EXPECT_EQ(refreshes, "R....R.R....R.");
+
+    // A bounded tick leaves the rest queued for the next; a target that never stops sending
+    // cannot hold it.
+    queue = {"a", "b", "c"};
+    EXPECT_TRUE(pump.Tick(dequeue, false, 2));
+    EXPECT_EQ(queue, std::deque<std::string>{"c"});
+    EXPECT_TRUE(pump.Tick(dequeue, false, 2));
+    EXPECT_TRUE(queue.empty());
+    EXPECT_EQ(rows.rowText[rows.rowText.size() - 1], "xxabc");
+    const DecodingPump::Dequeue endless = [](unsigned char* buffer, int32_t& stamp) {
+        buffer[0] = 'y';
+        stamp = 0;
+        return 1;
+    };
+    EXPECT_TRUE(pump.Tick(endless, false, 1000));
+    EXPECT_EQ(rows.rowText[rows.rowText.size() - 1].size(), 5u + 1000u);
+}
+
+// Long realistic streams decode to the same rows however they are cut into packets.
+TEST_F(Pump, RowsDoNotDependOnHowTheStreamIsCutIntoPackets) {
+    TraceGenerator generator(GeneratorOptions{7, true});
+    std::string stream;
+    for (uint32_t ms = 0; stream.size() < 200'000; ++ms)
+        generator.Next(stream, ms);
+
+    auto decode = [&](size_t (*cut)(size_t)) {
+        RowStore store;
+        RecordingListView view;
+        DecodingPump other(store, view, table, config, autoScroll);
+        for (size_t at = 0; at < stream.size();) {
+            const size_t n = std::min(cut(at), stream.size() - at);
+            other.DecodePacket(reinterpret_cast<const unsigned char*>(stream.data() + at), n, 0);
+            at += n;
+        }
+        std::vector<std::string> texts;
+        for (size_t i = 0; i < store.rowText.size(); ++i)
+            texts.emplace_back(store.rowText[i]);
+        EXPECT_EQ(store.ListedCount(), store.RowCount());
+        return texts;
+    };
+    const auto whole = decode([](size_t) -> size_t { return 64; });
+    EXPECT_EQ(decode([](size_t) -> size_t { return 1; }), whole);
+    EXPECT_EQ(decode([](size_t at) -> size_t { return 1 + at * 7919 % 64; }), whole);
+    EXPECT_GT(whole.size(), 3000u);
+}
+
+}  // namespace

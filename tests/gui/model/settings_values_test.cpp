@@ -1,0 +1,253 @@
+#include "gui/model/settings_values.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing_support::TempDir;
+
+wxArrayString Strings(std::initializer_list<const char*> items) {
+    wxArrayString strings;
+    for (const char* item : items)
+        strings.Add(wxString::FromUTF8(item));
+    return strings;
+}
+
+TEST(SettingsValues, NoStoredConfigurationShowsDefault) {
+    EXPECT_EQ(ConfigNamesToShow(wxArrayString()), Strings({"Default"}));
+    EXPECT_EQ(ConfigNamesToShow(Strings({"Zeta", "alpha"})), Strings({"Zeta", "alpha"}));
+}
+
+TEST(SettingsValues, ShownEntryIgnoresLetterCaseAndFallsBackToTheFirst) {
+    const wxArrayString ports = Strings({"dongle", "/dev/ttyUSB0", "/dev/ttyUSB1"});
+    EXPECT_EQ(ShownEntry(ports, "/dev/ttyUSB1"), 2);
+    EXPECT_EQ(ShownEntry(ports, "/DEV/TTYusb0"), 1);
+    EXPECT_EQ(ShownEntry(ports, "/dev/ttyUSB7"), 0);  // a port that is gone
+    EXPECT_EQ(ShownEntry(ports, ""), 0);
+    EXPECT_EQ(ShownEntry(wxArrayString(), "dongle"), wxNOT_FOUND);
+}
+
+// A name the check accepts must come back whole from the settings file: listed, and loaded as
+// the active configuration at the next start.
+TEST(SettingsValues, NewConfigNames) {
+    const wxArrayString listed = Strings({"Default", "Board A"});
+    struct Case {
+        std::string name;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"Board B", true},
+        {"board a", false},  // the file would treat it as Board A
+        {"DEFAULT", false},
+        {"a]b", false},
+        {"a\nb", false},
+        {"a\rb", false},
+        {"a\tb", false},    // stored fine, but refused with the other control characters
+        {" lead", false},   // the file trims the value of Project
+        {"trail ", false},  // stored fine, but it would look like "trail"
+        {"p.x; #\"quoted\"", true},
+        {"ümlaut ½", true},
+        {std::string(501, 'x'), true},  // "Project=" + name + CR LF fills a 511-byte line
+        {std::string(502, 'x'), false},
+        {std::string(497, 'x') + "\"", true},  // quoted, the quote escaped: 501 bytes
+        {std::string(498, 'x') + "\"", false},
+        {std::string(250, 'x') + std::string(125, 'x') + "\xC3\xBC", true},
+    };
+    for (const Case& c : cases) {
+        const wxString name = wxString::FromUTF8(c.name.data(), c.name.size());
+        SCOPED_TRACE(c.name.size() > 40 ? std::to_string(c.name.size()) + " bytes" : c.name);
+        const wxString problem = CheckNewConfigName(name, listed);
+        EXPECT_EQ(problem.empty(), c.accepted) << problem;
+        if (!c.accepted) {
+            EXPECT_TRUE(problem.EndsWith("name.")) << problem;
+            continue;
+        }
+        TempDir dir;
+        ConfigFile file(dir.file("wxQuillscope.ini"));
+        ConfigRecord record;
+        record.Port = "/dev/ttyUSB0";
+        SaveConfig(file, record, nullptr, nullptr, name);
+        ConfigRecord loaded;
+        LoadConfig(file, loaded, nullptr, nullptr, wxString());
+        EXPECT_EQ(loaded.configName, name);
+        EXPECT_EQ(ListConfigs(file), wxArrayString(1, &name));
+    }
+    EXPECT_EQ(CheckNewConfigName("board a", listed),
+              "A configuration named \"Board A\" already exists.\nPlease choose another name.");
+}
+
+// A record with stored values and controls that hold a usable port and baud rate.
+struct Storing {
+    Storing() {
+        SetStartupFilters(record);
+        record.Port = "/dev/ttyS0";
+        record.Baud = 230400;
+        record.Tool = "old tool";
+        controls.portNames = Strings({"dongle", "/dev/ttyUSB0"});
+        controls.portSelection = 1;
+        controls.baudText = "57600";
+    }
+
+    StoreResult Run() {
+        return StoreSettings(controls, record, [this](const wxString& m) { messages.Add(m); });
+    }
+
+    ConfigRecord record;
+    SettingsControls controls;
+    wxArrayString messages;
+};
+
+TEST(StoreSettings, PortAndBaudRateChecks) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> ports;
+        int selection;
+        const char* baud;
+        StoreResult result;
+        const char* port;  // stored
+        int32_t storedBaud;
+    };
+    const Case cases[] = {
+        {"no ports", {}, wxNOT_FOUND, "9600", StoreResult::InvalidPort, "/dev/ttyS0", 230400},
+        {"single unselected port",
+         {"/dev/ttyACM0"},
+         wxNOT_FOUND,
+         "9600",
+         StoreResult::Stored,
+         "/dev/ttyACM0",
+         9600},
+        {"two ports, none selected",
+         {"dongle", "/dev/ttyACM0"},
+         wxNOT_FOUND,
+         "9600",
+         StoreResult::InvalidPort,
+         "/dev/ttyS0",
+         230400},
+        {"selection past the names",
+         {"dongle"},
+         1,
+         "9600",
+         StoreResult::InvalidPort,
+         "/dev/ttyS0",
+         230400},
+        {"serial port, no baud rate",
+         {"dongle", "/dev/ttyACM0"},
+         1,
+         "",
+         StoreResult::InvalidBaud,
+         "/dev/ttyS0",
+         230400},
+        {"Dongle is no dongle", {"Dongle"}, 0, "", StoreResult::InvalidBaud, "/dev/ttyS0", 230400},
+        {"dongle, no baud rate",
+         {"dongle1", "dongle2"},
+         1,
+         "",
+         StoreResult::Stored,
+         "dongle2",
+         230400},
+        {"dongle with a baud rate", {"dongle"}, 0, "115200", StoreResult::Stored, "dongle", 115200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Storing fresh;
+        fresh.controls.portNames.clear();
+        for (const char* port : c.ports)
+            fresh.controls.portNames.Add(port);
+        fresh.controls.portSelection = c.selection;
+        fresh.controls.baudText = c.baud;
+        fresh.controls.tool = "new tool";
+        EXPECT_EQ(fresh.Run(), c.result);
+        EXPECT_EQ(fresh.record.Port, c.port);
+        EXPECT_EQ(fresh.record.Baud, c.storedBaud);
+        EXPECT_EQ(fresh.record.Tool, c.result == StoreResult::Stored ? "new tool" : "old tool");
+        EXPECT_TRUE(fresh.messages.empty());
+    }
+}
+
+TEST(StoreSettings, ValuesReachTheRecord) {
+    Storing s;
+    s.controls.tool = "make flash";
+    s.controls.autoClear = true;
+    s.controls.messageFiles = Strings({"/src/a b/msg.h", "/src/plain.h", "/src/x y.hpp"});
+    s.controls.signedOption = 1;
+    s.controls.unsignedOption = 0;
+    s.controls.real32Option = 1;
+    s.controls.real64Option = 1;
+    ASSERT_EQ(s.Run(), StoreResult::Stored);
+    EXPECT_EQ(s.record.Port, "/dev/ttyUSB0");
+    EXPECT_EQ(s.record.Baud, 57600);
+    EXPECT_EQ(s.record.Tool, "make flash");
+    EXPECT_TRUE(s.record.AutoClear);
+    EXPECT_EQ(s.record.MsgFiles, "\"/src/a b/msg.h\" /src/plain.h \"/src/x y.hpp\"");
+    EXPECT_EQ(s.record.fmtSigned, 1);
+    EXPECT_EQ(s.record.fmtUnsigned, 0);
+    EXPECT_EQ(s.record.fmtReal32, 1);
+    EXPECT_EQ(s.record.fmtReal64, 1);
+}
+
+TEST(StoreSettings, FilterSyntaxErrorsAreReportedAsEachFilterIsSet) {
+    Storing s;
+    const wxColour blue(0, 0, 255);
+    s.controls.filters = {{{true, "", blue},           // ticked but empty: disabled, silently
+                           {false, "err(", blue},      // invalid while unticked: reported
+                           {true, "warn|fail", blue},  // enabled
+                           {true, "[a-", blue},        // invalid and ticked: reported
+                           {false, "ok", blue}}};      // valid, unticked
+    std::vector<wxString> thirdFilterAtMessage;
+    StoreResult result = StoreSettings(s.controls, s.record, [&](const wxString& message) {
+        s.messages.Add(message);
+        thirdFilterAtMessage.push_back(s.record.filters[2].expression);
+    });
+    ASSERT_EQ(result, StoreResult::Stored);
+    EXPECT_EQ(s.messages,
+              Strings({"Filter 2 has been disabled, because it contains a syntax error.",
+                       "Filter 4 has been disabled, because it contains a syntax error."}));
+    // The message for filter 2 came before filter 3 was set, the one for filter 4 after.
+    EXPECT_EQ(thirdFilterAtMessage, (std::vector<wxString>{"", "warn|fail"}));
+    const bool enabled[] = {false, false, true, false, false};
+    for (int n = 0; n < kFilterCount; ++n) {
+        SCOPED_TRACE(n + 1);
+        EXPECT_EQ(s.record.filters[n].enabled, enabled[n]);
+        EXPECT_EQ(s.record.filters[n].expression, s.controls.filters[n].expression);
+        EXPECT_EQ(s.record.filters[n].colour, blue);
+    }
+}
+
+TEST(StoreSettings, ExclusiveNeedsAnEnabledFilter) {
+    const char* kExclusiveMessage =
+        "The \"Exclusive\" option (to hide unmatched strings) has been disabled,\nas there are "
+        "no (valid & active) filters.";
+    struct Case {
+        const char* what;
+        bool exclusive;
+        FilterControls filter5;
+        bool stored;
+        int messageCount;
+    };
+    const Case cases[] = {
+        {"one enabled filter", true, {true, "x", *wxRED}, true, 0},
+        {"no filter", true, {false, "x", *wxRED}, false, 1},
+        {"only an invalid one", true, {true, "(", *wxRED}, false, 2},
+        {"not ticked", false, {true, "x", *wxRED}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Storing fresh;
+        fresh.record.fltExclusive = !c.stored;
+        fresh.controls.exclusive = c.exclusive;
+        fresh.controls.filters[4] = c.filter5;
+        ASSERT_EQ(fresh.Run(), StoreResult::Stored);
+        EXPECT_EQ(fresh.record.fltExclusive, c.stored);
+        ASSERT_EQ(fresh.messages.size(), static_cast<size_t>(c.messageCount));
+        if (c.exclusive && !c.stored) {
+            EXPECT_EQ(fresh.messages.Last(), kExclusiveMessage);
+        }
+    }
+}
+
+}  // namespace
