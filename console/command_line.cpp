@@ -10,16 +10,19 @@ const char kUsageText[] =
     "\t\t\tparameter for the trace dongle.\n\n"
     "\tinclude file\tA file with message definitions (optional).\n";
 
-bool parse_command_line(int argc, char** argv, CommandLine& out) {
-    if (argc < 2) return false;
+CommandLineRequest parse_command_line(int argc, char** argv, CommandLine& out) {
+    if (argc < 2) return CommandLineRequest::kUsage;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+        return CommandLineRequest::kHelp;
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return CommandLineRequest::kVersion;
     out.port = argv[1];
     if (std::strncmp(out.port, "dongle", 6) == 0) {
         out.baud = -1;
         out.firstInclude = 2;
-        return true;
+        return CommandLineRequest::kTrace;
     }
     // Leading white space, an optional sign, digits; the value ends at the first non-digit.
     out.baud = argc > 2 ? static_cast<int32_t>(std::strtol(argv[2], nullptr, 10)) : 0;
     out.firstInclude = 3;
-    return out.baud != 0;
+    return out.baud != 0 ? CommandLineRequest::kTrace : CommandLineRequest::kUsage;
 }

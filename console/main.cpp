@@ -14,6 +14,7 @@
 #include "core/decoder.h"
 #include "core/msglist.h"
 #include "links/link.h"
+#include "quillscope_version.h"
 
 namespace {
 
@@ -53,7 +54,18 @@ void catch_stop_signals() {
 
 int main(int argc, char** argv) {
     CommandLine args;
-    if (!parse_command_line(argc, argv, args)) print_usage();
+    switch (parse_command_line(argc, argv, args)) {
+        case CommandLineRequest::kTrace:
+            break;
+        case CommandLineRequest::kUsage:
+            print_usage();
+        case CommandLineRequest::kHelp:
+            std::fputs(kUsageText, stdout);
+            return 0;
+        case CommandLineRequest::kVersion:
+            std::puts("quillscope " QUILLSCOPE_VERSION);
+            return 0;
+    }
     catch_stop_signals();
 
     if (link_open(args.port, static_cast<uint32_t>(args.baud)) != 0) {

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "quillscope_version.h"
 #include "sim/sim_port.h"
 #include "sim/trace_generator.h"
 
@@ -28,6 +29,7 @@ const char kUsage[] =
     "  -l, --link PATH       also make PATH a symbolic link to the pseudo-terminal\n"
     "  -q, --quiet           print nothing but the device name\n"
     "  -h, --help            show this text\n"
+    "      --version         show the version\n"
     "\n"
     "The message header is sim_messages.h; the list file tracemsg.txt names it.\n";
 
@@ -55,11 +57,17 @@ int main(int argc, char** argv) {
     bool numbered = false, quiet = false;
     std::string link;
     const option options[] = {
-        {"rate", required_argument, nullptr, 'r'},  {"duration", required_argument, nullptr, 'd'},
-        {"count", required_argument, nullptr, 'n'}, {"seed", required_argument, nullptr, 's'},
-        {"numbered", no_argument, nullptr, 'N'},    {"baud", required_argument, nullptr, 'b'},
-        {"link", required_argument, nullptr, 'l'},  {"quiet", no_argument, nullptr, 'q'},
-        {"help", no_argument, nullptr, 'h'},        {nullptr, 0, nullptr, 0},
+        {"rate", required_argument, nullptr, 'r'},
+        {"duration", required_argument, nullptr, 'd'},
+        {"count", required_argument, nullptr, 'n'},
+        {"seed", required_argument, nullptr, 's'},
+        {"numbered", no_argument, nullptr, 'N'},
+        {"baud", required_argument, nullptr, 'b'},
+        {"link", required_argument, nullptr, 'l'},
+        {"quiet", no_argument, nullptr, 'q'},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
     };
     for (int c; (c = getopt_long(argc, argv, "r:d:n:s:Nb:l:qh", options, nullptr)) != -1;) {
         bool ok = true;
@@ -90,6 +98,9 @@ int main(int argc, char** argv) {
                 break;
             case 'h':
                 std::fputs(kUsage, stdout);
+                return 0;
+            case 'V':
+                std::puts("quillscope-sim " QUILLSCOPE_VERSION);
                 return 0;
             default:
                 ok = false;

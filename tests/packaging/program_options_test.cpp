@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+// --help and --version of every program, and the console viewer's usage on a wrong command
+// line: exit codes and which stream gets which text.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "console/command_line.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+using testing_support::ChildProcess;
+
+// What git says HEAD is in the source tree, "" when it is no git checkout.
+std::string source_commit() {
+    std::unique_ptr<FILE, int (*)(FILE*)> git(
+        popen("git -C '" QUILLSCOPE_SOURCE_DIR "' rev-parse --show-toplevel --short=12 HEAD "
+              "2>/dev/null",
+              "r"),
+        pclose);
+    if (!git) return "";
+    char top[4096] = "", hash[64] = "";
+    if (std::fscanf(git.get(), "%4095s %63s", top, hash) != 2) return "";
+    char* real = realpath(top, nullptr);
+    char* source = realpath(QUILLSCOPE_SOURCE_DIR, nullptr);
+    const bool ours = real != nullptr && source != nullptr && std::string(real) == source;
+    free(real);
+    free(source);
+    return ours ? hash : "";
+}
+
+// The version line a program must print: its name, the project version and, for a build from
+// a git checkout, the commit built (dirty or not).
+std::string version_pattern(const std::string& program) {
+    std::string pattern =
+        program + " " +
+        std::regex_replace(QUILLSCOPE_PROJECT_VERSION, std::regex(R"(\.)"), R"(\.)");
+    const std::string commit = source_commit();
+    if (!commit.empty()) pattern += R"( \(git )" + commit + R"((-dirty)?\))";
+    return pattern + "\n";
+}
+
+struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string out;  // regular expressions matched against the whole stream
+    std::string err;
+};
+
+std::string literal(const std::string& text) {
+    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
+
+TEST(ProgramOptions, HelpVersionAndUsageGoWhereLinuxToolsPutThem) {
+    const std::string usage = literal(kUsageText);
+    std::vector<Case> cases = {
+        {QUILLSCOPE_CONSOLE, {"--help"}, 0, usage, ""},
+        {QUILLSCOPE_CONSOLE, {"-h"}, 0, usage, ""},
+        {QUILLSCOPE_CONSOLE, {"--version"}, 0, version_pattern("quillscope"), ""},
+        {QUILLSCOPE_CONSOLE, {}, 1, "", usage},
+        {QUILLSCOPE_CONSOLE, {"--help", "x.h"}, 1, "", usage},  // a port named --help: no baud
+        {QUILLSCOPE_SIM, {"--help"}, 0, R"(Usage: quillscope-sim [\s\S]*)", ""},
+        {QUILLSCOPE_SIM, {"--version"}, 0, version_pattern("quillscope-sim"), ""},
+        {QUILLSCOPE_SIM,
+         {"--no-such-option"},
+         2,
+         "",
+         R"(.*unrecognized option[\s\S]*Usage:[\s\S]*)"},
+    };
+    const int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {c.program};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(testing::PrintToString(argv));
+        ChildProcess child(argv, "", devnull);
+        EXPECT_EQ(child.Wait(), c.exitCode);
+        EXPECT_TRUE(std::regex_match(child.out(), std::regex(c.out))) << child.out();
+        EXPECT_TRUE(std::regex_match(child.err(), std::regex(c.err))) << child.err();
+    }
+    close(devnull);
+}
+
+}  // namespace
