@@ -18,7 +18,7 @@
 
 namespace {
 
-msgdef msgroot{};
+MessageTable msgroot;
 
 volatile std::sig_atomic_t stopSignal = 0;
 void on_stop_signal(int signal) {
@@ -37,7 +37,7 @@ void print_error(const char* message, const char* detail) {
 }
 
 void read_include_file(const char* name) {
-    const int n = msgread(msgroot.next, name, print_error);
+    const int n = msgread(msgroot, name, print_error);
     if (n < 0) std::fprintf(stderr, "Failed to read include file \"%s\".\n", name);
     if (n == 0) std::fprintf(stderr, "No trace definitions found in include file \"%s\".\n", name);
 }
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    assert(msgroot.next == NULL);
+    assert(msgroot.First() == nullptr);
     for (int i = args.firstInclude; i < argc; ++i)
         read_include_file(argv[i]);
     read_list_file(read_include_file);
@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
     std::fputs("Trace started, press Escape to abort\n", stdout);
 
     Decoder decoder(kConsoleRules);
-    std::string text;
-    ConsoleSink sink(msgroot.next, text);
+    ConsoleSink sink(msgroot);
+    std::string& text = sink.Text();
     ConsoleInput input;
     uint8_t buffer[256];
     // The keyboard is looked at every few reads: Escape still ends the trace within
@@ -110,6 +110,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     restore_terminal();
     link_close();
-    msgfree(msgroot.next);
+    msgfree(msgroot);
     return stopSignal != 0 ? 128 + stopSignal : 0;
 }

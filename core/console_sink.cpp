@@ -46,7 +46,7 @@ void print_continuance(std::string& out, uint8_t header, bool* unrecognized, int
 }  // namespace
 
 void ConsoleSink::FieldStart(uint8_t header, int32_t level) {
-    print_continuance(out_, header, &unrecognized, level, lineOrigin, tick_);
+    print_continuance(out_, header, &unrecognized_, level, lineOrigin_, tick_);
 }
 
 void ConsoleSink::ValueOutput(uint8_t header, const uint8_t* payload) {
@@ -58,9 +58,9 @@ void ConsoleSink::StringCharacters(const uint8_t* chars, size_t count, bool) {
 }
 
 void ConsoleSink::PlainCharacters(const uint8_t* chars, size_t count) {
-    if (!unrecognized) {
+    if (!unrecognized_) {
         out_ += '\n';
-        unrecognized = true;
+        unrecognized_ = true;
     }
     out_.append(reinterpret_cast<const char*>(chars), count);
 }

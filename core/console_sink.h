@@ -1,8 +1,9 @@
 // The console viewer's decoder output: one text line per message, "%3ld.%03ld: " time,
 // " - " per nesting level, plain characters on untimed lines of their own.
 //
-// Text is appended to a caller-owned string; the caller writes it out (and may clear it)
-// whenever it likes. The tick source gives milliseconds; tests inject a fixed one.
+// The sink keeps the text it makes; its owner writes it out and clears it whenever it likes
+// (Text). The message table is the caller's and must outlive the sink. The tick source gives
+// milliseconds; tests inject a fixed one. One thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 #include "core/decoder.h"
 
-struct msgdef;
+class MessageTable;
 
 using TickSource = uint32_t (*)();
 
@@ -19,9 +20,9 @@ uint32_t tick_count_ms();
 
 class ConsoleSink : public DecodeSink {
   public:
-    // table is the root of the message table; it is read when a message number completes.
-    ConsoleSink(msgdef* const& table, std::string& out, TickSource tick = tick_count_ms)
-        : table_(table), out_(out), tick_(tick) {}
+    // table is read when a message number completes.
+    explicit ConsoleSink(const MessageTable& table, TickSource tick = tick_count_ms)
+        : table_(table), tick_(tick) {}
 
     void FieldStart(uint8_t header, int32_t level) override;
     void ValueOutput(uint8_t header, const uint8_t* payload) override;
@@ -29,19 +30,21 @@ class ConsoleSink : public DecodeSink {
     void PlainCharacters(const uint8_t* chars, size_t count) override;
     void ReservedHeader(uint8_t header) override;
 
-    // Forgets the line-time origin and the plain-character state.
+    // The text made since it was last cleared.
+    std::string& Text() { return out_; }
+
+    // Forgets the line-time origin and the plain-character state; the text stays.
     void Reset() {
-        unrecognized = false;
-        lineOrigin = 0;
+        unrecognized_ = false;
+        lineOrigin_ = 0;
     }
 
-    // Plain characters have been printed on the current line since the last line start.
-    bool unrecognized = false;
-    // Tick count at the first line start; 0 means not yet set.
-    uint32_t lineOrigin = 0;
-
   private:
-    msgdef* const& table_;
-    std::string& out_;
+    const MessageTable& table_;
     TickSource tick_;
+    std::string out_;
+    // Plain characters have been printed on the current line since the last line start.
+    bool unrecognized_ = false;
+    // Tick count at the first line start; 0 means not yet set.
+    uint32_t lineOrigin_ = 0;
 };

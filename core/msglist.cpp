@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/regular_file.h"
 
@@ -37,12 +38,6 @@ bool sameignoringcase(const char* a, const char* b) {
         if (x != y) return false;
         if (x == 0) return true;
     }
-}
-
-msgdef* findentry(msgdef* root, uint16_t id) {
-    for (msgdef* m = root; m != nullptr; m = m->next)
-        if (m->id == id) return m;
-    return nullptr;
 }
 
 void report_if(const msgreport& report, const char* message, const char* detail) {
@@ -90,7 +85,26 @@ bool msgparse(const char* line, uint16_t& id, const char*& text, int& textLength
     return true;
 }
 
-int msgread(msgdef*& root, const char* filename, const msgreport& report) {
+MessageTable::~MessageTable() {
+    msgfree(*this);
+}
+
+MessageTable::MessageTable(MessageTable&& other) noexcept
+    : first_(other.first_), byNumber_(std::move(other.byNumber_)) {
+    other.first_ = nullptr;
+}
+
+MessageTable& MessageTable::operator=(MessageTable&& other) noexcept {
+    if (this != &other) {
+        msgfree(*this);
+        first_ = other.first_;
+        byNumber_ = std::move(other.byNumber_);
+        other.first_ = nullptr;
+    }
+    return *this;
+}
+
+int msgread(MessageTable& table, const char* filename, const msgreport& report) {
     std::FILE* file = open_regular_file(filename);
     if (file == nullptr) {
         report_if(report, "Failed to open the input file", filename);
@@ -102,15 +116,14 @@ int msgread(msgdef*& root, const char* filename, const msgreport& report) {
         report_if(report, "Insufficient memory", nullptr);
         return -1;
     }
-
-    // Every line looks its number up. The table itself has no index, but walking it for each
-    // line of a large header would take minutes (a 50 MB header of 65,536 numbers: about a
-    // minute), so reading uses one of its own: the entry of each number, when there is one.
-    // Without memory for it, the walk stays.
-    auto* byNumber = static_cast<msgdef**>(std::calloc(kNumbers, sizeof(msgdef*)));
-    if (byNumber != nullptr) {
-        for (msgdef* m = root; m != nullptr; m = m->next)
-            if (byNumber[m->id] == nullptr) byNumber[m->id] = m;
+    if (table.byNumber_ == nullptr) {
+        // Reading looks every line's number up too, so the index pays off here already: without
+        // it a 50 MB header of 65,536 numbers would take about a minute.
+        table.byNumber_.reset(new (std::nothrow) const char*[kNumbers]());
+        if (table.byNumber_ != nullptr) {
+            for (const msgdef* m = table.first_; m != nullptr; m = m->next)
+                if (table.byNumber_[m->id] == nullptr) table.byNumber_[m->id] = m->text;
+        }
     }
 
     int added = 0;
@@ -122,9 +135,8 @@ int msgread(msgdef*& root, const char* filename, const msgreport& report) {
         if (!msgparse(line, id, start, length)) continue;
         line[start - line + length] = '\0';
 
-        msgdef* existing = byNumber != nullptr ? byNumber[id] : findentry(root, id);
-        if (existing != nullptr) {
-            if (!sameignoringcase(existing->text, start) && report) {
+        if (const char* existing = msgfind(table, id)) {
+            if (!sameignoringcase(existing, start) && report) {
                 char number[16];
                 std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(id));
                 report("Redeclaration of message", number);
@@ -139,27 +151,28 @@ int msgread(msgdef*& root, const char* filename, const msgreport& report) {
         }
         entry->id = id;
         entry->text = text;
-        entry->next = root;
-        root = entry;
-        if (byNumber != nullptr) byNumber[id] = entry;
+        entry->next = table.first_;
+        table.first_ = entry;
+        if (table.byNumber_ != nullptr) table.byNumber_[id] = text;
         ++added;
     }
-    std::free(byNumber);
     std::fclose(file);
     std::free(line);
     return added;
 }
 
-const char* msgfind(const msgdef* root, uint16_t id) {
-    for (const msgdef* m = root; m != nullptr; m = m->next)
+const char* msgfind(const MessageTable& table, uint16_t id) {
+    if (table.byNumber_ != nullptr) return table.byNumber_[id];
+    for (const msgdef* m = table.first_; m != nullptr; m = m->next)
         if (m->id == id) return m->text;
     return nullptr;
 }
 
-void msgfree(msgdef*& root) {
-    while (root != nullptr) {
-        msgdef* first = root;
-        root = first->next;
+void msgfree(MessageTable& table) {
+    table.byNumber_.reset();
+    while (table.first_ != nullptr) {
+        msgdef* first = table.first_;
+        table.first_ = first->next;
         std::free(first->text);
         std::free(first);
     }

@@ -3,14 +3,16 @@
 // A definition line looks like
 //     #define MSG_BOOT 0x10 /* System boot */
 //     #define MSG_TICK 17   // tick
-// Every other line is skipped silently. The table is a singly linked list behind a root
-// pointer; the first definition of a number wins, so files read earlier take precedence.
+// Every other line is skipped silently. The table is a singly linked list of msgdef entries
+// behind a root, MessageTable, which owns them; the first definition of a number wins, so files
+// read earlier take precedence.
 //
 // Plain functions, no global state; a table is used from one thread at a time.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 struct msgdef {
     msgdef* next;  // next entry, null at the end
@@ -22,7 +24,33 @@ struct msgdef {
 // An empty function drops the report.
 using msgreport = std::function<void(const char* message, const char* detail)>;
 
-// Reads the definitions of one file into the table behind root (new entries go in front).
+// The root of a message table and the owner of its entries: destroying it frees them (msgfree).
+// Beside the list it keeps the text of every number in a table of 65,536 slots, so that msgfind
+// takes the same short time for any number however many entries there are; it is allocated with
+// the first entry, and without memory for it msgfind walks the list. Only msgread and msgfree
+// change a table. Moving hands the entries over and leaves the source empty; no copies.
+class MessageTable {
+  public:
+    MessageTable() = default;
+    ~MessageTable();
+    MessageTable(MessageTable&& other) noexcept;
+    MessageTable& operator=(MessageTable&& other) noexcept;
+    MessageTable(const MessageTable&) = delete;
+    MessageTable& operator=(const MessageTable&) = delete;
+
+    // The first entry (the one added last), null when the table is empty.
+    const msgdef* First() const { return first_; }
+
+  private:
+    friend int msgread(MessageTable&, const char*, const msgreport&);
+    friend const char* msgfind(const MessageTable&, uint16_t);
+    friend void msgfree(MessageTable&);
+
+    msgdef* first_ = nullptr;
+    std::unique_ptr<const char*[]> byNumber_;  // the text of each number, null where none
+};
+
+// Reads the definitions of one file into the table (new entries go in front).
 // Returns the number of entries added (0 or more), or -1 when the file cannot be opened
 // ("Failed to open the input file", detail: the name as passed) or no line buffer can be
 // allocated ("Insufficient memory", no detail). Only regular files are read: a device (such as
@@ -31,13 +59,13 @@ using msgreport = std::function<void(const char* message, const char* detail)>;
 // at most one entry of at most 255 bytes per message number. A number defined again with a text
 // that differs other than in ASCII letter case reports "Redeclaration of message" with the number
 // in decimal; the existing entry always stays.
-int msgread(msgdef*& root, const char* filename, const msgreport& report = {});
+int msgread(MessageTable& table, const char* filename, const msgreport& report = {});
 
 // The text for a number, or null. The text belongs to the table and lives until msgfree.
-const char* msgfind(const msgdef* root, uint16_t id);
+const char* msgfind(const MessageTable& table, uint16_t id);
 
-// Frees every entry and its text; root becomes null.
-void msgfree(msgdef*& root);
+// Frees every entry and its text; the table becomes empty. A table may be read into again.
+void msgfree(MessageTable& table);
 
 // The definition parsed from one line, as msgread applies it; exposed for tests and fuzzing.
 // Returns false for a line that is not a definition. On success text points into line and

@@ -50,7 +50,7 @@ double load_double(const uint8_t* p) {
 }  // namespace
 
 void format_viewer_value(uint8_t type, const uint8_t* p, const ViewerFormats& formats,
-                         const msgdef* table, std::string& out) {
+                         const MessageTable& table, std::string& out) {
     const int signedBase = formats.fmtSigned ? 16 : 10;
     const int unsignedBase = formats.fmtUnsigned ? 16 : 10;
     switch (type) {
@@ -131,7 +131,8 @@ void format_viewer_value(uint8_t type, const uint8_t* p, const ViewerFormats& fo
     }
 }
 
-void format_console_value(uint8_t type, const uint8_t* p, const msgdef* table, std::string& out) {
+void format_console_value(uint8_t type, const uint8_t* p, const MessageTable& table,
+                          std::string& out) {
     switch (type) {
         case wire::kInt8:
             append_integer(out, static_cast<int8_t>(p[0]), 10);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-struct msgdef;
+class MessageTable;
 
 // The viewer's display options, read at the moment a field is rendered.
 struct ViewerFormats {
@@ -18,6 +18,6 @@ struct ViewerFormats {
 
 // type: the field's type code (0-10, 12); payload: its bytes in arrival order.
 void format_viewer_value(uint8_t type, const uint8_t* payload, const ViewerFormats& formats,
-                         const msgdef* table, std::string& out);
-void format_console_value(uint8_t type, const uint8_t* payload, const msgdef* table,
+                         const MessageTable& table, std::string& out);
+void format_console_value(uint8_t type, const uint8_t* payload, const MessageTable& table,
                           std::string& out);

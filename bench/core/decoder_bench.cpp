@@ -77,7 +77,7 @@ BENCHMARK(BM_DecodeCounting)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeConsoleToMemory(benchmark::State& state) {
     const std::string& s = stream();
-    msgdef* table = nullptr;
+    MessageTable table;
     // Fifty known messages, as a real header would give.
     char path[] = "/tmp/quillscope-bench-XXXXXX";
     int fd = mkstemp(path);
@@ -91,9 +91,9 @@ void BM_DecodeConsoleToMemory(benchmark::State& state) {
     char* memory = nullptr;
     size_t memorySize = 0;
     FILE* out = open_memstream(&memory, &memorySize);
-    std::string text;
     Decoder decoder(kConsoleRules);
-    ConsoleSink sink(table, text);
+    ConsoleSink sink(table);
+    std::string& text = sink.Text();
     for (auto _ : state) {
         for (size_t at = 0; at < s.size(); at += 256) {
             decoder.RaiseLevelToZero();
@@ -108,7 +108,6 @@ void BM_DecodeConsoleToMemory(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
     std::fclose(out);
     std::free(memory);
-    msgfree(table);
 }
 BENCHMARK(BM_DecodeConsoleToMemory)->Unit(benchmark::kMillisecond);
 

@@ -44,10 +44,9 @@ void BM_ReadFiftyMegabyteHeader(benchmark::State& state) {
     for (auto _ : state) {
         const long before = status_kib("VmRSS:");
         std::ofstream("/proc/self/clear_refs") << "5";  // a new peak from here
-        msgdef* table = nullptr;
+        MessageTable table;
         added = msgread(table, path.c_str());
         if (peakMiB == 0) peakMiB = static_cast<double>(status_kib("VmHWM:") - before) / 1024.0;
-        msgfree(table);
     }
     state.counters["peak_MiB"] = peakMiB;
     state.counters["entries"] = added;

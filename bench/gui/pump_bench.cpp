@@ -41,11 +41,11 @@ class CountingListView : public ListView {
     int64_t repainted = 0;
 };
 
-msgdef* sim_table() {
-    static msgdef* table = [] {
-        msgdef* root = nullptr;
-        msgread(root, QUILLSCOPE_SIM_MESSAGES);
-        return root;
+const MessageTable& sim_table() {
+    static const MessageTable table = [] {
+        MessageTable read;
+        msgread(read, QUILLSCOPE_SIM_MESSAGES);
+        return read;
     }();
     return table;
 }
@@ -70,8 +70,7 @@ void BM_PumpAtOneMegabytePerSecond(benchmark::State& state) {
             config.fltExclusive = true;
         }
         bool autoScroll = true;
-        msgdef* const table = sim_table();
-        DecodingPump pump(rows, list, table, config, autoScroll);
+        DecodingPump pump(rows, list, sim_table(), config, autoScroll);
 
         size_t at = 0;  // next byte to be received
         int32_t now = 0;
@@ -125,8 +124,7 @@ const RowStore& million_rows() {
         CountingListView list;
         ConfigRecord config;
         bool autoScroll = false;
-        msgdef* const table = sim_table();
-        DecodingPump pump(store, list, table, config, autoScroll);
+        DecodingPump pump(store, list, sim_table(), config, autoScroll);
         TraceGenerator generator(GeneratorOptions{5, false});
         std::string bytes;
         for (uint32_t ms = 0; store.RowCount() < 1'000'000; ++ms) {

@@ -14,13 +14,12 @@ uint32_t fixed_tick() {
 }
 
 std::string decode(const uint8_t* data, size_t size, size_t step, DecoderRules rules) {
-    static msgdef* table = nullptr;
-    std::string out;
+    static const MessageTable table;
     Decoder decoder(rules);
-    ConsoleSink sink(table, out, fixed_tick);
+    ConsoleSink sink(table, fixed_tick);
     for (size_t at = 0; at < size; at += step)
         decoder.Decode(data + at, step < size - at ? step : size - at, sink);
-    return out;
+    return sink.Text();
 }
 }  // namespace
 

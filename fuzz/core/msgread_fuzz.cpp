@@ -16,15 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (path[0] == 0) std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
     if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) return 0;
 
-    msgdef* table = nullptr;
+    MessageTable table;
     int added = msgread(table, path, [](const char*, const char*) {});
     int count = 0;
-    for (const msgdef* m = table; m != nullptr; m = m->next) {
+    for (const msgdef* m = table.First(); m != nullptr; m = m->next) {
         ++count;
         if (msgfind(table, m->id) != m->text) std::abort();  // numbers are unique
         if (std::strchr(m->text, '\n') != nullptr) std::abort();
     }
     if (added != count) std::abort();
-    msgfree(table);
     return 0;
 }

@@ -55,18 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string list = folder() + "list.txt";
     write_file(list, bytes);
 
-    msgdef* table = nullptr;
+    MessageTable table;
     if (!ReadIncludeList(table, list, [](const wxString& text) {
             if (!known_message(text)) fail("an unknown message", text);
         }))
         fail("the list file was not read", list);
 
     std::set<uint16_t> numbers;
-    for (const msgdef* m = table; m != nullptr; m = m->next) {
+    for (const msgdef* m = table.First(); m != nullptr; m = m->next) {
         if (!numbers.insert(m->id).second) fail("a number twice", std::to_string(m->id));
         if (msgfind(table, m->id) != m->text) fail("an entry not found", std::to_string(m->id));
         if (std::strpbrk(m->text, "\r\n") != nullptr) fail("a text with a line end", m->text);
     }
-    msgfree(table);
     return 0;
 }

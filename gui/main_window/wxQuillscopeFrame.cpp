@@ -95,7 +95,6 @@ wxQuillscopeAppFrame::~wxQuillscopeAppFrame() {
         SerialTask::Stop(receiver);
         link_close();
     }
-    msgfree(msgTable);
 }
 
 std::vector<wxAcceleratorEntry> wxQuillscopeAppFrame::AcceleratorEntries() {

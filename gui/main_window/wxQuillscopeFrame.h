@@ -72,7 +72,7 @@ class wxQuillscopeAppFrame : public AppFrame {
     // each problem in a message box; rows already decoded keep their texts. The Settings
     // command calls it after OK.
     void ReloadMessageFiles();
-    const msgdef* MessageTable() const { return msgTable; }
+    const MessageTable& MsgTable() const { return msgTable; }
     const DecodingPump& Pump() const { return pump; }
 
   protected:
@@ -116,7 +116,7 @@ class wxQuillscopeAppFrame : public AppFrame {
     void OnDecodeTimer(wxTimerEvent& event);
     void LoadMessageFiles();
     std::unique_ptr<wxTimer> decodeTimer;
-    msgdef* msgTable = nullptr;
+    MessageTable msgTable;
     // The decoder state, textRowOpen and timeBase; value formats are read from the
     // configuration as each field completes.
     DecodingPump pump{rows, listView, msgTable, QuillscopeApp::Get()->config, autoScroll};

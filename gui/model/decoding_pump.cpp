@@ -7,7 +7,7 @@
 #include "gui/model/row_filter.h"
 #include "gui/model/row_store.h"
 
-DecodingPump::DecodingPump(RowStore& rows, ListView& list, msgdef* const& msgTable,
+DecodingPump::DecodingPump(RowStore& rows, ListView& list, const MessageTable& msgTable,
                            const ConfigRecord& config, const bool& autoScroll)
     : rows_(rows), list_(list), msgTable_(msgTable), config_(config), autoScroll_(autoScroll) {}
 

@@ -27,7 +27,7 @@
 struct ConfigRecord;
 struct RowStore;
 class ListView;
-struct msgdef;
+class MessageTable;
 
 // The bytes in front of a field row, once per nesting level: a space, » in Windows-1252, and two
 // spaces.
@@ -46,7 +46,7 @@ class DecodingPump final : public DecodeSink {
     using Dequeue = std::function<int(unsigned char* buffer, int32_t& stamp)>;
 
     // autoScroll: the window's flag; when set, each newly listed item is made visible.
-    DecodingPump(RowStore& rows, ListView& list, msgdef* const& msgTable,
+    DecodingPump(RowStore& rows, ListView& list, const MessageTable& msgTable,
                  const ConfigRecord& config, const bool& autoScroll);
 
     // One timer tick: takes packets with dequeue until the queue is empty, or until it has
@@ -86,7 +86,7 @@ class DecodingPump final : public DecodeSink {
 
     RowStore& rows_;
     ListView& list_;
-    msgdef* const& msgTable_;
+    const MessageTable& msgTable_;
     const ConfigRecord& config_;
     const bool& autoScroll_;
 

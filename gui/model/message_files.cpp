@@ -61,7 +61,7 @@ MessageFileKind KindOfMessageFile(std::string_view fileName) {
     return MessageFileKind::definitions;
 }
 
-bool LoadMessageFiles(msgdef*& table, const wxString& msgFiles, const ShowMessage& show) {
+bool LoadMessageFiles(MessageTable& table, const wxString& msgFiles, const ShowMessage& show) {
     if (msgFiles.empty()) return false;
     const wxArrayString names = ReadMsgFileList(msgFiles);
     bool result = true;
@@ -79,7 +79,7 @@ bool LoadMessageFiles(msgdef*& table, const wxString& msgFiles, const ShowMessag
     return result;
 }
 
-bool ReadIncludeList(msgdef*& table, const std::string& listFile, const ShowMessage& show) {
+bool ReadIncludeList(MessageTable& table, const std::string& listFile, const ShowMessage& show) {
     const std::unique_ptr<FILE, FileCloser> file(open_regular_file(listFile.c_str()));
     if (!file) return false;
     const size_t slash = listFile.rfind('/');

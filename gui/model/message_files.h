@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-struct msgdef;
+class MessageTable;
 
 // Shows one message to the user and returns when the user has seen it.
 using ShowMessage = std::function<void(const wxString& text)>;
@@ -29,7 +29,7 @@ MessageFileKind KindOfMessageFile(std::string_view fileName);
 // Reads every name of msgFiles (the message-file list format) into table in order. Returns false
 // when msgFiles is empty or anything failed. Once the result is false, later list files are
 // not read at all; later definition files still are.
-bool LoadMessageFiles(msgdef*& table, const wxString& msgFiles, const ShowMessage& show);
+bool LoadMessageFiles(MessageTable& table, const wxString& msgFiles, const ShowMessage& show);
 
 // Reads the definition files a list file names, one per line (at most 259 characters; a longer
 // line is taken in pieces), skipping empty lines and lines starting with "#" after leading
@@ -37,7 +37,7 @@ bool LoadMessageFiles(msgdef*& table, const wxString& msgFiles, const ShowMessag
 // folder as it stands. Returns false only when the list file cannot be opened, which shows
 // nothing; only a regular file can be (core/regular_file.h), so a device such as /dev/zero is
 // never read.
-bool ReadIncludeList(msgdef*& table, const std::string& listFile, const ShowMessage& show);
+bool ReadIncludeList(MessageTable& table, const std::string& listFile, const ShowMessage& show);
 
 // The error report of every msgread call here: the message, and when a detail is given a line
 // break and the detail in square brackets.

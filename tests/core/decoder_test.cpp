@@ -38,9 +38,8 @@ class ConsoleDecoding : public ::testing::Test {
     // Console output for the stream decoded in one call, or in one call per byte.
     std::string decode(const std::string& bytes, bool bytewise) {
         fakeNow = 5000;
-        std::string out;
         Decoder decoder(kConsoleRules);
-        ConsoleSink sink(table, out, fake_tick);
+        ConsoleSink sink(table, fake_tick);
         const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
         if (bytewise) {
             for (size_t i = 0; i < bytes.size(); ++i)
@@ -48,11 +47,11 @@ class ConsoleDecoding : public ::testing::Test {
         } else {
             decoder.Decode(p, bytes.size(), sink);
         }
-        return out;
+        return sink.Text();
     }
 
     testing_support::TempDir dir;
-    msgdef* table = nullptr;
+    MessageTable table;
 };
 
 struct StreamCase {
@@ -121,9 +120,8 @@ TEST_F(ConsoleDecoding, StreamsGiveTheSameLinesWholeAndBytewise) {
 
 TEST_F(ConsoleDecoding, LevelIsRaisedOnlyWhenTheOwnerAsks) {
     fakeNow = 5000;
-    std::string out;
     Decoder decoder(kConsoleRules);
-    ConsoleSink sink(table, out, fake_tick);
+    ConsoleSink sink(table, fake_tick);
     const std::string closing = trace([] { qt_msg_close(1); });
     const std::string opening = trace([] {
         qt_msg_open(2);
@@ -133,20 +131,19 @@ TEST_F(ConsoleDecoding, LevelIsRaisedOnlyWhenTheOwnerAsks) {
     EXPECT_EQ(decoder.nestLevel, -1);
     decoder.RaiseLevelToZero();  // what the console loop does before each read
     decoder.Decode(reinterpret_cast<const uint8_t*>(opening.data()), opening.size(), sink);
-    EXPECT_EQ(out, "\n  0.000: Alpha\n  0.001: Beta\n  0.002:  - Gamma");
+    EXPECT_EQ(sink.Text(), "\n  0.000: Alpha\n  0.001: Beta\n  0.002:  - Gamma");
 }
 
 TEST_F(ConsoleDecoding, LineTimesCountFromTheFirstLineStart) {
-    std::string out;
     Decoder decoder(kConsoleRules);
-    ConsoleSink sink(table, out, [] { return fakeNow; });
+    ConsoleSink sink(table, [] { return fakeNow; });
     const std::string msg = trace([] { qt_msg(1); });
     const auto* p = reinterpret_cast<const uint8_t*>(msg.data());
     for (uint32_t now : {70000u, 70999u, 193456u, 1304567u}) {
         fakeNow = now;
         decoder.Decode(p, msg.size(), sink);
     }
-    EXPECT_EQ(out, "\n  0.000: Alpha\n  0.999: Alpha\n123.456: Alpha\n1234.567: Alpha");
+    EXPECT_EQ(sink.Text(), "\n  0.000: Alpha\n  0.999: Alpha\n123.456: Alpha\n1234.567: Alpha");
 }
 
 TEST_F(ConsoleDecoding, PendingFieldPrintsNothing) {

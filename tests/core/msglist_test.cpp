@@ -22,8 +22,6 @@ struct Report {
 
 class MsgTable : public ::testing::Test {
   protected:
-    ~MsgTable() override { msgfree(table); }
-
     int read(const std::string& path) {
         return msgread(table, path.c_str(), [this](const char* m, const char* d) {
             reports.push_back({m, d ? d : "(null)"});
@@ -35,7 +33,7 @@ class MsgTable : public ::testing::Test {
     }
 
     TempDir dir;
-    msgdef* table = nullptr;
+    MessageTable table;
     std::vector<Report> reports;
 };
 
@@ -82,7 +80,7 @@ TEST_F(MsgTable, DefinitionLines) {
         if (c.added == 1) {
             EXPECT_EQ(text(c.id), c.text);
         } else {
-            EXPECT_EQ(table, nullptr);
+            EXPECT_EQ(table.First(), nullptr);
         }
     }
     EXPECT_TRUE(reports.empty());
@@ -185,12 +183,38 @@ TEST_F(MsgTable, EveryNumberDefinedOverAndOverReadsQuicklyAndTheFirstTextsStay) 
     EXPECT_EQ(reports.size(), 16u) << "the same text in another letter case";
 }
 
-TEST_F(MsgTable, FreeEmptiesTheTable) {
+TEST_F(MsgTable, FreeEmptiesTheTableAndItsLookUp) {
     EXPECT_EQ(read(dir.write("a.h", "#define A 1 // a\n#define B 2 // b\n")), 2);
     msgfree(table);
-    EXPECT_EQ(table, nullptr);
+    EXPECT_EQ(table.First(), nullptr);
     EXPECT_EQ(msgfind(table, 1), nullptr);
     msgfree(table);  // a second free does nothing
+
+    // Read again after the free, the table knows only the new file's numbers and texts.
+    EXPECT_EQ(read(dir.write("b.h", "#define B 2 // bee\n#define C 3 // sea\n")), 2);
+    EXPECT_EQ(text(1), "<none>");
+    EXPECT_EQ(text(2), "bee");
+    EXPECT_EQ(text(3), "sea");
+}
+
+TEST_F(MsgTable, MovingHandsTheEntriesOver) {
+    EXPECT_EQ(read(dir.write("a.h", "#define A 1 // a\n#define B 2 // b\n")), 2);
+    MessageTable moved(std::move(table));
+    EXPECT_EQ(table.First(), nullptr);
+    EXPECT_EQ(msgfind(table, 1), nullptr);
+    EXPECT_STREQ(msgfind(moved, 1), "a");
+
+    MessageTable assigned;
+    EXPECT_EQ(msgread(assigned, dir.write("c.h", "#define C 3 // c\n").c_str()), 1);
+    assigned = std::move(moved);  // frees what assigned held
+    EXPECT_EQ(msgfind(assigned, 3), nullptr);
+    EXPECT_STREQ(msgfind(assigned, 2), "b");
+    EXPECT_EQ(msgfind(moved, 2), nullptr);
+
+    // The source can be read into again, on its own.
+    EXPECT_EQ(read(dir.write("d.h", "#define D 4 // d\n")), 1);
+    EXPECT_EQ(text(4), "d");
+    EXPECT_EQ(msgfind(assigned, 4), nullptr);
 }
 
 }  // namespace

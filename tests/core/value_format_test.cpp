@@ -60,7 +60,7 @@ const FormatCase kCases[] = {
 
 TEST(ValueFormat, ViewerAndConsoleTexts) {
     testing_support::TempDir dir;
-    msgdef* table = nullptr;
+    MessageTable table;
     ASSERT_EQ(msgread(table, dir.write("m.h", "#define LOAD 1 /* Load 100% %s %d */\n").c_str()),
               1);
 
@@ -74,13 +74,12 @@ TEST(ValueFormat, ViewerAndConsoleTexts) {
         format_console_value(c.type, c.payload.data(), table, console);
         EXPECT_EQ(console, c.console);
     }
-    msgfree(table);
 }
 
 TEST(ValueFormat, DefaultFormatsShowUnsignedInHex) {
     const uint8_t payload[] = {0xFF};
     std::string out;
-    format_viewer_value(1, payload, ViewerFormats{}, nullptr, out);
+    format_viewer_value(1, payload, ViewerFormats{}, MessageTable(), out);
     EXPECT_EQ(out, "ff");
 }
 

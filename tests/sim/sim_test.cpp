@@ -27,14 +27,12 @@ struct Decoded {
 };
 
 Decoded decode(const std::string& bytes) {
-    msgdef* table = nullptr;
+    MessageTable table;
     EXPECT_GT(msgread(table, QUILLSCOPE_SOURCE_DIR "/sim/sim_messages.h"), 20);
-    std::string out;
     Decoder decoder(kConsoleRules);
-    ConsoleSink sink(table, out, zero_tick);
+    ConsoleSink sink(table, zero_tick);
     decoder.Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), sink);
-    msgfree(table);
-    return {out, decoder.nestLevel};
+    return {sink.Text(), decoder.nestLevel};
 }
 
 std::string generate(GeneratorOptions options, int events) {

@@ -81,7 +81,7 @@ TEST_F(MessageFileBoxes, EachProblemShowsAnExclamationBoxWhileTheWindowIsCreated
         ExpectMessageBox("No (new) trace definitions found in include file \"" + good + "\".",
                          "Quillscope", kLoadBox, wxOK));
     ASSERT_TRUE(frame);
-    EXPECT_STREQ(msgfind(frame->MessageTable(), 0x0102), "Temperature");
+    EXPECT_STREQ(msgfind(frame->MsgTable(), 0x0102), "Temperature");
 }
 
 TEST_F(MessageFileBoxes, AReloadStartsFromAnEmptyTable) {
@@ -95,21 +95,21 @@ TEST_F(MessageFileBoxes, AReloadStartsFromAnEmptyTable) {
         // Unchanged files: every definition is new again, so no box.
         frame->ReloadMessageFiles();
     }
-    EXPECT_STREQ(msgfind(frame->MessageTable(), 0x0102), "Temperature");
+    EXPECT_STREQ(msgfind(frame->MsgTable(), 0x0102), "Temperature");
 
     App().config.MsgFiles = files.file("other.h");
     {
         NoDialogs none;
         frame->ReloadMessageFiles();
     }
-    EXPECT_STREQ(msgfind(frame->MessageTable(), 0x0102), "Pressure");
-    EXPECT_STREQ(msgfind(frame->MessageTable(), 0x0103), "X");
+    EXPECT_STREQ(msgfind(frame->MsgTable(), 0x0102), "Pressure");
+    EXPECT_STREQ(msgfind(frame->MsgTable(), 0x0103), "X");
 
     App().config.MsgFiles = files.file("gone.h");
     wxTEST_DIALOG(frame->ReloadMessageFiles(),
                   ExpectMessageBox("Failed to open the input file\n[" + files.file("gone.h") + "]",
                                    "Quillscope", kLoadBox, wxOK));
-    EXPECT_EQ(frame->MessageTable(), nullptr);
+    EXPECT_EQ(frame->MsgTable().First(), nullptr);
 }
 
 // The window on a pseudo-terminal that the test writes the target's bytes to.

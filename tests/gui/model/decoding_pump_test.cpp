@@ -44,7 +44,6 @@ class Pump : public ::testing::Test {
         config.fmtSigned = 0;
         config.fmtUnsigned = 0;
     }
-    void TearDown() override { msgfree(table); }
 
     // One packet.
     void Feed(const std::string& bytes, int32_t stamp) {
@@ -75,7 +74,7 @@ class Pump : public ::testing::Test {
     }
 
     testing_support::TempDir dir;
-    msgdef* table = nullptr;
+    MessageTable table;
     RowStore rows;
     RecordingListView list;
     ConfigRecord config;

@@ -20,14 +20,12 @@ std::string Definitions(int first, int count, const char* prefix) {
 
 class MessageFiles : public ::testing::Test {
   protected:
-    void TearDown() override { msgfree(table); }
-
     bool Load(const std::string& msgFiles) {
         return LoadMessageFiles(table, wxString::FromUTF8(msgFiles), show);
     }
     int Known() const {
         int n = 0;
-        for (const msgdef* d = table; d != nullptr; d = d->next)
+        for (const msgdef* d = table.First(); d != nullptr; d = d->next)
             ++n;
         return n;
     }
@@ -40,7 +38,7 @@ class MessageFiles : public ::testing::Test {
     }
 
     testing_support::TempDir dir;
-    msgdef* table = nullptr;
+    MessageTable table;
     std::vector<std::string> shown;
     ShowMessage show = [this](const wxString& text) { shown.push_back(text.utf8_string()); };
 };
