@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "core/msglist.h"
 #include "core/wire.h"
@@ -24,6 +25,15 @@ void append_integer(std::string& out, T value, int base) {
     char digits[24];
     auto result = std::to_chars(digits, digits + sizeof digits, value, base);
     out.append(digits, result.ptr);
+}
+
+// A signed value in decimal, or in hexadecimal as the two's complement of its width.
+template <typename T>
+void append_signed(std::string& out, T value, bool hex) {
+    if (hex)
+        append_integer(out, static_cast<std::make_unsigned_t<T>>(value), 16);
+    else
+        append_integer(out, value, 10);
 }
 
 // The digits of "%f": fixed notation, six decimals, correctly rounded.
@@ -51,51 +61,31 @@ double load_double(const uint8_t* p) {
 
 void format_viewer_value(uint8_t type, const uint8_t* p, const ViewerFormats& formats,
                          const MessageTable& table, std::string& out) {
-    const int signedBase = formats.fmtSigned ? 16 : 10;
+    const bool signedHex = formats.fmtSigned != 0;
     const int unsignedBase = formats.fmtUnsigned ? 16 : 10;
     switch (type) {
-        case wire::kInt8: {
-            // Hexadecimal shows the value widened to 32 bits: -128 is ffffff80.
-            int32_t v = static_cast<int8_t>(p[0]);
-            if (signedBase == 16)
-                append_integer(out, static_cast<uint32_t>(v), 16);
-            else
-                append_integer(out, v, 10);
+        // Hexadecimal shows the value widened to 32 bits for 8-bit values: -128 is ffffff80.
+        case wire::kInt8:
+            append_signed(out, static_cast<int32_t>(static_cast<int8_t>(p[0])), signedHex);
             break;
-        }
         case wire::kUInt8:
             append_integer(out, p[0], unsignedBase);
             break;
-        case wire::kInt16: {
-            int16_t v = load_le<int16_t>(p);
-            if (signedBase == 16)
-                append_integer(out, static_cast<uint16_t>(v), 16);
-            else
-                append_integer(out, v, 10);
+        case wire::kInt16:
+            append_signed(out, load_le<int16_t>(p), signedHex);
             break;
-        }
         case wire::kUInt16:
             append_integer(out, load_le<uint16_t>(p), unsignedBase);
             break;
-        case wire::kInt32: {
-            int32_t v = load_le<int32_t>(p);
-            if (signedBase == 16)
-                append_integer(out, static_cast<uint32_t>(v), 16);
-            else
-                append_integer(out, v, 10);
+        case wire::kInt32:
+            append_signed(out, load_le<int32_t>(p), signedHex);
             break;
-        }
         case wire::kUInt32:
             append_integer(out, load_le<uint32_t>(p), unsignedBase);
             break;
-        case wire::kInt64: {
-            int64_t v = load_le<int64_t>(p);
-            if (signedBase == 16)
-                append_integer(out, static_cast<uint64_t>(v), 16);
-            else
-                append_integer(out, v, 10);
+        case wire::kInt64:
+            append_signed(out, load_le<int64_t>(p), signedHex);
             break;
-        }
         case wire::kUInt64:
             append_integer(out, load_le<uint64_t>(p), unsignedBase);
             break;
