@@ -83,15 +83,15 @@ bool read_piece(FILE* in, Piece& piece) {
 }
 
 enum class LineKind {
-    Other,        // blank or without a separator
-    Header,       // "[" name "]"
-    OpenBracket,  // starts with "[" but holds no "]": not a header, yet it ends a section
-    Comment,
-    Entry,
+    kOther,        // blank or without a separator
+    kHeader,       // "[" name "]"
+    kOpenBracket,  // starts with "[" but holds no "]": not a header, yet it ends a section
+    kComment,
+    kEntry,
 };
 
 struct LineInfo {
-    LineKind kind = LineKind::Other;
+    LineKind kind = LineKind::kOther;
     std::string_view name;   // section name of a header, key of an entry
     std::string_view value;  // an entry's text after the separator, untouched
 };
@@ -103,18 +103,18 @@ LineInfo classify(std::string_view text) {
     if (first == text.size()) return {};
     if (text[first] == '[') {
         size_t close = text.find(']', first + 1);
-        if (close == std::string_view::npos) return {LineKind::OpenBracket, {}, {}};
-        return {LineKind::Header, text.substr(first + 1, close - first - 1), {}};
+        if (close == std::string_view::npos) return {LineKind::kOpenBracket, {}, {}};
+        return {LineKind::kHeader, text.substr(first + 1, close - first - 1), {}};
     }
-    if (text[first] == ';' || text[first] == '#') return {LineKind::Comment, {}, {}};
+    if (text[first] == ';' || text[first] == '#') return {LineKind::kComment, {}, {}};
     size_t separator = text.find('=');
     if (separator == std::string_view::npos) separator = text.find(':');
     if (separator == std::string_view::npos) return {};
-    return {LineKind::Entry, trim(text.substr(0, separator)), text.substr(separator + 1)};
+    return {LineKind::kEntry, trim(text.substr(0, separator)), text.substr(separator + 1)};
 }
 
 bool ends_section(LineKind kind) {
-    return kind == LineKind::Header || kind == LineKind::OpenBracket;
+    return kind == LineKind::kHeader || kind == LineKind::kOpenBracket;
 }
 
 // \" and "" are one quoted character wherever they stand.
@@ -173,13 +173,13 @@ bool locate(FILE* in, std::string_view section, std::string_view key, char* out,
         for (;;) {
             if (!read_piece(in, piece)) return false;
             LineInfo info = classify(piece.text());
-            if (info.kind == LineKind::Header && same_name(info.name, section)) break;
+            if (info.kind == LineKind::kHeader && same_name(info.name, section)) break;
         }
     }
     while (read_piece(in, piece)) {
         LineInfo info = classify(piece.text());
         if (ends_section(info.kind)) return false;
-        if (info.kind == LineKind::Entry && same_name(info.name, key)) {
+        if (info.kind == LineKind::kEntry && same_name(info.name, key)) {
             length = extract_value(info.value, out, outSize);
             return true;
         }
@@ -301,7 +301,7 @@ void copy_changed(FILE* in, Output& out, std::string_view section, std::string_v
         bool found = false;
         while (read_piece(in, piece)) {
             LineInfo info = classify(piece.text());
-            if (info.kind == LineKind::Header && same_name(info.name, section)) {
+            if (info.kind == LineKind::kHeader && same_name(info.name, section)) {
                 found = true;
                 break;
             }
@@ -335,7 +335,7 @@ void copy_changed(FILE* in, Output& out, std::string_view section, std::string_v
             out.copy_rest(in, piece);
             return;
         }
-        if (info.kind == LineKind::Entry && same_name(info.name, key)) {
+        if (info.kind == LineKind::kEntry && same_name(info.name, key)) {
             if (entry != nullptr) out.write(*entry);
             out.copy_rest(in, piece);
             return;
@@ -414,7 +414,7 @@ int tinycfg_get_section(int index, char* buffer, int bufferSize, const char* fil
     int length = 0;
     while (read_piece(in, piece)) {
         LineInfo info = classify(piece.text());
-        if (info.kind != LineKind::Header || index-- > 0) continue;
+        if (info.kind != LineKind::kHeader || index-- > 0) continue;
         length = static_cast<int>(std::min(info.name.size(), static_cast<size_t>(bufferSize - 1)));
         std::memmove(buffer, info.name.data(), static_cast<size_t>(length));
         buffer[length] = '\0';

@@ -25,13 +25,13 @@ void Decoder::Decode(const uint8_t* bytes, size_t count, DecodeSink& sink) {
     auto field_end = [this] {
         nestLevel += nestChange;
         if (rules.raiseLevelAtFieldEnd && nestLevel < 0) nestLevel = 0;
-        decodeState = DecodeState::text;
+        decodeState = DecodeState::kText;
     };
 
     const DecoderRules fixedRules = rules;
     while (p < end) {
         switch (decodeState) {
-            case DecodeState::text: {
+            case DecodeState::kText: {
                 const uint8_t* run = p;
                 while (p < end && is_plain(*p, fixedRules))
                     ++p;
@@ -49,7 +49,7 @@ void Decoder::Decode(const uint8_t* bytes, size_t count, DecodeSink& sink) {
                 fieldCount = 0;
                 nestChange = kNestChange[wire::placement_of(header)];
                 if (type == wire::kString) {
-                    decodeState = DecodeState::string;
+                    decodeState = DecodeState::kString;
                     break;
                 }
                 fieldSize = wire::payload_size(type);
@@ -62,10 +62,10 @@ void Decoder::Decode(const uint8_t* bytes, size_t count, DecodeSink& sink) {
                     field_end();
                     continue;  // still in the text state
                 }
-                decodeState = DecodeState::value;
+                decodeState = DecodeState::kValue;
                 break;
             }
-            case DecodeState::value: {
+            case DecodeState::kValue: {
                 size_t take = static_cast<size_t>(fieldSize - fieldCount);
                 if (take > static_cast<size_t>(end - p)) take = static_cast<size_t>(end - p);
                 std::memcpy(fieldValue + fieldCount, p, take);
@@ -78,7 +78,7 @@ void Decoder::Decode(const uint8_t* bytes, size_t count, DecodeSink& sink) {
                 }
                 break;
             }
-            case DecodeState::string: {
+            case DecodeState::kString: {
                 if (fieldCount == 0 && *p != 0) sink.FieldStart(fieldHeader, nestLevel);
                 const uint8_t* run = p;
                 while (p < end && *p != 0)

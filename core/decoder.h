@@ -43,11 +43,11 @@ struct DecoderRules {
 inline constexpr DecoderRules kViewerRules{true, true};
 inline constexpr DecoderRules kConsoleRules{false, false};
 
-enum class DecodeState : uint8_t { text, string, value };
+enum class DecodeState : uint8_t { kText, kString, kValue };
 
 struct Decoder {
     DecoderRules rules;
-    DecodeState decodeState = DecodeState::text;
+    DecodeState decodeState = DecodeState::kText;
     uint8_t fieldHeader = 0;  // header byte of the current field
     int fieldSize = 0;        // payload size of the current value field
     int32_t fieldCount = 0;   // payload bytes collected, or string characters taken

@@ -17,7 +17,7 @@ using testing_support::TempDir;
 
 constexpr const char* kNoFile = nullptr;
 
-enum class Op { GetString, GetLong, GetBool, GetSection, Put, PutLong };
+enum class Op { kGetString, kGetLong, kGetBool, kGetSection, kPut, kPutLong };
 
 // One call on a file: the result is written as text (the string read, the number, or the
 // return value of a write), and the file must afterwards hold exactly `after` (kNoFile: none).
@@ -39,139 +39,139 @@ constexpr int kDefaultBool = 5;
 
 const Case kCases[] = {
     // Reading: sections, names, lines.
-    {"nameless section, empty name", "Port=COM1\r\n[S]\r\nPort=COM2\r\n", Op::GetString, "", "Port",
-     nullptr, "COM1", "="},
-    {"nameless section, null name", "Port=COM1\r\n[S]\r\nPort=COM2\r\n", Op::GetString, nullptr,
+    {"nameless section, empty name", "Port=COM1\r\n[S]\r\nPort=COM2\r\n", Op::kGetString, "",
      "Port", nullptr, "COM1", "="},
-    {"nameless key invisible in a named section", "Port=COM1\r\n[S]\r\n", Op::GetString, "S",
+    {"nameless section, null name", "Port=COM1\r\n[S]\r\nPort=COM2\r\n", Op::kGetString, nullptr,
+     "Port", nullptr, "COM1", "="},
+    {"nameless key invisible in a named section", "Port=COM1\r\n[S]\r\n", Op::kGetString, "S",
      "Port", nullptr, kDefaultText, "="},
-    {"named section", "Port=COM1\r\n[S]\r\nPort=COM2\r\n", Op::GetString, "S", "Port", nullptr,
+    {"named section", "Port=COM1\r\n[S]\r\nPort=COM2\r\n", Op::kGetString, "S", "Port", nullptr,
      "COM2", "="},
-    {"section name ignores case", "[Settings]\r\nProject=A\r\n", Op::GetString, "settings",
+    {"section name ignores case", "[Settings]\r\nProject=A\r\n", Op::kGetString, "settings",
      "PROJECT", nullptr, "A", "="},
-    {"blanks inside brackets are part of the name", "[ Settings ]\r\nProject=A\r\n", Op::GetString,
+    {"blanks inside brackets are part of the name", "[ Settings ]\r\nProject=A\r\n", Op::kGetString,
      "Settings", "Project", nullptr, kDefaultText, "="},
-    {"blanks inside brackets, matched", "  [ Settings ] tail\r\nProject=A\r\n", Op::GetString,
+    {"blanks inside brackets, matched", "  [ Settings ] tail\r\nProject=A\r\n", Op::kGetString,
      " Settings ", "Project", nullptr, "A", "="},
-    {"inline comment and blanks", "Port = COM3 ; first board\r\n", Op::GetString, "", "Port",
+    {"inline comment and blanks", "Port = COM3 ; first board\r\n", Op::kGetString, "", "Port",
      nullptr, "COM3", "="},
-    {"bytes up to 32 are blanks", "\t\x01 Port \t=\x1f COM3 \t\x02\r\n", Op::GetString, "", "Port",
+    {"bytes up to 32 are blanks", "\t\x01 Port \t=\x1f COM3 \t\x02\r\n", Op::kGetString, "", "Port",
      nullptr, "COM3", "="},
-    {"# starts a comment", "fltColour1=#FF0000\r\n", Op::GetString, "", "fltColour1", nullptr, "",
+    {"# starts a comment", "fltColour1=#FF0000\r\n", Op::kGetString, "", "fltColour1", nullptr, "",
      "="},
-    {"quoted # is kept", "fltColour1=\"#FF0000\"\r\n", Op::GetString, "", "fltColour1", nullptr,
+    {"quoted # is kept", "fltColour1=\"#FF0000\"\r\n", Op::kGetString, "", "fltColour1", nullptr,
      "#FF0000", "="},
-    {"quote pairs in a quoted value", "k=\"a\\\"b\"\"c;d\" ; note\r\n", Op::GetString, "", "k",
+    {"quote pairs in a quoted value", "k=\"a\\\"b\"\"c;d\" ; note\r\n", Op::kGetString, "", "k",
      nullptr, "a\"b\"c;d", "="},
-    {"other backslashes stay", "k=\"C:\\dir\\\"\r\n", Op::GetString, "", "k", nullptr, "C:\\dir\\",
+    {"other backslashes stay", "k=\"C:\\dir\\\"\r\n", Op::kGetString, "", "k", nullptr, "C:\\dir\\",
      "="},
-    {"a lone quote is not a quoted value", "k=\"\r\n", Op::GetString, "", "k", nullptr, "\"", "="},
-    {"quotes only around the whole value", "k=\"a\" \"b\"\r\n", Op::GetString, "", "k", nullptr,
+    {"a lone quote is not a quoted value", "k=\"\r\n", Op::kGetString, "", "k", nullptr, "\"", "="},
+    {"quotes only around the whole value", "k=\"a\" \"b\"\r\n", Op::kGetString, "", "k", nullptr,
      "a\" \"b", "="},
-    {"= comes before :", "k:x=y\r\n", Op::GetString, "", "k:x", nullptr, "y", "="},
-    {": without =", "k : y\r\n", Op::GetString, "", "k", nullptr, "y", "="},
-    {"comment lines are skipped", ";k=1\r\n# k=2\r\nk=3\r\n", Op::GetString, "", "k", nullptr, "3",
+    {"= comes before :", "k:x=y\r\n", Op::kGetString, "", "k:x", nullptr, "y", "="},
+    {": without =", "k : y\r\n", Op::kGetString, "", "k", nullptr, "y", "="},
+    {"comment lines are skipped", ";k=1\r\n# k=2\r\nk=3\r\n", Op::kGetString, "", "k", nullptr, "3",
      "="},
-    {"whole names only", "Ports=x\r\nPor=y\r\n", Op::GetString, "", "Port", nullptr, kDefaultText,
+    {"whole names only", "Ports=x\r\nPor=y\r\n", Op::kGetString, "", "Port", nullptr, kDefaultText,
      "="},
-    {"first key wins", "[a]\r\nk=1\r\nK=2\r\n", Op::GetString, "a", "k", nullptr, "1", "="},
-    {"first section wins", "[a]\r\nk=1\r\n[A]\r\nj=2\r\n", Op::GetString, "A", "j", nullptr,
+    {"first key wins", "[a]\r\nk=1\r\nK=2\r\n", Op::kGetString, "a", "k", nullptr, "1", "="},
+    {"first section wins", "[a]\r\nk=1\r\n[A]\r\nj=2\r\n", Op::kGetString, "A", "j", nullptr,
      kDefaultText, "="},
-    {"an open bracket ends the section", "[a]\r\n[broken\r\nk=1\r\n", Op::GetString, "a", "k",
+    {"an open bracket ends the section", "[a]\r\n[broken\r\nk=1\r\n", Op::kGetString, "a", "k",
      nullptr, kDefaultText, "="},
-    {"line without separator is ignored", "[a]\r\nk\r\nk=2\r\n", Op::GetString, "a", "k", nullptr,
+    {"line without separator is ignored", "[a]\r\nk\r\nk=2\r\n", Op::kGetString, "a", "k", nullptr,
      "2", "="},
-    {"LF line ends and no final line end", "[a]\nx=1\nk=2", Op::GetString, "a", "k", nullptr, "2",
+    {"LF line ends and no final line end", "[a]\nx=1\nk=2", Op::kGetString, "a", "k", nullptr, "2",
      "="},
-    {"missing file", kNoFile, Op::GetString, "a", "k", nullptr, kDefaultText, kNoFile},
-    {"empty value is not the default", "k=\r\n", Op::GetString, "", "k", nullptr, "", "="},
+    {"missing file", kNoFile, Op::kGetString, "a", "k", nullptr, kDefaultText, kNoFile},
+    {"empty value is not the default", "k=\r\n", Op::kGetString, "", "k", nullptr, "", "="},
 
     // Numbers and flags.
-    {"hex", "n=0x1F\r\n", Op::GetLong, "", "n", nullptr, "31", "="},
-    {"hex upper X", "n=0X1f\r\n", Op::GetLong, "", "n", nullptr, "31", "="},
-    {"stops at a letter", "n=12abc\r\n", Op::GetLong, "", "n", nullptr, "12", "="},
-    {"leading zero is decimal", "n=010\r\n", Op::GetLong, "", "n", nullptr, "10", "="},
-    {"negative hex is not hex", "n=-0x10\r\n", Op::GetLong, "", "n", nullptr, "0", "="},
-    {"negative", "n=-42\r\n", Op::GetLong, "", "n", nullptr, "-42", "="},
-    {"not a number", "n=abc\r\n", Op::GetLong, "", "n", nullptr, "0", "="},
-    {"empty number", "n=\r\n", Op::GetLong, "", "n", nullptr, "-777", "="},
-    {"missing number", "", Op::GetLong, "", "n", nullptr, "-777", "="},
-    {"yes", "b=yes\r\n", Op::GetBool, "", "b", nullptr, "1", "="},
-    {"No", "b=No\r\n", Op::GetBool, "", "b", nullptr, "0", "="},
-    {"on", "b=on\r\n", Op::GetBool, "", "b", nullptr, "5", "="},
-    {"true", "b=true\r\n", Op::GetBool, "", "b", nullptr, "1", "="},
-    {"f", "b=f\r\n", Op::GetBool, "", "b", nullptr, "0", "="},
-    {"digit 1", "b=1\r\n", Op::GetBool, "", "b", nullptr, "1", "="},
-    {"2 is no flag", "b=2\r\n", Op::GetBool, "", "b", nullptr, "5", "="},
-    {"empty flag", "b=\r\n", Op::GetBool, "", "b", nullptr, "5", "="},
+    {"hex", "n=0x1F\r\n", Op::kGetLong, "", "n", nullptr, "31", "="},
+    {"hex upper X", "n=0X1f\r\n", Op::kGetLong, "", "n", nullptr, "31", "="},
+    {"stops at a letter", "n=12abc\r\n", Op::kGetLong, "", "n", nullptr, "12", "="},
+    {"leading zero is decimal", "n=010\r\n", Op::kGetLong, "", "n", nullptr, "10", "="},
+    {"negative hex is not hex", "n=-0x10\r\n", Op::kGetLong, "", "n", nullptr, "0", "="},
+    {"negative", "n=-42\r\n", Op::kGetLong, "", "n", nullptr, "-42", "="},
+    {"not a number", "n=abc\r\n", Op::kGetLong, "", "n", nullptr, "0", "="},
+    {"empty number", "n=\r\n", Op::kGetLong, "", "n", nullptr, "-777", "="},
+    {"missing number", "", Op::kGetLong, "", "n", nullptr, "-777", "="},
+    {"yes", "b=yes\r\n", Op::kGetBool, "", "b", nullptr, "1", "="},
+    {"No", "b=No\r\n", Op::kGetBool, "", "b", nullptr, "0", "="},
+    {"on", "b=on\r\n", Op::kGetBool, "", "b", nullptr, "5", "="},
+    {"true", "b=true\r\n", Op::kGetBool, "", "b", nullptr, "1", "="},
+    {"f", "b=f\r\n", Op::kGetBool, "", "b", nullptr, "0", "="},
+    {"digit 1", "b=1\r\n", Op::kGetBool, "", "b", nullptr, "1", "="},
+    {"2 is no flag", "b=2\r\n", Op::kGetBool, "", "b", nullptr, "5", "="},
+    {"empty flag", "b=\r\n", Op::kGetBool, "", "b", nullptr, "5", "="},
 
     // Section enumeration.
-    {"first section", "x=1\r\n[One]\r\n[ Two ]\r\n", Op::GetSection, nullptr, nullptr, "0", "One",
+    {"first section", "x=1\r\n[One]\r\n[ Two ]\r\n", Op::kGetSection, nullptr, nullptr, "0", "One",
      "="},
-    {"untrimmed name", "x=1\r\n[One]\r\n  [ Two ]\r\n", Op::GetSection, nullptr, nullptr, "1",
+    {"untrimmed name", "x=1\r\n[One]\r\n  [ Two ]\r\n", Op::kGetSection, nullptr, nullptr, "1",
      " Two ", "="},
-    {"past the last section", "[One]\r\n[broken\r\n", Op::GetSection, nullptr, nullptr, "1", "",
+    {"past the last section", "[One]\r\n[broken\r\n", Op::kGetSection, nullptr, nullptr, "1", "",
      "="},
-    {"no file, no section", kNoFile, Op::GetSection, nullptr, nullptr, "0", "", kNoFile},
+    {"no file, no section", kNoFile, Op::kGetSection, nullptr, nullptr, "0", "", kNoFile},
 
     // Writing into a missing file.
-    {"creates the file", kNoFile, Op::Put, "S", "k", "v", "1", "[S]\r\nk=v\r\n"},
-    {"creates the file, nameless", kNoFile, Op::Put, "", "k", "v", "1", "k=v\r\n"},
-    {"nothing to delete", kNoFile, Op::Put, "S", "k", nullptr, "1", kNoFile},
-    {"no section to delete", kNoFile, Op::Put, "S", nullptr, nullptr, "1", kNoFile},
+    {"creates the file", kNoFile, Op::kPut, "S", "k", "v", "1", "[S]\r\nk=v\r\n"},
+    {"creates the file, nameless", kNoFile, Op::kPut, "", "k", "v", "1", "k=v\r\n"},
+    {"nothing to delete", kNoFile, Op::kPut, "S", "k", nullptr, "1", kNoFile},
+    {"no section to delete", kNoFile, Op::kPut, "S", nullptr, nullptr, "1", kNoFile},
 
     // Changing, adding and deleting.
-    {"unchanged value", "[S]\nk = v ; note\n", Op::Put, "s", "K", "v", "1", "="},
-    {"new value keeps the other lines' ends", "[S]\nk=1\nj=2\n", Op::Put, "S", "k", "2", "1",
+    {"unchanged value", "[S]\nk = v ; note\n", Op::kPut, "s", "K", "v", "1", "="},
+    {"new value keeps the other lines' ends", "[S]\nk=1\nj=2\n", Op::kPut, "S", "k", "2", "1",
      "[S]\nk=2\r\nj=2\n"},
-    {"written key takes the caller's spelling", "[Settings]\r\nProject=A\r\n", Op::Put, "settings",
+    {"written key takes the caller's spelling", "[Settings]\r\nProject=A\r\n", Op::kPut, "settings",
      "project", "B", "1", "[Settings]\r\nproject=B\r\n"},
-    {"new key before the next header", "[A]\r\nx=1\r\n\r\n; about B\r\n[B]\r\ny=2\r\n", Op::Put,
+    {"new key before the next header", "[A]\r\nx=1\r\n\r\n; about B\r\n[B]\r\ny=2\r\n", Op::kPut,
      "A", "k", "v", "1", "[A]\r\nx=1\r\n\r\n; about B\r\nk=v\r\n[B]\r\ny=2\r\n"},
-    {"new key at the end completes the last line", "[A]\r\nx=1", Op::Put, "A", "k", "v", "1",
+    {"new key at the end completes the last line", "[A]\r\nx=1", Op::kPut, "A", "k", "v", "1",
      "[A]\r\nx=1\r\nk=v\r\n"},
-    {"new section at the end completes the last line", "x=1", Op::Put, "B", "k", "v", "1",
+    {"new section at the end completes the last line", "x=1", Op::kPut, "B", "k", "v", "1",
      "x=1\r\n[B]\r\nk=v\r\n"},
-    {"a last line with LF is complete", "[A]\nx=1\n", Op::Put, "A", "k", "v", "1",
+    {"a last line with LF is complete", "[A]\nx=1\n", Op::kPut, "A", "k", "v", "1",
      "[A]\nx=1\nk=v\r\n"},
-    {"empty file", "", Op::Put, "A", "k", "v", "1", "[A]\r\nk=v\r\n"},
-    {"nameless key goes before the first header", "x=1\r\n[A]\r\n", Op::Put, "", "k", "v", "1",
+    {"empty file", "", Op::kPut, "A", "k", "v", "1", "[A]\r\nk=v\r\n"},
+    {"nameless key goes before the first header", "x=1\r\n[A]\r\n", Op::kPut, "", "k", "v", "1",
      "x=1\r\nk=v\r\n[A]\r\n"},
-    {"new key before an open bracket line", "[A]\r\n[broken\r\nk=1\r\n", Op::Put, "A", "k", "2",
+    {"new key before an open bracket line", "[A]\r\n[broken\r\nk=1\r\n", Op::kPut, "A", "k", "2",
      "1", "[A]\r\nk=2\r\n[broken\r\nk=1\r\n"},
-    {"commented key is not replaced", "[A]\r\n;k=1\r\n", Op::Put, "A", "k", "2", "1",
+    {"commented key is not replaced", "[A]\r\n;k=1\r\n", Op::kPut, "A", "k", "2", "1",
      "[A]\r\n;k=1\r\nk=2\r\n"},
-    {"colon entry is replaced", "[A]\r\nk : 1\r\n", Op::Put, "A", "k", "2", "1", "[A]\r\nk=2\r\n"},
-    {"negative number", "", Op::PutLong, "A", "n", "-42", "1", "[A]\r\nn=-42\r\n"},
-    {"delete a key", "[A]\r\nk=1\r\nj=2\r\n", Op::Put, "A", "k", nullptr, "1", "[A]\r\nj=2\r\n"},
-    {"delete a missing key rewrites unchanged", "[A]\nj=2", Op::Put, "A", "k", nullptr, "1", "="},
+    {"colon entry is replaced", "[A]\r\nk : 1\r\n", Op::kPut, "A", "k", "2", "1", "[A]\r\nk=2\r\n"},
+    {"negative number", "", Op::kPutLong, "A", "n", "-42", "1", "[A]\r\nn=-42\r\n"},
+    {"delete a key", "[A]\r\nk=1\r\nj=2\r\n", Op::kPut, "A", "k", nullptr, "1", "[A]\r\nj=2\r\n"},
+    {"delete a missing key rewrites unchanged", "[A]\nj=2", Op::kPut, "A", "k", nullptr, "1", "="},
     {"delete a section with its comments and blanks",
-     "[A]\r\na=1\r\n[B]\r\n; about b\r\nb=2\r\n\r\n[C]\r\nc=3", Op::Put, "b", nullptr, nullptr, "1",
-     "[A]\r\na=1\r\n[C]\r\nc=3"},
-    {"delete the last section", "[A]\r\na=1\r\n[B]\r\nb=2\r\n", Op::Put, "B", nullptr, nullptr, "1",
-     "[A]\r\na=1\r\n"},
-    {"delete a missing section rewrites unchanged", "[A]\r\na=1", Op::Put, "B", nullptr, nullptr,
+     "[A]\r\na=1\r\n[B]\r\n; about b\r\nb=2\r\n\r\n[C]\r\nc=3", Op::kPut, "b", nullptr, nullptr,
+     "1", "[A]\r\na=1\r\n[C]\r\nc=3"},
+    {"delete the last section", "[A]\r\na=1\r\n[B]\r\nb=2\r\n", Op::kPut, "B", nullptr, nullptr,
+     "1", "[A]\r\na=1\r\n"},
+    {"delete a missing section rewrites unchanged", "[A]\r\na=1", Op::kPut, "B", nullptr, nullptr,
      "1", "="},
 
     // How values are written.
-    {"# is quoted", "", Op::Put, "", "k", "#FF0000", "1", "k=\"#FF0000\"\r\n"},
-    {"; is quoted", "", Op::Put, "", "k", "a;b", "1", "k=\"a;b\"\r\n"},
-    {"quotes are escaped", "", Op::Put, "", "k", "say \"hi\"", "1", "k=\"say \\\"hi\\\"\"\r\n"},
-    {"trailing space is quoted", "", Op::Put, "", "k", "ab ", "1", "k=\"ab \"\r\n"},
-    {"leading spaces are not quoted", "", Op::Put, "", "k", "  ab", "1", "k=  ab\r\n"},
-    {"backslashes are not doubled", "", Op::Put, "", "k", "C:\\dir\\", "1", "k=C:\\dir\\\r\n"},
-    {"empty value", "", Op::Put, "", "k", "", "1", "k=\r\n"},
+    {"# is quoted", "", Op::kPut, "", "k", "#FF0000", "1", "k=\"#FF0000\"\r\n"},
+    {"; is quoted", "", Op::kPut, "", "k", "a;b", "1", "k=\"a;b\"\r\n"},
+    {"quotes are escaped", "", Op::kPut, "", "k", "say \"hi\"", "1", "k=\"say \\\"hi\\\"\"\r\n"},
+    {"trailing space is quoted", "", Op::kPut, "", "k", "ab ", "1", "k=\"ab \"\r\n"},
+    {"leading spaces are not quoted", "", Op::kPut, "", "k", "  ab", "1", "k=  ab\r\n"},
+    {"backslashes are not doubled", "", Op::kPut, "", "k", "C:\\dir\\", "1", "k=C:\\dir\\\r\n"},
+    {"empty value", "", Op::kPut, "", "k", "", "1", "k=\r\n"},
 
     // Texts the file cannot carry are refused, the file untouched.
-    {"CR LF in a value", "[A]\r\nk=1\r\n", Op::Put, "A", "k", "x\r\n[B]", "0", "="},
-    {"LF in a key", "[A]\r\n", Op::Put, "A", "k\nj", "1", "0", "="},
-    {"CR in a section", kNoFile, Op::Put, "A\rB", "k", "1", "0", kNoFile},
-    {"LF in a section to delete", "[A]\r\n", Op::Put, "A\n", nullptr, nullptr, "0", "="},
-    {"] in a section", "", Op::Put, "a]b", "k", "1", "0", "="},
-    {"= in a key", "", Op::Put, "", "a=b", "1", "0", "="},
-    {"key opening a section", "", Op::Put, "", "[k", "1", "0", "="},
-    {"key that is a comment", "", Op::Put, "", ";k", "1", "0", "="},
-    {"key with a blank at its end", "", Op::Put, "", "k ", "1", "0", "="},
+    {"CR LF in a value", "[A]\r\nk=1\r\n", Op::kPut, "A", "k", "x\r\n[B]", "0", "="},
+    {"LF in a key", "[A]\r\n", Op::kPut, "A", "k\nj", "1", "0", "="},
+    {"CR in a section", kNoFile, Op::kPut, "A\rB", "k", "1", "0", kNoFile},
+    {"LF in a section to delete", "[A]\r\n", Op::kPut, "A\n", nullptr, nullptr, "0", "="},
+    {"] in a section", "", Op::kPut, "a]b", "k", "1", "0", "="},
+    {"= in a key", "", Op::kPut, "", "a=b", "1", "0", "="},
+    {"key opening a section", "", Op::kPut, "", "[k", "1", "0", "="},
+    {"key that is a comment", "", Op::kPut, "", ";k", "1", "0", "="},
+    {"key with a blank at its end", "", Op::kPut, "", "k ", "1", "0", "="},
 };
 
 class TinyCfg : public ::testing::Test {
@@ -184,19 +184,19 @@ std::string run(const Case& c, const std::string& path) {
     const char* file = path.c_str();
     char buffer[512];
     switch (c.op) {
-        case Op::GetString:
+        case Op::kGetString:
             tinycfg_get_string(c.section, c.key, kDefaultText, buffer, sizeof buffer, file);
             return buffer;
-        case Op::GetLong:
+        case Op::kGetLong:
             return std::to_string(tinycfg_get_long(c.section, c.key, kDefaultLong, file));
-        case Op::GetBool:
+        case Op::kGetBool:
             return std::to_string(tinycfg_get_bool(c.section, c.key, kDefaultBool, file));
-        case Op::GetSection:
+        case Op::kGetSection:
             tinycfg_get_section(std::stoi(c.value), buffer, sizeof buffer, file);
             return buffer;
-        case Op::Put:
+        case Op::kPut:
             return std::to_string(tinycfg_put_string(c.section, c.key, c.value, file));
-        case Op::PutLong:
+        case Op::kPutLong:
             return std::to_string(tinycfg_put_long(c.section, c.key, std::stol(c.value), file));
     }
     return {};
