@@ -66,7 +66,8 @@ wxQuillscopeAppFrame* QuillscopeApp::StartUp() {
     wxSize size;
     LoadConfig(&position, &size, wxString());
     const WindowGeometry usable = UsableGeometry(position, size, DisplayWorkAreas());
-    wxQuillscopeAppFrame* frame = new wxQuillscopeAppFrame(nullptr, usable.position, usable.size);
+    wxQuillscopeAppFrame* frame =
+        new wxQuillscopeAppFrame(nullptr, *configFile, config, usable.position, usable.size);
     frame->Show();
     return frame;
 }

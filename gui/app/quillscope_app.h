@@ -1,9 +1,10 @@
 // The application object of wxQuillscope: the settings folder, the INI file and the current
 // configuration, and the start-up that creates the main window.
 //
-// There is one application object; Get gives it to every window (set by StartUp). The store
-// operations work on its ConfigFile and its ConfigRecord. Everything that happens at shutdown is
-// done by the main window when it closes. GUI thread only.
+// There is one application object; Get gives it (set by StartUp) to the start-up code alone.
+// The windows are handed its ConfigFile and ConfigRecord instead, which live as long as the
+// process; the store operations here work on the same two. Everything that happens at shutdown
+// is done by the main window when it closes. GUI thread only.
 #pragma once
 
 #include <wx/app.h>

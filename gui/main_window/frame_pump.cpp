@@ -35,7 +35,7 @@ void wxQuillscopeAppFrame::OnDecodeTimer(wxTimerEvent&) {
 }
 
 void wxQuillscopeAppFrame::LoadMessageFiles() {
-    ::LoadMessageFiles(msgTable, QuillscopeApp::Get()->config.MsgFiles, ShowLoadMessage);
+    ::LoadMessageFiles(msgTable, config.MsgFiles, ShowLoadMessage);
 }
 
 void wxQuillscopeAppFrame::ReloadMessageFiles() {

@@ -1,5 +1,4 @@
 // The Settings command.
-#include "gui/app/quillscope_app.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/model/row_filter.h"
 #include "gui/settings_dialog/wxQuillscopeSettingsDlg.h"
@@ -8,11 +7,9 @@
 void wxQuillscopeAppFrame::OnSettings(wxCommandEvent&) {
     // Closed while the dialog is up, so that the port list also offers our own dongle.
     link_close();
-    QuillscopeApp* app = QuillscopeApp::Get();
-    ConfigRecord& config = app->config;
     const bool wasExclusive = config.fltExclusive;
 
-    auto* dialog = new wxQuillscopeSettingsDlg(this, app->File(), config);
+    auto* dialog = new wxQuillscopeSettingsDlg(this, settingsFile, config);
     if (dialog->ShowModal() == wxID_OK) {
         msgfree(msgTable);
         LoadMessageFiles();

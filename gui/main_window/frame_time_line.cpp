@@ -5,7 +5,6 @@
 #include <wx/dcclient.h>
 #include <wx/image.h>
 
-#include "gui/app/quillscope_app.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "links/serial_task.h"
 
@@ -16,7 +15,7 @@ int64_t wxQuillscopeAppFrame::TimeLineElapsed() const {
 void wxQuillscopeAppFrame::OnTimeLinePaint(wxPaintEvent&) {
     wxPaintDC dc(timeLine);
     if (receiver == nullptr || rows.ListedCount() == 0) return;
-    marks.Fold(rows, QuillscopeApp::Get()->config.filters);
+    marks.Fold(rows, config.filters);
     const wxSize size = timeLine->GetClientSize();
     const TimeLineFrame frame{size.x, size.y, TimeLineElapsed(),
                               static_cast<int32_t>(traceList->GetTopItem()),

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "gui/app/quillscope_app.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/model/tool_command.h"
 #include "links/link.h"
@@ -55,7 +54,6 @@ void RunToolCommand(const wxString& command) {
 }  // namespace
 
 void wxQuillscopeAppFrame::OnRunTool(wxCommandEvent&) {
-    const ConfigRecord& config = QuillscopeApp::Get()->config;
     // A command of blanks names no program either.
     if (config.Tool.find_first_not_of(' ') == wxString::npos) {
         wxMessageBox("No tool/command has been defined.", "Quillscope", wxOK | wxICON_EXCLAMATION);

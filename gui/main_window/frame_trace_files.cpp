@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "gui/app/quillscope_app.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/model/dialog_folders.h"
 #include "gui/model/row_filter.h"
@@ -34,35 +33,32 @@ void ShowTraceFileError(wxWindow* parent, const TraceFileError& error) {
 }  // namespace
 
 void wxQuillscopeAppFrame::OnLoadTrace(wxCommandEvent&) {
-    ConfigFile& settings = QuillscopeApp::Get()->File();
-    wxFileDialog dialog(this, "Open file...", RememberedFolder(settings, kTraceFolderKey),
+    wxFileDialog dialog(this, "Open file...", RememberedFolder(settingsFile, kTraceFolderKey),
                         wxEmptyString, kTraceWildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST,
                         wxDefaultPosition, wxDefaultSize, "filedlg");
     dialog.SetName("filedlg");  // GTK's dialog takes a name of its own
     if (dialog.ShowModal() != wxID_OK) return;
-    RememberFolderOf(settings, kTraceFolderKey, dialog.GetPath());
+    RememberFolderOf(settingsFile, kTraceFolderKey, dialog.GetPath());
 
     // Opened before the trace goes, so that a file that cannot be read keeps the rows.
     TraceFileReader reader;
     if (!reader.Open(FileSystemPath(dialog.GetPath()))) return;
     wxBusyCursor busy;
     ClearTrace();
-    const ConfigRecord& config = QuillscopeApp::Get()->config;
     std::optional<TraceFileError> failure;
     reader.ReadInto(
-        rows, [&config](std::string_view text) { return RowIsListed(config, text); }, &listView,
+        rows, [this](std::string_view text) { return RowIsListed(config, text); }, &listView,
         [&failure](const TraceFileError& error) { failure = error; });
     if (failure) ShowTraceFileError(this, *failure);
 }
 
 void wxQuillscopeAppFrame::OnSaveTrace(wxCommandEvent&) {
-    ConfigFile& settings = QuillscopeApp::Get()->File();
-    wxFileDialog dialog(this, "Save file...", RememberedFolder(settings, kTraceFolderKey),
+    wxFileDialog dialog(this, "Save file...", RememberedFolder(settingsFile, kTraceFolderKey),
                         wxEmptyString, kTraceWildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
                         wxDefaultPosition, wxDefaultSize, "filedlg");
     dialog.SetName("filedlg");
     if (dialog.ShowModal() != wxID_OK) return;
-    RememberFolderOf(settings, kTraceFolderKey, dialog.GetPath());
+    RememberFolderOf(settingsFile, kTraceFolderKey, dialog.GetPath());
 
     const std::string chosen = FileSystemPath(dialog.GetPath());
     if (chosen.empty()) return;

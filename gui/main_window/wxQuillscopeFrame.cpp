@@ -5,16 +5,17 @@
 
 #include <algorithm>
 
-#include "gui/app/quillscope_app.h"
 #include "gui/model/item_text.h"
 #include "gui/model/row_filter.h"
 #include "gui/widgets/tool_art.h"
 #include "links/link.h"
 #include "links/serial_task.h"
 
-wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, const wxPoint& position,
-                                           const wxSize& size)
-    : AppFrame(parent, wxID_ANY, "Quillscope", wxDefaultPosition, wxSize(440, 275)) {
+wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, ConfigRecord& record,
+                                           const wxPoint& position, const wxSize& size)
+    : AppFrame(parent, wxID_ANY, "Quillscope", wxDefaultPosition, wxSize(440, 275)),
+      settingsFile(file),
+      config(record) {
     SetIcon(WindowIcon());
 
     const std::vector<wxAcceleratorEntry> keys = AcceleratorEntries();
@@ -35,8 +36,7 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, const wxPoint& posi
     traceList->items.Show(rows);
     traceList->items.timeOffset = 0;
     traceList->rowColour = [this](long item, wxColour& background, wxColour& text) {
-        return ItemColours(rows, QuillscopeApp::Get()->config.filters, static_cast<int32_t>(item),
-                           background, text);
+        return ItemColours(rows, config.filters, static_cast<int32_t>(item), background, text);
     };
 
     // 80 pixels, or more where the theme's font and size grip need it for "auto scroll".
@@ -131,12 +131,10 @@ std::unique_ptr<wxMenu> wxQuillscopeAppFrame::MakeTraceMenu() {
 }
 
 void wxQuillscopeAppFrame::OpenConfiguredLink() {
-    const ConfigRecord& config = QuillscopeApp::Get()->config;
     link_open(config.Port.fn_str(), static_cast<uint32_t>(config.Baud));
 }
 
 bool wxQuillscopeAppFrame::ShowLinkState() {
-    const ConfigRecord& config = QuillscopeApp::Get()->config;
     if (link_isopen()) {
         SetStatusText(wxString::Format("Listening at %s : %d", config.Port, config.Baud), 0);
         return true;
@@ -200,7 +198,7 @@ void wxQuillscopeAppFrame::OnCloseWindow(wxCloseEvent& event) {
     link_close();
     const wxPoint position = GetPosition();
     const wxSize size = GetSize();
-    QuillscopeApp::Get()->SaveConfig(&position, &size, wxString());
+    SaveConfig(settingsFile, config, &position, &size, wxString());
     event.Skip();
 }
 

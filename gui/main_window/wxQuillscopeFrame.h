@@ -8,7 +8,9 @@
 // files), frame_time_line.cpp, frame_search.cpp, frame_trace_files.cpp, frame_tool.cpp and
 // frame_settings.cpp. Members are grouped the same way.
 //
-// The configuration comes from the application object (QuillscopeApp::Get). GUI thread only.
+// The window is handed the settings file and the current configuration record, which outlive
+// it: the commands read the record as they run, and closing saves it with the window's geometry.
+// GUI thread only.
 #pragma once
 
 #include <wx/panel.h>
@@ -18,8 +20,9 @@
 #include <memory>
 #include <vector>
 
+#include "config/config_file.h"
+#include "config/config_store.h"
 #include "core/msglist.h"
-#include "gui/app/quillscope_app.h"
 #include "gui/main_window/app_frame_base.h"
 #include "gui/model/decoding_pump.h"
 #include "gui/model/row_store.h"
@@ -34,8 +37,10 @@ constexpr int kDecodeTimerPeriodMs = 50;
 
 class wxQuillscopeAppFrame : public AppFrame {
   public:
+    // file and record: the settings file and the current configuration record.
     // position and size as stored; a component of -1 keeps what the layout chose.
-    wxQuillscopeAppFrame(wxWindow* parent, const wxPoint& position, const wxSize& size);
+    wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, ConfigRecord& record,
+                         const wxPoint& position, const wxSize& size);
     ~wxQuillscopeAppFrame() override;
 
     // Empties the trace: rows, list items, time-line marks, decoder nesting, and the reception
@@ -88,6 +93,9 @@ class wxQuillscopeAppFrame : public AppFrame {
     void OnListRightDown(wxMouseEvent& event) override;
 
   private:
+    ConfigFile& settingsFile;
+    ConfigRecord& config;
+
     // Link and reception (wxQuillscopeFrame.cpp).
     void OpenConfiguredLink();
     bool ShowLinkState();
@@ -119,7 +127,7 @@ class wxQuillscopeAppFrame : public AppFrame {
     MessageTable msgTable;
     // The decoder state, textRowOpen and timeBase; value formats are read from the
     // configuration as each field completes.
-    DecodingPump pump{rows, listView, msgTable, QuillscopeApp::Get()->config, autoScroll};
+    DecodingPump pump{rows, listView, msgTable, config, autoScroll};
 
     // Time-line (frame_time_line.cpp).
     void OnTimeLinePaint(wxPaintEvent& event);

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "gui/app/quillscope_app.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/model/row_search.h"
 #include "gui/model/trace_file.h"
@@ -38,8 +37,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using gui_testing::App;
 using gui_testing::CloseAndWait;
+using gui_testing::Config;
 using gui_testing::ExpectMessageBox;
 using gui_testing::NoDialogs;
 using gui_testing::Settle;
@@ -135,7 +134,7 @@ TEST_F(PortFaults, ADeviceThatGoesAwayLosesNoRowCostsNoProcessorTimeAndANewPortT
                       chosen.SetEventObject(ports);
                       ports->HandleWindowEvent(chosen);
                   }));
-    EXPECT_EQ(App().config.Port, "dongle");
+    EXPECT_EQ(Config().Port, "dongle");
     EXPECT_TRUE(frame->IsPaused());
     EXPECT_FALSE(link_isopen()) << "a paused viewer stays off the port";
     Command(kPauseTool);
@@ -260,9 +259,9 @@ TEST_F(SettingsFileFaults, TheViewerStartsWithWhatItCanReadAndSavingKeepsTheOthe
             NoDialogs none;
             Start();
             ASSERT_TRUE(frame);
-            EXPECT_EQ(App().config.configName, c.config);
-            EXPECT_EQ(App().config.filters[0].expression, c.expression);
-            EXPECT_EQ(App().config.Tool.length(), c.toolLength);
+            EXPECT_EQ(Config().configName, c.config);
+            EXPECT_EQ(Config().filters[0].expression, c.expression);
+            EXPECT_EQ(Config().Tool.length(), c.toolLength);
             // On the screen, at a size it can show.
             const wxRect shown = frame->GetScreenRect();
             EXPECT_TRUE(wxRect(0, 0, 1280, 1024).Intersects(shown)) << shown.x << "," << shown.y;

@@ -1,6 +1,6 @@
 // The GUI tests run inside the toolkit's event loop: the application starts, and its first idle
-// turn runs every test. The application is the viewer's own, so that the windows find their
-// configuration through it; the tests call its StartUp themselves.
+// turn runs every test. The application is the viewer's own, so that its StartUp (which the
+// tests call themselves) hands the window the settings file and record as the program does.
 #include <gtest/gtest.h>
 #include <wx/log.h>
 

@@ -3,13 +3,22 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include "gui/app/quillscope_app.h"
 #include "gui/widgets/tool_art.h"
 #include "links/link.h"
 
 namespace gui_testing {
 
+namespace {
+
 QuillscopeApp& App() {
     return *static_cast<QuillscopeApp*>(wxTheApp);
+}
+
+}  // namespace
+
+ConfigRecord& Config() {
+    return App().config;
 }
 
 }  // namespace gui_testing

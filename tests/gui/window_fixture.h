@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "gui/app/quillscope_app.h"
+#include "config/config_store.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "tests/gui/gui_testing.h"
 
 namespace gui_testing {
 
-// The running application (gui_test_main.cpp makes it).
-QuillscopeApp& App();
+// The running application's current configuration record, which the window is handed when it
+// starts (gui_test_main.cpp makes the application).
+ConfigRecord& Config();
 
 }  // namespace gui_testing
 

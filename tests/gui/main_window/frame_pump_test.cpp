@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/msglist.h"
-#include "gui/app/quillscope_app.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "links/link.h"
 #include "links/serial_task.h"
@@ -26,7 +25,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using gui_testing::App;
+using gui_testing::Config;
 using gui_testing::ExpectMessageBox;
 using gui_testing::NoDialogs;
 using gui_testing::Settle;
@@ -97,7 +96,7 @@ TEST_F(MessageFileBoxes, AReloadStartsFromAnEmptyTable) {
     }
     EXPECT_STREQ(msgfind(frame->MsgTable(), 0x0102), "Temperature");
 
-    App().config.MsgFiles = files.file("other.h");
+    Config().MsgFiles = files.file("other.h");
     {
         NoDialogs none;
         frame->ReloadMessageFiles();
@@ -105,7 +104,7 @@ TEST_F(MessageFileBoxes, AReloadStartsFromAnEmptyTable) {
     EXPECT_STREQ(msgfind(frame->MsgTable(), 0x0102), "Pressure");
     EXPECT_STREQ(msgfind(frame->MsgTable(), 0x0103), "X");
 
-    App().config.MsgFiles = files.file("gone.h");
+    Config().MsgFiles = files.file("gone.h");
     wxTEST_DIALOG(frame->ReloadMessageFiles(),
                   ExpectMessageBox("Failed to open the input file\n[" + files.file("gone.h") + "]",
                                    "Quillscope", kLoadBox, wxOK));
@@ -157,7 +156,7 @@ TEST_F(LiveTrace, MessagesBecomeListedRowsInTheFormatsOfTheMomentTheyComplete) {
     // The signed format changes between the message number and its value.
     pty.Write(trace([] { qt_msg(0x0102); }));
     ASSERT_TRUE(WaitForRows(2));
-    App().config.fmtSigned = 1;
+    Config().fmtSigned = 1;
     pty.Write(trace([] { qt_i32(1000); }));
     ASSERT_TRUE(WaitFor([&] { return ItemCount() == 2 && ItemText(1) == "Temperature 3e8"; }))
         << ItemText(1);

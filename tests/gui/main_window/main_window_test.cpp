@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "gui/app/quillscope_app.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/model/time_text.h"
 #include "links/link.h"
@@ -27,8 +26,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using gui_testing::App;
 using gui_testing::CloseAndWait;
+using gui_testing::Config;
 using gui_testing::Settle;
 using gui_testing::WaitFor;
 using testing_support::PtyPair;
@@ -68,7 +67,7 @@ TEST_F(MainWindow, FirstStartUsesTheDefaultsAndExitWritesGeometryAndConfiguratio
     wxQuillscopeAppFrame& window = Start();
     EXPECT_TRUE(wxDirExists(home.Folder()));
     EXPECT_FALSE(wxFileExists(home.IniPath())) << "nothing is written before the first save";
-    EXPECT_EQ(App().config.configName, "Default");
+    EXPECT_EQ(Config().configName, "Default");
     EXPECT_EQ(window.GetTitle(), "Quillscope");
     EXPECT_EQ(window.GetSize(), wxSize(440, 275)) << "no stored geometry: the layout's size";
     EXPECT_EQ(window.GetName(), "frame");
@@ -127,7 +126,7 @@ TEST_F(MainWindow, APortThatCannotBeOpenedPausesAndTheToolTriesAgain) {
     EXPECT_FALSE(frame->TimeLine().IsShown());
 
     PtyPair pty;
-    App().config.Port = pty.device();
+    Config().Port = pty.device();
     Command(kPauseTool);  // resume: opens now
     EXPECT_EQ(Status(0), "Listening at " + pty.device() + " : 115200");
     EXPECT_FALSE(frame->IsPaused());
@@ -234,11 +233,11 @@ TEST_F(MainWindow, ItemsShowRowNumbersBytesAsTextAndTimes) {
     EXPECT_EQ(ItemText(1, 2), "1:01.005");
 
     // Colours come from the filters whenever the control asks.
-    SetFilter(App().config.filters[1], true, "temperature", wxColour(0, 0, 128));
+    SetFilter(Config().filters[1], true, "temperature", wxColour(0, 0, 128));
     EXPECT_EQ(frame->TraceList().GetItemBackgroundColour(0), wxColour(0, 0, 128));
     EXPECT_EQ(frame->TraceList().GetItemTextColour(0), *wxWHITE);
     EXPECT_FALSE(frame->TraceList().GetItemBackgroundColour(1).IsOk());
-    SetStartupFilters(App().config);
+    SetStartupFilters(Config());
 }
 
 TEST_F(MainWindow, TimeOriginAndAbsoluteTime) {

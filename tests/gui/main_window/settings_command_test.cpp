@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "gui/app/quillscope_app.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/settings_dialog/wxQuillscopeSettingsDlg.h"
 #include "links/link.h"
@@ -19,7 +18,7 @@
 
 namespace {
 
-using gui_testing::App;
+using gui_testing::Config;
 using gui_testing::WaitFor;
 using testing_support::FakeFt232;
 using testing_support::FakeFt232Device;
@@ -65,7 +64,7 @@ TEST_F(SettingsCommand, OkWithAChangedExclusiveOptionRebuildsTheList) {
                       exclusive->SetValue(true);
                   }));
     EXPECT_TRUE(linkClosed);
-    EXPECT_TRUE(App().config.fltExclusive);
+    EXPECT_TRUE(Config().fltExclusive);
     EXPECT_EQ(frame->TraceList().GetItemCount(), 2);
     EXPECT_EQ(Message(0), "keep 1");
     EXPECT_EQ(Message(1), "keep 3");
@@ -95,7 +94,7 @@ TEST_F(SettingsCommand, CancelWhileNotPausedReopensTheLink) {
     EXPECT_EQ(Status(), listening);
     EXPECT_FALSE(frame->TimeLine().IsShown());
     EXPECT_EQ(home.ReadIni(), ini);
-    EXPECT_EQ(App().config.Port, pty.device());
+    EXPECT_EQ(Config().Port, pty.device());
 }
 
 TEST_F(SettingsCommand, CancelWhilePausedLeavesTheLinkClosed) {
@@ -120,7 +119,7 @@ TEST_F(SettingsCommand, AFailedReopenAfterOkLeavesPausedClear) {
     // dongle, which is unplugged before the link is reopened.
     wxTEST_DIALOG(Settings(), wxExpectModal<wxQuillscopeSettingsDlg>(
                                   wxID_OK, [&](wxQuillscopeSettingsDlg&) { dongle.reset(); }));
-    EXPECT_EQ(App().config.Port, "dongle");
+    EXPECT_EQ(Config().Port, "dongle");
     EXPECT_FALSE(link_isopen());
     EXPECT_EQ(Status(), "Failed to open port dongle");
     EXPECT_FALSE(frame->IsPaused());

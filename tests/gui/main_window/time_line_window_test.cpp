@@ -13,6 +13,7 @@
 
 namespace {
 
+using gui_testing::Config;
 using gui_testing::WaitFor;
 
 const wxColour kOrange(255, 128, 0);
@@ -84,8 +85,6 @@ class TimeLineWindow : public WindowTest {
             return top <= item && item < top + List().GetCountPerPage();
         });
     }
-
-    ConfigRecord& Config() { return static_cast<QuillscopeApp*>(wxTheApp)->config; }
 };
 
 TEST_F(TimeLineWindow, MarksLieInTheirFiltersBandsOverTheBox) {

@@ -12,7 +12,6 @@
 #include <functional>
 #include <string>
 
-#include "gui/app/quillscope_app.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "links/link.h"
 #include "links/serial_task.h"
@@ -25,8 +24,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using gui_testing::App;
 using gui_testing::CloseAndWait;
+using gui_testing::Config;
 using gui_testing::ExpectMessageBox;
 using gui_testing::WaitFor;
 using testing_support::PtyPair;
@@ -68,8 +67,8 @@ class RunTool : public WindowFixture {
         home.WriteIni("[p.Default]\nPort=" + pty.device() + "\nBaud=115200\n");
         StartWindow();
         ASSERT_TRUE(link_isopen());
-        App().config.Tool = wxString::FromUTF8(tool);
-        App().config.AutoClear = autoClear;
+        Config().Tool = wxString::FromUTF8(tool);
+        Config().AutoClear = autoClear;
     }
     std::string ProbeCommand(const std::string& program) const {
         return program + " " + out + " " + pty.device();
@@ -234,7 +233,7 @@ TEST_F(RunTool, APortThatDoesNotOpenAgainPausesReception) {
         SCOPED_TRACE(pausedBefore ? "paused before" : "receiving before");
         StartListening(ProbeCommand(probe));
         if (pausedBefore) Command(kPauseTool);
-        const bool seen = RunObserved([] { App().config.Port = "/dev/no-such-tty"; }).started;
+        const bool seen = RunObserved([] { Config().Port = "/dev/no-such-tty"; }).started;
         ASSERT_TRUE(seen);
         EXPECT_EQ(Status(), "Failed to open port /dev/no-such-tty");
         EXPECT_TRUE(frame->IsPaused());

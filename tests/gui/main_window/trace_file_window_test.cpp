@@ -10,7 +10,6 @@
 #include <fstream>
 #include <string>
 
-#include "gui/app/quillscope_app.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/model/decoding_pump.h"
 #include "links/link.h"
@@ -289,7 +288,7 @@ using TraceFilesLive = TraceFilesWindow;
 
 TEST_F(TraceFilesLive, RowsFromTheLinkFollowTheLoadedOnesInRowsOfTheirOwn) {
     PtyPair pty;
-    QuillscopeApp::Get()->config.Port = pty.device();
+    gui_testing::Config().Port = pty.device();
     Command(kPauseTool);  // started without a port: paused until this resume
     ASSERT_TRUE(link_isopen());
     pty.Write(trace([] { qt_text("open text row"); }));
@@ -310,9 +309,9 @@ TEST_F(TraceFilesLive, RowsFromTheLinkFollowTheLoadedOnesInRowsOfTheirOwn) {
 }
 
 TEST_F(TraceFilesWindow, WithExclusiveOnLoadingListsMatchingRowsAndSavingWritesAll) {
-    QuillscopeApp& app = *QuillscopeApp::Get();
-    app.config.fltExclusive = true;
-    ASSERT_TRUE(SetFilter(app.config.filters[0], true, "^match", *wxRED));
+    ConfigRecord& config = gui_testing::Config();
+    config.fltExclusive = true;
+    ASSERT_TRUE(SetFilter(config.filters[0], true, "^match", *wxRED));
     std::string content = "Timestamp,Level,Message\r\n";
     for (int row = 0; row < 300; ++row) {
         content += std::to_string(row) + ".000,1,\"" + (row % 3 == 0 ? "match" : "other") + " " +
@@ -331,8 +330,8 @@ TEST_F(TraceFilesWindow, WithExclusiveOnLoadingListsMatchingRowsAndSavingWritesA
                   SaveDialog(dir.file("again.trace")).InFolder(dir.path().string()));
     EXPECT_EQ(TempDir::read(dir.file("again.trace")), content);
 
-    app.config.fltExclusive = false;
-    SetStartupFilters(app.config);
+    config.fltExclusive = false;
+    SetStartupFilters(config);
 }
 
 TEST_F(TraceFilesWindow, AFileThatCannotBeOpenedKeepsTheTraceAndAReadErrorIsShown) {

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# scripts/check-includes on a small tree that breaks each rule beside includes that keep them:
+# it must name exactly the broken ones, by file and line (one that breaks both rules, twice),
+# and fail.
+#   check_includes_test.sh CHECK_INCLUDES
+set -euo pipefail
+check=$1
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+
+# put FILE LINE...: writes the lines into FILE under the tree.
+put() {
+  local file=$tree/$1
+  shift
+  mkdir -p "$(dirname "$file")"
+  printf '%s\n' "$@" >"$file"
+}
+put gui/model/rows.h '#pragma once' '#include "gui/model/text.h"' '#include "gui/widgets/list.h"'
+put gui/widgets/list.h '#include "gui/model/rows.h"' '  #  include "gui/main_window/frame.h"'
+put gui/settings_dialog/dialog.cpp '#include "gui/widgets/list.h"' '#include "gui/main_window/frame.h"'
+put gui/main_window/frame.cpp '#include "gui/settings_dialog/dialog.h"' '#include <wx/frame.h>' \
+  '#include "gui/app/quillscope_app.h"'
+put gui/app/app.cpp '#include "gui/app/quillscope_app.h"' '#include "gui/main_window/frame.h"'
+put gui/stray.cpp '#include "gui/model/rows.h"'
+put tests/gui/model/rows_test.cpp '#include "tests/gui/window_fixture.h"' '#include "gui/model/rows.h"' \
+  '#include "gui/main_window/frame.h"'
+put tests/gui/gui_test_main.cpp '#include "gui/app/quillscope_app.h"'
+put tests/gui/faults_test.cpp '#include "gui/main_window/frame.h"' '#include "gui/app/quillscope_app.h"'
+put bench/gui/gui_bench.cpp '#include "gui/app/quillscope_app.h"'
+put bench/gui/other_bench.cpp '#include "gui/app/quillscope_app.h"'
+
+status=0
+output=$("$check" "$tree" 2>&1) || status=$?
+found=$(sed -E 's/^([^:]+:[0-9]+):.*/\1/' <<<"$output" | sort)
+expected=$(sort <<'LIST'
+gui/model/rows.h:3
+gui/widgets/list.h:2
+gui/settings_dialog/dialog.cpp:2
+gui/main_window/frame.cpp:3
+gui/main_window/frame.cpp:3
+gui/stray.cpp:1
+tests/gui/model/rows_test.cpp:3
+tests/gui/faults_test.cpp:2
+bench/gui/other_bench.cpp:1
+LIST
+)
+if [[ $status -ne 1 || $found != "$expected" ]]; then
+  echo "exit status $status (want 1); reported:" >&2
+  echo "$output" >&2
+  echo "wanted reports at:" >&2
+  echo "$expected" >&2
+  exit 1
+fi
+echo "$output"
