@@ -1,5 +1,6 @@
 #include "config/config_store.h"
 
+#include <cassert>
 #include <climits>
 #include <cstdlib>
 
@@ -61,12 +62,17 @@ bool SetFilter(FilterEntry& entry, bool ticked, const wxString& expression,
     return compiled;
 }
 
-void SetStartupFilters(ConfigRecord& record) {
+wxColour StartupFilterColour(int index) {
     static const unsigned char kColours[kFilterCount][3] = {
         {255, 0, 0}, {255, 128, 64}, {0, 128, 0}, {0, 0, 128}, {128, 0, 128}};
+    assert(index >= 0 && index < kFilterCount);
+    const unsigned char* rgb = kColours[index];
+    return wxColour(rgb[0], rgb[1], rgb[2]);
+}
+
+void SetStartupFilters(ConfigRecord& record) {
     for (int i = 0; i < kFilterCount; ++i)
-        SetFilter(record.filters[i], false, wxString(),
-                  wxColour(kColours[i][0], kColours[i][1], kColours[i][2]));
+        SetFilter(record.filters[i], false, wxString(), StartupFilterColour(i));
 }
 
 void LoadConfig(const ConfigFile& file, ConfigRecord& record, wxPoint* position, wxSize* size,

@@ -51,8 +51,11 @@ struct ConfigRecord {
 // non-empty expression does not compile.
 bool SetFilter(FilterEntry& entry, bool ticked, const wxString& expression, const wxColour& colour);
 
-// The start-up state of the five filters: empty, not enabled, in red, orange, green, dark blue
-// and purple. They stay the colours of every configuration that stores none of its own.
+// The start-up colour of filter index (0 to 4): red, orange, green, dark blue and purple.
+wxColour StartupFilterColour(int index);
+
+// The start-up state of the five filters: empty, not enabled, in their start-up colours. These
+// stay the colours of every configuration that stores none of its own.
 void SetStartupFilters(ConfigRecord& record);
 
 // Fills the record from the configuration name (empty: the one Project names, or "Default"),

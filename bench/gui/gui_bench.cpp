@@ -110,7 +110,7 @@ void BM_TimeLinePaint(benchmark::State& state) {
     wxPanel& strip = window->TimeLine();
     strip.Show();
     // The first paint, once the strip is on the screen, folds every row.
-    for (int i = 0; i < 100 && window->Marks().foldedCount() == 0; ++i) {
+    for (int i = 0; i < 100 && window->Marks().FoldedCount() == 0; ++i) {
         strip.Refresh();
         Settle();
     }
@@ -118,9 +118,9 @@ void BM_TimeLinePaint(benchmark::State& state) {
         strip.Refresh();
         strip.Update();
     }
-    state.counters["folded"] = benchmark::Counter(window->Marks().foldedCount());
+    state.counters["folded"] = benchmark::Counter(window->Marks().FoldedCount());
     state.counters["entries"] =
-        benchmark::Counter(static_cast<double>(window->Marks().markTimes().size()));
+        benchmark::Counter(static_cast<double>(window->Marks().MarkTimes().size()));
     strip.Hide();
 }
 BENCHMARK(BM_TimeLinePaint)->Unit(benchmark::kMillisecond);

@@ -69,8 +69,8 @@ void BM_PumpAtOneMegabytePerSecond(benchmark::State& state) {
             SetFiveFilters(config);
             config.fltExclusive = true;
         }
-        bool autoScroll = true;
-        DecodingPump pump(rows, list, sim_table(), config, autoScroll);
+        const PumpInputs inputs{sim_table(), config, true};
+        DecodingPump pump(rows, list);
 
         size_t at = 0;  // next byte to be received
         int32_t now = 0;
@@ -91,7 +91,7 @@ void BM_PumpAtOneMegabytePerSecond(benchmark::State& state) {
         const double cpuStart = thread_cpu_seconds();
         for (now = kTickMs; at < stream.bytes.size(); now += kTickMs) {
             const auto start = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(pump.Tick(dequeue, false));
+            benchmark::DoNotOptimize(pump.Tick(inputs, dequeue, false));
             tickMs.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                     .count());
@@ -123,15 +123,15 @@ const RowStore& million_rows() {
         RowStore store;
         CountingListView list;
         ConfigRecord config;
-        bool autoScroll = false;
-        DecodingPump pump(store, list, sim_table(), config, autoScroll);
+        const PumpInputs inputs{sim_table(), config, false};
+        DecodingPump pump(store, list);
         TraceGenerator generator(GeneratorOptions{5, false});
         std::string bytes;
         for (uint32_t ms = 0; store.RowCount() < 1'000'000; ++ms) {
             bytes.clear();
             generator.Next(bytes, ms);
-            pump.DecodePacket(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                              static_cast<int32_t>(ms));
+            pump.DecodePacket(inputs, reinterpret_cast<const unsigned char*>(bytes.data()),
+                              bytes.size(), static_cast<int32_t>(ms));
         }
         return store;
     }();

@@ -73,7 +73,7 @@ void BM_TimeLinePaintOfAMillionFoldedRows(benchmark::State& state) {
     size_t lines = 0;
     for (const auto& xs : picture.markX)
         lines += xs.size();
-    state.counters["entries"] = static_cast<double>(marks.markTimes().size());
+    state.counters["entries"] = static_cast<double>(marks.MarkTimes().size());
     state.counters["lines"] = static_cast<double>(lines);
 }
 BENCHMARK(BM_TimeLinePaintOfAMillionFoldedRows)
@@ -100,9 +100,9 @@ void BM_FoldOfAHundredThousandNewRows(benchmark::State& state) {
             rows.ListRow(row);
         state.ResumeTiming();
         marks.Fold(rows, filters);
-        benchmark::DoNotOptimize(marks.foldedCount());
+        benchmark::DoNotOptimize(marks.FoldedCount());
     }
-    state.counters["entries"] = static_cast<double>(marks.markTimes().size());
+    state.counters["entries"] = static_cast<double>(marks.MarkTimes().size());
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 100'000);
 }
 BENCHMARK(BM_FoldOfAHundredThousandNewRows)

@@ -178,7 +178,7 @@ size_t DequeBytes(size_t count, size_t element) {
 size_t StoreBytes(wxQuillscopeAppFrame& window) {
     const RowStore& rows = window.Rows();
     const size_t count = rows.rowText.size();
-    const size_t marks = window.Marks().markTimes().size();
+    const size_t marks = window.Marks().MarkTimes().size();
     return rows.rowText.capacity_bytes() + DequeBytes(count, sizeof(uint64_t)) +
            DequeBytes(count, sizeof(int32_t)) +
            DequeBytes(rows.visibleRows.size(), sizeof(int32_t)) +

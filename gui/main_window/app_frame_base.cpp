@@ -15,17 +15,18 @@ AppFrame::AppFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
     CompactToolbar(*toolBar);
     toolBar->SetToolBitmapSize(wxSize(kToolImageWidth, kToolImageHeight));
     toolBar->SetToolSeparation(1);
-    toolBar->AddTool(kExitTool, "Exit", ToolImage(ToolArt::exit), wxNullBitmap, wxITEM_NORMAL,
+    toolBar->AddTool(kExitTool, "Exit", ToolImage(ToolArt::kExit), wxNullBitmap, wxITEM_NORMAL,
                      "(Alt+X) Close the viewer program", wxEmptyString);
-    toolBar->AddTool(kPauseTool, "Pause", ToolImage(ToolArt::pause), wxNullBitmap, wxITEM_NORMAL,
+    toolBar->AddTool(kPauseTool, "Pause", ToolImage(ToolArt::kPause), wxNullBitmap, wxITEM_NORMAL,
                      "(Alt + P) Pause/resume reception of the trace data", wxEmptyString);
-    toolBar->AddTool(kClearTool, "Clear", ToolImage(ToolArt::clear), wxNullBitmap, wxITEM_NORMAL,
+    toolBar->AddTool(kClearTool, "Clear", ToolImage(ToolArt::kClear), wxNullBitmap, wxITEM_NORMAL,
                      "(Alt+L) Clear the list holding the trace strings", wxEmptyString);
     toolBar->AddSeparator();
-    toolBar->AddTool(kSettingsTool, "Settings", ToolImage(ToolArt::settings), wxNullBitmap,
+    toolBar->AddTool(kSettingsTool, "Settings", ToolImage(ToolArt::kSettings), wxNullBitmap,
                      wxITEM_NORMAL, "(Alt+S) Configuration and preferences", wxEmptyString);
     toolBar->AddSeparator();
-    toolBar->AddTool(kRunTool, "Run Tool", ToolImage(ToolArt::runTool), wxNullBitmap, wxITEM_NORMAL,
+    toolBar->AddTool(kRunTool, "Run Tool", ToolImage(ToolArt::kRunTool), wxNullBitmap,
+                     wxITEM_NORMAL,
                      "(Alt+R) Run the tool that is configured in the settings, and optionally "
                      "clear the list",
                      wxEmptyString);

@@ -2,6 +2,7 @@
 #include <wx/msgdlg.h>
 
 #include "gui/main_window/wxQuillscopeFrame.h"
+#include "gui/model/caption.h"
 #include "gui/model/message_files.h"
 #include "links/serial_task.h"
 
@@ -10,7 +11,7 @@ namespace {
 // Loading waits for the user at each problem. No parent is given: at start-up the window is
 // not even shown yet.
 void ShowLoadMessage(const wxString& text) {
-    wxMessageBox(text, "Quillscope", wxOK | wxICON_EXCLAMATION, nullptr);
+    wxMessageBox(text, kCaption, wxOK | wxICON_EXCLAMATION, nullptr);
 }
 
 }  // namespace
@@ -24,7 +25,8 @@ void wxQuillscopeAppFrame::OnDecodeTimer(wxTimerEvent&) {
     {
         // The list hears of the whole batch at once, when the batch ends.
         TraceListView::Batch batch(listView);
-        refreshTimeLine = pump.Tick(dequeue, paused, receiver->QueuedPackets());
+        refreshTimeLine = pump.Tick(PumpInputs{msgTable, config, autoScroll}, dequeue, paused,
+                                    receiver->QueuedPackets());
     }
     if (!refreshTimeLine) return;
     if (timeLine->IsShown()) {

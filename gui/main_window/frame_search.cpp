@@ -5,6 +5,7 @@
 #include <wx/textdlg.h>
 
 #include "gui/main_window/wxQuillscopeFrame.h"
+#include "gui/model/caption.h"
 #include "gui/model/row_search.h"
 
 bool wxQuillscopeAppFrame::AskSearchText() {
@@ -27,7 +28,7 @@ void wxQuillscopeAppFrame::OnFindNext(wxCommandEvent&) {
 void wxQuillscopeAppFrame::SearchForward() {
     Regex expression;
     if (!expression.Compile(searchText.utf8_string())) {
-        wxMessageBox("Invalid search expression", "Quillscope", wxOK | wxICON_EXCLAMATION, nullptr);
+        wxMessageBox("Invalid search expression", kCaption, wxOK | wxICON_EXCLAMATION, nullptr);
         return;
     }
     int32_t start = static_cast<int32_t>(traceList->SelectedItem());
@@ -44,10 +45,10 @@ void wxQuillscopeAppFrame::SearchForward() {
         }
         if (result.outcome == SearchOutcome::kNoMatches) {
             // Without an icon style the toolkit would add the information icon.
-            wxMessageBox("No matches", "Quillscope", wxOK | wxICON_NONE, nullptr);
+            wxMessageBox("No matches", kCaption, wxOK | wxICON_NONE, nullptr);
             return;
         }
-        if (wxMessageBox("No (more) matches\nRestart from top?", "Quillscope",
+        if (wxMessageBox("No (more) matches\nRestart from top?", kCaption,
                          wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
             return;
         start = -1;

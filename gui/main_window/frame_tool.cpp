@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gui/main_window/wxQuillscopeFrame.h"
+#include "gui/model/caption.h"
 #include "gui/model/tool_command.h"
 #include "links/link.h"
 #include "links/serial_task.h"
@@ -37,7 +38,7 @@ void RunToolCommand(const wxString& command) {
         launch.workingFolder.empty() ? viewerFolder : launch.workingFolder;
     if (args.empty() || !CanStartProgram(args[0], runFolder, std::getenv("PATH"))) {
         // The toolkit's start would fail in the child without a word.
-        wxMessageBox("Failed to run the tool\n[" + command + "]", "Quillscope",
+        wxMessageBox("Failed to run the tool\n[" + command + "]", kCaption,
                      wxOK | wxICON_EXCLAMATION);
         return;
     }
@@ -56,7 +57,7 @@ void RunToolCommand(const wxString& command) {
 void wxQuillscopeAppFrame::OnRunTool(wxCommandEvent&) {
     // A command of blanks names no program either.
     if (config.Tool.find_first_not_of(' ') == wxString::npos) {
-        wxMessageBox("No tool/command has been defined.", "Quillscope", wxOK | wxICON_EXCLAMATION);
+        wxMessageBox("No tool/command has been defined.", kCaption, wxOK | wxICON_EXCLAMATION);
         return;
     }
 

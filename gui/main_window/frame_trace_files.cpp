@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gui/main_window/wxQuillscopeFrame.h"
+#include "gui/model/caption.h"
 #include "gui/model/dialog_folders.h"
 #include "gui/model/row_filter.h"
 #include "gui/model/trace_file.h"
@@ -26,7 +27,7 @@ wxString DisplayPath(const std::string& path) {
 }
 
 void ShowTraceFileError(wxWindow* parent, const TraceFileError& error) {
-    wxMessageBox(error.message + "\n[" + DisplayPath(error.path) + "]", "Quillscope",
+    wxMessageBox(error.message + "\n[" + DisplayPath(error.path) + "]", kCaption,
                  wxOK | wxICON_EXCLAMATION, parent);
 }
 
@@ -68,7 +69,7 @@ void wxQuillscopeAppFrame::OnSaveTrace(wxCommandEvent&) {
         wxMessageDialog ask(
             this,
             "The file already exists. Do you want to replace it?\n[" + DisplayPath(path) + "]",
-            "Quillscope", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+            kCaption, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
         if (ask.ShowModal() != wxID_YES) return;
     }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "gui/model/caption.h"
 #include "gui/model/item_text.h"
 #include "gui/model/row_filter.h"
 #include "gui/widgets/tool_art.h"
@@ -13,7 +14,7 @@
 
 wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, ConfigRecord& record,
                                            const wxPoint& position, const wxSize& size)
-    : AppFrame(parent, wxID_ANY, "Quillscope", wxDefaultPosition, wxSize(440, 275)),
+    : AppFrame(parent, wxID_ANY, kCaption, wxDefaultPosition, wxSize(440, 275)),
       settingsFile(file),
       config(record) {
     SetIcon(WindowIcon());
@@ -149,7 +150,8 @@ bool wxQuillscopeAppFrame::ReopenLink() {
 }
 
 void wxQuillscopeAppFrame::ShowPauseImage(bool resume) {
-    toolBar->SetToolNormalBitmap(kPauseTool, ToolImage(resume ? ToolArt::resume : ToolArt::pause));
+    toolBar->SetToolNormalBitmap(kPauseTool,
+                                 ToolImage(resume ? ToolArt::kResume : ToolArt::kPause));
 }
 
 void wxQuillscopeAppFrame::OnPause(wxCommandEvent&) {

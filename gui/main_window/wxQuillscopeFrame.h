@@ -125,9 +125,9 @@ class wxQuillscopeAppFrame : public AppFrame {
     void LoadMessageFiles();
     std::unique_ptr<wxTimer> decodeTimer;
     MessageTable msgTable;
-    // The decoder state, textRowOpen and timeBase; value formats are read from the
-    // configuration as each field completes.
-    DecodingPump pump{rows, listView, msgTable, config, autoScroll};
+    // The decoder state, textRowOpen and timeBase; each tick hands it the message table, the
+    // configuration and autoScroll as they are then.
+    DecodingPump pump{rows, listView};
 
     // Time-line (frame_time_line.cpp).
     void OnTimeLinePaint(wxPaintEvent& event);

@@ -7,11 +7,10 @@
 #include "gui/model/row_filter.h"
 #include "gui/model/row_store.h"
 
-DecodingPump::DecodingPump(RowStore& rows, ListView& list, const MessageTable& msgTable,
-                           const ConfigRecord& config, const bool& autoScroll)
-    : rows_(rows), list_(list), msgTable_(msgTable), config_(config), autoScroll_(autoScroll) {}
+DecodingPump::DecodingPump(RowStore& rows, ListView& list) : rows_(rows), list_(list) {}
 
-bool DecodingPump::Tick(const Dequeue& dequeue, bool paused, size_t maxPackets) {
+bool DecodingPump::Tick(const PumpInputs& inputs, const Dequeue& dequeue, bool paused,
+                        size_t maxPackets) {
     unsigned char buffer[64];
     bool data = false;
     for (size_t taken = 0; taken < maxPackets; ++taken) {
@@ -19,7 +18,7 @@ bool DecodingPump::Tick(const Dequeue& dequeue, bool paused, size_t maxPackets) 
         const int length = dequeue(buffer, stamp);
         if (length <= 0) break;
         data = true;
-        DecodePacket(buffer, static_cast<size_t>(length), stamp);
+        DecodePacket(inputs, buffer, static_cast<size_t>(length), stamp);
     }
     if (paused) return false;
     if (!data && --idleCountdown > 0) return false;
@@ -27,9 +26,12 @@ bool DecodingPump::Tick(const Dequeue& dequeue, bool paused, size_t maxPackets) 
     return true;
 }
 
-void DecodingPump::DecodePacket(const unsigned char* bytes, size_t count, int32_t stamp) {
+void DecodingPump::DecodePacket(const PumpInputs& inputs, const unsigned char* bytes, size_t count,
+                                int32_t stamp) {
+    inputs_ = &inputs;
     stamp_ = stamp;
     decoder.Decode(bytes, count, *this);
+    inputs_ = nullptr;
 }
 
 void DecodingPump::Clear() {
@@ -64,10 +66,11 @@ void DecodingPump::FieldStart(uint8_t header, int32_t level) {
 }
 
 void DecodingPump::ValueOutput(uint8_t header, const uint8_t* payload) {
-    const ViewerFormats formats{config_.fmtSigned, config_.fmtUnsigned, config_.fmtReal32,
-                                config_.fmtReal64};
+    const ConfigRecord& config = inputs_->config;
+    const ViewerFormats formats{config.fmtSigned, config.fmtUnsigned, config.fmtReal32,
+                                config.fmtReal64};
     value_.clear();
-    format_viewer_value(wire::type_of(header), payload, formats, msgTable_, value_);
+    format_viewer_value(wire::type_of(header), payload, formats, inputs_->table, value_);
     rows_.AppendToLastRow(value_);
     RowChanged(rows_.RowCount() - 1);
 }
@@ -83,7 +86,7 @@ void DecodingPump::StringCharacters(const uint8_t* chars, size_t count, bool com
 void DecodingPump::PlainCharacters(const uint8_t* chars, size_t count) {
     if (!textRowOpen) {
         const int32_t row = rows_.AppendRow({}, NewRowTime());
-        if (!config_.fltExclusive) List(row);
+        if (!inputs_->config.fltExclusive) List(row);
         textRowOpen = true;
     }
     rows_.AppendToLastRow(std::string_view(reinterpret_cast<const char*>(chars), count));
@@ -97,12 +100,12 @@ void DecodingPump::RowChanged(int32_t row) {
         list_.RepaintItem(rows_.ListedCount() - 1);
         return;
     }
-    if (!RowIsListed(config_, rows_.rowText[static_cast<size_t>(row)])) return;
+    if (!RowIsListed(inputs_->config, rows_.rowText[static_cast<size_t>(row)])) return;
     List(row);
 }
 
 void DecodingPump::List(int32_t row) {
     rows_.ListRow(row);
     list_.SetItemCount(rows_.ListedCount());
-    if (autoScroll_) list_.MakeVisible(rows_.ListedCount() - 1);
+    if (inputs_->autoScroll) list_.MakeVisible(rows_.ListedCount() - 1);
 }

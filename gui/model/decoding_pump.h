@@ -8,10 +8,10 @@
 // listed is repainted when it grows. A row's time is its packet's stamp minus timeBase, the stamp
 // of the packet that created row 0.
 //
-// The pump keeps references to the row store, the list, the message table root and the
-// configuration record, all owned by the window and alive as long as the pump; it reads the
-// table and the record whenever a field completes, so a reloaded table or changed settings
-// apply to the fields decoded afterwards.
+// The pump fills a row store and tells a list, both the window's and alive as long as the pump.
+// What it reads while it decodes (the message table, the configuration, the auto-scroll flag)
+// comes with each call as PumpInputs and is not kept beyond it, so a reloaded table or changed
+// settings apply to the fields decoded afterwards.
 //
 // GUI thread only.
 #pragma once
@@ -39,15 +39,22 @@ inline constexpr std::string_view kPlaceholderRow{"[?]"};
 // Ticks without data between two time-line refreshes.
 inline constexpr int32_t kIdleTicksPerRefresh = 5;
 
+// What one call of the pump reads: the message table for message numbers, the configuration's
+// number formats, filters and exclusive option, and whether each newly listed item is made
+// visible.
+struct PumpInputs {
+    const MessageTable& table;
+    const ConfigRecord& config;
+    bool autoScroll;
+};
+
 class DecodingPump final : public DecodeSink {
   public:
     // Takes the oldest queued packet: copies its bytes into buffer (room for 64), stores its
     // stamp and returns its length; 0 when the queue is empty.
     using Dequeue = std::function<int(unsigned char* buffer, int32_t& stamp)>;
 
-    // autoScroll: the window's flag; when set, each newly listed item is made visible.
-    DecodingPump(RowStore& rows, ListView& list, const MessageTable& msgTable,
-                 const ConfigRecord& config, const bool& autoScroll);
+    DecodingPump(RowStore& rows, ListView& list);
 
     // One timer tick: takes packets with dequeue until the queue is empty, or until it has
     // taken maxPackets, and decodes each. The window passes the number queued when the tick
@@ -56,10 +63,12 @@ class DecodingPump final : public DecodeSink {
     // Returns true when the time-line is to be brought up to date now: after every tick that
     // brought data, and after every fifth tick without; never while paused (the queue is still
     // drained).
-    bool Tick(const Dequeue& dequeue, bool paused, size_t maxPackets = SIZE_MAX);
+    bool Tick(const PumpInputs& inputs, const Dequeue& dequeue, bool paused,
+              size_t maxPackets = SIZE_MAX);
 
     // Decodes the bytes of one packet received at stamp (milliseconds of the reception clock).
-    void DecodePacket(const unsigned char* bytes, size_t count, int32_t stamp);
+    void DecodePacket(const PumpInputs& inputs, const unsigned char* bytes, size_t count,
+                      int32_t stamp);
 
     // The pump's part of clearing the trace, after the caller has emptied the row store: the
     // nesting level and its pending change go to 0 and no text row is open. A field in progress
@@ -86,12 +95,10 @@ class DecodingPump final : public DecodeSink {
 
     RowStore& rows_;
     ListView& list_;
-    const MessageTable& msgTable_;
-    const ConfigRecord& config_;
-    const bool& autoScroll_;
 
-    int32_t stamp_ = 0;          // of the packet being decoded
-    bool stringHasRow_ = false;  // the string field in progress has a row to extend
-    std::string value_;          // rendering of the value field that completed last
-    std::string indent_;         // indentation of the row started last
+    const PumpInputs* inputs_ = nullptr;  // during DecodePacket only
+    int32_t stamp_ = 0;                   // of the packet being decoded
+    bool stringHasRow_ = false;           // the string field in progress has a row to extend
+    std::string value_;                   // rendering of the value field that completed last
+    std::string indent_;                  // indentation of the row started last
 };

@@ -52,13 +52,13 @@ MessageFileKind KindOfMessageFile(std::string_view fileName) {
     const std::string_view base =
         slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
     const size_t dot = base.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return MessageFileKind::list;
+    if (dot == std::string_view::npos || dot == 0) return MessageFileKind::kList;
     const std::string_view extension = base.substr(dot + 1);
-    if (extension.empty()) return MessageFileKind::list;
+    if (extension.empty()) return MessageFileKind::kList;
     if (extension.size() == 3 && (extension[0] | 0x20) == 't' && (extension[1] | 0x20) == 'x' &&
         (extension[2] | 0x20) == 't')
-        return MessageFileKind::list;
-    return MessageFileKind::definitions;
+        return MessageFileKind::kList;
+    return MessageFileKind::kDefinitions;
 }
 
 bool LoadMessageFiles(MessageTable& table, const wxString& msgFiles, const ShowMessage& show) {
@@ -68,7 +68,7 @@ bool LoadMessageFiles(MessageTable& table, const wxString& msgFiles, const ShowM
     const msgreport report = Reporter(show);
     for (const wxString& name : names) {
         const std::string path = FileNameBytes(name);
-        if (KindOfMessageFile(path) == MessageFileKind::definitions) {
+        if (KindOfMessageFile(path) == MessageFileKind::kDefinitions) {
             const int added = msgread(table, path.c_str(), report);
             if (added == 0) show(NoDefinitionsText(name));
             if (added <= 0) result = false;

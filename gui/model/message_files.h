@@ -20,7 +20,7 @@ class MessageTable;
 // Shows one message to the user and returns when the user has seen it.
 using ShowMessage = std::function<void(const wxString& text)>;
 
-enum class MessageFileKind { definitions, list };
+enum class MessageFileKind { kDefinitions, kList };
 
 // By the extension of the file name (after its last dot; a name that begins with a dot has
 // none): txt in any letter case, or none, is a list file; anything else a definition file.

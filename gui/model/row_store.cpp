@@ -8,17 +8,17 @@ std::string_view RowTextArena::operator[](size_t row) const {
     const uint64_t at = locations_[row];
     const Block& block = blocks_[at >> 32];
     const size_t begin = static_cast<uint32_t>(at);
-    return {block.bytes.get() + begin, EndOf(row) - begin};
+    return {block.bytes.get() + begin, end_of(row) - begin};
 }
 
-size_t RowTextArena::EndOf(size_t row) const {
+size_t RowTextArena::end_of(size_t row) const {
     const uint64_t at = locations_[row];
     if (row + 1 < locations_.size() && (locations_[row + 1] >> 32) == (at >> 32))
         return static_cast<uint32_t>(locations_[row + 1]);
     return blocks_[at >> 32].used;
 }
 
-void RowTextArena::Reserve(size_t extra) {
+void RowTextArena::make_room(size_t extra) {
     Block* last = blocks_.empty() ? nullptr : &blocks_.back();
     if (last != nullptr && last->capacity - last->used >= extra) return;
 
@@ -60,7 +60,7 @@ void RowTextArena::push_back(std::string_view text) {
 void RowTextArena::append_to_last(std::string_view text) {
     assert(!locations_.empty());
     if (text.empty()) return;
-    Reserve(text.size());
+    make_room(text.size());
     Block& block = blocks_.back();
     std::memcpy(block.bytes.get() + block.used, text.data(), text.size());
     block.used += text.size();

@@ -26,6 +26,8 @@ using RowIndexList = std::deque<int32_t>;
 
 // The row texts: a byte arena in blocks of kBlockSize bytes (a longer row gets a block of its
 // own; a row is at most 4 GiB). Only the last row can grow.
+// Its methods are named as the standard containers' are, like the row-time and listed-row
+// deques beside it in RowStore.
 class RowTextArena {
   public:
     static constexpr size_t kBlockSize = 4u << 20;
@@ -54,10 +56,10 @@ class RowTextArena {
     static uint64_t location(size_t block, size_t offset) {
         return (static_cast<uint64_t>(block) << 32) | offset;
     }
-    size_t EndOf(size_t row) const;
+    size_t end_of(size_t row) const;
     // Makes room for extra more bytes at the end of the last row, moving it to a new block
     // when its block is full.
-    void Reserve(size_t extra);
+    void make_room(size_t extra);
 
     std::vector<Block> blocks_;
     std::deque<uint64_t> locations_;

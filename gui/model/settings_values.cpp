@@ -72,10 +72,10 @@ StoreResult StoreSettings(const SettingsControls& controls, ConfigRecord& record
     const int portCount = static_cast<int>(controls.portNames.size());
     int port = controls.portSelection;
     if (port == wxNOT_FOUND && portCount == 1) port = 0;
-    if (port < 0 || port >= portCount) return StoreResult::InvalidPort;
+    if (port < 0 || port >= portCount) return StoreResult::kInvalidPort;
     const wxString& portName = controls.portNames[static_cast<size_t>(port)];
     const bool dongle = IsDongleName(portName);
-    if (controls.baudText.empty() && !dongle) return StoreResult::InvalidBaud;
+    if (controls.baudText.empty() && !dongle) return StoreResult::kInvalidBaud;
 
     record.Port = portName;
     if (!controls.baudText.empty())
@@ -107,5 +107,5 @@ StoreResult StoreSettings(const SettingsControls& controls, ConfigRecord& record
     record.fmtUnsigned = controls.unsignedOption;
     record.fmtReal32 = controls.real32Option;
     record.fmtReal64 = controls.real64Option;
-    return StoreResult::Stored;
+    return StoreResult::kStored;
 }

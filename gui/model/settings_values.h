@@ -61,9 +61,9 @@ struct SettingsControls {
 };
 
 enum class StoreResult {
-    Stored,
-    InvalidPort,  // nothing usable selected in the port choice: nothing stored
-    InvalidBaud,  // a serial port without a baud rate: nothing stored
+    kStored,
+    kInvalidPort,  // nothing usable selected in the port choice: nothing stored
+    kInvalidBaud,  // a serial port without a baud rate: nothing stored
 };
 
 // Checks the port and the baud rate and, when they are usable, stores every value into the

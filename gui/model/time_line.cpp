@@ -107,8 +107,8 @@ void ComputeTimeLine(const TimeLineMarks& marks, const RowStore& rows, const Tim
     auto endRun = [&] {
         if (runX >= 0 && runX < w) columns[static_cast<size_t>(runX)] |= runClasses;
     };
-    const RowIndexList& times = marks.markTimes();
-    auto mask = marks.markMasks().begin();
+    const RowIndexList& times = marks.MarkTimes();
+    auto mask = marks.MarkMasks().begin();
     for (auto time = times.begin(); time != times.end(); ++time, ++mask) {
         const int64_t x = PixelOf(*time, scale);
         if (x != runX) {
@@ -158,7 +158,7 @@ void RenderTimeLine(const TimeLinePicture& picture, const TimeLineMarks& marks,
     for (int c = kMarkClassCount - 1; c >= 0; --c) {
         uint8_t r = 255, g = 255, b = 255;
         if (c != kUnmatchedClass) {
-            const std::optional<wxColour>& colour = marks.penColour(c);
+            const std::optional<wxColour>& colour = marks.PenColour(c);
             if (colour && colour->IsOk()) {
                 r = colour->Red();
                 g = colour->Green();

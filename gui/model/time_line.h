@@ -52,15 +52,15 @@ class TimeLineMarks {
     // Forgets every mark and every filter pen colour; the next Fold starts at list position 0.
     void Discard();
 
-    // Entry i: slot markTimes()[i] holds marks of the classes whose bits are set in
-    // markMasks()[i] (bit c for class c).
-    const RowIndexList& markTimes() const { return markTimes_; }
-    const std::deque<uint32_t>& markMasks() const { return markMasks_; }
+    // Entry i: slot MarkTimes()[i] holds marks of the classes whose bits are set in
+    // MarkMasks()[i] (bit c for class c).
+    const RowIndexList& MarkTimes() const { return markTimes_; }
+    const std::deque<uint32_t>& MarkMasks() const { return markMasks_; }
     // The number of list positions, from 0, that have been folded.
-    int32_t foldedCount() const { return foldedCount_; }
+    int32_t FoldedCount() const { return foldedCount_; }
     // The colour the pen of a filter class (0 to 4) was created with; none until the class
     // was first needed. The colour itself may be invalid (a stored text that named no colour).
-    const std::optional<wxColour>& penColour(int filterClass) const {
+    const std::optional<wxColour>& PenColour(int filterClass) const {
         return penColours_[static_cast<size_t>(filterClass)];
     }
 

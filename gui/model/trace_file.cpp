@@ -52,8 +52,8 @@ class Output {
         buffer_.clear();
         return ok_;
     }
-    bool ok() const { return ok_; }
-    const std::string& reason() const { return reason_; }
+    bool Ok() const { return ok_; }
+    const std::string& Reason() const { return reason_; }
 
   private:
     trace_file_io::ReplacementFile& file_;
@@ -128,11 +128,11 @@ bool SaveTraceFile(const std::string& path, const RowStore& store, const TraceFi
     out.Put(kTraceFileHeader);
     out.Put(std::string_view("\r\n", 2));
     const size_t rows = std::min(store.rowText.size(), store.rowTime.size());
-    for (size_t row = 0; row < rows && out.ok(); ++row)
+    for (size_t row = 0; row < rows && out.Ok(); ++row)
         PutRow(out, store.rowText[row], store.rowTime[row]);
     if (!out.Flush()) {
         file.Discard();
-        report_if(report, "Failed to write the trace file", path, out.reason());
+        report_if(report, "Failed to write the trace file", path, out.Reason());
         return false;
     }
     if (!file.Commit(reason)) {

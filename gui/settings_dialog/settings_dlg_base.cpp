@@ -1,5 +1,6 @@
 #include "gui/settings_dialog/settings_dlg_base.h"
 
+#include "config/config_store.h"
 #include "gui/widgets/notebook_tabs.h"
 
 namespace {
@@ -172,9 +173,6 @@ SettingsDlg::SettingsDlg(wxWindow* parent, wxWindowID id, const wxString& title,
     filtersGrid->SetFlexibleDirection(wxBOTH);
     filtersGrid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
 
-    const wxColour startColours[] = {wxColour(255, 0, 0), wxColour(255, 128, 64),
-                                     wxColour(0, 128, 0), wxColour(0, 0, 128),
-                                     wxColour(128, 0, 128)};
     wxCheckBox** checks[] = {&filterCheck1, &filterCheck2, &filterCheck3, &filterCheck4,
                              &filterCheck5};
     wxTextCtrl** texts[] = {&filterText1, &filterText2, &filterText3, &filterText4, &filterText5};
@@ -194,7 +192,7 @@ SettingsDlg::SettingsDlg(wxWindow* parent, wxWindowID id, const wxString& title,
         *texts[n] = text;
 
         auto* colour =
-            new wxColourPickerCtrl(filtersPage, wxID_ANY, startColours[n], wxDefaultPosition,
+            new wxColourPickerCtrl(filtersPage, wxID_ANY, StartupFilterColour(n), wxDefaultPosition,
                                    wxDefaultSize, wxCLRP_DEFAULT_STYLE);
         colour->SetMaxSize(wxSize(50, -1));
         colour->SetToolTip(

@@ -8,13 +8,12 @@
 #include <utility>
 
 #include "config/msgfile_list.h"
+#include "gui/model/caption.h"
 #include "gui/model/dialog_folders.h"
 #include "gui/model/settings_values.h"
 #include "links/portscan.h"
 
 namespace {
-
-const char kCaption[] = "Quillscope";
 
 wxArrayString ItemsOf(const wxItemContainerImmutable& control) {
     wxArrayString items;
@@ -107,15 +106,15 @@ void wxQuillscopeSettingsDlg::ControlsToConfig(const wxString& name) {
         wxMessageBox(message, kCaption, wxOK | wxICON_INFORMATION, nullptr);
     });
     switch (result) {
-        case StoreResult::InvalidPort:
+        case StoreResult::kInvalidPort:
             wxMessageBox("Invalid COM port selection.\nPlease verify the settings.", kCaption,
                          wxOK | wxICON_ERROR, this);
             return;
-        case StoreResult::InvalidBaud:
+        case StoreResult::kInvalidBaud:
             wxMessageBox("Invalid Baud rate selection.\nPlease verify the settings.", kCaption,
                          wxOK | wxICON_ERROR, this);
             return;
-        case StoreResult::Stored:
+        case StoreResult::kStored:
             break;
     }
     if (!name.empty()) SaveConfig(file_, record_, nullptr, nullptr, name);

@@ -210,17 +210,17 @@ wxFont CaptionFont(wxGraphicsContext& gc, double room) {
 
 wxString ToolCaption(ToolArt art) {
     switch (art) {
-        case ToolArt::exit:
+        case ToolArt::kExit:
             return "Exit";
-        case ToolArt::pause:
+        case ToolArt::kPause:
             return "Pause";
-        case ToolArt::resume:
+        case ToolArt::kResume:
             return "Resume";
-        case ToolArt::clear:
+        case ToolArt::kClear:
             return "Clear";
-        case ToolArt::settings:
+        case ToolArt::kSettings:
             return "Settings";
-        case ToolArt::runTool:
+        case ToolArt::kRunTool:
             return "Run Tool";
     }
     return {};
@@ -230,22 +230,22 @@ wxBitmap ToolImage(ToolArt art, const wxColour& captionColour) {
     Canvas canvas(kToolImageWidth, kToolImageHeight);
     wxGraphicsContext& gc = *canvas.gc;
     switch (art) {
-        case ToolArt::exit:
+        case ToolArt::kExit:
             DrawExit(gc);
             break;
-        case ToolArt::pause:
+        case ToolArt::kPause:
             DrawPause(gc);
             break;
-        case ToolArt::resume:
+        case ToolArt::kResume:
             DrawResume(gc);
             break;
-        case ToolArt::clear:
+        case ToolArt::kClear:
             DrawClear(gc);
             break;
-        case ToolArt::settings:
+        case ToolArt::kSettings:
             DrawSettings(gc);
             break;
-        case ToolArt::runTool:
+        case ToolArt::kRunTool:
             DrawRunTool(gc);
             break;
     }

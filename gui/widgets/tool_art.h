@@ -12,7 +12,7 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
-enum class ToolArt { exit, pause, resume, clear, settings, runTool };
+enum class ToolArt { kExit, kPause, kResume, kClear, kSettings, kRunTool };
 
 constexpr int kToolImageWidth = 72;
 constexpr int kToolImageHeight = 24;

@@ -9,7 +9,7 @@ using namespace std::string_literals;
 
 #include "core/console_sink.h"
 #include "core/msglist.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/example_messages.h"
 #include "tests/support/trace_builder.h"
 
 namespace {
@@ -23,18 +23,8 @@ uint32_t fake_tick() {
     return fakeNow++;
 }
 
-class ConsoleDecoding : public ::testing::Test {
+class ConsoleDecoding : public testing_support::ExampleMessagesTest {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(msgread(table, dir.write("m.h",
-                                           "#define A 1 // Alpha\n#define B 2 // Beta\n"
-                                           "#define C 3 // Gamma\n#define D 4 // Delta\n"
-                                           "#define T 0x0102 /* Temperature */\n")
-                                     .c_str()),
-                  5);
-    }
-    void TearDown() override { msgfree(table); }
-
     // Console output for the stream decoded in one call, or in one call per byte.
     std::string decode(const std::string& bytes, bool bytewise) {
         fakeNow = 5000;
@@ -49,9 +39,6 @@ class ConsoleDecoding : public ::testing::Test {
         }
         return sink.Text();
     }
-
-    testing_support::TempDir dir;
-    MessageTable table;
 };
 
 struct StreamCase {

@@ -48,10 +48,10 @@ wxString WindowFixture::Status(int field) const {
 
 bool WindowFixture::ShowsPauseImage() const {
     return gui_testing::SameImage(frame->GetToolBar()->FindById(kPauseTool)->GetNormalBitmap(),
-                                  ToolImage(ToolArt::pause));
+                                  ToolImage(ToolArt::kPause));
 }
 
 bool WindowFixture::ShowsResumeImage() const {
     return gui_testing::SameImage(frame->GetToolBar()->FindById(kPauseTool)->GetNormalBitmap(),
-                                  ToolImage(ToolArt::resume));
+                                  ToolImage(ToolArt::kResume));
 }

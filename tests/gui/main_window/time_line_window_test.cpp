@@ -106,7 +106,7 @@ TEST_F(TimeLineWindow, MarksLieInTheirFiltersBandsOverTheBox) {
     // Every row is displayed: the box spans the strip.
     EXPECT_EQ(Pixel(Width() / 4, BandMiddle(3)), 'g');
     EXPECT_EQ(Pixel(Width() - 2, BandMiddle(3)), 'g');
-    EXPECT_EQ(frame->Marks().foldedCount(), 3);
+    EXPECT_EQ(frame->Marks().FoldedCount(), 3);
 }
 
 TEST_F(TimeLineWindow, TheBoxFollowsTheListAndReachesTheRightEndAtItsEnd) {
@@ -142,15 +142,15 @@ TEST_F(TimeLineWindow, ClearingDiscardsTheMarksAndTheNextPaintFoldsAllNewRows) {
     StopClockAfter(200);
     AddSpread(3, 100);
     ShowStrip();
-    ASSERT_TRUE(WaitFor([&] { return frame->Marks().foldedCount() == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return frame->Marks().FoldedCount() == 3; }));
     Command(kClearTool);
-    EXPECT_EQ(frame->Marks().foldedCount(), 0);
-    EXPECT_TRUE(frame->Marks().markTimes().empty());
+    EXPECT_EQ(frame->Marks().FoldedCount(), 0);
+    EXPECT_TRUE(frame->Marks().MarkTimes().empty());
     EXPECT_FALSE(Strip().IsShown());
     // More rows than before, as a loaded trace file brings them.
     AddSpread(8, 100);
     ShowStrip();
-    EXPECT_TRUE(WaitFor([&] { return frame->Marks().foldedCount() == 8; }));
+    EXPECT_TRUE(WaitFor([&] { return frame->Marks().FoldedCount() == 8; }));
 }
 
 }  // namespace

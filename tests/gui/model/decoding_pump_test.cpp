@@ -14,7 +14,7 @@
 #include "gui/model/row_store.h"
 #include "sim/trace_generator.h"
 #include "tests/gui/model/recording_list_view.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/example_messages.h"
 #include "tests/support/trace_builder.h"
 
 using namespace std::string_literals;
@@ -32,23 +32,20 @@ using Calls = std::vector<std::string>;
 const std::string kIndent = "\x20\xBB\x20\x20"s;
 const std::string kExample = "\xCC\x02\x01\xD4\xE8\x03\x00\x00"s;  // 0x0102, then 1000
 
-class Pump : public ::testing::Test {
+class Pump : public testing_support::ExampleMessagesTest {
   protected:
     void SetUp() override {
-        ASSERT_EQ(msgread(table, dir.write("m.h",
-                                           "#define A 1 // Alpha\n#define B 2 // Beta\n"
-                                           "#define C 3 // Gamma\n#define D 4 // Delta\n"
-                                           "#define T 0x0102 /* Temperature */\n")
-                                     .c_str()),
-                  5);
+        ExampleMessagesTest::SetUp();
         config.fmtSigned = 0;
         config.fmtUnsigned = 0;
     }
 
+    // What the window hands the pump with each call.
+    PumpInputs Inputs() const { return {table, config, autoScroll}; }
     // One packet.
     void Feed(const std::string& bytes, int32_t stamp) {
-        pump.DecodePacket(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                          stamp);
+        pump.DecodePacket(Inputs(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                          bytes.size(), stamp);
     }
     // One packet per byte, with stamps counting up from stamp.
     void FeedBytewise(const std::string& bytes, int32_t stamp) {
@@ -73,13 +70,11 @@ class Pump : public ::testing::Test {
         list.Take();
     }
 
-    testing_support::TempDir dir;
-    MessageTable table;
     RowStore rows;
     RecordingListView list;
     ConfigRecord config;
     bool autoScroll = true;
-    DecodingPump pump{rows, list, table, config, autoScroll};
+    DecodingPump pump{rows, list};
 };
 
 TEST_F(Pump, AMessageWithItsArgumentBecomesOneListedRow) {
@@ -258,26 +253,26 @@ TEST_F(Pump, TicksDrainTheQueueAndRefreshTheTimeLine) {
 
     // Paused: queued packets are still decoded and listed; the time-line is left alone.
     queue = {"\xCC\x01\x00"s, "\xCC\x02\x00"s};
-    EXPECT_FALSE(pump.Tick(dequeue, true));
+    EXPECT_FALSE(pump.Tick(Inputs(), dequeue, true));
     EXPECT_TRUE(queue.empty());
     EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0, 1}));
     for (int i = 0; i < 10; ++i)
-        EXPECT_FALSE(pump.Tick(dequeue, true));
+        EXPECT_FALSE(pump.Tick(Inputs(), dequeue, true));
 
     // With data every tick refreshes; without, every fifth.
     std::string refreshes;
     for (int tick = 0; tick < 14; ++tick) {
         if (tick == 0 || tick == 7) queue.push_back("x");
-        refreshes += pump.Tick(dequeue, false) ? 'R' : '.';
+        refreshes += pump.Tick(Inputs(), dequeue, false) ? 'R' : '.';
     }
     EXPECT_EQ(refreshes, "R....R.R....R.");
 
     // A bounded tick leaves the rest queued for the next; a target that never stops sending
     // cannot hold it.
     queue = {"a", "b", "c"};
-    EXPECT_TRUE(pump.Tick(dequeue, false, 2));
+    EXPECT_TRUE(pump.Tick(Inputs(), dequeue, false, 2));
     EXPECT_EQ(queue, std::deque<std::string>{"c"});
-    EXPECT_TRUE(pump.Tick(dequeue, false, 2));
+    EXPECT_TRUE(pump.Tick(Inputs(), dequeue, false, 2));
     EXPECT_TRUE(queue.empty());
     EXPECT_EQ(rows.rowText[rows.rowText.size() - 1], "xxabc");
     const DecodingPump::Dequeue endless = [](unsigned char* buffer, int32_t& stamp) {
@@ -285,7 +280,7 @@ TEST_F(Pump, TicksDrainTheQueueAndRefreshTheTimeLine) {
         stamp = 0;
         return 1;
     };
-    EXPECT_TRUE(pump.Tick(endless, false, 1000));
+    EXPECT_TRUE(pump.Tick(Inputs(), endless, false, 1000));
     EXPECT_EQ(rows.rowText[rows.rowText.size() - 1].size(), 5u + 1000u);
 }
 
@@ -299,10 +294,11 @@ TEST_F(Pump, RowsDoNotDependOnHowTheStreamIsCutIntoPackets) {
     auto decode = [&](size_t (*cut)(size_t)) {
         RowStore store;
         RecordingListView view;
-        DecodingPump other(store, view, table, config, autoScroll);
+        DecodingPump other(store, view);
         for (size_t at = 0; at < stream.size();) {
             const size_t n = std::min(cut(at), stream.size() - at);
-            other.DecodePacket(reinterpret_cast<const unsigned char*>(stream.data() + at), n, 0);
+            other.DecodePacket(Inputs(), reinterpret_cast<const unsigned char*>(stream.data() + at),
+                               n, 0);
             at += n;
         }
         std::vector<std::string> texts;

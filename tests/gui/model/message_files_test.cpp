@@ -75,16 +75,16 @@ TEST_F(MessageFiles, KindsAreDecidedByTheExtension) {
         MessageFileKind kind;
     };
     const KindCase cases[] = {
-        {"msgs.h", MessageFileKind::definitions},
-        {"msgs.hpp", MessageFileKind::definitions},
-        {"msgs.txt.h", MessageFileKind::definitions},
-        {"msgs.txt", MessageFileKind::list},
-        {"MSGS.TxT", MessageFileKind::list},
-        {"tracemsg", MessageFileKind::list},
-        {"dir.d/tracemsg", MessageFileKind::list},
-        {"dir/.hidden", MessageFileKind::list},
-        {"msgs.", MessageFileKind::list},
-        {"a.b/c.h", MessageFileKind::definitions},
+        {"msgs.h", MessageFileKind::kDefinitions},
+        {"msgs.hpp", MessageFileKind::kDefinitions},
+        {"msgs.txt.h", MessageFileKind::kDefinitions},
+        {"msgs.txt", MessageFileKind::kList},
+        {"MSGS.TxT", MessageFileKind::kList},
+        {"tracemsg", MessageFileKind::kList},
+        {"dir.d/tracemsg", MessageFileKind::kList},
+        {"dir/.hidden", MessageFileKind::kList},
+        {"msgs.", MessageFileKind::kList},
+        {"a.b/c.h", MessageFileKind::kDefinitions},
     };
     for (const KindCase& c : cases)
         EXPECT_EQ(KindOfMessageFile(c.name), c.kind) << c.name;

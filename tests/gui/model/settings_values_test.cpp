@@ -113,44 +113,50 @@ TEST(StoreSettings, PortAndBaudRateChecks) {
         int32_t storedBaud;
     };
     const Case cases[] = {
-        {"no ports", {}, wxNOT_FOUND, "9600", StoreResult::InvalidPort, "/dev/ttyS0", 230400},
+        {"no ports", {}, wxNOT_FOUND, "9600", StoreResult::kInvalidPort, "/dev/ttyS0", 230400},
         {"single unselected port",
          {"/dev/ttyACM0"},
          wxNOT_FOUND,
          "9600",
-         StoreResult::Stored,
+         StoreResult::kStored,
          "/dev/ttyACM0",
          9600},
         {"two ports, none selected",
          {"dongle", "/dev/ttyACM0"},
          wxNOT_FOUND,
          "9600",
-         StoreResult::InvalidPort,
+         StoreResult::kInvalidPort,
          "/dev/ttyS0",
          230400},
         {"selection past the names",
          {"dongle"},
          1,
          "9600",
-         StoreResult::InvalidPort,
+         StoreResult::kInvalidPort,
          "/dev/ttyS0",
          230400},
         {"serial port, no baud rate",
          {"dongle", "/dev/ttyACM0"},
          1,
          "",
-         StoreResult::InvalidBaud,
+         StoreResult::kInvalidBaud,
          "/dev/ttyS0",
          230400},
-        {"Dongle is no dongle", {"Dongle"}, 0, "", StoreResult::InvalidBaud, "/dev/ttyS0", 230400},
+        {"Dongle is no dongle", {"Dongle"}, 0, "", StoreResult::kInvalidBaud, "/dev/ttyS0", 230400},
         {"dongle, no baud rate",
          {"dongle1", "dongle2"},
          1,
          "",
-         StoreResult::Stored,
+         StoreResult::kStored,
          "dongle2",
          230400},
-        {"dongle with a baud rate", {"dongle"}, 0, "115200", StoreResult::Stored, "dongle", 115200},
+        {"dongle with a baud rate",
+         {"dongle"},
+         0,
+         "115200",
+         StoreResult::kStored,
+         "dongle",
+         115200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,7 +170,7 @@ TEST(StoreSettings, PortAndBaudRateChecks) {
         EXPECT_EQ(fresh.Run(), c.result);
         EXPECT_EQ(fresh.record.Port, c.port);
         EXPECT_EQ(fresh.record.Baud, c.storedBaud);
-        EXPECT_EQ(fresh.record.Tool, c.result == StoreResult::Stored ? "new tool" : "old tool");
+        EXPECT_EQ(fresh.record.Tool, c.result == StoreResult::kStored ? "new tool" : "old tool");
         EXPECT_TRUE(fresh.messages.empty());
     }
 }
@@ -178,7 +184,7 @@ TEST(StoreSettings, ValuesReachTheRecord) {
     s.controls.unsignedOption = 0;
     s.controls.real32Option = 1;
     s.controls.real64Option = 1;
-    ASSERT_EQ(s.Run(), StoreResult::Stored);
+    ASSERT_EQ(s.Run(), StoreResult::kStored);
     EXPECT_EQ(s.record.Port, "/dev/ttyUSB0");
     EXPECT_EQ(s.record.Baud, 57600);
     EXPECT_EQ(s.record.Tool, "make flash");
@@ -203,7 +209,7 @@ TEST(StoreSettings, FilterSyntaxErrorsAreReportedAsEachFilterIsSet) {
         s.messages.Add(message);
         thirdFilterAtMessage.push_back(s.record.filters[2].expression);
     });
-    ASSERT_EQ(result, StoreResult::Stored);
+    ASSERT_EQ(result, StoreResult::kStored);
     EXPECT_EQ(s.messages,
               Strings({"Filter 2 has been disabled, because it contains a syntax error.",
                        "Filter 4 has been disabled, because it contains a syntax error."}));
@@ -241,7 +247,7 @@ TEST(StoreSettings, ExclusiveNeedsAnEnabledFilter) {
         fresh.record.fltExclusive = !c.stored;
         fresh.controls.exclusive = c.exclusive;
         fresh.controls.filters[4] = c.filter5;
-        ASSERT_EQ(fresh.Run(), StoreResult::Stored);
+        ASSERT_EQ(fresh.Run(), StoreResult::kStored);
         EXPECT_EQ(fresh.record.fltExclusive, c.stored);
         ASSERT_EQ(fresh.messages.size(), static_cast<size_t>(c.messageCount));
         if (c.exclusive && !c.stored) {

@@ -90,15 +90,15 @@ TEST_F(TimeLine, RowsFoldIntoHundredMillisecondSlotsAndDrawInTheBottomBand) {
     Add("Tick", 120);
     // 60 pixels for 600 ms: 10 pixels a slot.
     Paint({60, 18, 600, 0, 10});
-    EXPECT_EQ(marks.foldedCount(), 3);
-    EXPECT_EQ(Ints(marks.markTimes()), (std::vector<int64_t>{0, 1}));
-    EXPECT_EQ(Ints(marks.markMasks()), (std::vector<int64_t>{1u << 5, 1u << 5}));
+    EXPECT_EQ(marks.FoldedCount(), 3);
+    EXPECT_EQ(Ints(marks.MarkTimes()), (std::vector<int64_t>{0, 1}));
+    EXPECT_EQ(Ints(marks.MarkMasks()), (std::vector<int64_t>{1u << 5, 1u << 5}));
     EXPECT_FALSE(picture.empty);
     EXPECT_DOUBLE_EQ(picture.scale, 10.0);
     EXPECT_EQ(picture.markX[kUnmatchedClass], (std::vector<int>{0, 10}));
     for (int c = 0; c < kUnmatchedClass; ++c) {
         EXPECT_TRUE(picture.markX[static_cast<size_t>(c)].empty()) << c;
-        EXPECT_FALSE(marks.penColour(c).has_value()) << c;
+        EXPECT_FALSE(marks.PenColour(c).has_value()) << c;
     }
     EXPECT_EQ(picture.bandTop[5], 14);
     EXPECT_EQ(picture.bandBottom[5], 18);
@@ -115,15 +115,15 @@ TEST_F(TimeLine, AFilterRowAndAnUnmatchedRowInOneSlotShareOneX) {
     Add("Temperature 21", 210);
     Add("Idle", 250);
     Paint({100, 24, 1000, 0, 10});
-    EXPECT_EQ(Ints(marks.markTimes()), (std::vector<int64_t>{0, 2}));
-    EXPECT_EQ(Ints(marks.markMasks()), (std::vector<int64_t>{1u << 5, (1u << 1) | (1u << 5)}));
+    EXPECT_EQ(Ints(marks.MarkTimes()), (std::vector<int64_t>{0, 2}));
+    EXPECT_EQ(Ints(marks.MarkMasks()), (std::vector<int64_t>{1u << 5, (1u << 1) | (1u << 5)}));
     EXPECT_EQ(ClassesAt(20), (std::vector<int>{1, 5}));
     EXPECT_EQ(Column(20), ".gg22222gggggggggggwwwww");
     // Band 2 is the second from the top.
     EXPECT_EQ(picture.bandTop[1], 3);
     EXPECT_EQ(picture.bandBottom[1], 8);
-    ASSERT_TRUE(marks.penColour(1).has_value());
-    EXPECT_EQ(*marks.penColour(1), kColours[1]);
+    ASSERT_TRUE(marks.PenColour(1).has_value());
+    EXPECT_EQ(*marks.PenColour(1), kColours[1]);
 }
 
 TEST_F(TimeLine, SixBandsOfEqualHeightOverlapByTheirEdgeLine) {
@@ -153,7 +153,7 @@ TEST_F(TimeLine, EachFoldClassifiesOnlyTheNewRowsAndPensKeepTheirFirstColour) {
     Add("error 1", 0);
     Add("plain", 100);
     marks.Fold(rows, filters);
-    EXPECT_EQ(marks.foldedCount(), 2);
+    EXPECT_EQ(marks.FoldedCount(), 2);
 
     // The rows already folded keep the class they had; new rows get the new filters, but a
     // pen already made keeps its colour.
@@ -161,26 +161,26 @@ TEST_F(TimeLine, EachFoldClassifiesOnlyTheNewRowsAndPensKeepTheirFirstColour) {
     Add("plain", 100);
     Add("plain", 300);
     marks.Fold(rows, filters);
-    EXPECT_EQ(marks.foldedCount(), 4);
-    EXPECT_EQ(Ints(marks.markTimes()), (std::vector<int64_t>{0, 1, 3}));
-    EXPECT_EQ(Ints(marks.markMasks()), (std::vector<int64_t>{1, (1u << 5) | 1, 1}));
-    EXPECT_EQ(*marks.penColour(0), wxColour(255, 0, 0));
+    EXPECT_EQ(marks.FoldedCount(), 4);
+    EXPECT_EQ(Ints(marks.MarkTimes()), (std::vector<int64_t>{0, 1, 3}));
+    EXPECT_EQ(Ints(marks.MarkMasks()), (std::vector<int64_t>{1, (1u << 5) | 1, 1}));
+    EXPECT_EQ(*marks.PenColour(0), wxColour(255, 0, 0));
 
     // Nothing new: nothing changes.
     marks.Fold(rows, filters);
-    EXPECT_EQ(marks.foldedCount(), 4);
-    EXPECT_EQ(marks.markTimes().size(), 3u);
+    EXPECT_EQ(marks.FoldedCount(), 4);
+    EXPECT_EQ(marks.MarkTimes().size(), 3u);
 }
 
 TEST_F(TimeLine, FoldingStopsAtAListedRowWithoutTextUntilItHasOne) {
     Add("first", 0);
     rows.ListRow(1);  // listed ahead of its text
     marks.Fold(rows, filters);
-    EXPECT_EQ(marks.foldedCount(), 1);
+    EXPECT_EQ(marks.FoldedCount(), 1);
     rows.AppendRow("second", 200);
     marks.Fold(rows, filters);
-    EXPECT_EQ(marks.foldedCount(), 2);
-    EXPECT_EQ(Ints(marks.markTimes()), (std::vector<int64_t>{0, 2}));
+    EXPECT_EQ(marks.FoldedCount(), 2);
+    EXPECT_EQ(Ints(marks.MarkTimes()), (std::vector<int64_t>{0, 2}));
 }
 
 TEST_F(TimeLine, FewerListedRowsThanFoldedDiscardTheMarksAndRefold) {
@@ -188,14 +188,14 @@ TEST_F(TimeLine, FewerListedRowsThanFoldedDiscardTheMarksAndRefold) {
     for (int i = 0; i < 5; ++i)
         Add(i % 2 ? "x" : "y", i * 100);
     marks.Fold(rows, filters);
-    ASSERT_EQ(marks.foldedCount(), 5);
+    ASSERT_EQ(marks.FoldedCount(), 5);
 
     // A rebuild that lists fewer rows, unseen by the marks: the next fold starts afresh.
     rows.visibleRows = {1, 3};
     marks.Fold(rows, filters);
-    EXPECT_EQ(marks.foldedCount(), 2);
-    EXPECT_EQ(Ints(marks.markTimes()), (std::vector<int64_t>{1, 3}));
-    EXPECT_EQ(Ints(marks.markMasks()), (std::vector<int64_t>{1u << 2, 1u << 2}));
+    EXPECT_EQ(marks.FoldedCount(), 2);
+    EXPECT_EQ(Ints(marks.MarkTimes()), (std::vector<int64_t>{1, 3}));
+    EXPECT_EQ(Ints(marks.MarkMasks()), (std::vector<int64_t>{1u << 2, 1u << 2}));
 }
 
 TEST_F(TimeLine, DiscardAfterAClearThenMoreRowsThanBeforeFoldsThemAll) {
@@ -203,25 +203,25 @@ TEST_F(TimeLine, DiscardAfterAClearThenMoreRowsThanBeforeFoldsThemAll) {
     AddEvery(100, 3);
     Add("old", 300);
     marks.Fold(rows, filters);
-    ASSERT_EQ(marks.foldedCount(), 4);
+    ASSERT_EQ(marks.FoldedCount(), 4);
 
     rows.Clear();
     marks.Discard();
-    EXPECT_EQ(marks.foldedCount(), 0);
-    EXPECT_TRUE(marks.markTimes().empty());
-    EXPECT_TRUE(marks.markMasks().empty());
-    EXPECT_FALSE(marks.penColour(0).has_value());
+    EXPECT_EQ(marks.FoldedCount(), 0);
+    EXPECT_TRUE(marks.MarkTimes().empty());
+    EXPECT_TRUE(marks.MarkMasks().empty());
+    EXPECT_FALSE(marks.PenColour(0).has_value());
 
     // A loaded trace file with more rows than were listed before the clear.
     Set(1, "old", wxColour(0, 255, 0));
     for (int i = 0; i < 10; ++i)
         Add(i == 9 ? "old" : "new", 50 + i * 100);
     Paint({100, 24, 1000, 0, 5});
-    EXPECT_EQ(marks.foldedCount(), 10);
-    EXPECT_EQ(Ints(marks.markTimes()), (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(marks.FoldedCount(), 10);
+    EXPECT_EQ(Ints(marks.MarkTimes()), (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(picture.markX[kUnmatchedClass].size(), 9u);
     EXPECT_EQ(picture.markX[0], (std::vector<int>{90}));
-    EXPECT_EQ(*marks.penColour(0), wxColour(0, 255, 0));
+    EXPECT_EQ(*marks.PenColour(0), wxColour(0, 255, 0));
 }
 
 TEST_F(TimeLine, NothingButTheBackgroundWithoutRowsAreaOrSpan) {
@@ -288,7 +288,7 @@ TEST_F(TimeLine, MarksOutsideTheStripAreLeftOutAndShareAColumnOnceEachClass) {
     Add("d", 50'000);   // far beyond
     Add("a", 999'950);  // slot 9999: column 999
     Paint({10, 24, 10'000, 0, 5});
-    EXPECT_EQ(marks.markTimes().size(), 14u);
+    EXPECT_EQ(marks.MarkTimes().size(), 14u);
     EXPECT_EQ(picture.markX[0], (std::vector<int>{0}));
     EXPECT_EQ(picture.markX[3], (std::vector<int>{0}));
     EXPECT_EQ(picture.markX[5], (std::vector<int>{0}));
