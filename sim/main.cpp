@@ -1,7 +1,9 @@
 // quillscope-sim: a simulated firmware target that sends a trace to a port.
+#include <fcntl.h>
 #include <getopt.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -34,8 +36,12 @@ const char kUsage[] =
     "The message header is sim_messages.h; the list file tracemsg.txt names it.\n";
 
 volatile std::sig_atomic_t stopSignal = 0;
+int stopPipe[2] = {-1, -1};  // written by the handler, so that every wait ends at a signal
 void on_signal(int signal) {
     stopSignal = signal;
+    const int saved = errno;
+    [[maybe_unused]] ssize_t n = write(stopPipe[1], "", 1);
+    errno = saved;
 }
 
 double now_seconds() {
@@ -118,7 +124,11 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    SimPort port;
+    if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::perror("quillscope-sim: pipe");
+        return 1;
+    }
+    SimPort port(stopPipe[0]);
     std::string error;
     const bool opened = optind < argc
                             ? port.OpenPath(argv[optind], static_cast<unsigned>(baud), error)
@@ -173,7 +183,7 @@ int main(int argc, char** argv) {
             }
             sent += chunk.size();
         }
-        if (rate > 0) usleep(5000);
+        if (rate > 0) port.WaitForStop(5);
     }
     if (stopSignal == 0 && !readerGone) port.Drain(5000);
     if (!link.empty()) unlink(link.c_str());

@@ -1,6 +1,7 @@
 #include "sim/sim_port.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace {
 
@@ -44,10 +44,9 @@ void make_raw(int fd, unsigned baud) {
     tcsetattr(fd, TCSANOW, &tio);
 }
 
-void sleep_ms(int ms) {
-    timespec t{ms / 1000, (ms % 1000) * 1000000L};
-    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-    }
+void make_non_blocking(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
 }  // namespace
@@ -69,6 +68,7 @@ bool SimPort::CreatePty(std::string& error) {
         return false;
     }
     name_ = slave;
+    make_non_blocking(fd_);
     // Holding the device end open keeps the pair alive while viewers come and go, and raw
     // mode stops the line discipline from changing bytes before a viewer sets its own mode.
     holdFd_ = open(slave, O_RDWR | O_NOCTTY);
@@ -92,6 +92,8 @@ bool SimPort::OpenPath(const std::string& path, unsigned baud, std::string& erro
         return false;
     }
     if (isatty(fd_)) make_raw(fd_, baud);
+    // Only now: a FIFO opened without a reader would fail instead of waiting for one.
+    make_non_blocking(fd_);
     name_ = path;
     return true;
 }
@@ -101,7 +103,11 @@ bool SimPort::Write(const char* bytes, size_t count) {
         ssize_t n = write(fd_, bytes, count);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return false;  // EPIPE, EIO: the reader is gone
+            if (errno != EAGAIN) return false;  // EPIPE, EIO: the reader is gone
+            pollfd fds[2] = {{fd_, POLLOUT, 0}, {stopFd_, POLLIN, 0}};
+            if (poll(fds, stopFd_ >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) return false;
+            if ((fds[1].revents & POLLIN) != 0) return false;
+            continue;
         }
         bytes += n;
         count -= static_cast<size_t>(n);
@@ -121,6 +127,13 @@ void SimPort::Drain(int timeoutMs) {
         int pending = 0;
         if (ioctl(holdFd_, FIONREAD, &pending) != 0) return;
         quiet = pending == 0 ? quiet + 1 : 0;
-        sleep_ms(1);
+        if (WaitForStop(1)) return;
     }
+}
+
+bool SimPort::WaitForStop(int timeoutMs) const {
+    pollfd stop{stopFd_, POLLIN, 0};
+    // An interrupted wait just ends early: the caller asks again.
+    if (poll(&stop, stopFd_ >= 0 ? 1 : 0, timeoutMs) < 0) return false;
+    return (stop.revents & POLLIN) != 0;
 }

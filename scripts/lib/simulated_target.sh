@@ -49,7 +49,43 @@ fltColour3="#A0C8FF"
 INI
 }
 
+# stop_simulated_target: ends the viewer (when watch_simulated_target started one) and the
+# simulator, waits for both, and removes the private settings folder.
 stop_simulated_target() {
-  [[ -n "${SIM_PID:-}" ]] && kill "$SIM_PID" 2>/dev/null || true
+  local pid
+  for pid in ${VIEWER_PID:-} ${SIM_PID:-}; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  VIEWER_PID="" SIM_PID=""
   [[ -n "${VIEWER_CONFIG_HOME:-}" ]] && rm -rf "$VIEWER_CONFIG_HOME" || true
+}
+
+# watch_simulated_target BUILD_DIR console|desktop [simulator options]: starts the simulator
+# and a viewer on it, and returns the viewer's exit code once it ends. Whichever way the
+# caller ends (the viewer closed, Ctrl+C, SIGTERM, SIGHUP, an error), the viewer and the
+# simulator end with it and no process is left behind.
+watch_simulated_target() {
+  local build=$1 kind=$2
+  shift 2
+  trap stop_simulated_target EXIT
+  # A trapped signal cuts the wait below short (a foreground command would delay the trap
+  # until the viewer ended by itself); the EXIT trap then ends both programs.
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  start_simulated_target "$build" "$@"
+  # The viewer runs in the background only so that the wait can be cut short: it keeps the
+  # terminal as its standard input, as a foreground command has it.
+  if [[ $kind == console ]]; then
+    "$build/console/quillscope" "$SIM_PORT" 115200 sim/sim_messages.h <&0 &
+  else
+    viewer_config_home
+    XDG_CONFIG_HOME=$VIEWER_CONFIG_HOME "$build/gui/wxQuillscope" <&0 &
+  fi
+  VIEWER_PID=$!
+  local status=0
+  wait "$VIEWER_PID" || status=$?
+  VIEWER_PID=""
+  return "$status"
 }

@@ -1,11 +1,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/console_sink.h"
 #include "core/decoder.h"
@@ -136,6 +144,96 @@ TEST(Simulator, ReaderOfThePseudoTerminalGetsEveryRowBeforeTheSimulatorEnds) {
         check.Scan(decode(bytes).text);
         EXPECT_EQ(check.Lost(kRows), 0u);
         EXPECT_TRUE(check.Intact(kRows));
+    }
+    close(devnull);
+}
+
+// The state letter of a process in /proc (R, S, D, Z, ...); 0 once it is gone.
+char process_state(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) return 0;
+    return line[line.rfind(')') + 2];
+}
+
+bool gone(pid_t pid) {
+    const char state = process_state(pid);
+    return state == 0 || state == 'Z';
+}
+
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Whatever its port does, a blocked simulator ends at once on each stop signal: on a
+// pseudo-terminal nobody reads, while it waits for a reader to take its last rows, and on a
+// FIFO whose reader never reads.
+TEST(Simulator, EndsOnEveryStopSignalWhileNobodyReads) {
+    struct {
+        const char* what;
+        std::vector<std::string> options;
+        bool fifo;
+        int signal;
+    } const cases[] = {
+        {"pseudo-terminal full", {"-r", "0"}, false, SIGTERM},
+        {"waiting for a reader of its last rows", {"-r", "0", "-n", "10"}, false, SIGINT},
+        {"FIFO full", {"-r", "0"}, true, SIGHUP},
+    };
+    const int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::TempDir dir;
+        std::vector<std::string> args = {QUILLSCOPE_SIM, "-q"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        int reader = -1;
+        if (c.fifo) {
+            ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+            reader = open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            args.push_back(dir.file("fifo"));
+        }
+        testing_support::ChildProcess sim(args, "", devnull);
+        ASSERT_TRUE(sim.WaitForStdout("\n"));
+        // Asleep: at full speed it can only be waiting for its port.
+        ASSERT_TRUE(
+            wait_until([&] { return process_state(sim.pid()) == 'S'; }, std::chrono::seconds(10)));
+        kill(sim.pid(), c.signal);
+        EXPECT_EQ(sim.Wait(std::chrono::seconds(1)), 128 + c.signal);
+        if (reader >= 0) close(reader);
+    }
+    close(devnull);
+}
+
+// The processes a process has started (not their own children).
+std::vector<pid_t> children_of(pid_t pid) {
+    std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                       "/children");
+    std::vector<pid_t> children;
+    for (pid_t child; list >> child;)
+        children.push_back(child);
+    return children;
+}
+
+// scripts/run's watching: a SIGTERM to the script ends the viewer and the simulator with it.
+TEST(Simulator, WatchingScriptEndedBySignalLeavesNoProcessBehind) {
+    const int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    testing_support::ChildProcess script(
+        {"/bin/bash", "-c",
+         "source scripts/lib/simulated_target.sh && watch_simulated_target \"$0\" console",
+         QUILLSCOPE_BUILD_DIR},
+        QUILLSCOPE_SOURCE_DIR, devnull);
+    ASSERT_TRUE(script.WaitForStdout("Trace started")) << script.err();
+    const std::vector<pid_t> children = children_of(script.pid());
+    EXPECT_EQ(children.size(), 2u);  // the simulator and the console viewer
+    kill(script.pid(), SIGTERM);
+    EXPECT_EQ(script.Wait(std::chrono::seconds(1)), 128 + SIGTERM) << script.err();
+    for (pid_t child : children) {
+        EXPECT_TRUE(wait_until([&] { return gone(child); }, std::chrono::seconds(1))) << child;
+        if (!gone(child)) kill(child, SIGKILL);  // not left running by a failed test either
     }
     close(devnull);
 }
