@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: MIT
+#include "capture/capture_format.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+namespace capture {
+
+namespace {
+
+constexpr size_t kReadPiece = 256u << 10;
+
+void put_u32(uint32_t value, std::string& out) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+void put_u64(uint64_t value, std::string& out) {
+    for (int i = 0; i < 8; ++i)
+        out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+void put_record_header(RecordType type, size_t bodyBytes, std::string& out) {
+    assert(bodyBytes <= kMaxRecordBytes);
+    out.push_back(static_cast<char>(type));
+    put_u32(static_cast<uint32_t>(bodyBytes), out);
+}
+
+uint32_t get_u32(const char* p) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(p[i]);
+    return value;
+}
+
+uint64_t get_u64(const char* p) {
+    return get_u32(p) | static_cast<uint64_t>(get_u32(p + 4)) << 32;
+}
+
+// Takes fields off the front of a record body; any read past its end marks it damaged.
+class BodyCursor {
+  public:
+    explicit BodyCursor(std::string_view body) : rest_(body) {}
+    bool U32(uint32_t& value) {
+        if (rest_.size() < 4) return ok_ = false;
+        value = get_u32(rest_.data());
+        rest_.remove_prefix(4);
+        return true;
+    }
+    bool Bytes(std::string& value) {
+        uint32_t length = 0;
+        if (!U32(length) || rest_.size() < length) return ok_ = false;
+        value.assign(rest_.data(), length);
+        rest_.remove_prefix(length);
+        return true;
+    }
+    size_t Left() const { return rest_.size(); }
+    bool ok() const { return ok_; }
+
+  private:
+    std::string_view rest_;
+    bool ok_ = true;
+};
+
+}  // namespace
+
+void AppendFileHeader(std::string& out) {
+    out.append(kMagic, sizeof kMagic);
+    put_u32(kVersion, out);
+}
+
+void AppendDefinitions(const Definitions& definitions, std::string& out) {
+    size_t body = 8;
+    for (const DefinitionFile& file : definitions.files)
+        body += 8 + file.name.size() + file.content.size();
+    put_record_header(RecordType::kDefinitions, body, out);
+    put_u32(definitions.stamp, out);
+    put_u32(static_cast<uint32_t>(definitions.files.size()), out);
+    for (const DefinitionFile& file : definitions.files) {
+        put_u32(static_cast<uint32_t>(file.name.size()), out);
+        out += file.name;
+        put_u32(static_cast<uint32_t>(file.content.size()), out);
+        out += file.content;
+    }
+}
+
+void AppendWallClock(const WallClock& wall, std::string& out) {
+    put_record_header(RecordType::kWallClock, 16, out);
+    put_u64(static_cast<uint64_t>(wall.unixMs), out);
+    put_u32(wall.stamp, out);
+    put_u32(static_cast<uint32_t>(wall.utcOffsetSeconds), out);
+}
+
+void AppendPacket(uint32_t stamp, const uint8_t* bytes, size_t count, std::string& out) {
+    assert(count >= 1 && count <= kMaxPacketBytes);
+    put_record_header(RecordType::kPacket, 4 + count, out);
+    put_u32(stamp, out);
+    out.append(reinterpret_cast<const char*>(bytes), count);
+}
+
+CaptureReader::CaptureReader(Source source) : source_(std::move(source)) {}
+
+CaptureReader::Result CaptureReader::Fail(std::string reason) {
+    error_ = std::move(reason);
+    return Result::kError;
+}
+
+bool CaptureReader::Fill(size_t want) {
+    if (end_ - position_ >= want) return true;
+    if (position_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + position_, end_ - position_);
+        end_ -= position_;
+        position_ = 0;
+    }
+    while (!ended_ && end_ < want) {
+        // The buffer grows only as bytes arrive, so a damaged length costs no more memory than
+        // the file holds.
+        if (end_ == buffer_.size())
+            buffer_.resize(std::min(std::max(want, kReadPiece), std::max(2 * end_, kReadPiece)));
+        std::string reason;
+        const long n = source_(buffer_.data() + end_, buffer_.size() - end_, reason);
+        if (n < 0) {
+            error_ = reason.empty() ? "Failed to read the capture" : reason;
+            return false;
+        }
+        if (n == 0) ended_ = true;
+        end_ += static_cast<size_t>(n);
+    }
+    return end_ >= want;
+}
+
+bool CaptureReader::ParseBody(RecordType type, std::string_view body, Record& record) {
+    record.type = type;
+    switch (type) {
+        case RecordType::kPacket:
+            if (body.size() < 5 || body.size() > 4 + kMaxPacketBytes) return false;
+            record.stamp = get_u32(body.data());
+            record.bytes = body.substr(4);
+            return true;
+        case RecordType::kWallClock:
+            if (body.size() != 16) return false;
+            record.wall.unixMs = static_cast<int64_t>(get_u64(body.data()));
+            record.wall.stamp = get_u32(body.data() + 8);
+            record.wall.utcOffsetSeconds = static_cast<int32_t>(get_u32(body.data() + 12));
+            return true;
+        case RecordType::kDefinitions: {
+            BodyCursor cursor(body);
+            uint32_t count = 0;
+            record.definitions.files.clear();
+            if (!cursor.U32(record.definitions.stamp) || !cursor.U32(count)) return false;
+            // Each file takes at least its two lengths: a larger count cannot be true.
+            if (count > cursor.Left() / 8) return false;
+            record.definitions.files.resize(count);
+            for (DefinitionFile& file : record.definitions.files)
+                if (!cursor.Bytes(file.name) || !cursor.Bytes(file.content)) return false;
+            return cursor.ok();
+        }
+    }
+    return false;
+}
+
+CaptureReader::Result CaptureReader::Next(Record& record) {
+    if (!error_.empty()) return Result::kError;
+    if (!headerRead_) {
+        if (!Fill(kFileHeaderBytes)) {
+            if (!error_.empty()) return Result::kError;
+            return Fail("Not a capture file");
+        }
+        const char* header = buffer_.data() + position_;
+        if (std::memcmp(header, kMagic, sizeof kMagic) != 0) return Fail("Not a capture file");
+        const uint32_t version = get_u32(header + sizeof kMagic);
+        if (version != kVersion)
+            return Fail("Unsupported capture version " + std::to_string(version));
+        position_ += kFileHeaderBytes;
+        offset_ += kFileHeaderBytes;
+        headerRead_ = true;
+    }
+    for (;;) {
+        if (!Fill(kRecordHeaderBytes)) {
+            if (!error_.empty()) return Result::kError;
+            if (end_ == position_) return Result::kEnd;
+            return Fail("The capture ends inside a record");
+        }
+        const char* header = buffer_.data() + position_;
+        const auto type = static_cast<RecordType>(static_cast<unsigned char>(header[0]));
+        const size_t length = get_u32(header + 1);
+        if (length > kMaxRecordBytes)
+            return Fail("Damaged record at byte " + std::to_string(offset_));
+        if (!Fill(kRecordHeaderBytes + length)) {
+            if (!error_.empty()) return Result::kError;
+            return Fail("The capture ends inside a record");
+        }
+        const std::string_view body(buffer_.data() + position_ + kRecordHeaderBytes, length);
+        const uint64_t at = offset_;
+        position_ += kRecordHeaderBytes + length;
+        offset_ += kRecordHeaderBytes + length;
+        switch (type) {
+            case RecordType::kDefinitions:
+            case RecordType::kWallClock:
+            case RecordType::kPacket:
+                if (!ParseBody(type, body, record))
+                    return Fail("Damaged record at byte " + std::to_string(at));
+                return Result::kRecord;
+        }
+        // A record type of a later addition: skipped.
+    }
+}
+
+CaptureReader::Source MemorySource(std::string_view bytes) {
+    return [bytes, at = size_t{0}](char* buffer, size_t size, std::string&) mutable -> long {
+        const size_t n = std::min(size, bytes.size() - at);
+        std::memcpy(buffer, bytes.data() + at, n);
+        at += n;
+        return static_cast<long>(n);
+    };
+}
+
+}  // namespace capture
