@@ -5,25 +5,15 @@
 #include <cstdio>
 
 #include "core/value_format.h"
+#include "core/wall_time.h"
 #include "core/wire.h"
 
 namespace {
 
-// Starts a new console line (time and level marks) or continues the current one.
-void print_continuance(std::string& out, uint8_t header, bool* unrecognized, int32_t level,
-                       uint32_t& origin, TickSource tick) {
-    assert(unrecognized != NULL);
-    if (wire::placement_of(header) == wire::kContinue && !*unrecognized) {
-        out += ' ';
-        return;
-    }
-    uint32_t now = tick();
-    if (origin == 0) origin = now;
-    const uint32_t elapsed = now - origin;
-    // "\n%3ld.%03ld: " without printf, which would dominate the console's decoding time.
+// "%3ld.%03ld: " without printf, which would dominate the console's decoding time.
+void append_seconds(std::string& out, uint32_t elapsed) {
     char stamp[24];
     char* p = stamp;
-    *p++ = '\n';
     char seconds[12];
     char* secondsEnd = std::to_chars(seconds, seconds + sizeof seconds, elapsed / 1000).ptr;
     for (auto width = secondsEnd - seconds; width < 3; ++width)
@@ -38,6 +28,24 @@ void print_continuance(std::string& out, uint8_t header, bool* unrecognized, int
     *p++ = ':';
     *p++ = ' ';
     out.append(stamp, p);
+}
+
+// Starts a new console line (time and level marks) or continues the current one.
+void print_continuance(std::string& out, uint8_t header, bool* unrecognized, int32_t level,
+                       LineClock& clock, TimeStyle style, TickSource tick) {
+    assert(unrecognized != NULL);
+    if (wire::placement_of(header) == wire::kContinue && !*unrecognized) {
+        out += ' ';
+        return;
+    }
+    clock.Start(tick());
+    out += '\n';
+    if (style == TimeStyle::kWall && clock.WallKnown()) {
+        append_iso8601_utc(clock.WallAt(clock.LastTick()), out);
+        out += ": ";
+    } else {
+        append_seconds(out, style == TimeStyle::kDelta ? clock.Delta() : clock.Relative());
+    }
     *unrecognized = false;
     for (int32_t i = 0; i < level; ++i)
         out += " - ";
@@ -46,7 +54,7 @@ void print_continuance(std::string& out, uint8_t header, bool* unrecognized, int
 }  // namespace
 
 void ConsoleSink::FieldStart(uint8_t header, int32_t level) {
-    print_continuance(out_, header, &unrecognized_, level, lineOrigin_, tick_);
+    print_continuance(out_, header, &unrecognized_, level, clock_, style_, tick_);
 }
 
 void ConsoleSink::ValueOutput(uint8_t header, const uint8_t* payload) {

@@ -1,5 +1,8 @@
 // The console viewer's decoder output: one text line per message, "%3ld.%03ld: " time,
-// " - " per nesting level, plain characters on untimed lines of their own.
+// " - " per nesting level, plain characters on untimed lines of their own. The time column
+// shows seconds since the first line (kRelative, the default), since the line before
+// (kDelta, in the same form), or the wall-clock time in UTC (kWall: "2026-12-21T13:05:10.123Z: ",
+// once SetWallClock has told it; until then as kRelative).
 //
 // The sink keeps the text it makes; its owner writes it out and clears it whenever it likes
 // (Text). The message table is the caller's and must outlive the sink. The tick source gives
@@ -10,6 +13,7 @@
 #include <string>
 
 #include "core/decoder.h"
+#include "core/line_clock.h"
 
 class MessageTable;
 
@@ -17,6 +21,8 @@ using TickSource = uint32_t (*)();
 
 // Milliseconds of a monotonic clock (the default tick source).
 uint32_t tick_count_ms();
+
+enum class TimeStyle : uint8_t { kRelative, kWall, kDelta };
 
 class ConsoleSink : public DecodeSink {
   public:
@@ -33,10 +39,14 @@ class ConsoleSink : public DecodeSink {
     // The text made since it was last cleared.
     std::string& Text() { return out_; }
 
+    void SetTimeStyle(TimeStyle style) { style_ = style; }
+    // unixMs is the wall-clock time of the tick reading tick.
+    void SetWallClock(int64_t unixMs, uint32_t tick) { clock_.SetWallClock(unixMs, tick); }
+
     // Forgets the line-time origin and the plain-character state; the text stays.
     void Reset() {
         unrecognized_ = false;
-        lineOrigin_ = 0;
+        clock_.Reset();
     }
 
   private:
@@ -45,6 +55,6 @@ class ConsoleSink : public DecodeSink {
     std::string out_;
     // Plain characters have been printed on the current line since the last line start.
     bool unrecognized_ = false;
-    // Tick count at the first line start; 0 means not yet set.
-    uint32_t lineOrigin_ = 0;
+    LineClock clock_;
+    TimeStyle style_ = TimeStyle::kRelative;
 };

@@ -10,18 +10,16 @@ using namespace std::string_literals;
 #include "core/console_sink.h"
 #include "core/msglist.h"
 #include "tests/support/example_messages.h"
+#include "tests/support/fake_tick.h"
 #include "tests/support/trace_builder.h"
 
 namespace {
 
 using testing_support::trace;
 
-// Each tick read advances the clock by 1 ms from 5000, so line times show the order of
-// line starts and do not depend on how the stream is split into reads.
-uint32_t fakeNow;
-uint32_t fake_tick() {
-    return fakeNow++;
-}
+using testing_support::advancing_tick;
+using testing_support::fakeNow;
+using testing_support::fixed_tick;
 
 class ConsoleDecoding : public testing_support::ExampleMessagesTest {
   protected:
@@ -29,7 +27,7 @@ class ConsoleDecoding : public testing_support::ExampleMessagesTest {
     std::string decode(const std::string& bytes, bool bytewise) {
         fakeNow = 5000;
         Decoder decoder(kConsoleRules);
-        ConsoleSink sink(table, fake_tick);
+        ConsoleSink sink(table, advancing_tick);
         const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
         if (bytewise) {
             for (size_t i = 0; i < bytes.size(); ++i)
@@ -108,7 +106,7 @@ TEST_F(ConsoleDecoding, StreamsGiveTheSameLinesWholeAndBytewise) {
 TEST_F(ConsoleDecoding, LevelIsRaisedOnlyWhenTheOwnerAsks) {
     fakeNow = 5000;
     Decoder decoder(kConsoleRules);
-    ConsoleSink sink(table, fake_tick);
+    ConsoleSink sink(table, advancing_tick);
     const std::string closing = trace([] { qt_msg_close(1); });
     const std::string opening = trace([] {
         qt_msg_open(2);
@@ -123,7 +121,7 @@ TEST_F(ConsoleDecoding, LevelIsRaisedOnlyWhenTheOwnerAsks) {
 
 TEST_F(ConsoleDecoding, LineTimesCountFromTheFirstLineStart) {
     Decoder decoder(kConsoleRules);
-    ConsoleSink sink(table, [] { return fakeNow; });
+    ConsoleSink sink(table, fixed_tick);
     const std::string msg = trace([] { qt_msg(1); });
     const auto* p = reinterpret_cast<const uint8_t*>(msg.data());
     for (uint32_t now : {70000u, 70999u, 193456u, 1304567u}) {

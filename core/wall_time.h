@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+// Wall-clock times: milliseconds since 1970-01-01 00:00 UTC (Unix time), as captures keep
+// them and machine-readable output shows them.
+//
+// Pure functions except the two that read the system's clock and time zone; any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The system's wall-clock time now.
+int64_t wall_clock_ms();
+
+// The local time zone's offset from UTC at the given time, in seconds (east positive).
+int32_t utc_offset_seconds(int64_t unixMs);
+
+// Appends the time in ISO 8601 as UTC with milliseconds: "2026-12-21T13:05:10.123Z".
+// Years outside 0000-9999 keep their digits ("-0001-...", "10000-...").
+void append_iso8601_utc(int64_t unixMs, std::string& out);
