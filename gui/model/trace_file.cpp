@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/trace_line.h"
 #include "gui/model/decoding_pump.h"
 #include "gui/model/list_view.h"
 
@@ -62,43 +63,13 @@ class Output {
     std::string reason_;
 };
 
-void PutTime(Output& out, int32_t time) {
-    // With the sign in front only: C division would give "-1.-500" for -1500.
-    const int64_t wide = time;
-    const uint64_t magnitude = static_cast<uint64_t>(wide < 0 ? -wide : wide);
-    char text[32];
-    char* end = text;
-    if (wide < 0) *end++ = '-';
-    end = std::to_chars(end, text + sizeof text - 4, magnitude / 1000).ptr;
-    const unsigned fraction = static_cast<unsigned>(magnitude % 1000);
-    *end++ = '.';
-    *end++ = static_cast<char>('0' + fraction / 100);
-    *end++ = static_cast<char>('0' + fraction / 10 % 10);
-    *end++ = static_cast<char>('0' + fraction % 10);
-    out.Put(std::string_view(text, static_cast<size_t>(end - text)));
-}
-
-void PutRow(Output& out, std::string_view text, int32_t time) {
+void PutRow(Output& out, std::string_view text, int32_t time, std::string& line) {
     const size_t markers = static_cast<size_t>(std::count(text.begin(), text.end(), kLevelMarker));
     std::string_view message = text;
     if (markers > 0) message.remove_prefix(text.rfind(kLevelMarker) + 1);
-    message.remove_prefix(std::min(message.find_first_not_of(' '), message.size()));
-
-    PutTime(out, time);
-    char level[24];
-    level[0] = ',';
-    char* end = std::to_chars(level + 1, level + sizeof level - 2, markers + 1).ptr;
-    *end++ = ',';
-    *end++ = '"';
-    out.Put(std::string_view(level, static_cast<size_t>(end - level)));
-    for (;;) {
-        const size_t lf = message.find('\n');
-        out.Put(message.substr(0, lf));
-        if (lf == std::string_view::npos) break;
-        out.Put('\xB6');
-        message.remove_prefix(lf + 1);
-    }
-    out.Put(std::string_view("\"\r\n", 3));
+    line.clear();
+    trace_line::AppendLine(time, static_cast<int64_t>(markers) + 1, message, line);
+    out.Put(line);
 }
 
 }  // namespace
@@ -125,11 +96,12 @@ bool SaveTraceFile(const std::string& path, const RowStore& store, const TraceFi
         return false;
     }
     Output out(file);
-    out.Put(kTraceFileHeader);
+    out.Put(trace_line::kHeader);
     out.Put(std::string_view("\r\n", 2));
     const size_t rows = std::min(store.rowText.size(), store.rowTime.size());
+    std::string line;
     for (size_t row = 0; row < rows && out.Ok(); ++row)
-        PutRow(out, store.rowText[row], store.rowTime[row]);
+        PutRow(out, store.rowText[row], store.rowTime[row], line);
     if (!out.Flush()) {
         file.Discard();
         report_if(report, "Failed to write the trace file", path, out.Reason());

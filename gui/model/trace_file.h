@@ -47,8 +47,6 @@ struct TraceFileError {
 };
 using TraceFileReport = std::function<void(const TraceFileError& error)>;
 
-inline constexpr std::string_view kTraceFileHeader = "Timestamp,Level,Message";
-
 // The deepest level a loaded row gets: a level field asks for that many indents, and a stray
 // huge number must not ask for gigabytes.
 inline constexpr int32_t kMaxLoadedLevel = 100'000;

@@ -14,10 +14,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/csv_sink.h"
+#include "core/decoder.h"
+#include "core/msglist.h"
 #include "gui/model/decoding_pump.h"
 #include "tests/gui/model/recording_list_view.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/trace_builder.h"
 
 using namespace std::string_literals;
 using testing_support::TempDir;
@@ -286,6 +290,35 @@ TEST(TraceFileRoundTrip, SavingALoadedTraceGivesTheSameFile) {
     const std::string second = dir.file("second.trace");
     ASSERT_TRUE(SaveTraceFile(second, loaded));
     EXPECT_EQ(TempDir::read(second), TempDir::read(first));
+}
+
+uint32_t csvTick = 7000;
+uint32_t csv_tick() {
+    return csvTick += 250;
+}
+
+TEST(TraceFileReader, TheConsoleViewersCsvLoadsAsItsRows) {
+    TempDir dir;
+    MessageTable table;
+    ASSERT_EQ(msgread(table, dir.write("m.h", "#define A 1 // Alpha, \"one\"\n").c_str()), 1);
+    const std::string bytes = testing_support::trace([] {
+        qt_msg_open(1);
+        qt_i16(-5);
+        qt_text("dbg: a, b\r\n");
+        qt_msg(1);
+        qt_str("x\ny");
+        qt_msg_close(1);
+        qt_msg(2);
+    });
+    CsvSink sink(table, csv_tick);
+    Decoder decoder(kConsoleRules);
+    decoder.Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), sink);
+    sink.EndRow();
+    EXPECT_EQ(parse(sink.Text()), (std::vector<Row>{{0, "Alpha, \"one\" -5"},
+                                                    {250, "dbg: a, b\r\xB6"},
+                                                    {500, indent(1) + "Alpha, \"one\" x\xB6y"},
+                                                    {750, indent(1) + "Alpha, \"one\""},
+                                                    {1000, "msg id 2"}}));
 }
 
 TEST(TraceFileRoundTrip, ARowWithCrLfStaysOneRow) {
