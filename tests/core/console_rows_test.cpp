@@ -14,8 +14,8 @@
 #include "core/msglist.h"
 #include "core/wall_time.h"
 #include "sim/trace_generator.h"
+#include "tests/support/example_messages.h"
 #include "tests/support/fake_tick.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/trace_builder.h"
 
 using namespace std::string_literals;
@@ -30,15 +30,11 @@ using testing_support::fixed_tick;
 
 constexpr int64_t kWall = 1766322310123;  // 2025-12-21T13:05:10.123Z at tick 5000
 
-class ConsoleRows : public ::testing::Test {
+class ConsoleRows : public testing_support::ExampleMessagesTest {
   protected:
     void SetUp() override {
-        ASSERT_EQ(msgread(table, dir.write("m.h",
-                                           "#define A 1 // Alpha\n#define B 2 // Beta\n"
-                                           "#define Q 3 // \"Quoted\" \xBB\n"
-                                           "#define T 0x0102 /* Temperature */\n")
-                                     .c_str()),
-                  4);
+        ExampleMessagesTest::SetUp();
+        ASSERT_EQ(msgread(table, dir.write("q.h", "#define Q 5 // \"Quoted\" \xBB\n").c_str()), 1);
     }
 
     // Decodes bytes into sink as the console does: the level raised before each read of at
@@ -60,9 +56,6 @@ class ConsoleRows : public ::testing::Test {
         sink.EndRow();
         return sink.Text();
     }
-
-    testing_support::TempDir dir;
-    MessageTable table;
 };
 
 struct JsonCase {
@@ -115,12 +108,12 @@ TEST_F(ConsoleRows, JsonLinesHoldEachRowWithItsTypedArguments) {
              "{\"type\":\"f32\",\"value\":null}],\"text\":\"Alpha 21.574390 -0.100000 "
              "128.992188 nan\"}\n"},
         {"strings, texts and names as valid JSON", trace([] {
-             qt_msg(3);
+             qt_msg(5);
              qt_str("tab\there \"q\" \\ \xC3\xA9 \xBB\x01");
              qt_msg_cont(0x7777);
          }),
          "{\"t\":0.000," + w0 +
-             ",\"level\":1,\"id\":3,\"name\":\"\\\"Quoted\\\" \\u00bb\",\"args\":[{\"type\":"
+             ",\"level\":1,\"id\":5,\"name\":\"\\\"Quoted\\\" \\u00bb\",\"args\":[{\"type\":"
              "\"str\",\"value\":\"tab\\there \\\"q\\\" \\\\ \xC3\xA9 \\u00bb\\u0001\"},{\"type\":"
              "\"msg\",\"value\":30583,\"name\":null}],\"text\":\"\\\"Quoted\\\" \\u00bb "
              "tab\\there \\\"q\\\" \\\\ \xC3\xA9 \\u00bb\\u0001 msg id 30583\"}\n"},
