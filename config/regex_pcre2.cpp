@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/utf8.h"
+
 namespace {
 
 constexpr char32_t kInvalid = 0xFFFFFFFF;
@@ -20,37 +22,12 @@ constexpr size_t kJitStackMax = 8 * 1024 * 1024;
 constexpr uint32_t kMatchLimit = 1000000;
 constexpr uint32_t kInterpreterMatchLimit = 100000;
 
-// Decodes one UTF-8 character at text[i]; kInvalid for a malformed, overlong or surrogate
-// sequence. size is the number of bytes taken (1 for an invalid lead byte).
+// The character at text[i], kInvalid for a byte that starts no well-formed one; size is the
+// number of bytes taken (1 for an invalid byte).
 char32_t decode_utf8(std::string_view text, size_t i, size_t& size) {
-    unsigned char lead = static_cast<unsigned char>(text[i]);
-    size = 1;
-    if (lead < 0x80) return lead;
-    size_t length;
-    char32_t value;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07;
-    } else {
-        return kInvalid;
-    }
-    if (i + length > text.size()) return kInvalid;
-    for (size_t k = 1; k < length; ++k) {
-        unsigned char next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) return kInvalid;
-        value = (value << 6) | (next & 0x3F);
-    }
-    if ((length == 3 && value < 0x800) || (length == 4 && (value < 0x10000 || value > 0x10FFFF)) ||
-        (value >= 0xD800 && value <= 0xDFFF))
-        return kInvalid;
-    size = length;
-    return value;
+    const Utf8Char c = utf8_decode(text, i);
+    size = c.size == 0 ? 1 : c.size;
+    return c.size == 0 ? kInvalid : c.code;
 }
 
 void append_code_point(std::string& out, char32_t c) {

@@ -1,5 +1,7 @@
 #include "gui/model/display_text.h"
 
+#include "core/utf8.h"
+
 namespace {
 
 // 0x80 to 0x9F; every other byte is the code point of the same number.
@@ -19,32 +21,6 @@ constexpr char32_t kNewlinePicture = 0x2424;
 // U+0085, U+2028 and U+2029 in UTF-8.
 bool unicode_line_break(std::string_view sequence) {
     return sequence == "\xC2\x85" || sequence == "\xE2\x80\xA8" || sequence == "\xE2\x80\xA9";
-}
-
-bool continuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-// The length of the well-formed UTF-8 sequence at bytes[at] (2 to 4), or 0 when there is none.
-// Overlong forms, surrogates and code points above U+10FFFF are not well-formed.
-size_t sequence_length(std::string_view bytes, size_t at) {
-    const auto b = [&](size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
-    const size_t left = bytes.size() - at;
-    const unsigned char lead = b(0);
-    if (lead >= 0xC2 && lead <= 0xDF) return left >= 2 && continuation(b(1)) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (left < 3 || !continuation(b(1)) || !continuation(b(2))) return 0;
-        if (lead == 0xE0 && b(1) < 0xA0) return 0;  // overlong
-        if (lead == 0xED && b(1) > 0x9F) return 0;  // surrogate
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (left < 4 || !continuation(b(1)) || !continuation(b(2)) || !continuation(b(3))) return 0;
-        if (lead == 0xF0 && b(1) < 0x90) return 0;  // overlong
-        if (lead == 0xF4 && b(1) > 0x8F) return 0;  // above U+10FFFF
-        return 4;
-    }
-    return 0;
 }
 
 // Code points below U+10000 are all this conversion produces for single bytes.
@@ -80,7 +56,7 @@ void AppendDisplayUtf8(std::string_view bytes, std::string& out) {
             ++at;
             continue;
         }
-        const size_t length = sequence_length(bytes, at);
+        const size_t length = utf8_decode(bytes, at).size;
         if (length == 0) {
             append_utf8(Windows1252CodePoint(lead), out);
             ++at;
@@ -108,4 +84,12 @@ std::string_view DisplayUtf8(std::string_view bytes, std::string& scratch) {
     scratch.clear();
     AppendDisplayUtf8(bytes, scratch);
     return scratch;
+}
+
+wxString DisplayString(std::string_view bytes, std::string& scratch) {
+    const std::string_view utf8 = DisplayUtf8(bytes, scratch);
+    // A row's bytes are not terminated: an empty row points at the next row's first byte, and
+    // the toolkit's check of a conversion reads that byte whatever the length says.
+    if (utf8.empty()) return wxString();
+    return wxString::FromUTF8(utf8.data(), utf8.size());
 }

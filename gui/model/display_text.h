@@ -10,8 +10,13 @@
 //
 // The filters match this text, so that what a user sees is what an expression matches.
 //
+// DisplayString is the one way row bytes (and file names shown in boxes) become the toolkit's
+// strings.
+//
 // Plain functions, any thread.
 #pragma once
+
+#include <wx/string.h>
 
 #include <string>
 #include <string_view>
@@ -23,6 +28,9 @@ void AppendDisplayUtf8(std::string_view bytes, std::string& out);
 // case of plain ASCII rows), otherwise a conversion into scratch. The view lives as long as
 // both bytes and scratch stay unchanged.
 std::string_view DisplayUtf8(std::string_view bytes, std::string& scratch);
+
+// The display text of bytes as the toolkit's string; scratch is working space.
+wxString DisplayString(std::string_view bytes, std::string& scratch);
 
 // The Unicode code point of one byte in Windows-1252.
 char32_t Windows1252CodePoint(unsigned char byte);

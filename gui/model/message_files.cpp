@@ -14,8 +14,7 @@ namespace {
 // File names and list-file lines are bytes; messages show them as the list shows row texts.
 wxString ShownName(std::string_view bytes) {
     std::string scratch;
-    const std::string_view text = DisplayUtf8(bytes, scratch);
-    return wxString::FromUTF8(text.data(), text.size());
+    return DisplayString(bytes, scratch);
 }
 
 wxString NoDefinitionsText(const wxString& name) {

@@ -18,8 +18,7 @@ VirtualListCtrl::~VirtualListCtrl() = default;
 wxString VirtualListCtrl::OnGetItemText(long item, long column) const {
     const std::string_view text = items.Text(item, column, scratch);
     if (column != kMessageColumn) return wxString::FromAscii(text.data(), text.size());
-    const std::string_view utf8 = DisplayUtf8(text, shown);
-    return wxString::FromUTF8Unchecked(utf8.data(), utf8.size());
+    return DisplayString(text, shown);
 }
 
 wxItemAttr* VirtualListCtrl::OnGetItemAttr(long item) const {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "gui/main_window/wxQuillscopeFrame.h"
@@ -306,6 +307,51 @@ TEST_F(TraceFilesLive, RowsFromTheLinkFollowTheLoadedOnesInRowsOfTheirOwn) {
         << "a row of its own, not the text row open before";
     EXPECT_EQ(List().GetItemText(2, 0), "3");
     EXPECT_EQ(frame->Rows().RowCount(), 3);
+}
+
+TEST_F(TraceFilesLive, RowsAfterAnEmptyMessageTextArePaintedSavedAndLoadedBack) {
+    QuillscopeApp::Get()->config.MsgFiles =
+        dir.write("messages.h", "#define MSG_X 18 /**/\n#define MSG_TEMP 0x0102 // Temperature\n");
+    frame->ReloadMessageFiles();
+    PtyPair pty;
+    QuillscopeApp::Get()->config.Port = pty.device();
+    Command(kPauseTool);
+    ASSERT_TRUE(link_isopen());
+    // An empty text stored right before other rows' bytes: a toolkit assertion while painting
+    // fails the test.
+    pty.Write(trace([] {
+        qt_msg(18);
+        qt_msg(0x0102);
+        qt_i32(5);
+        qt_msg(18);
+        qt_msg(18);
+        qt_text("after");
+    }));
+    ASSERT_TRUE(gui_testing::WaitFor([&] { return List().GetItemCount() == 5; }));
+    Settle();
+    const std::vector<std::string> shown = {"", "Temperature 5", "", "", "after"};
+    const auto messages = [&] {
+        std::vector<std::string> texts;
+        for (long item = 0; item < List().GetItemCount(); ++item)
+            texts.push_back(List().GetItemText(item, 1).utf8_string());
+        return texts;
+    };
+    EXPECT_EQ(messages(), shown);
+
+    const std::string saved = dir.file("empty.trace");
+    wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(saved));
+    std::string fields;  // the level and message of each line
+    std::istringstream lines(TempDir::read(saved));
+    for (std::string line; std::getline(lines, line);)
+        fields += line.substr(line.find(',') + 1) + "\n";
+    EXPECT_EQ(fields,
+              "Level,Message\r\n1,\"\"\r\n1,\"Temperature 5\"\r\n1,\"\"\r\n1,\"\"\r\n"
+              "1,\"after\"\r\n");
+
+    wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog(saved).InFolder(dir.path().string()));
+    ASSERT_EQ(List().GetItemCount(), 5);
+    Settle();
+    EXPECT_EQ(messages(), shown);
 }
 
 TEST_F(TraceFilesWindow, WithExclusiveOnLoadingListsMatchingRowsAndSavingWritesAll) {
