@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "core/level_marks.h"
 #include "core/value_format.h"
 #include "core/wall_time.h"
 #include "core/wire.h"
@@ -47,8 +48,7 @@ void print_continuance(std::string& out, uint8_t header, bool* unrecognized, int
         append_seconds(out, style == TimeStyle::kDelta ? clock.Delta() : clock.Relative());
     }
     *unrecognized = false;
-    for (int32_t i = 0; i < level; ++i)
-        out += " - ";
+    append_level_marks(out, level, " - ");
 }
 
 }  // namespace

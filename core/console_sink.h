@@ -1,8 +1,8 @@
 // The console viewer's decoder output: one text line per message, "%3ld.%03ld: " time,
-// " - " per nesting level, plain characters on untimed lines of their own. The time column
-// shows seconds since the first line (kRelative, the default), since the line before
-// (kDelta, in the same form), or the wall-clock time in UTC (kWall: "2026-12-21T13:05:10.123Z: ",
-// once SetWallClock has told it; until then as kRelative).
+// " - " per nesting level (as core/level_marks.h bounds it), plain characters on untimed lines of
+// their own. The time column shows seconds since the first line (kRelative, the default), since the
+// line before (kDelta, in the same form), or the wall-clock time in UTC (kWall:
+// "2026-12-21T13:05:10.123Z: ", once SetWallClock has told it; until then as kRelative).
 //
 // The sink keeps the text it makes; its owner writes it out and clears it whenever it likes
 // (Text). The message table is the caller's and must outlive the sink. The tick source gives

@@ -43,7 +43,7 @@ void BM_ReadFiftyMegabyteHeader(benchmark::State& state) {
     double peakMiB = 0;  // the first read's: later ones reuse the memory freed before them
     for (auto _ : state) {
         const long before = status_kib("VmRSS:");
-        std::ofstream("/proc/self/clear_refs") << "5";  // a new peak from here
+        reset_peak_memory();
         MessageTable table;
         added = msgread(table, path.c_str());
         if (peakMiB == 0) peakMiB = static_cast<double>(status_kib("VmHWM:") - before) / 1024.0;

@@ -10,16 +10,11 @@
 #include <string>
 
 #include "bench/support/measure.h"
-#include "gui/model/decoding_pump.h"
+#include "gui/model/row_store.h"
 #include "gui/model/trace_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-// Starts a new peak of the resident set (VmHWM).
-void reset_peak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 double store_mib(const RowStore& store) {
     const double bytes = static_cast<double>(store.rowText.capacity_bytes()) +
@@ -68,7 +63,7 @@ struct LoadMemory {
 
 int measure_load(const char* path) {
     const long before = status_kib("VmRSS:");
-    reset_peak();
+    reset_peak_memory();
     RowStore store;
     TraceFileReader reader;
     if (!reader.Open(path)) return 1;
@@ -156,7 +151,7 @@ void BM_ParseGarbage(benchmark::State& state) {
     for (auto _ : state) {
         RowStore store;
         const long before = status_kib("VmRSS:");
-        reset_peak();
+        reset_peak_memory();
         TraceFileParser parser(store, {});
         for (size_t fed = 0; fed < total; fed += piece.size())
             parser.Feed(piece);
@@ -186,7 +181,7 @@ void BM_ParseGarbageAroundValidRows(benchmark::State& state) {
     for (auto _ : state) {
         RowStore store;
         const long before = status_kib("VmRSS:");
-        reset_peak();
+        reset_peak_memory();
         TraceFileParser parser(store, {});
         validRows = 0;
         for (size_t fed = 0; fed < total; fed += piece.size() + valid.size()) {

@@ -60,8 +60,7 @@ void DecodingPump::FieldStart(uint8_t header, int32_t level) {
     }
     textRowOpen = false;
     indent_.clear();
-    for (int32_t i = 0; i < level; ++i)
-        indent_.append(levelIndent);
+    AppendLevelIndent(indent_, level);
     rows_.AppendRow(indent_, NewRowTime());
 }
 

@@ -1,7 +1,7 @@
 // The viewer's decoding pump: turns received packets into trace rows.
 //
 // Each timer tick drains the reception queue and runs the decoder over every packet with the
-// packet's stamp. Fields become rows of the row store (levelIndent once per nesting level, then
+// packet's stamp. Fields become rows of the row store (the indentation of their level, then
 // the message text and its values, in the configured formats at the moment each field
 // completes); plain characters gather in text rows of their own. A row is listed as soon as it
 // has text, or, with the exclusive option on, once its text passes the filters; a row already
@@ -28,10 +28,6 @@ struct ConfigRecord;
 struct RowStore;
 class ListView;
 class MessageTable;
-
-// The bytes in front of a field row, once per nesting level: a space, » in Windows-1252, and two
-// spaces.
-inline constexpr std::string_view levelIndent{"\x20\xBB\x20\x20", 4};
 
 // The text of the row a continuation starts when there is no row to continue.
 inline constexpr std::string_view kPlaceholderRow{"[?]"};

@@ -1,7 +1,8 @@
 // The viewer's trace rows: every row's text and time, and which rows the list shows.
 //
-// Texts are bytes, exactly as decoded (level indentation, message text, values, plain
-// characters with their control characters). They live in a byte arena of fixed-size blocks
+// Texts are bytes, exactly as decoded (level indentation as AppendLevelIndent writes it,
+// message text, values, plain characters with their control characters). They live in a byte
+// arena of fixed-size blocks
 // with one 64-bit location per row, so ten million rows of forty bytes take about half a
 // gigabyte and appending never moves more than the growing last row. Rows are never removed
 // one by one, only all together by Clear.
@@ -16,8 +17,22 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/level_marks.h"
+
+// The bytes in front of a field row, once per nesting level: a space, » in Windows-1252, and two
+// spaces. Trace files count the marker byte to save a row's level.
+inline constexpr std::string_view levelIndent{"\x20\xBB\x20\x20", 4};
+inline constexpr char kLevelMarker = levelIndent[1];
+
+// Appends the indentation of a row at level: levelIndent once per level, at most
+// kMaxShownLevel times, then the levels beyond as "[+N] ".
+inline void AppendLevelIndent(std::string& out, int32_t level) {
+    append_level_marks(out, level, levelIndent);
+}
 
 // Row times and listed rows. A deque grows in small fixed blocks and never copies what it
 // holds, so appending costs the same at ten million rows as at ten; a vector would stall the

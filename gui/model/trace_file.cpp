@@ -7,12 +7,10 @@
 #include <memory>
 
 #include "core/trace_line.h"
-#include "gui/model/decoding_pump.h"
 #include "gui/model/list_view.h"
 
 namespace {
 
-constexpr char kLevelMarker = '\xBB';
 constexpr size_t kBufferBytes = 256u << 10;
 // A line's text is gathered and handed to the store in one piece; only a longer line is
 // handed over in parts, keeping its last byte back: it may be the CR of the line's CR LF.
@@ -67,8 +65,11 @@ void PutRow(Output& out, std::string_view text, int32_t time, std::string& line)
     const size_t markers = static_cast<size_t>(std::count(text.begin(), text.end(), kLevelMarker));
     std::string_view message = text;
     if (markers > 0) message.remove_prefix(text.rfind(kLevelMarker) + 1);
+    // The reader gives back no more markers than that: markers inside a message (0xBB is also
+    // plain text) must not make a level that reads back otherwise.
+    const size_t level = std::min<size_t>(markers, kMaxShownLevel) + 1;
     line.clear();
-    trace_line::AppendLine(time, static_cast<int64_t>(markers) + 1, message, line);
+    trace_line::AppendLine(time, static_cast<int64_t>(level), message, line);
     out.Put(line);
 }
 
@@ -237,7 +238,7 @@ void TraceFileParser::Digits(const char* run, size_t count) {
     }
     if (!levelValid_) return;
     levelDigit_ = true;
-    for (size_t i = 0; i < count && level_ <= kMaxLoadedLevel; ++i)
+    for (size_t i = 0; i < count && level_ <= INT32_MAX; ++i)
         level_ = level_ * 10 + (run[i] - '0');
 }
 
@@ -256,10 +257,8 @@ void TraceFileParser::FieldByte(char c) {
     } else if (c == ',') {
         field_ = Field::kText;
         text_.clear();
-        const size_t indents = IndentCount();
-        indentBytes_ = indents * levelIndent.size();
-        for (size_t i = 0; i < indents; ++i)
-            text_.append(levelIndent);
+        AppendLevelIndent(text_, IndentLevel());
+        indentBytes_ = text_.size();
     } else if (is_digit(c)) {
         Digits(&c, 1);
     } else if ((c == '+' || c == '-') && !levelSign_ && !levelDigit_) {
@@ -270,10 +269,10 @@ void TraceFileParser::FieldByte(char c) {
     }
 }
 
-size_t TraceFileParser::IndentCount() const {
+int32_t TraceFileParser::IndentLevel() const {
     // The writer stores the marker count plus 1.
     if (!levelValid_ || !levelDigit_ || levelNegative_ || level_ <= 1) return 0;
-    return static_cast<size_t>(std::min<int64_t>(level_, kMaxLoadedLevel) - 1);
+    return static_cast<int32_t>(std::min<int64_t>(level_, INT32_MAX) - 1);
 }
 
 bool TraceFileParser::AddRow(std::string_view text) {
@@ -317,8 +316,7 @@ void TraceFileParser::EndLine(bool byLineFeed) {
             break;
         case Field::kLevel: {
             std::string indents;
-            for (size_t i = IndentCount(); i > 0; --i)
-                indents.append(levelIndent);
+            AppendLevelIndent(indents, IndentLevel());
             if (AddRow(indents)) ListLastRow();
             break;
         }

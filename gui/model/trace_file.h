@@ -6,16 +6,20 @@
 //     time,level,"message"
 // time is the row's milliseconds as seconds with three decimals ("%ld.%03ld", a negative time
 // with one leading minus: -1.500), level is the count of level markers (0xBB) in the row's
-// text plus 1, and the message is the text after the last marker with its leading spaces
-// removed and each LF replaced by 0xB6. Nothing inside the message is escaped.
+// text plus 1 (see below), and the message is the text after the last marker with its leading
+// spaces removed and each LF replaced by 0xB6. Nothing inside the message is escaped.
 //
 // Reading takes every line whose first field is completely a decimal number (digits with an
 // optional sign, point and exponent) as a row with that many seconds, truncated towards zero
 // to whole milliseconds (exactly, without binary rounding; clamped to the 32-bit range). A
-// level L gives L - 1 copies of levelIndent (none for L <= 1, nor for a level that is not an
+// level L gives the indentation of level L - 1 (row_store.h: at most kMaxShownLevel markers,
+// then "[+N] " for the levels beyond; none for L <= 1, nor for a level that is not an
 // integer); the text after the second comma follows, with one enclosing pair of double quotes
-// removed. Lines end at LF or CR LF only: a lone CR belongs to the text. A file written here
-// thus reads back into the same rows, and saving them again gives the same bytes.
+// removed. Lines end at LF or CR LF only: a lone CR belongs to the text.
+//
+// The writer counts at most kMaxShownLevel markers, as many as the reader gives back, so a
+// file written here reads back into the same rows, and saving them again gives the same bytes.
+// A row deeper than that keeps its depth in the "[+N] " of its text.
 //
 // Memory: the writer and the reader work through fixed buffers; a line costs only the row it
 // becomes, however long it is, and bytes that become no row cost nothing.
@@ -46,10 +50,6 @@ struct TraceFileError {
     std::string reason;
 };
 using TraceFileReport = std::function<void(const TraceFileError& error)>;
-
-// The deepest level a loaded row gets: a level field asks for that many indents, and a stray
-// huge number must not ask for gigabytes.
-inline constexpr int32_t kMaxLoadedLevel = 100'000;
 
 // The name a trace is saved under: the chosen path, with ".trace" added when its file name has
 // no extension (a leading dot starts no extension; "name." gets "trace" after its dot).
@@ -109,14 +109,15 @@ class TraceFileParser {
     void FlushText();
     bool AddRow(std::string_view text);
     void ListLastRow();
-    size_t IndentCount() const;
+    // The level whose indentation the row's level field asks for.
+    int32_t IndentLevel() const;
 
     RowStore& store_;
     ListingTest listed_;
     Field field_ = Field::kTime;
     bool pendingCr_ = false;
     Number time_;
-    // The level field: a decimal integer, saturated.
+    // The level field: a decimal integer, saturated above the 32-bit range.
     bool levelNegative_ = false;
     bool levelSign_ = false;
     bool levelDigit_ = false;

@@ -103,6 +103,29 @@ TEST_F(ConsoleDecoding, StreamsGiveTheSameLinesWholeAndBytewise) {
     }
 }
 
+TEST_F(ConsoleDecoding, DeepNestingPrintsAtMostThirtyTwoMarksThenTheLevelsBeyond) {
+    std::string marks;
+    for (int i = 0; i < 32; ++i)
+        marks += " - ";
+    const struct {
+        int level;
+        std::string line;
+    } cases[] = {
+        {32, "\n  0.000: " + marks + "Alpha"},
+        {33, "\n  0.000: " + marks + "[+1] Alpha"},
+        {10000, "\n  0.000: " + marks + "[+9968] Alpha"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        const std::string bytes = trace([&c] {
+            for (int i = 0; i < c.level; ++i)
+                qt_field_str(QT_OPEN, "");
+            qt_msg(1);
+        });
+        EXPECT_EQ(decode(bytes, false), c.line);
+    }
+}
+
 TEST_F(ConsoleDecoding, LevelIsRaisedOnlyWhenTheOwnerAsks) {
     fakeNow = 5000;
     Decoder decoder(kConsoleRules);

@@ -197,6 +197,25 @@ TEST_F(LiveTrace, NestingPlainTextAndClear) {
     EXPECT_EQ(ItemText(1), "Step") << "level 0 after the clear";
 }
 
+TEST_F(LiveTrace, TenThousandLevelsShowThirtyTwoMarkersAndTheLevelsBeyond) {
+    StartOnPty();
+    pty.Write(trace([] {
+        for (int i = 0; i < 10000; ++i)
+            qt_field_str(QT_OPEN, "");  // each raises the level and shows nothing
+        for (int i = 0; i < 100; ++i)
+            qt_msg(0x0201);
+    }));
+    ASSERT_TRUE(WaitForRows(100));
+    std::string markers;
+    for (int i = 0; i < 32; ++i)
+        markers += " \u00BB  ";
+    EXPECT_EQ(ItemText(99), markers + "[+9968] Step");
+    size_t bytes = 0;
+    for (size_t row = 0; row < 100; ++row)
+        bytes += frame->Rows().rowText[row].size();
+    EXPECT_EQ(bytes, 100 * (32 * 4 + std::string("[+9968] Step").size()));
+}
+
 TEST_F(LiveTrace, WhilePausedQueuedPacketsAreDecodedButTheTimeLineStaysHidden) {
     StartOnPty();
     // Without the event loop no tick comes, so the packets stay queued until after the pause.

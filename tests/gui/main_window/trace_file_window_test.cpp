@@ -12,10 +12,11 @@
 #include <string>
 
 #include "gui/main_window/wxQuillscopeFrame.h"
-#include "gui/model/decoding_pump.h"
+#include "gui/model/row_store.h"
 #include "links/link.h"
 #include "tests/gui/gui_testing.h"
 #include "tests/gui/window_fixture.h"
+#include "tests/support/process_memory.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
@@ -261,6 +262,27 @@ TEST_F(TraceFilesWindow, GarbageAndA100MegabyteLineLoadEveryValidRow) {
     EXPECT_EQ(List().GetItemCount(), rows.RowCount());
 }
 
+TEST_F(TraceFilesWindow, ATraceFileBombLoadsWithinBoundedMemory) {
+    // Each 12-byte line asks for 100 000 levels of indentation.
+    std::string bomb;
+    for (int i = 0; i < 1000; ++i)
+        bomb += "1,100000,m\r\n";
+    const std::string path = dir.write("bomb.trace", bomb);
+    const long before = status_kib("VmRSS:");
+    reset_peak_memory();
+    wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog(path));
+    const double peakMiB = static_cast<double>(status_kib("VmHWM:") - before) / 1024.0;
+    RecordProperty("peak_kib", static_cast<int>(peakMiB * 1024));
+    const RowStore& rows = frame->Rows();
+    ASSERT_EQ(rows.RowCount(), 1000);
+    std::string indents;
+    AppendLevelIndent(indents, kMaxShownLevel);
+    EXPECT_EQ(rows.rowText[999], indents + "[+99967] m");
+    EXPECT_EQ(List().GetItemCount(), 1000);
+    // The rows take 140 kB, in the store's first 4 MiB block.
+    EXPECT_LT(peakMiB, 32.0);
+}
+
 TEST_F(TraceFilesWindow, LoadingReplacesTheRowsAndLaterRowsFollowThem) {
     AddRows({"received before", "also before"}, {5, 6});
     List().SelectItem(1);
@@ -310,11 +332,11 @@ TEST_F(TraceFilesLive, RowsFromTheLinkFollowTheLoadedOnesInRowsOfTheirOwn) {
 }
 
 TEST_F(TraceFilesLive, RowsAfterAnEmptyMessageTextArePaintedSavedAndLoadedBack) {
-    QuillscopeApp::Get()->config.MsgFiles =
+    gui_testing::Config().MsgFiles =
         dir.write("messages.h", "#define MSG_X 18 /**/\n#define MSG_TEMP 0x0102 // Temperature\n");
     frame->ReloadMessageFiles();
     PtyPair pty;
-    QuillscopeApp::Get()->config.Port = pty.device();
+    gui_testing::Config().Port = pty.device();
     Command(kPauseTool);
     ASSERT_TRUE(link_isopen());
     // An empty text stored right before other rows' bytes: a toolkit assertion while painting

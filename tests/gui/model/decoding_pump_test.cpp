@@ -115,6 +115,48 @@ TEST_F(Pump, NestedRowsAreIndentedAndTheLevelNeverFallsBelowZero) {
     EXPECT_EQ(rows.visibleRows.size(), 7u);
 }
 
+// Empty opening strings: each raises the level and shows nothing.
+std::string Levels(int count) {
+    return trace([count] {
+        for (int i = 0; i < count; ++i)
+            qt_field_str(QT_OPEN, "");
+    });
+}
+
+TEST_F(Pump, DeepNestingShowsAtMostThirtyTwoMarkersThenTheLevelsBeyond) {
+    std::string indents;
+    for (int i = 0; i < 32; ++i)
+        indents += kIndent;
+    const struct {
+        int level;
+        std::string text;
+    } cases[] = {
+        {31, indents.substr(kIndent.size()) + "Alpha"},
+        {32, indents + "Alpha"},
+        {33, indents + "[+1] Alpha"},
+        {10000, indents + "[+9968] Alpha"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        ClearTrace();
+        Feed(Levels(c.level), 0);
+        EXPECT_EQ(pump.decoder.nestLevel, c.level);
+        Feed(trace([] { qt_msg(1); }), 0);
+        EXPECT_EQ(Texts(), (std::vector<std::string>{c.text}));
+    }
+    // Every row deep down costs the same few bytes, however deep.
+    ClearTrace();
+    Feed(Levels(10000), 0);
+    for (int i = 0; i < 1000; ++i)
+        Feed(trace([] { qt_msg(1); }), i);
+    ASSERT_EQ(rows.RowCount(), 1000);
+    size_t bytes = 0;
+    for (size_t row = 0; row < rows.rowText.size(); ++row)
+        bytes += rows.rowText[row].size();
+    EXPECT_EQ(bytes / 1000, indents.size() + std::string("[+9968] Alpha").size());
+    EXPECT_EQ(pump.decoder.nestLevel, 10000) << "the level is still counted";
+}
+
 TEST_F(Pump, AContinuationWithNothingToContinueStartsThePlaceholderRow) {
     Feed(trace([] {
              qt_i32(1000);

@@ -18,6 +18,7 @@
 #include "core/decoder.h"
 #include "core/msglist.h"
 #include "gui/model/decoding_pump.h"
+#include "gui/model/row_store.h"
 #include "tests/gui/model/recording_list_view.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
@@ -101,7 +102,9 @@ TEST(TraceFileWriter, OneLinePerRowWithTimeLevelAndQuotedMessage) {
         {{2, "x, y,, z"}, "0.002,1,\"x, y,, z\""},
         {{3, "say \"hi\"\r"}, "0.003,1,\"say \"hi\"\r\""},  // quotes and CR unescaped
         {{4, indent(2) + "  lead"}, "0.004,3,\"lead\""},
-        {{5, "a \xBB b"}, "0.005,2,\"b\""},  // a marker in the message counts too
+        {{5, "a \xBB b"}, "0.005,2,\"b\""},                // a marker in the message counts too
+        {{5, indent(32) + "a \xBB b"}, "0.005,33,\"b\""},  // but no more than the reader gives
+        {{5, indent(32) + "[+468] deep"}, "0.005,33,\"[+468] deep\""},
         {{6, ""}, "0.006,1,\"\""},
         {{7, indent(1)}, "0.007,2,\"\""},
         {{8, "\xE2\x82\xAC \x81\xB6"}, "0.008,1,\"\xE2\x82\xAC \x81\xB6\""},  // raw bytes
@@ -204,10 +207,21 @@ TEST(TraceFileReader, LinesBecomeRows) {
     }
 }
 
-TEST(TraceFileReader, AHugeLevelIsBounded) {
-    const std::vector<Row> rows = parse("1,99999999999999999999,m\n");
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].text, indent(kMaxLoadedLevel - 1) + "m");
+TEST(TraceFileReader, ADeepLevelGivesAtMostThirtyTwoMarkersThenTheLevelsBeyond) {
+    const struct {
+        std::string line;
+        std::string text;
+    } cases[] = {
+        {"1,33,m", indent(32) + "m"},
+        {"1,34,m", indent(32) + "[+1] m"},
+        {"1,100000,m", indent(32) + "[+99967] m"},
+        {"1,100000", indent(32) + "[+99967] "},
+        {"1,99999999999999999999,\"m\"", indent(32) + "[+2147483614] m"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(parse(c.line + "\r\n"), (std::vector<Row>{{1000, c.text}}));
+    }
 }
 
 TEST(TraceFileReader, PiecesOfAnySizeGiveTheSameRows) {
@@ -274,6 +288,7 @@ TEST(TraceFileRoundTrip, SavingALoadedTraceGivesTheSameFile) {
         {-1500, indent(1) + "negative"},
         {INT32_MIN, "min"},
         {70, "a\rb"},
+        {80, indent(32) + "[+9968] deep"},
     };
     TempDir dir;
     const std::string first = dir.file("first.trace");
