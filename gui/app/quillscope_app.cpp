@@ -5,6 +5,7 @@
 #include <wx/filename.h>
 #include <wx/utils.h>
 
+#include <utility>
 #include <vector>
 
 #include "gui/app/desktop_identity.h"
@@ -34,7 +35,7 @@ wxString UserDataDir() {
     return configHome + "/wxQuillscope";
 }
 
-QuillscopeApp::QuillscopeApp() = default;
+QuillscopeApp::QuillscopeApp(std::string traceFile) : startupTraceFile(std::move(traceFile)) {}
 
 QuillscopeApp::~QuillscopeApp() {
     if (application == this) application = nullptr;
@@ -46,11 +47,11 @@ QuillscopeApp* QuillscopeApp::Get() {
 
 bool QuillscopeApp::OnInit() {
     // The toolkit's own command-line handling is left out: start-up never refuses to run.
-    StartUp();
+    StartUp(startupTraceFile);
     return true;
 }
 
-wxQuillscopeAppFrame* QuillscopeApp::StartUp() {
+wxQuillscopeAppFrame* QuillscopeApp::StartUp(const std::string& traceFile) {
     application = this;
     // The toolkit names the windows' WM_CLASS after these (the class capitalised otherwise).
     SetAppName("wxQuillscope");
@@ -69,6 +70,7 @@ wxQuillscopeAppFrame* QuillscopeApp::StartUp() {
     wxQuillscopeAppFrame* frame =
         new wxQuillscopeAppFrame(nullptr, *configFile, config, usable.position, usable.size);
     frame->Show();
+    if (!traceFile.empty()) frame->LoadTraceFile(traceFile, true);
     return frame;
 }
 

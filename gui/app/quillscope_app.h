@@ -11,6 +11,7 @@
 #include <wx/gdicmn.h>
 
 #include <memory>
+#include <string>
 
 #include "config/config_file.h"
 #include "config/config_store.h"
@@ -19,18 +20,20 @@ class wxQuillscopeAppFrame;
 
 class QuillscopeApp : public wxApp {
   public:
-    QuillscopeApp();
+    // traceFile: a trace file that StartUp is to load (the program's command line), or empty.
+    explicit QuillscopeApp(std::string traceFile = {});
     ~QuillscopeApp() override;
 
-    // StartUp; never refuses to run.
+    // StartUp with the trace file given at construction; never refuses to run.
     bool OnInit() override;
 
     // The start-up sequence: remembers this object as the application, gives the filters their
     // start-up colours, creates the settings folder when missing, binds the store to the INI
     // file in it, loads the remembered configuration and window geometry, and creates and shows
     // the main window, which it returns. Of the geometry it uses what the displays present can
-    // show (window_geometry.h).
-    wxQuillscopeAppFrame* StartUp();
+    // show (window_geometry.h). A traceFile that is not empty is then loaded into the window
+    // (wxQuillscopeAppFrame::LoadTraceFile; a file it cannot open or read is reported).
+    wxQuillscopeAppFrame* StartUp(const std::string& traceFile = {});
 
     // The application object, once StartUp has run.
     static QuillscopeApp* Get();
@@ -50,6 +53,7 @@ class QuillscopeApp : public wxApp {
     ConfigRecord config;  // the current configuration
 
   private:
+    std::string startupTraceFile;
     wxString dataDir;
     std::unique_ptr<ConfigFile> configFile;
 };

@@ -40,10 +40,16 @@ void wxQuillscopeAppFrame::OnLoadTrace(wxCommandEvent&) {
     dialog.SetName("filedlg");  // GTK's dialog takes a name of its own
     if (dialog.ShowModal() != wxID_OK) return;
     RememberFolderOf(settingsFile, kTraceFolderKey, dialog.GetPath());
+    LoadTraceFile(FileSystemPath(dialog.GetPath()), false);
+}
 
+void wxQuillscopeAppFrame::LoadTraceFile(const std::string& path, bool reportOpenFailure) {
+    TraceFileReport openFailure;
+    if (reportOpenFailure)
+        openFailure = [this](const TraceFileError& error) { ShowTraceFileError(this, error); };
     // Opened before the trace goes, so that a file that cannot be read keeps the rows.
     TraceFileReader reader;
-    if (!reader.Open(FileSystemPath(dialog.GetPath()))) return;
+    if (!reader.Open(path, openFailure)) return;
     wxBusyCursor busy;
     ClearTrace();
     std::optional<TraceFileError> failure;

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "config/config_file.h"
@@ -46,6 +47,11 @@ class wxQuillscopeAppFrame : public AppFrame {
     // Empties the trace: rows, list items, time-line marks, decoder nesting, and the reception
     // queue and clock. Leaves the link and `paused` alone.
     void ClearTrace();
+    // Replaces the rows with those of a trace file, as the Load command does with the file
+    // chosen in its dialog. A file that cannot be opened keeps the rows, and is reported in a
+    // message box only with reportOpenFailure (a file named on the command line: the Load
+    // command passes over it without a word); a read error is always reported.
+    void LoadTraceFile(const std::string& path, bool reportOpenFailure);
     // Opens the configured link and shows the outcome in status field 0; true when it opened.
     // The caller has closed the link before.
     bool ReopenLink();

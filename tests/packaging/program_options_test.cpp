@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// --help and --version of every program, and the console viewer's usage on a wrong command
-// line: exit codes and which stream gets which text.
+// --help and --version of every program, and the usage after a wrong command line: exit codes
+// and which stream gets which text.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -76,6 +76,28 @@ TEST(ProgramOptions, HelpVersionAndUsageGoWhereLinuxToolsPutThem) {
          "",
          R"(.*unrecognized option[\s\S]*Usage:[\s\S]*)"},
     };
+#ifdef QUILLSCOPE_GUI
+    const std::string viewerUsage = R"(Usage: wxQuillscope \[file\.trace\]\n[\s\S]*)";
+    cases.insert(cases.end(),
+                 {
+                     {QUILLSCOPE_GUI, {"--version"}, 0, version_pattern("wxQuillscope"), ""},
+                     {QUILLSCOPE_GUI, {"--help"}, 0, viewerUsage, ""},
+                     {QUILLSCOPE_GUI, {"a.trace", "-h"}, 0, viewerUsage, ""},
+                     {QUILLSCOPE_GUI,
+                      {"--bogus"},
+                      1,
+                      "",
+                      "wxQuillscope: unrecognized option '--bogus'\n" + viewerUsage},
+                     {QUILLSCOPE_GUI,
+                      {"a.trace", "b.trace"},
+                      1,
+                      "",
+                      "wxQuillscope: more than one file: 'a.trace', 'b.trace'\n" + viewerUsage},
+                 });
+#endif
+    // The answers come before the toolkit starts: no display is needed for them.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
     const int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
     for (const Case& c : cases) {
         std::vector<std::string> argv = {c.program};
