@@ -1,5 +1,7 @@
 #include "console/command_line.h"
 
+#include <getopt.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -11,18 +13,32 @@ const char kUsageText[] =
     "\tinclude file\tA file with message definitions (optional).\n";
 
 CommandLineRequest parse_command_line(int argc, char** argv, CommandLine& out) {
-    if (argc < 2) return CommandLineRequest::kUsage;
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
-        return CommandLineRequest::kHelp;
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return CommandLineRequest::kVersion;
-    out.port = argv[1];
-    if (std::strncmp(out.port, "dongle", 6) == 0) {
+    static const option kOptions[] = {
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {"no-reconnect", no_argument, nullptr, 'R'},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;  // the usage text says what is wrong
+    optind = 1;
+    // "+": options end at the first positional argument, so a baud of "-1" stays a baud.
+    for (int option; (option = getopt_long(argc, argv, "+h", kOptions, nullptr)) != -1;) {
+        if (option == 'h') return CommandLineRequest::kHelp;
+        if (option == 'V') return CommandLineRequest::kVersion;
+        if (option != 'R') return CommandLineRequest::kUsage;
+        out.reconnect = false;
+    }
+    const int port = optind;
+    if (port >= argc) return CommandLineRequest::kUsage;
+    out.port = argv[port];
+    out.isDongle = std::strncmp(out.port, "dongle", 6) == 0;
+    if (out.isDongle) {
         out.baud = -1;
-        out.firstInclude = 2;
+        out.firstInclude = port + 1;
         return CommandLineRequest::kTrace;
     }
     // Leading white space, an optional sign, digits; the value ends at the first non-digit.
-    out.baud = argc > 2 ? static_cast<int32_t>(std::strtol(argv[2], nullptr, 10)) : 0;
-    out.firstInclude = 3;
+    out.baud = port + 1 < argc ? static_cast<int32_t>(std::strtol(argv[port + 1], nullptr, 10)) : 0;
+    out.firstInclude = port + 2;
     return out.baud != 0 ? CommandLineRequest::kTrace : CommandLineRequest::kUsage;
 }

@@ -1,20 +1,30 @@
-#include "console/console_input.h"
-
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+
+#include "console/console_input.h"
 
 namespace {
 
 termios savedTerminal;
-volatile bool terminalSaved = false;
+termios keyTerminal;
+volatile std::sig_atomic_t terminalSaved = 0;  // savedTerminal holds the user's settings
+volatile std::sig_atomic_t terminalSet = 0;    // the key mode is in force
+volatile std::sig_atomic_t keysAllowed = 0;    // reading standard input will not stop us
 
 constexpr unsigned char kEscape = 27;
 // After an ESC, the rest of a key's escape sequence follows within a few milliseconds.
 constexpr int kSequenceWaitMs = 5;
+
+// A background job that changes the terminal mode or reads from it is stopped by the kernel.
+bool in_foreground() {
+    const pid_t group = tcgetpgrp(STDIN_FILENO);
+    return group != -1 && group == getpgrp();
+}
 
 bool wait_readable(int timeoutMs) {
     pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -35,23 +45,50 @@ int read_byte(unsigned char& byte) {
 }  // namespace
 
 void restore_terminal() {
-    if (terminalSaved) tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+    if (terminalSet != 0) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+        terminalSet = 0;
+    }
+}
+
+void terminal_suspend() {
+    if (terminalSaved == 0) return;
+    restore_terminal();
+    keysAllowed = 0;
+}
+
+void terminal_resume() {
+    if (terminalSaved == 0 || !in_foreground()) return;
+    // The shell may have changed the settings while we were stopped; keep its new ones.
+    termios current;
+    if (tcgetattr(STDIN_FILENO, &current) == 0 && terminalSet == 0) savedTerminal = current;
+    keyTerminal = savedTerminal;
+    keyTerminal.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    keyTerminal.c_cc[VMIN] = 1;
+    keyTerminal.c_cc[VTIME] = 0;
+    terminalSet = 1;
+    tcsetattr(STDIN_FILENO, TCSANOW, &keyTerminal);
+    keysAllowed = 1;
 }
 
 ConsoleInput::ConsoleInput() {
-    terminal_ = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
-    if (!terminal_) return;
-    termios raw = savedTerminal;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    terminalSaved = true;
+    terminal_ = isatty(STDIN_FILENO) != 0;
+    if (!terminal_) {
+        keysAllowed = 1;
+        return;
+    }
+    if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return;
+    terminalSaved = 1;
     std::atexit(restore_terminal);
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    terminal_resume();
 }
 
 ConsoleInput::~ConsoleInput() {
     restore_terminal();
+}
+
+int ConsoleInput::WaitFd() const {
+    return keysAllowed != 0 && !endOfInput_ ? STDIN_FILENO : -1;
 }
 
 bool ConsoleInput::IsSequenceFollowing() {
@@ -68,7 +105,7 @@ bool ConsoleInput::IsSequenceFollowing() {
 }
 
 bool ConsoleInput::EscapePressed() {
-    while (!endOfInput_ && wait_readable(0)) {
+    while (WaitFd() >= 0 && wait_readable(0)) {
         unsigned char key;
         const int got = read_byte(key);
         if (got == 0) {

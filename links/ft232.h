@@ -6,9 +6,11 @@
 // not counted, so the dongles after it move down one number.
 //
 // The dongle is opened with fixed settings: 230400 baud, 8N1, no flow control, 1 ms
-// time-outs, 2 ms latency timer. At most one dongle is open per process; the handle is
-// module-level state. The device calls go through a table of driver roles (ft232_driver.h);
-// the default table is the libftdi1 back end.
+// time-outs, 2 ms latency timer, and both buffers purged, so that nothing from before the open
+// (the chip runs at 9600 baud for a moment) reaches the decoder. At most one dongle is open
+// per process; the handle is module-level state. The device calls go through a table of driver
+// roles (ft232_driver.h); the default table is the Linux back end (ft232_linux.h): the kernel's
+// tty where its driver holds the device, libftdi1 where no driver is bound.
 //
 // Threads: ft232_open, ft232_isopen, ft232_read, ft232_write and ft232_close touch the open
 // handle and must not run concurrently with each other (the link layer's lock sees to that).
@@ -20,9 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "links/link_failure.h"
+#include "links/tty.h"
+
 // Opens the dongle the name stands for, closing one that is still open first.
-// Returns 0 on success, nonzero when no such trace dongle could be opened (the dongle is then
-// closed). The statuses of the configuration calls are ignored.
+// Returns 0 on success, nonzero (the LinkError as an int) when no such trace dongle could be
+// opened (the dongle is then closed; ft232_failure says why). The statuses of the
+// configuration calls are ignored.
 int ft232_open(const char* name);
 
 // True while a dongle is open.
@@ -33,6 +39,19 @@ bool ft232_isopen();
 // when the read failed. A failed read (device unplugged) still takes about 1 ms, so a caller's
 // loop does not spin on a device that is gone.
 int ft232_read(unsigned char* buffer, int max);
+
+// As ft232_read, but waits at most wait_ms (negative: without limit) for the first byte and
+// returns 0 as soon as wake_fd (if >= 0) becomes readable. Returns 0 at once when closed or gone.
+int ft232_read_wait(unsigned char* buffer, int max, int wait_ms, int wake_fd);
+
+// True once a read or write of the open dongle failed: the device has gone.
+bool ft232_gone();
+
+// Why the last open failed, or why the open dongle was lost; error kNone otherwise.
+LinkFailure ft232_failure();
+
+// The adapter's error counters; false where the back end keeps none.
+bool ft232_error_counts(TtyErrorCounts& counts);
 
 // Sends count bytes. Returns the number sent; 0 on failure or when closed.
 int ft232_write(const unsigned char* bytes, int count);

@@ -1,6 +1,8 @@
 // The driver roles the dongle logic (ft232.h) calls, as a table a back end fills.
 //
-// Every role returns a status: 0 for success, anything else for failure. Handles are opaque
+// Every role returns a status: 0 for success, anything else for failure; a failed open gives
+// the system's reason as a negative errno value where the back end knows one (-EACCES, -EBUSY,
+// -ENODEV), and a failed read or write means the device has gone. Handles are opaque
 // to the dongle logic; nullptr is never a valid handle. Device indices are 0-based positions
 // in the list the last `count` call produced; they stay valid until the next `count`.
 //
@@ -10,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "links/tty.h"
 
 using Ft232Handle = void*;
 
@@ -44,6 +48,12 @@ struct Ft232Driver {
     // Reads up to wanted bytes; *returned gets the number read (0 when nothing arrived).
     int (*read)(Ft232Handle handle, unsigned char* buffer, uint32_t wanted, uint32_t* returned);
     int (*write)(Ft232Handle handle, const unsigned char* bytes, uint32_t count, uint32_t* written);
+    // Optional (null: read is used): as read, but waits at most wait_ms (negative: without
+    // limit) for the first byte, and returns with 0 bytes as soon as wake_fd becomes readable.
+    int (*wait_read)(Ft232Handle handle, unsigned char* buffer, uint32_t wanted, uint32_t* returned,
+                     int wait_ms, int wake_fd);
+    // Optional (null: none kept): the adapter's error counters.
+    int (*error_counts)(Ft232Handle handle, TtyErrorCounts* counts);
 };
 
 constexpr uint32_t kFt232PurgeReceive = 1;

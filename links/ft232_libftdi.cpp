@@ -4,6 +4,7 @@
 #include <libusb.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,21 @@ struct Device {
 std::mutex driver_lock;
 std::shared_ptr<Enumeration> current;
 Ft232UsbTimeouts usb_timeouts;
+
+// Time-outs, and never the kernel driver detached: a device that ftdi_sio holds belongs to
+// whoever uses its tty, and detaching it would hang up that program's port.
+void prepare(ftdi_context* ftdi) {
+    ftdi->usb_read_timeout = usb_timeouts.read_ms;
+    ftdi->usb_write_timeout = usb_timeouts.write_ms;
+    ftdi->module_detach_mode = DONT_DETACH_SIO_MODULE;
+}
+
+// libftdi's open failures as errno values: -5 is a claim another program holds.
+int open_status(int status) {
+    if (status == -5) return -EBUSY;
+    if (status == -3) return -ENODEV;
+    return -EIO;
+}
 
 Device* device_of(Ft232Handle handle) {
     return static_cast<Device*>(handle);
@@ -92,8 +108,7 @@ int open_by_index(uint32_t index, Ft232Handle* handle) {
     auto device = std::make_unique<Device>();
     device->ftdi = ftdi_new();
     if (device->ftdi == nullptr) return -1;
-    device->ftdi->usb_read_timeout = usb_timeouts.read_ms;
-    device->ftdi->usb_write_timeout = usb_timeouts.write_ms;
+    prepare(device->ftdi);
     const int status = ftdi_usb_open_dev(device->ftdi, dev);
     if (status != 0) {
         ftdi_usb_close(device->ftdi);  // releases the libusb handle of a half-done open
@@ -203,9 +218,28 @@ const Ft232Driver kLibftdiDriver = {
     purge,
     read,
     write,
+    nullptr,
+    nullptr,
 };
 
 }  // namespace
+
+int ft232_libftdi_open_bus_address(uint8_t bus, uint8_t address, Ft232Handle* handle) {
+    std::lock_guard lock(driver_lock);
+    *handle = nullptr;
+    auto device = std::make_unique<Device>();
+    device->ftdi = ftdi_new();
+    if (device->ftdi == nullptr) return -ENOMEM;
+    prepare(device->ftdi);
+    const int status = ftdi_usb_open_bus_addr(device->ftdi, bus, address);
+    if (status != 0) {
+        ftdi_usb_close(device->ftdi);
+        ftdi_free(device->ftdi);
+        return open_status(status);
+    }
+    *handle = device.release();
+    return 0;
+}
 
 const Ft232Driver& ft232_libftdi_driver() {
     return kLibftdiDriver;

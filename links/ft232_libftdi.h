@@ -2,9 +2,9 @@
 //
 // Devices are the FTDI chips with the standard ids (0403:6001/6010/6011/6014/6015), one per
 // USB device. device_info reads the USB strings without claiming the device; open_by_index
-// detaches the kernel's ftdi_sio driver, claims the interface and resets the chip, and
-// releases everything again when it fails. Every call is serialised by one lock, so the
-// roles may be called from several threads.
+// claims the interface and resets the chip, and releases everything again when it fails. A
+// kernel driver bound to the device is never detached: such a device fails to open. Every call is
+// serialised by one lock, so the roles may be called from several threads.
 //
 // USB time-outs: a read returns as soon as the chip sends its status packet, which with the
 // 2 ms latency timer is within a few milliseconds even when nothing arrived. The USB read
@@ -14,6 +14,8 @@
 // request. The dongle's own 1 ms time-outs only ever raise these values.
 #pragma once
 
+#include <cstdint>
+
 #include "links/ft232_driver.h"
 
 struct Ft232UsbTimeouts {
@@ -22,6 +24,11 @@ struct Ft232UsbTimeouts {
 };
 
 const Ft232Driver& ft232_libftdi_driver();
+
+// Opens the FTDI device at a USB bus number and device address, for the handle roles of
+// ft232_libftdi_driver(). Returns 0, or a negative errno (-EBUSY: claimed elsewhere, -ENODEV:
+// not there, -EIO: anything else).
+int ft232_libftdi_open_bus_address(uint8_t bus, uint8_t address, Ft232Handle* handle);
 
 // Sets the USB time-outs used by devices opened afterwards (tests under emulation use short
 // ones). Any thread.

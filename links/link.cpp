@@ -1,26 +1,66 @@
 #include "links/link.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
 #include "links/ft232.h"
+#include "links/link_wake.h"
 #include "links/serial.h"
 
 namespace {
 
-LinkKind kind = LinkKind::none;
+// What the layer calls for each kind of link.
+struct LinkOps {
+    int (*open)(const char* name, uint32_t baud);
+    bool (*isopen)();
+    int (*read)(unsigned char* buffer, int max);
+    int (*read_wait)(unsigned char* buffer, int max, int wait_ms, int wake_fd);
+    bool (*gone)();
+    LinkFailure (*failure)();
+    bool (*error_counts)(TtyErrorCounts& counts);
+    int (*write)(const unsigned char* bytes, int count);
+    void (*close)();
+};
+
+const LinkOps kSerialOps = {serial_open,         serial_isopen, serial_read,
+                            serial_read_wait,    serial_gone,   serial_failure,
+                            serial_error_counts, serial_write,  serial_close};
+const LinkOps kDongleOps = {[](const char* name, uint32_t) { return ft232_open(name); },
+                            ft232_isopen,
+                            ft232_read,
+                            ft232_read_wait,
+                            ft232_gone,
+                            ft232_failure,
+                            ft232_error_counts,
+                            ft232_write,
+                            ft232_close};
+
+LinkKind kind = LinkKind::kNone;
+const LinkOps* ops = nullptr;
+std::string name;
+uint32_t baud = 0;
+bool lost = false;
+bool interrupted = false;
+LinkFailure failure;
 
 // The reader takes `gate` only to get at `state` and lets go of it at once. A thread that
 // wants in holds `gate` while it waits for `state`, so the reader, coming back for its next
-// read, queues behind it instead of winning the lock again and again.
+// read, queues behind it instead of winning the lock again and again. A reader blocked in a
+// wait holds `state`: whoever finds it taken wakes the reader.
 std::mutex gate;
 std::mutex state;
+std::condition_variable changed;  // a link opened or closed, or an interrupt (under `state`)
 
 class LinkLock {
   public:
     LinkLock() {
         std::lock_guard entry(gate);
-        state.lock();
+        if (!state.try_lock()) {
+            link_wake().Signal();
+            state.lock();
+        }
     }
     ~LinkLock() { state.unlock(); }
     LinkLock(const LinkLock&) = delete;
@@ -28,35 +68,40 @@ class LinkLock {
 };
 
 void close_locked() {
-    if (kind == LinkKind::serial) serial_close();
-    if (kind == LinkKind::dongle) ft232_close();
-    kind = LinkKind::none;
+    if (ops != nullptr) ops->close();
+    kind = LinkKind::kNone;
+    ops = nullptr;
+    lost = false;
+    changed.notify_all();
+}
+
+// After a read: a device found gone makes the link lost.
+void note_loss() {
+    if (!lost && ops->gone()) {
+        lost = true;
+        failure = ops->failure();
+    }
 }
 
 }  // namespace
 
-int link_open(const char* name, uint32_t baud) {
+int link_open(const char* port, uint32_t rate) {
     LinkLock lock;
     close_locked();
-    if (name != nullptr && std::strncmp(name, "dongle", 6) == 0) {
-        kind = LinkKind::dongle;
-        return ft232_open(name);
-    }
-    kind = LinkKind::serial;
-    return serial_open(name, baud);
+    name = port != nullptr ? port : "";
+    baud = rate;
+    const bool dongle = port != nullptr && std::strncmp(port, "dongle", 6) == 0;
+    kind = dongle ? LinkKind::kDongle : LinkKind::kSerial;
+    ops = dongle ? &kDongleOps : &kSerialOps;
+    const int result = ops->open(port, rate);
+    failure = ops->failure();
+    changed.notify_all();
+    return result;
 }
 
 bool link_isopen() {
     LinkLock lock;
-    switch (kind) {
-        case LinkKind::serial:
-            return serial_isopen();
-        case LinkKind::dongle:
-            return ft232_isopen();
-        case LinkKind::none:
-            break;
-    }
-    return false;
+    return ops != nullptr && ops->isopen();
 }
 
 LinkKind link_kind() {
@@ -64,30 +109,92 @@ LinkKind link_kind() {
     return kind;
 }
 
+std::string link_name() {
+    LinkLock lock;
+    return name;
+}
+
 int link_read(unsigned char* buffer, int max) {
     LinkLock lock;
-    switch (kind) {
-        case LinkKind::serial:
-            return serial_read(buffer, max);
-        case LinkKind::dongle:
-            return ft232_read(buffer, max);
-        case LinkKind::none:
-            break;
+    if (ops == nullptr) return 0;
+    const int got = ops->read(buffer, max);
+    note_loss();
+    return got;
+}
+
+int link_read_wait(unsigned char* buffer, int max) {
+    std::unique_lock lock(state, std::defer_lock);
+    {
+        std::lock_guard entry(gate);
+        lock.lock();
     }
-    return 0;
+    if (!interrupted && !lost && (ops == nullptr || !ops->isopen())) changed.wait(lock);
+    if (interrupted || lost || ops == nullptr || !ops->isopen()) {
+        interrupted = false;
+        return 0;
+    }
+    const int got = ops->read_wait(buffer, max, -1, link_wake().fd());
+    link_wake().Clear();
+    note_loss();
+    if (interrupted) interrupted = false;
+    return got;
+}
+
+bool link_sleep(int ms) {
+    std::unique_lock lock(state, std::defer_lock);
+    {
+        std::lock_guard entry(gate);
+        lock.lock();
+    }
+    if (!interrupted) changed.wait_for(lock, std::chrono::milliseconds(ms));
+    const bool woken = interrupted;
+    interrupted = false;
+    return woken;
+}
+
+void link_interrupt() {
+    LinkLock lock;
+    interrupted = true;
+    changed.notify_all();
+}
+
+bool link_lost() {
+    LinkLock lock;
+    return lost;
+}
+
+int link_reopen() {
+    LinkLock lock;
+    if (!lost || ops == nullptr) return 1;
+    ops->close();
+    const int result = ops->open(name.c_str(), baud);
+    failure = ops->failure();
+    if (result == 0) {
+        lost = false;
+        changed.notify_all();
+    } else {
+        // Stays lost until the name opens or the owner closes the link.
+        failure.error = failure.error == LinkError::kNone ? LinkError::kGone : failure.error;
+    }
+    return result;
+}
+
+LinkFailure link_failure() {
+    LinkLock lock;
+    return failure;
+}
+
+bool link_error_counts(TtyErrorCounts& counts) {
+    LinkLock lock;
+    return ops != nullptr && !lost && ops->error_counts(counts);
 }
 
 int link_write(const unsigned char* bytes, int count) {
     LinkLock lock;
-    switch (kind) {
-        case LinkKind::serial:
-            return serial_write(bytes, count);
-        case LinkKind::dongle:
-            return ft232_write(bytes, count);
-        case LinkKind::none:
-            break;
-    }
-    return 0;
+    if (ops == nullptr || lost) return 0;
+    const int sent = ops->write(bytes, count);
+    note_loss();
+    return sent;
 }
 
 void link_close() {

@@ -1,125 +1,98 @@
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <cerrno>
+
 #include <cstring>
 #include <string>
 
 #include "links/serial.h"
-#include "links/serial_rate.h"
 
 namespace {
 
-constexpr int kClosed = -1;
-int port = kClosed;
+TtyPort port;
+bool gone = false;
+LinkFailure last_failure;
 
-int open_device(const char* path) {
-    // Non-blocking so that a modem port without carrier cannot stall the open.
-    return ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-}
-
-// Another viewer holding the port keeps the flock; TIOCEXCL alone does not stop root.
-bool hold_exclusively(int fd) {
-    ioctl(fd, TIOCEXCL);
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
-    return true;
-}
-
-void configure(int fd, uint32_t baud) {
-    termios settings{};
-    if (tcgetattr(fd, &settings) == 0) {
-        cfmakeraw(&settings);
-        settings.c_iflag &= ~(IXON | IXOFF | IXANY);
-        settings.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
-        settings.c_cflag |= CS8 | CREAD | CLOCAL;
-        settings.c_cc[VMIN] = 0;
-        settings.c_cc[VTIME] = 0;
-        tcsetattr(fd, TCSANOW, &settings);
-        if (!serial_set_rate(fd, baud)) serial_set_rate(fd, serial_fallback_rate(baud));
-    }
-    const int lines = TIOCM_DTR | TIOCM_RTS;
-    ioctl(fd, TIOCMBIC, &lines);
-    // Writes wait without a time-out; reads never block anyway (poll first, VMIN 0).
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-}
-
-timespec deadline_after_ms(long ms) {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    t.tv_nsec += ms * 1000000L;
-    if (t.tv_nsec >= 1000000000L) {
-        t.tv_sec += 1;
-        t.tv_nsec -= 1000000000L;
-    }
-    return t;
-}
-
-void sleep_until(const timespec& deadline) {
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-    }
+void mark_gone(int system_error) {
+    gone = true;
+    last_failure = link_failure_from_errno(system_error);
+    last_failure.error = LinkError::kGone;
 }
 
 }  // namespace
 
+std::string serial_device_path(const char* name) {
+    if (name == nullptr) return {};
+    if (std::strchr(name, '/') != nullptr || *name == '\0') return name;
+    return "/dev/" + std::string(name);
+}
+
 int serial_open(const char* name, uint32_t baud) {
     serial_close();
-    if (name == nullptr || *name == '\0') return 1;
-    int fd = open_device(name);
-    if (fd < 0 && std::strchr(name, '/') == nullptr)
-        fd = open_device(("/dev/" + std::string(name)).c_str());
-    if (fd < 0) return 1;
-    if (!hold_exclusively(fd)) {
-        ::close(fd);
-        return 1;
+    last_failure = LinkFailure{};
+    if (name == nullptr || *name == '\0') {
+        last_failure = link_failure_from_errno(ENOENT);
+        return static_cast<int>(last_failure.error);
     }
-    configure(fd, baud);
-    port = fd;
+    const std::string path = serial_device_path(name);
+    if (!tty_open(path.c_str(), port, last_failure)) {
+        if (last_failure.error == LinkError::kAccessDenied)
+            last_failure.hint =
+                "serial ports belong to the group dialout: add yourself with "
+                "\"sudo adduser $USER dialout\" and log in again";
+        return static_cast<int>(last_failure.error);
+    }
+    tty_configure(port, baud, true);
+    // What a serial line received before the open is line noise or bytes at another rate.
+    // A pseudo-terminal only holds what its writer meant us to read (the simulator's first
+    // rows), so it keeps it.
+    if (tty_set_low_latency(port)) tty_purge(port, true, false);
+    gone = false;
     return 0;
 }
 
 bool serial_isopen() {
-    return port != kClosed;
+    return port.fd >= 0;
+}
+
+int serial_read_wait(unsigned char* buffer, int max, int wait_ms, int wake_fd) {
+    if (port.fd < 0 || gone || buffer == nullptr || max <= 0) return 0;
+    TtyReadEnd end;
+    int system_error = 0;
+    const int got = tty_read(port, buffer, max, wait_ms, wake_fd, end, system_error);
+    if (end == TtyReadEnd::kGone) mark_gone(system_error);
+    return got;
 }
 
 int serial_read(unsigned char* buffer, int max) {
-    if (port == kClosed || buffer == nullptr || max <= 0) return 0;
-    const timespec deadline = deadline_after_ms(1);
-    pollfd waiting{port, POLLIN, 0};
-    const int ready = poll(&waiting, 1, 1);
-    if (ready == 0) return 0;
-    if (ready > 0 && (waiting.revents & POLLIN) != 0) {
-        const ssize_t got = ::read(port, buffer, static_cast<size_t>(max));
-        if (got > 0) return static_cast<int>(got);
+    if (port.fd < 0 || buffer == nullptr || max <= 0) return 0;
+    if (gone) {
+        poll(nullptr, 0, 1);  // a gone port must not make the caller's loop spin
+        return 0;
     }
-    // Hang-up, error or end of file: poll and read return at once from now on.
-    sleep_until(deadline);
-    return 0;
+    const int got = serial_read_wait(buffer, max, 1, -1);
+    if (gone) poll(nullptr, 0, 1);
+    return got;
+}
+
+bool serial_gone() {
+    return port.fd >= 0 && gone;
+}
+
+LinkFailure serial_failure() {
+    return last_failure;
+}
+
+bool serial_error_counts(TtyErrorCounts& counts) {
+    return tty_error_counts(port, counts);
 }
 
 int serial_write(const unsigned char* bytes, int count) {
-    if (port == kClosed || bytes == nullptr || count <= 0) return 0;
-    int written = 0;
-    while (written < count) {
-        const ssize_t sent = ::write(port, bytes + written, static_cast<size_t>(count - written));
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) break;
-        written += static_cast<int>(sent);
-    }
-    return written;
+    if (port.fd < 0 || gone || bytes == nullptr || count <= 0) return 0;
+    return tty_write(port, bytes, count);
 }
 
 void serial_close() {
-    if (port == kClosed) return;
-    tcdrain(port);
-    // The exclusive flag outlives this descriptor while anyone else still has the terminal
-    // open; it must not keep the port locked after we let go of it.
-    ioctl(port, TIOCNXCL);
-    ::close(port);
-    port = kClosed;
+    tty_close(port, !gone);
+    gone = false;
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -85,21 +86,43 @@ TEST_F(Console, UsageForMissingOrBadArguments) {
     }
 }
 
-TEST_F(Console, PortThatCannotOpenReadsNoFiles) {
+TEST_F(Console, PortThatCannotOpenSaysWhyByPortKindAndReadsNoFiles) {
+    dir.write("ttyS0", "a file of the name of a device");
     struct {
         std::vector<std::string> args;
         const char* message;
     } const cases[] = {
         {{"/no/such/port", "115200", "missing.h"},
-         "Unable to open serial port /no/such/port at baud 115200.\n"},
-        {{"dongle7", "missing.h"}, "Unable to open \"dongle7\".\n"},
+         "Unable to open serial port /no/such/port at baud 115200.\n"
+         "ERROR: Failed to open port /no/such/port [No such file or directory]\n"},
+        // The failure text goes by the port's kind, not by its baud.
+        {{"/no/such/port", "-1"},
+         "Unable to open serial port /no/such/port at baud -1.\n"
+         "ERROR: Failed to open port /no/such/port [No such file or directory]\n"},
+        // A bare name is a device in /dev, never a file of that name in the current folder.
+        {{"ttyNoSuchPort", "9600"},
+         "Unable to open serial port ttyNoSuchPort at baud 9600.\n"
+         "ERROR: Failed to open port ttyNoSuchPort [No such file or directory]\n"},
+        {{"dongle7", "missing.h"},
+         "Unable to open \"dongle7\".\n"
+         "ERROR: Failed to open port dongle7 [no trace dongle is attached]\n"},
+        // The viewer's own terminal would swallow Escape and Ctrl+C as trace data.
+        {{"/dev/tty", "115200"},
+         "Unable to open serial port /dev/tty at baud 115200.\n"
+         "ERROR: Failed to open port /dev/tty [the port is this program's own terminal; name "
+         "the serial device the target is connected to]\n"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
         auto child = Start(c.args);
         EXPECT_EQ(child->Wait(), 1);
         EXPECT_EQ(child->err(), c.message);  // no report about missing.h: it was not read
         EXPECT_EQ(child->out(), "");
     }
+    // An unknown option is a usage error; options end at the port.
+    auto child = Start({"--reconnect-never", "/no/such/port", "115200"});
+    EXPECT_EQ(child->Wait(), 1);
+    EXPECT_EQ(child->err(), kUsageText);
 }
 
 TEST_F(Console, IncludeFileDiagnosticsAndTheTraceStillStarts) {
@@ -197,23 +220,132 @@ TEST_F(Console, ArrowKeysDoNotEndTheTraceAndTheTerminalIsRestored) {
     close(fd);
 }
 
-TEST_F(Console, StopSignalsEndCleanlyWithTheirCodes) {
+// The child's state letter in /proc (R, S, T for stopped, ...).
+char process_state(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t end = line.rfind(')');
+    return end == std::string::npos || end + 2 >= line.size() ? '?' : line[end + 2];
+}
+
+// Waits until the terminal's key mode (ICANON, ECHO) is `modes`.
+bool wait_for_modes(int fd, tcflag_t modes) {
+    for (const auto until = std::chrono::steady_clock::now() + 10s;
+         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(1ms)) {
+        termios now{};
+        tcgetattr(fd, &now);
+        if ((now.c_lflag & (ICANON | ECHO)) == modes) return true;
+    }
+    return false;
+}
+
+TEST_F(Console, StopSignalsEndCleanlyWithTheirCodesAndTheTerminalRestored) {
     int fd = keyboard.OpenDevice();
     termios before{};
     tcgetattr(fd, &before);
-    {
+    const tcflag_t userModes = before.c_lflag & (ICANON | ECHO);
+    const struct {
+        const char* title;
+        int signal;
+        const char* keys;  // typed on the terminal; nullptr: sent with kill
+    } cases[] = {
+        {"Ctrl+C", SIGINT, "\x03"},  {"Ctrl+\\", SIGQUIT, "\x1c"},  {"SIGTERM", SIGTERM, nullptr},
+        {"SIGHUP", SIGHUP, nullptr}, {"SIGQUIT", SIGQUIT, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
         auto child = StartOnLink();
-        keyboard.Write("\x03");  // Ctrl+C on the terminal: SIGINT
-        EXPECT_EQ(child->Wait(), 128 + SIGINT);
+        ASSERT_TRUE(wait_for_modes(fd, 0)) << "the key mode was set";
+        if (c.keys != nullptr) {
+            keyboard.Write(c.keys);
+        } else {
+            kill(child->pid(), c.signal);
+        }
+        EXPECT_EQ(child->Wait(), 128 + c.signal);
+        termios after{};
+        tcgetattr(fd, &after);
+        EXPECT_EQ(after.c_lflag & (ICANON | ECHO), userModes);
     }
+    close(fd);
+}
+
+TEST_F(Console, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
+    int fd = keyboard.OpenDevice();
+    termios before{};
+    tcgetattr(fd, &before);
+    const tcflag_t userModes = before.c_lflag & (ICANON | ECHO);
+    auto child = StartOnLink();
+    ASSERT_TRUE(wait_for_modes(fd, 0));
+    keyboard.Write("\x1a");  // Ctrl+Z
+    EXPECT_TRUE(wait_for_modes(fd, userModes));
+    for (const auto until = std::chrono::steady_clock::now() + 10s;
+         process_state(child->pid()) != 'T' && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(process_state(child->pid()), 'T');
+
+    kill(child->pid(), SIGCONT);  // fg
+    EXPECT_TRUE(wait_for_modes(fd, 0));
+    link.Write(trace([] { qt_msg(1); }));
+    EXPECT_TRUE(child->WaitForStdout("Alpha"));
+    keyboard.Write("\x1b");  // Escape still works
+    EXPECT_EQ(child->Wait(), 0);
     termios after{};
     tcgetattr(fd, &after);
-    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO));
-    for (int signal : {SIGTERM, SIGHUP}) {
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), userModes);
+    close(fd);
+}
+
+TEST_F(Console, AClosedOutputEndsTheTraceWithCodeZeroAndTheTerminalRestored) {
+    int fd = keyboard.OpenDevice();
+    termios before{};
+    tcgetattr(fd, &before);
+    for (bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "started with SIGPIPE ignored" : "SIGPIPE at its default");
+        struct sigaction action {};
+        action.sa_handler = ignored ? SIG_IGN : SIG_DFL;
+        sigaction(SIGPIPE, &action, nullptr);  // the child inherits an ignored SIGPIPE
         auto child = StartOnLink();
-        kill(child->pid(), signal);
-        EXPECT_EQ(child->Wait(), 128 + signal);
+        ASSERT_TRUE(wait_for_modes(fd, 0));
+        child->CloseStdout();  // `| head -1` has had its line
+        link.Write(trace([] { qt_msg(1); }));
+        EXPECT_EQ(child->Wait(), 0);
+        termios after{};
+        tcgetattr(fd, &after);
+        EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO));
     }
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;  // as gtest runs
+    sigaction(SIGPIPE, &action, nullptr);
+    close(fd);
+}
+
+// `quillscope ... > log &` from a shell with job control: the trace runs in the background,
+// the terminal is left alone and no key read stops the job.
+TEST_F(Console, ABackgroundRunTracesAndLeavesTheTerminalAlone) {
+    int fd = keyboard.OpenDevice();
+    termios before{};
+    tcgetattr(fd, &before);
+    keyboardFd = keyboard.OpenDevice();
+    auto shell = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"/bin/sh", "-mc",
+                                 "\"$@\" & echo \"pid $!\"; wait $!; echo \"exit $?\"", "sh",
+                                 QUILLSCOPE_CONSOLE, link.device(), "115200", "messages.h"},
+        dir.path().string(), keyboardFd, true);
+    ASSERT_TRUE(shell->WaitForStdout(kStarted)) << shell->err();
+    std::smatch m;
+    const std::string started = shell->out();
+    ASSERT_TRUE(std::regex_search(started, m, std::regex("pid (\\d+)")));
+    const pid_t pid = std::stoi(m[1]);
+    keyboard.Write("x");
+    link.Write(trace([] { qt_msg(2); }));
+    EXPECT_TRUE(shell->WaitForStdout("Beta")) << "stopped: " << process_state(pid);
+    termios during{};
+    tcgetattr(fd, &during);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO));
+    kill(pid, SIGTERM);
+    EXPECT_TRUE(shell->WaitForStdout("exit 143")) << shell->out();
+    EXPECT_EQ(shell->Wait(), 0);
     close(fd);
 }
 
@@ -221,6 +353,7 @@ TEST_F(Console, StandardInputThatIsNotATerminal) {
     // /dev/null: end of input does not stop the trace; a signal does.
     int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
     auto child = Start({link.device(), "115200", "messages.h"}, devnull);
+    EXPECT_TRUE(child->WaitForStdout(kStarted));
     link.Write(trace([] { qt_msg(3); }));
     EXPECT_TRUE(child->WaitForStdout("Gamma"));
     kill(child->pid(), SIGTERM);
@@ -244,24 +377,31 @@ TEST_F(Console, CaptureFileAsThePortReplaysItsBytes) {
                   qt_i32(-40);
                   qt_msg(2);
               }));
-    auto child = Start({"capture.bin", "115200", "messages.h"});
+    auto child = Start({"./capture.bin", "115200", "messages.h"});
     EXPECT_TRUE(child->WaitForStdout("Beta")) << child->err();
     keyboard.Write("\x1b");
     EXPECT_EQ(child->Wait(), 0);
     EXPECT_EQ(mask_times(child->out()), std::string(kStarted) + "\nT: Temperature -40\nT: Beta");
 }
 
-TEST_F(Console, APortThatGoesAwayKeepsEveryLineAndCostsNoProcessorTime) {
-    auto child = StartOnLink();
-    link.Write(trace([] {
+// The port is a symbolic link to a pseudo-terminal, so that "replugging" can bring the same
+// name back on a new terminal.
+TEST_F(Console, APortThatGoesAwayIsReopenedByNameWithEveryLineAndNoProcessorTimeWhileGone) {
+    auto adapter = std::make_unique<PtyPair>();
+    const std::string port = dir.file("port");
+    ASSERT_EQ(symlink(adapter->device().c_str(), port.c_str()), 0);
+    auto child = Start({port, "115200", "messages.h"});
+    ASSERT_TRUE(child->WaitForStdout(kStarted));
+    adapter->Write(trace([] {
         qt_msg(1);
-        qt_msg(2);
         qt_msg(0x102);
         qt_i32(7);
-        qt_msg(3);
     }));
-    EXPECT_TRUE(child->WaitForStdout("Gamma"));
-    link.CloseMaster();  // the adapter is unplugged
+    EXPECT_TRUE(child->WaitForStdout("Temperature 7"));
+    adapter.reset();  // unplugged
+    const std::string lost = "Port " + port + " lost\n";
+    EXPECT_TRUE(child->WaitForOutput([&](const std::string&) { return child->err() == lost; }))
+        << child->err();
 
     // Half a second of a port that is gone: the program goes on, waiting, not spinning.
     const double cpuBefore = child->CpuMs();
@@ -270,15 +410,37 @@ TEST_F(Console, APortThatGoesAwayKeepsEveryLineAndCostsNoProcessorTime) {
     const double wallMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const double cpuMs = child->CpuMs() - cpuBefore;
-    EXPECT_LT(cpuMs, wallMs / 4) << cpuMs << " ms of processor time in " << wallMs << " ms";
-    RecordProperty("cpu_percent_while_gone", static_cast<int>(100 * cpuMs / wallMs));
+    EXPECT_LT(cpuMs, wallMs / 20) << cpuMs << " ms of processor time in " << wallMs << " ms";
     EXPECT_EQ(child->Wait(0ms), -1) << "still running";
 
+    // Plugged in again, under a new terminal behind the same name.
+    adapter = std::make_unique<PtyPair>();
+    ASSERT_EQ(unlink(port.c_str()), 0);
+    ASSERT_EQ(symlink(adapter->device().c_str(), port.c_str()), 0);
+    const std::string reopened = lost + "Port " + port + " reopened\n";
+    EXPECT_TRUE(child->WaitForOutput([&](const std::string&) { return child->err() == reopened; }))
+        << child->err();
+    adapter->Write(trace([] { qt_msg(3); }));
+    EXPECT_TRUE(child->WaitForStdout("Gamma"));
     keyboard.Write("\x1b");
     EXPECT_EQ(child->Wait(), 0);
     EXPECT_EQ(mask_times(child->out()),
-              std::string(kStarted) + "\nT: Alpha\nT: Beta\nT: Temperature 7\nT: Gamma");
-    EXPECT_EQ(child->err(), "");
+              std::string(kStarted) + "\nT: Alpha\nT: Temperature 7\nT: Gamma");
+}
+
+TEST_F(Console, NoReconnectReportsTheLossAndWaitsForEscape) {
+    auto child = Start({"--no-reconnect", link.device(), "115200", "messages.h"});
+    ASSERT_TRUE(child->WaitForStdout(kStarted));
+    link.Write(trace([] { qt_msg(2); }));
+    EXPECT_TRUE(child->WaitForStdout("Beta"));
+    link.CloseMaster();
+    const std::string lost = "Port " + link.device() + " lost\n";
+    EXPECT_TRUE(child->WaitForOutput([&](const std::string&) { return child->err() == lost; }));
+    PtyPair other;  // may take the same terminal number: it must not be opened
+    EXPECT_FALSE(child->WaitForOutput([](const std::string&) { return false; }, 600ms));
+    keyboard.Write("\x1b");
+    EXPECT_EQ(child->Wait(), 0);
+    EXPECT_EQ(child->err(), lost);
 }
 
 TEST_F(Console, HeadersThatAreDevicesHugeOrBinaryAreReadOrRefusedAndTheTraceStarts) {

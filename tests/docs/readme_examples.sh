@@ -42,7 +42,7 @@ C
 "$work/firmware" >"$work/capture.bin"
 
 # A capture file as the port replays it; SIGTERM ends the viewer once it is through.
-(cd "$work" && timeout 2 "$quillscope" capture.bin 115200 trace_ids.h </dev/null >out.txt) || true
+(cd "$work" && timeout 2 "$quillscope" ./capture.bin 115200 trace_ids.h </dev/null >out.txt) || true
 # Times masked, the banner and the blank lines between fields left out, CR removed.
 sed -E 's/^ *[0-9]+\.[0-9]{3}: /T: /' "$work/out.txt" | tr -d '\r' | grep -v -e '^$' -e '^Trace started' >"$work/got.txt"
 sed -E 's/^ *[0-9]+\.[0-9]{3}: /T: /' "$work/expected.txt" >"$work/want.txt"

@@ -1,6 +1,9 @@
 #include "tests/links/fake_ft232.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -41,7 +44,7 @@ struct FakeFt232Roles {
         log("open " + std::to_string(index));
         if (index >= fake().devices_.size() || fake().devices_[index].open_fails ||
             fake().open_[index]) {
-            return 3;
+            return -EBUSY;  // held by another program
         }
         fake().open_[index] = true;
         *handle = reinterpret_cast<Ft232Handle>(static_cast<uintptr_t>(index) + 1);
@@ -103,6 +106,23 @@ struct FakeFt232Roles {
         *returned = static_cast<uint32_t>(n);
         return 0;
     }
+    // With nothing left to deliver, waits as a real device would: until the wake-up or the
+    // time-out.
+    static int wait_read(Ft232Handle handle, unsigned char* buffer, uint32_t wanted,
+                         uint32_t* returned, int wait_ms, int wake_fd) {
+        bool empty = false;
+        {
+            std::lock_guard lock(fake().lock_);
+            empty = !fake().unplugged_ && fake().devices_[index_of(handle)].bytes.empty();
+        }
+        if (empty) {
+            pollfd wake{wake_fd, POLLIN, 0};
+            poll(&wake, wake_fd >= 0 ? 1 : 0, wait_ms);
+            *returned = 0;
+            return 0;
+        }
+        return read(handle, buffer, wanted, returned);
+    }
     static int write(Ft232Handle handle, const unsigned char* bytes, uint32_t count,
                      uint32_t* written) {
         std::lock_guard lock(fake().lock_);
@@ -130,6 +150,8 @@ const Ft232Driver kFakeDriver = {
     FakeFt232Roles::purge,
     FakeFt232Roles::read,
     FakeFt232Roles::write,
+    FakeFt232Roles::wait_read,
+    nullptr,
 };
 }  // namespace
 

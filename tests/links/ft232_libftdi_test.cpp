@@ -242,7 +242,7 @@ const Scenario kScenarios[] = {
 class LibftdiReplay : public ::testing::TestWithParam<Scenario> {
   protected:
     void SetUp() override {
-        ft232_set_driver(nullptr);
+        ft232_set_driver(&ft232_libftdi_driver());
         ft232_libftdi_set_usb_timeouts({100, 1000});
         testbed = umockdev_testbed_new();
         ASSERT_TRUE(umockdev_in_mock_environment()) << "run this program under umockdev-wrapper";
@@ -252,6 +252,7 @@ class LibftdiReplay : public ::testing::TestWithParam<Scenario> {
     }
     void TearDown() override {
         ft232_close();
+        ft232_set_driver(nullptr);
         if (testbed) g_object_unref(testbed);
     }
     void replay(const char* sysfs, UsbmonRecording& recording, const char* name) {

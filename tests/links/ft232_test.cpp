@@ -105,7 +105,7 @@ TEST(Ft232, OpenAppliesTheFixedSettingsInOrderAndCloseDoesItOnce) {
     ASSERT_EQ(ft232_open("dongle"), 0);
     const Names open_calls = {"count",        "info 0",      "info 1",     "open 1",
                               "reset",        "baud 230400", "data 8 0 0", "flow 0 0 0",
-                              "timeouts 1 1", "latency 2"};
+                              "timeouts 1 1", "latency 2",   "purge 3"};
     EXPECT_EQ(fake.take_calls(), open_calls);
     ft232_close();
     EXPECT_EQ(fake.take_calls(), (Names{"purge 3", "close 1"}));

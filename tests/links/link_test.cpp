@@ -31,11 +31,11 @@ struct DispatchCase {
 
 TEST_F(Link, NamesPickTheirLinkAndFailedOpensKeepTheKindUntilClose) {
     const DispatchCase cases[] = {
-        {"dongle", LinkKind::dongle},      {"dongle2", LinkKind::dongle},
-        {"dongleX", LinkKind::dongle},     {"Dongle", LinkKind::serial},
-        {"dongl", LinkKind::serial},       {"/dev/no-such-tty", LinkKind::serial},
-        {"no-such-tty", LinkKind::serial}, {"", LinkKind::serial},
-        {" dongle", LinkKind::serial},
+        {"dongle", LinkKind::kDongle},      {"dongle2", LinkKind::kDongle},
+        {"dongleX", LinkKind::kDongle},     {"Dongle", LinkKind::kSerial},
+        {"dongl", LinkKind::kSerial},       {"/dev/no-such-tty", LinkKind::kSerial},
+        {"no-such-tty", LinkKind::kSerial}, {"", LinkKind::kSerial},
+        {" dongle", LinkKind::kSerial},
     };
     for (const DispatchCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -43,18 +43,18 @@ TEST_F(Link, NamesPickTheirLinkAndFailedOpensKeepTheKindUntilClose) {
         EXPECT_EQ(link_kind(), c.kind);
         EXPECT_FALSE(link_isopen());
         link_close();
-        EXPECT_EQ(link_kind(), LinkKind::none);
+        EXPECT_EQ(link_kind(), LinkKind::kNone);
     }
 }
 
 TEST_F(Link, NothingOpenReadsAndWritesNothing) {
     unsigned char buffer[64];
-    EXPECT_EQ(link_kind(), LinkKind::none);
+    EXPECT_EQ(link_kind(), LinkKind::kNone);
     EXPECT_FALSE(link_isopen());
     EXPECT_EQ(link_read(buffer, 64), 0);
     EXPECT_EQ(link_write(buffer, 3), 0);
     link_close();
-    EXPECT_EQ(link_kind(), LinkKind::none);
+    EXPECT_EQ(link_kind(), LinkKind::kNone);
 }
 
 TEST_F(Link, DongleRunsAtItsOwnRateAndCarriesBytesBothWays) {
@@ -79,7 +79,7 @@ TEST_F(Link, SerialPortCarriesBytesAndReopeningClosesTheOldLink) {
     PtyPair first;
     PtyPair second;
     ASSERT_EQ(link_open(first.device().c_str(), 115200), 0);
-    EXPECT_EQ(link_kind(), LinkKind::serial);
+    EXPECT_EQ(link_kind(), LinkKind::kSerial);
     first.Write("ab");
     std::string got;
     unsigned char buffer[64];
@@ -130,10 +130,10 @@ TEST_F(Link, ReadsOnOneThreadWhileAnotherOpensAndCloses) {
     while (std::chrono::steady_clock::now() < end) {
         const bool dongle = cycles % 2 == 1;
         if (link_open(dongle ? "dongle" : pty.device().c_str(), 115200) != 0) ++failed_opens;
-        EXPECT_EQ(link_kind(), dongle ? LinkKind::dongle : LinkKind::serial);
+        EXPECT_EQ(link_kind(), dongle ? LinkKind::kDongle : LinkKind::kSerial);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         link_close();
-        EXPECT_EQ(link_kind(), LinkKind::none);
+        EXPECT_EQ(link_kind(), LinkKind::kNone);
         ++cycles;
     }
     stop = true;

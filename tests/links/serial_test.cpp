@@ -224,19 +224,36 @@ class WorkingDirectory {
     std::filesystem::path previous_;
 };
 
-TEST(Serial, NameWithoutSlashIsRetriedUnderDev) {
+TEST(Serial, ABareNameIsADeviceInDevAndANameWithASlashIsUsedAsGiven) {
     TempDir dir;
     WorkingDirectory inside(dir.path());
-    EXPECT_EQ(serial_open("null", 9600), 0) << "/dev/null";
-    serial_close();
     dir.write("null", "local");
-    ASSERT_EQ(serial_open("null", 9600), 0);
-    EXPECT_EQ(read_for(5), "local") << "the name as given comes first";
+    dir.write("capture", "bytes");
+    const struct {
+        const char* name;
+        int opens;  // 1: opens, 0: fails
+        const char* path;
+    } cases[] = {
+        {"null", 1, "/dev/null"},  // never the file of that name in the current folder
+        {"./null", 1, "./null"},
+        {"capture", 0, "/dev/capture"},
+        {"./capture", 1, "./capture"},
+        {"sub/null", 0, "sub/null"},
+        {"", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(serial_device_path(c.name), c.path);
+        EXPECT_EQ(serial_open(c.name, 9600) == 0, c.opens == 1);
+        EXPECT_EQ(serial_isopen(), c.opens == 1);
+        if (c.opens == 0) {
+            EXPECT_EQ(serial_failure().error, LinkError::kNotFound);
+        }
+        serial_close();
+    }
+    ASSERT_EQ(serial_open("./null", 9600), 0);
+    EXPECT_EQ(read_for(5), "local");
     serial_close();
-    EXPECT_NE(serial_open("no-such-port-here", 9600), 0);
-    EXPECT_NE(serial_open("sub/null", 9600), 0) << "a name with / is not retried";
-    EXPECT_NE(serial_open("", 9600), 0);
-    EXPECT_FALSE(serial_isopen());
 }
 
 }  // namespace

@@ -53,6 +53,11 @@ ChildProcess::~ChildProcess() {
     if (errFd_ >= 0) close(errFd_);
 }
 
+void ChildProcess::CloseStdout() {
+    if (outFd_ >= 0) close(outFd_);
+    outFd_ = -1;
+}
+
 void ChildProcess::Collect(int timeoutMs) {
     pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
     if (poll(fds, 2, timeoutMs) <= 0) return;

@@ -39,6 +39,10 @@ class ChildProcess {
     // far and forgets it: for a program whose output is too large to keep.
     std::string TakeOut(std::chrono::milliseconds timeout);
 
+    // Closes the reading end of the child's standard output, as a pager or `head` that has
+    // had enough does: the child's next write fails with EPIPE.
+    void CloseStdout();
+
     const std::string& out() const { return out_; }
     const std::string& err() const { return err_; }
 

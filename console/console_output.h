@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+// The console viewer's standard output: text gathered in large blocks and written with one
+// system call per block, so a fast trace costs few writes. A closed reader (a pipe whose
+// reader ended, as `| head` does) or another write failure ends the output for good; the
+// caller then ends the program.
+//
+// Threads: the main thread only.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class ConsoleOutput {
+  public:
+    explicit ConsoleOutput(int fd, size_t block = 256 * 1024) : fd_(fd), block_(block) {}
+
+    // Appends text; writes the gathered block once it is large. False once the output failed.
+    bool Append(const std::string& text);
+    // Writes everything gathered. False once the output failed.
+    bool Flush();
+
+    bool Failed() const { return failed_; }
+
+    // Called while a write waits (a slow terminal or pipe) when a signal arrives; true makes
+    // the write give up (the program is ending).
+    bool (*interrupted)() = nullptr;
+
+  private:
+    int fd_;
+    size_t block_;
+    std::string pending_;
+    bool failed_ = false;
+};

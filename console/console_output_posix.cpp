@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/console_output.h"
+
+bool ConsoleOutput::Append(const std::string& text) {
+    if (failed_) return false;
+    pending_ += text;
+    return pending_.size() < block_ || Flush();
+}
+
+bool ConsoleOutput::Flush() {
+    size_t done = 0;
+    while (!failed_ && done < pending_.size()) {
+        const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            if (interrupted != nullptr && interrupted()) break;
+        } else {
+            failed_ = true;  // EPIPE above all: nobody reads our output any more
+        }
+    }
+    pending_.erase(0, done);
+    return !failed_;
+}
