@@ -96,7 +96,7 @@ void classify(const fs::path& device, const std::string& sysname, Listed& entry)
     }
     if (!entry.tty.empty()) {
         entry.kind = DeviceKind::kKernel;
-    } else if (fs::exists(first / "driver", error)) {
+    } else if (fs::is_symlink(first / "driver", error)) {
         entry.kind = DeviceKind::kHeld;
     } else {
         entry.kind = DeviceKind::kUsb;
