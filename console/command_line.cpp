@@ -23,8 +23,9 @@ CommandLineRequest parse_command_line(int argc, char** argv, CommandLine& out) {
     optind = 1;
     // "+": options end at the first positional argument, so a baud of "-1" stays a baud.
     for (int option; (option = getopt_long(argc, argv, "+h", kOptions, nullptr)) != -1;) {
-        if (option == 'h') return CommandLineRequest::kHelp;
-        if (option == 'V') return CommandLineRequest::kVersion;
+        // --help and --version stand alone; with anything else they are a wrong command line.
+        if (option == 'h' && argc == 2) return CommandLineRequest::kHelp;
+        if (option == 'V' && argc == 2) return CommandLineRequest::kVersion;
         if (option != 'R') return CommandLineRequest::kUsage;
         out.reconnect = false;
     }
