@@ -3,34 +3,9 @@
 
 #include <cstdint>
 
-namespace {
+#include "core/utf8.h"
 
-// The length of the well-formed UTF-8 sequence at text[at] (2 to 4), or 0 when there is none:
-// no overlong forms, no surrogates, nothing above U+10FFFF.
-size_t utf8_sequence(std::string_view text, size_t at) {
-    const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[at + i]); };
-    const uint8_t lead = byte(0);
-    size_t length;
-    uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length) return 0;
-    if (byte(1) < low || byte(1) > high) return 0;
-    for (size_t i = 2; i < length; ++i)
-        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-    return length;
-}
+namespace {
 
 void append_escape(uint8_t byte, std::string& out) {
     static const char kHex[] = "0123456789abcdef";
@@ -51,7 +26,7 @@ void append_json_string(std::string_view bytes, std::string& out) {
             continue;
         }
         if (byte >= 0x80) {
-            if (const size_t length = utf8_sequence(bytes, i)) {
+            if (const size_t length = utf8_decode(bytes, i).size) {
                 i += length;
                 continue;
             }

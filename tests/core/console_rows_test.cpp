@@ -11,6 +11,7 @@
 #include "core/decoder.h"
 #include "core/json_text.h"
 #include "core/jsonl_sink.h"
+#include "core/level_marks.h"
 #include "core/msglist.h"
 #include "core/wall_time.h"
 #include "sim/trace_generator.h"
@@ -154,8 +155,7 @@ std::string text_from_rows(const std::vector<ConsoleRow>& rows) {
             char time[32];
             std::snprintf(time, sizeof time, "%3u.%03u: ", row.time / 1000, row.time % 1000);
             out += time;
-            for (int32_t i = 0; i < row.level; ++i)
-                out += " - ";
+            append_level_marks(out, row.level, " - ");
         }
         out += row.text;
     }
