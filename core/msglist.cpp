@@ -110,9 +110,14 @@ int msgread(MessageTable& table, const char* filename, const msgreport& report) 
         report_if(report, "Failed to open the input file", filename);
         return -1;
     }
+    const int added = msgread_stream(table, file, report);
+    std::fclose(file);
+    return added;
+}
+
+int msgread_stream(MessageTable& table, std::FILE* file, const msgreport& report) {
     char* line = static_cast<char*>(std::malloc(kLineBuffer));
     if (line == nullptr) {
-        std::fclose(file);
         report_if(report, "Insufficient memory", nullptr);
         return -1;
     }
@@ -156,7 +161,6 @@ int msgread(MessageTable& table, const char* filename, const msgreport& report) 
         if (table.byNumber_ != nullptr) table.byNumber_[id] = text;
         ++added;
     }
-    std::fclose(file);
     std::free(line);
     return added;
 }

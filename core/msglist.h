@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -42,7 +43,7 @@ class MessageTable {
     const msgdef* First() const { return first_; }
 
   private:
-    friend int msgread(MessageTable&, const char*, const msgreport&);
+    friend int msgread_stream(MessageTable&, std::FILE*, const msgreport&);
     friend const char* msgfind(const MessageTable&, uint16_t);
     friend void msgfree(MessageTable&);
 
@@ -60,6 +61,11 @@ class MessageTable {
 // that differs other than in ASCII letter case reports "Redeclaration of message" with the number
 // in decimal; the existing entry always stays.
 int msgread(MessageTable& table, const char* filename, const msgreport& report = {});
+
+// Reads the definitions of a stream that is already open, as msgread reads a file's (the caller
+// closes it): for definitions held in memory (fmemopen). Returns the number of entries added, or
+// -1 without memory for the line buffer ("Insufficient memory").
+int msgread_stream(MessageTable& table, std::FILE* file, const msgreport& report = {});
 
 // The text for a number, or null. The text belongs to the table and lives until msgfree.
 const char* msgfind(const MessageTable& table, uint16_t id);
