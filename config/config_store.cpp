@@ -114,6 +114,7 @@ void LoadConfig(const ConfigFile& file, ConfigRecord& record, wxPoint* position,
         SetFilter(filter, ticked, expression, colour);
     }
     record.fltExclusive = file.GetBool(section, "fltExclusive", false);
+    record.AutoReconnect = file.GetBool(section, "AutoReconnect", true);
 }
 
 void SaveConfig(ConfigFile& file, ConfigRecord& record, const wxPoint* position, const wxSize* size,
@@ -122,7 +123,7 @@ void SaveConfig(ConfigFile& file, ConfigRecord& record, const wxPoint* position,
         file.PutString(kSettings, "Frame",
                        wxString::Format("%d %d %d %d", position->x, position->y, size->x, size->y));
     if (!name.empty()) record.configName = name;
-    file.PutString(kSettings, "Project", record.configName);
+    SetActiveConfig(file, record.configName);
 
     const wxString section = section_of(record.configName);
     file.PutString(section, "Port", record.Port);
@@ -144,6 +145,11 @@ void SaveConfig(ConfigFile& file, ConfigRecord& record, const wxPoint* position,
                                             filter.colour.Green(), filter.colour.Blue()));
     }
     file.PutBool(section, "fltExclusive", record.fltExclusive);
+    file.PutBool(section, "AutoReconnect", record.AutoReconnect);
+}
+
+void SetActiveConfig(ConfigFile& file, const wxString& name) {
+    file.PutString(kSettings, "Project", name);
 }
 
 wxArrayString ListConfigs(const ConfigFile& file) {

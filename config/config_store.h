@@ -44,6 +44,7 @@ struct ConfigRecord {
     long fmtReal64 = 0;
     std::array<FilterEntry, kFilterCount> filters;  // filters 1 to 5
     bool fltExclusive = false;
+    bool AutoReconnect = true;  // reopen a lost port by its name until it opens again
 };
 
 // Stores expression and colour in the entry and compiles a non-empty expression. The entry is
@@ -70,6 +71,9 @@ void LoadConfig(const ConfigFile& file, ConfigRecord& record, wxPoint* position,
 // are given. Values already stored cost no rewrite.
 void SaveConfig(ConfigFile& file, ConfigRecord& record, const wxPoint* position, const wxSize* size,
                 const wxString& name);
+
+// Records name as the active configuration (Project) and writes nothing else.
+void SetActiveConfig(ConfigFile& file, const wxString& name);
 
 // Names of the stored configurations in file order: sections whose names begin with exactly
 // "p.", up to the first section with an empty name.

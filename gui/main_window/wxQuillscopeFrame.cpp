@@ -41,15 +41,17 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
     };
 
     // 80 pixels, or more where the theme's font and size grip need it for "auto scroll".
-    scrollFieldWidth =
-        std::max(80, statusBar->GetTextExtent("auto scroll").x + 2 * statusBar->GetCharHeight());
-    SetStatusFields(wxString());
-    statusBar->SetStatusText("auto scroll", 1);
+    scrollFieldWidth = std::max(80, StatusTextWidth("auto scroll"));
+    // The time-line's bands need height to be told apart; the bar's own height follows the font.
+    statusBar->SetMinHeight(kTimeLineMinHeight + 2);
+    UpdateStatusFields();
+    statusBar->SetStatusText("auto scroll", kScrollField);
+    statusBar->Bind(wxEVT_MOTION, &wxQuillscopeAppFrame::OnStatusBarMotion, this);
     listView.SetLimitNotice([this](int32_t listed, long shown) { ShowListLimit(listed, shown); });
     autoScroll = true;
 
     wxRect field;
-    statusBar->GetFieldRect(0, field);
+    statusBar->GetFieldRect(kTimeLineField, field);
     timeLine = new wxPanel(statusBar, wxID_ANY, wxPoint(field.x + 1, field.y + 1),
                            wxSize(field.width - 2, field.height - 2),
                            wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE, "panel");
@@ -137,11 +139,17 @@ void wxQuillscopeAppFrame::OpenConfiguredLink() {
 
 bool wxQuillscopeAppFrame::ShowLinkState() {
     if (link_isopen()) {
-        SetStatusText(wxString::Format("Listening at %s : %d", config.Port, config.Baud), 0);
+        ShowLinkStatus(wxString::Format("Listening at %s : %d", config.Port, config.Baud));
         return true;
     }
-    SetStatusText("Failed to open port " + config.Port, 0);
+    ShowLinkStatus("Failed to open port " + config.Port);
     return false;
+}
+
+void wxQuillscopeAppFrame::ShowLinkStatus(const wxString& text, const wxString& reason) {
+    linkReason = reason;
+    statusBar->SetStatusText(text, kLinkField);
+    UpdateStatusFields();
 }
 
 bool wxQuillscopeAppFrame::ReopenLink() {
@@ -160,6 +168,7 @@ void wxQuillscopeAppFrame::OnPause(wxCommandEvent&) {
         link_close();
         if (receiver != nullptr) receiver->PauseClock();
         ShowPauseImage(true);
+        ShowLinkStatus("Paused");
     } else {
         OpenConfiguredLink();
         // Whether or not the port opened: time goes on from where it stood at the pause.
@@ -209,43 +218,64 @@ void wxQuillscopeAppFrame::OnSize(wxSizeEvent& event) {
     // The sizer would lay the list out after this handler; the column needs the new width now.
     Layout();
     traceList->SetColumnWidth(kMessageColumn, traceList->GetClientSize().x - 128);
-    if (listLimitText.empty()) {
-        PlaceTimeLine();
-    } else {
-        SetStatusFields(listLimitText);  // its width depends on the window's
-    }
+    UpdateStatusFields();  // the widths depend on the window's
 }
 
 void wxQuillscopeAppFrame::PlaceTimeLine() {
     if (timeLine == nullptr) return;
     wxRect field;
-    if (!statusBar->GetFieldRect(0, field)) return;
+    if (!statusBar->GetFieldRect(kTimeLineField, field)) return;
     timeLine->SetSize(std::max(field.width - 2, 1), std::max(field.height - 2, 1));
 }
 
 void wxQuillscopeAppFrame::ShowListLimit(int32_t listed, long shown) {
     const wxString text = wxString::FromUTF8(ListLimitText(listed, shown));
     if (text == listLimitText) return;
-    SetStatusFields(text);
+    listLimitText = text;
+    UpdateStatusFields();
 }
 
-void wxQuillscopeAppFrame::SetStatusFields(const wxString& limitText) {
-    listLimitText = limitText;
-    if (limitText.empty()) {
-        const int widths[] = {-1, scrollFieldWidth};
-        statusBar->SetFieldsCount(2, widths);
-    } else {
-        // The whole text where the window is wide enough; a third of the bar stays for the
-        // time-line in any case (the bar shows a text it cuts as its tool tip). The bar spans
-        // the window, whose width is already the new one when the bar's is not yet.
-        const int barWidth = GetClientSize().x;
-        const int wanted = statusBar->GetTextExtent(limitText).x + 2 * statusBar->GetCharHeight();
-        const int room = std::max(0, barWidth - scrollFieldWidth - barWidth / 3);
-        const int widths[] = {-1, scrollFieldWidth, std::min(wanted, room)};
-        statusBar->SetFieldsCount(3, widths);
-        statusBar->SetStatusText(limitText, 2);
+int wxQuillscopeAppFrame::StatusTextWidth(const wxString& text) const {
+    return text.empty() ? 0 : statusBar->GetTextExtent(text).x + 2 * statusBar->GetCharHeight();
+}
+
+void wxQuillscopeAppFrame::UpdateStatusFields() {
+    StatusTexts texts;
+    // The toolkit's grip is as wide as the bar is high, less two pixels; the fields share the
+    // rest of the bar. The bar spans the window, whose width is already the new one when the
+    // bar's is not yet.
+    texts.gripWidth = statusBar->GetClientSize().y - 2;
+    texts.barWidth = GetClientSize().x - texts.gripWidth;
+    texts.linkWanted = StatusTextWidth(statusBar->GetStatusText(kLinkField));
+    texts.scrollWidth = scrollFieldWidth;
+    texts.noteWanted = StatusTextWidth(listLimitText);
+    const std::vector<int> widths = StatusFieldWidths(texts);
+    if (statusBar->GetFieldsCount() != static_cast<int>(widths.size()) ||
+        !std::equal(widths.begin(), widths.end(), currentFieldWidths.begin(),
+                    currentFieldWidths.end())) {
+        statusBar->SetFieldsCount(static_cast<int>(widths.size()), widths.data());
+        currentFieldWidths = widths;
     }
+    if (!listLimitText.empty()) statusBar->SetStatusText(listLimitText, kNoteField);
     PlaceTimeLine();
+}
+
+void wxQuillscopeAppFrame::OnStatusBarMotion(wxMouseEvent& event) {
+    event.Skip();
+    // One tool tip for the bar: the reason of the link state over its field, a text the bar
+    // cuts over the others.
+    wxString tip;
+    for (int field = kLinkField; field < statusBar->GetFieldsCount(); ++field) {
+        wxRect rect;
+        if (!statusBar->GetFieldRect(field, rect) || !rect.Contains(event.GetPosition())) continue;
+        const wxString text = statusBar->GetStatusText(field);
+        if (field == kLinkField && !linkReason.empty()) {
+            tip = linkReason;
+        } else if (statusBar->GetTextExtent(text).x > rect.width) {
+            tip = text;
+        }
+    }
+    if (tip != statusBar->GetToolTipText()) statusBar->SetToolTip(tip);
 }
 
 void wxQuillscopeAppFrame::OnListItemSelected(wxListEvent& event) {
@@ -269,7 +299,7 @@ void wxQuillscopeAppFrame::OnListRightDown(wxMouseEvent& event) {
 
 void wxQuillscopeAppFrame::OnToggleScroll(wxCommandEvent&) {
     autoScroll = !autoScroll;
-    SetStatusText(autoScroll ? "auto scroll" : "no scroll", 1);
+    statusBar->SetStatusText(autoScroll ? "auto scroll" : "no scroll", kScrollField);
 }
 
 void wxQuillscopeAppFrame::OnTimeOrigin(wxCommandEvent&) {

@@ -27,6 +27,7 @@
 #include "gui/main_window/app_frame_base.h"
 #include "gui/model/decoding_pump.h"
 #include "gui/model/row_store.h"
+#include "gui/model/status_fields.h"
 #include "gui/model/time_line.h"
 #include "gui/widgets/virtual_list_ctrl.h"
 
@@ -35,6 +36,8 @@ class wxMenu;
 
 constexpr int kDecodeTimerId = 2000;
 constexpr int kDecodeTimerPeriodMs = 50;
+// The time-line panel's least height, so that its six bands can be told apart.
+constexpr int kTimeLineMinHeight = 24;
 
 class wxQuillscopeAppFrame : public AppFrame {
   public:
@@ -52,7 +55,7 @@ class wxQuillscopeAppFrame : public AppFrame {
     // message box only with reportOpenFailure (a file named on the command line: the Load
     // command passes over it without a word); a read error is always reported.
     void LoadTraceFile(const std::string& path, bool reportOpenFailure);
-    // Opens the configured link and shows the outcome in status field 0; true when it opened.
+    // Opens the configured link and shows the outcome in the link field; true when it opened.
     // The caller has closed the link before.
     bool ReopenLink();
 
@@ -71,8 +74,10 @@ class wxQuillscopeAppFrame : public AppFrame {
     bool IsAbsoluteTime() const { return absoluteTime; }
     SerialTask* Receiver() const { return receiver; }
     VirtualListCtrl& TraceList() const { return *traceList; }
-    // What status field 2 says about the list's limit; empty when the list shows every row.
+    // What the note field says about the list's limit; empty when the list shows every row.
     const wxString& ListLimitNotice() const { return listLimitText; }
+    // Why the link is in its state (the link field's tool tip); empty when there is no reason.
+    const wxString& LinkReason() const { return linkReason; }
     wxPanel& TimeLine() const { return *timeLine; }
     const wxTimer& DecodeTimer() const { return *decodeTimer; }
     const TimeLineMarks& Marks() const { return marks; }
@@ -104,16 +109,23 @@ class wxQuillscopeAppFrame : public AppFrame {
 
     // Link and reception (wxQuillscopeFrame.cpp).
     void OpenConfiguredLink();
+    // Shows the outcome of an open in the link field; true when the link is open.
     bool ShowLinkState();
+    void ShowLinkStatus(const wxString& text, const wxString& reason = wxString());
+    wxString linkReason;
     void ShowPauseImage(bool resume);
     bool paused = false;
     SerialTask* receiver = nullptr;  // detached thread: destroyed by the toolkit after Stop
 
     // Row store and list (wxQuillscopeFrame.cpp).
     void PlaceTimeLine();
-    // Status field 2, there only while the list shows fewer items than there are listed rows.
+    // The note field, there only while the list shows fewer items than there are listed rows.
     void ShowListLimit(int32_t listed, long shown);
-    void SetStatusFields(const wxString& limitText);
+    // Gives the status fields their widths from the texts they show and the window's width.
+    void UpdateStatusFields();
+    int StatusTextWidth(const wxString& text) const;  // with the field's padding; 0 for none
+    void OnStatusBarMotion(wxMouseEvent& event);
+    std::vector<int> currentFieldWidths;
     int scrollFieldWidth = 80;
     wxString listLimitText;
     void OnToggleScroll(wxCommandEvent& event);

@@ -76,13 +76,27 @@ void ComputeTimeLine(const TimeLineMarks& marks, const RowStore& rows, const Tim
         if (rows.HasTime(bottomRow))
             x2 = PixelOf(SlotOf(rows.rowTime[static_cast<size_t>(bottomRow)]), scale);
     }
-    if (x1 >= x2) {
-        x1 = x1 > 0 ? x1 - 1 : 0;
-        x2 = x1 + 2;
+    const int64_t w = frame.width;
+    // A box whose grey inside (the outline is black) is narrower than kBoxLeastInside is hard
+    // to find on the strip: it is widened around the displayed rows, and kept on the strip
+    // when they lie on it. Rows out of time order (a trace file) count from the top one.
+    if (x2 - x1 < kBoxLeastInside + 1) {
+        const int64_t centre = x1 >= x2 ? x1 : (x1 + x2) / 2;
+        x1 = centre - (kBoxLeastInside + 1) / 2;
+        x2 = x1 + kBoxLeastInside + 1;
+        if (centre >= 0 && centre <= w) {
+            const int64_t right = std::max<int64_t>(w, kBoxLeastInside);
+            if (x1 < -1) {
+                x2 += -1 - x1;
+                x1 = -1;
+            } else if (x2 > right) {
+                x1 -= x2 - right;
+                x2 = right;
+            }
+        }
     }
     // Clipping one pixel beyond the panel keeps the outline off the strip exactly where the
     // full rectangle would have it.
-    const int64_t w = frame.width;
     picture.boxShown = x2 >= 0 && x1 <= w;
     picture.boxLeft = static_cast<int>(std::clamp<int64_t>(x1, -1, w + 1));
     picture.boxRight = static_cast<int>(std::clamp<int64_t>(x2, -1, w + 1));

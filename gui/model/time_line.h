@@ -81,6 +81,9 @@ struct TimeLineFrame {
     int32_t itemsPerPage = 0;  // the list's number of items per page
 };
 
+// The least width of the box's grey inside, in pixels.
+inline constexpr int kBoxLeastInside = 3;
+
 // One paint. The box comes first, then the marks of class 5 down to class 0, each class in its
 // pen's colour: a line from (x, bandTop) to (x, bandBottom), the end point left out, for every
 // x of the class. Bands overlap by one pixel row, which the higher band's marks take.
@@ -92,8 +95,9 @@ struct TimeLinePicture {
     bool empty = true;
     double scale = 0;  // pixels per slot
     // The box of the displayed part: rectangle at (boxLeft, 0), width boxRight - boxLeft + 1,
-    // height the panel's, outlined in black and filled with (64, 64, 64). Its edges are
-    // clipped to one pixel beyond the panel; boxShown is false when it lies wholly outside.
+    // height the panel's, outlined in black and filled with (64, 64, 64). Its grey inside is
+    // at least kBoxLeastInside pixels wide where the displayed rows lie on the strip. Its edges
+    // are clipped to one pixel beyond the panel; boxShown is false when it lies wholly outside.
     bool boxShown = false;
     int boxLeft = 0;
     int boxRight = 0;

@@ -68,6 +68,7 @@ TEST_F(Store, FirstStartWithoutAFile) {
     EXPECT_EQ(record.fmtReal32, 0);
     EXPECT_EQ(record.fmtReal64, 0);
     EXPECT_FALSE(record.fltExclusive);
+    EXPECT_TRUE(record.AutoReconnect);
     for (int i = 0; i < kFilterCount; ++i) {
         SCOPED_TRACE(i);
         EXPECT_FALSE(record.filters[i].enabled);
@@ -147,6 +148,7 @@ ConfigRecord sample_record() {
     SetFilter(r.filters[3], true, "x", wxColour());  // no colour: the key is not written
     SetFilter(r.filters[4], true, "time ?out", wxColour(1, 2, 3));
     r.fltExclusive = true;
+    r.AutoReconnect = false;
     return r;
 }
 
@@ -189,6 +191,7 @@ TEST_F(Store, SaveThenLoadRoundTripsEveryField) {
     EXPECT_EQ(record.fmtReal32, saved.fmtReal32);
     EXPECT_EQ(record.fmtReal64, saved.fmtReal64);
     EXPECT_EQ(record.fltExclusive, saved.fltExclusive);
+    EXPECT_EQ(record.AutoReconnect, saved.AutoReconnect);
     for (int i = 0; i < kFilterCount; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(record.filters[i].enabled, saved.filters[i].enabled);

@@ -139,7 +139,7 @@ TEST_F(PortFaults, ADeviceThatGoesAwayLosesNoRowCostsNoProcessorTimeAndANewPortT
     EXPECT_FALSE(link_isopen()) << "a paused viewer stays off the port";
     Command(kPauseTool);
     ASSERT_FALSE(frame->IsPaused());
-    EXPECT_EQ(Status(0), "Listening at dongle : 115200");
+    EXPECT_EQ(Status(kLinkField), "Listening at dongle : 115200");
     ASSERT_TRUE(WaitFor([&] { return ItemCount() == 4; })) << ItemCount();
     EXPECT_EQ(ItemText(3), "From the dongle 9");
     for (long item = 0; item < 3; ++item)
@@ -332,7 +332,7 @@ TEST_F(Faults, ATraceLongerThanTheListCanShowIsKeptWholeAndTheStatusBarSaysSo) {
     // The control's own limit lies at 93 million rows: a small one in its place.
     frame->TraceList().SetItemLimit(20);
     frame->SetSize(1000, 400);
-    EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 2);
+    EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 3);
     for (int i = 0; i < 50; ++i)
         pty.Write(trace([] {
             qt_msg(0x0102);
@@ -344,11 +344,11 @@ TEST_F(Faults, ATraceLongerThanTheListCanShowIsKeptWholeAndTheStatusBarSaysSo) {
     EXPECT_EQ(ItemCount(), 20);
     const wxString notice = "Showing the first 20 of 50 rows (all are kept)";
     EXPECT_EQ(frame->ListLimitNotice(), notice);
-    ASSERT_EQ(frame->GetStatusBar()->GetFieldsCount(), 3);
-    EXPECT_EQ(Status(2), notice);
-    EXPECT_EQ(Status(1), "auto scroll");
+    ASSERT_EQ(frame->GetStatusBar()->GetFieldsCount(), 4);
+    EXPECT_EQ(Status(kNoteField), notice);
+    EXPECT_EQ(Status(kScrollField), "auto scroll");
     wxRect field;
-    ASSERT_TRUE(frame->GetStatusBar()->GetFieldRect(2, field));
+    ASSERT_TRUE(frame->GetStatusBar()->GetFieldRect(kNoteField, field));
     EXPECT_GE(field.width, frame->GetStatusBar()->GetTextExtent(notice).x) << "the text fits";
 
     // The list still works on what it shows: the last item scrolled to, found and selected.
@@ -369,7 +369,7 @@ TEST_F(Faults, ATraceLongerThanTheListCanShowIsKeptWholeAndTheStatusBarSaysSo) {
     // In a narrow window the time-line keeps about a third of the bar.
     frame->SetSize(440, 300);
     Settle();
-    ASSERT_TRUE(frame->GetStatusBar()->GetFieldRect(0, field));
+    ASSERT_TRUE(frame->GetStatusBar()->GetFieldRect(kTimeLineField, field));
     EXPECT_GE(field.width, frame->GetStatusBar()->GetClientSize().x / 4);
     EXPECT_EQ(frame->TimeLine().GetSize().x, field.width - 2);
 
@@ -377,11 +377,11 @@ TEST_F(Faults, ATraceLongerThanTheListCanShowIsKeptWholeAndTheStatusBarSaysSo) {
     frame->TraceList().SetItemLimit(30);
     pty.Write(trace([] { qt_msg(0x0201); }));
     ASSERT_TRUE(WaitFor([&] { return ItemCount() == 30; }));
-    EXPECT_EQ(Status(2), "Showing the first 30 of 51 rows (all are kept)");
+    EXPECT_EQ(Status(kNoteField), "Showing the first 30 of 51 rows (all are kept)");
     Command(kClearTool);
     EXPECT_EQ(frame->ListLimitNotice(), "");
-    EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 2);
-    EXPECT_EQ(Status(1), "auto scroll");
+    EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 3);
+    EXPECT_EQ(Status(kScrollField), "auto scroll");
 }
 
 TEST_F(Faults, AFullDiskWhenTheViewerClosesLeavesTheSettingsFileWhole) {

@@ -34,8 +34,8 @@ class WindowFixture : public ::testing::Test {
     wxQuillscopeAppFrame& StartWindow();
     // What a tool click, a key binding or a menu item sends.
     void Command(int id);
-    // The status bar's text in field.
-    wxString Status(int field = 0) const;
+    // The status bar's text in field; by default the link state.
+    wxString Status(int field = kLinkField) const;
     // Which picture the Pause/Resume tool shows.
     bool ShowsPauseImage() const;
     bool ShowsResumeImage() const;

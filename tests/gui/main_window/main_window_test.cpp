@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <time.h>
 #include <wx/menu.h>
+#include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
@@ -74,8 +75,8 @@ TEST_F(MainWindow, FirstStartUsesTheDefaultsAndExitWritesGeometryAndConfiguratio
     EXPECT_NE(wxWindow::FindWindowByName("toolbar", &window), nullptr);
     EXPECT_NE(wxWindow::FindWindowByName("listCtrl", &window), nullptr);
     EXPECT_NE(wxWindow::FindWindowByName("status_line", &window), nullptr);
-    EXPECT_EQ(Status(0), "Failed to open port ");  // no port configured
-    EXPECT_EQ(Status(1), "auto scroll");
+    EXPECT_EQ(Status(kLinkField), "Failed to open port ");  // no port configured
+    EXPECT_EQ(Status(kScrollField), "auto scroll");
     EXPECT_EQ(window.TraceList().GetItemCount(), 0);
     const wxPoint position = window.GetPosition();
 
@@ -114,13 +115,13 @@ TEST_F(MainWindow, AStoredSizeBelowTheMinimumGivesTheMinimum) {
 TEST_F(MainWindow, APortThatCannotBeOpenedPausesAndTheToolTriesAgain) {
     ConfigurePort("/dev/no-such-tty");
     Start();
-    EXPECT_EQ(Status(0), "Failed to open port /dev/no-such-tty");
+    EXPECT_EQ(Status(kLinkField), "Failed to open port /dev/no-such-tty");
     EXPECT_TRUE(frame->IsPaused());
     EXPECT_TRUE(ShowsResumeImage());
     EXPECT_FALSE(link_isopen());
 
     Command(kPauseTool);  // resume: fails again
-    EXPECT_EQ(Status(0), "Failed to open port /dev/no-such-tty");
+    EXPECT_EQ(Status(kLinkField), "Failed to open port /dev/no-such-tty");
     EXPECT_TRUE(frame->IsPaused());
     EXPECT_TRUE(ShowsResumeImage());
     EXPECT_FALSE(frame->TimeLine().IsShown());
@@ -128,18 +129,18 @@ TEST_F(MainWindow, APortThatCannotBeOpenedPausesAndTheToolTriesAgain) {
     PtyPair pty;
     Config().Port = pty.device();
     Command(kPauseTool);  // resume: opens now
-    EXPECT_EQ(Status(0), "Listening at " + pty.device() + " : 115200");
+    EXPECT_EQ(Status(kLinkField), "Listening at " + pty.device() + " : 115200");
     EXPECT_FALSE(frame->IsPaused());
     EXPECT_TRUE(ShowsPauseImage());
     EXPECT_TRUE(link_isopen());
 }
 
-TEST_F(MainWindow, PauseClosesTheLinkStopsTheClockAndKeepsTheStatusText) {
+TEST_F(MainWindow, PauseClosesTheLinkStopsTheClockAndSaysSo) {
     PtyPair pty;
     ConfigurePort(pty.device());
     Start();
     const wxString listening = "Listening at " + pty.device() + " : 115200";
-    EXPECT_EQ(Status(0), listening);
+    EXPECT_EQ(Status(kLinkField), listening);
     EXPECT_FALSE(frame->IsPaused());
     EXPECT_TRUE(ShowsPauseImage());
     EXPECT_TRUE(link_isopen());
@@ -150,7 +151,7 @@ TEST_F(MainWindow, PauseClosesTheLinkStopsTheClockAndKeepsTheStatusText) {
     EXPECT_TRUE(frame->IsPaused());
     EXPECT_FALSE(link_isopen());
     EXPECT_TRUE(ShowsResumeImage());
-    EXPECT_EQ(Status(0), listening);
+    EXPECT_EQ(Status(kLinkField), "Paused");
     const int32_t frozen = receiver->ClockTime();
     WaitFor([] { return false; }, 100ms);
     EXPECT_EQ(receiver->ClockTime(), frozen);
@@ -160,7 +161,7 @@ TEST_F(MainWindow, PauseClosesTheLinkStopsTheClockAndKeepsTheStatusText) {
     EXPECT_FALSE(frame->IsPaused());
     EXPECT_TRUE(link_isopen());
     EXPECT_TRUE(ShowsPauseImage());
-    EXPECT_EQ(Status(0), listening);
+    EXPECT_EQ(Status(kLinkField), listening);
     EXPECT_TRUE(WaitFor([&] { return receiver->ClockTime() > frozen; })) << "running again";
     const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now() - resumedAt)
@@ -213,7 +214,7 @@ TEST_F(MainWindow, ClearEmptiesRowsListAndQueueAndRestartsTheClock) {
         EXPECT_GE(receiver->wallClockBase(), dayBefore);
         EXPECT_LE(receiver->wallClockBase(), dayAfter);
     }
-    EXPECT_EQ(Status(1), "auto scroll");
+    EXPECT_EQ(Status(kScrollField), "auto scroll");
     EXPECT_EQ(frame->IsPaused(), paused);
 }
 
@@ -292,10 +293,10 @@ TEST_F(MainWindow, ScrollLockTogglesAutoScroll) {
     Start();
     Command(kToggleScrollCommand);
     EXPECT_FALSE(frame->IsAutoScroll());
-    EXPECT_EQ(Status(1), "no scroll");
+    EXPECT_EQ(Status(kScrollField), "no scroll");
     Command(kToggleScrollCommand);
     EXPECT_TRUE(frame->IsAutoScroll());
-    EXPECT_EQ(Status(1), "auto scroll");
+    EXPECT_EQ(Status(kScrollField), "auto scroll");
 }
 
 TEST_F(MainWindow, TheAcceleratorTableHoldsExactlyTheElevenBindings) {
@@ -389,9 +390,11 @@ TEST_F(MainWindow, ColumnsStatusFieldsAndTheHiddenTimeLineFollowTheWindow) {
     EXPECT_EQ(list.GetColumnWidth(0), 42);
     EXPECT_EQ(list.GetColumnWidth(2), 70);
     EXPECT_EQ(list.GetToolTipText(), "Right-click for a pop-up menu");
-    EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 2);
-    EXPECT_EQ(frame->GetStatusBar()->GetStatusWidth(0), -1);
-    EXPECT_GE(frame->GetStatusBar()->GetStatusWidth(1), 80);
+    // The time-line, the link state and the scroll state, each in a field of its own.
+    wxStatusBar& bar = *frame->GetStatusBar();
+    EXPECT_EQ(bar.GetFieldsCount(), 3);
+    EXPECT_EQ(bar.GetStatusWidth(kTimeLineField), -1);
+    EXPECT_GE(bar.GetStatusWidth(kScrollField), 80);
 
     wxPanel& timeLine = frame->TimeLine();
     EXPECT_FALSE(timeLine.IsShown());
@@ -400,15 +403,26 @@ TEST_F(MainWindow, ColumnsStatusFieldsAndTheHiddenTimeLineFollowTheWindow) {
     EXPECT_EQ(timeLine.GetBackgroundColour(), *wxBLACK);
     EXPECT_EQ(timeLine.GetToolTipText(), "Trace time-line. Click to scroll to that position.");
 
-    for (const wxSize size : {wxSize(800, 400), wxSize(500, 300)}) {
+    for (const wxSize size : {wxSize(800, 400), wxSize(500, 300), wxSize(440, 225)}) {
         SCOPED_TRACE(size.x);
         frame->SetSize(size);
         EXPECT_TRUE(WaitFor([&] {
             wxRect field;
-            frame->GetStatusBar()->GetFieldRect(0, field);
-            return list.GetColumnWidth(1) == list.GetClientSize().x - 128 &&
+            bar.GetFieldRect(kTimeLineField, field);
+            return bar.GetClientSize().x == frame->GetClientSize().x &&
+                   list.GetColumnWidth(1) == list.GetClientSize().x - 128 &&
                    timeLine.GetRect() == field.Deflate(1);
         }));
+        EXPECT_GE(timeLine.GetSize().y, kTimeLineMinHeight);
+        EXPECT_GE(timeLine.GetSize().x, bar.GetClientSize().x / 4);
+        wxRect link, scroll;
+        ASSERT_TRUE(bar.GetFieldRect(kLinkField, link));
+        ASSERT_TRUE(bar.GetFieldRect(kScrollField, scroll));
+        EXPECT_FALSE(link.Intersects(timeLine.GetRect()));
+        EXPECT_GE(scroll.width - (bar.GetClientSize().y - 2), bar.GetTextExtent("auto scroll").x)
+            << "the text fits beside the size grip";
+        // "Failed to open port " (no port configured) fits even the narrowest window.
+        EXPECT_GE(link.width, bar.GetTextExtent(Status(kLinkField)).x);
     }
 }
 
@@ -564,7 +578,7 @@ class RealKeys : public MainWindow {
 TEST_F(RealKeys, ScrollLockAltLAndAltXReachTheirCommands) {
     Start();
     frame->Raise();
-    ASSERT_TRUE(Press(WXK_SCROLL, wxMOD_NONE, [&] { return Status(1) == "no scroll"; }));
+    ASSERT_TRUE(Press(WXK_SCROLL, wxMOD_NONE, [&] { return Status(kScrollField) == "no scroll"; }));
     AddRows({0, 1, 2});
     ASSERT_TRUE(Press('L', wxMOD_ALT, [&] { return frame->Rows().RowCount() == 0; }));
     ASSERT_TRUE(Press('X', wxMOD_ALT, [&] { return !frame; }));

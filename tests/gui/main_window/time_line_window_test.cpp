@@ -113,7 +113,7 @@ TEST_F(TimeLineWindow, TheBoxFollowsTheListAndReachesTheRightEndAtItsEnd) {
     const int32_t now = StopClockAfter(1000);
     AddSpread(300, now);
     ShowStrip();
-    // At the top the displayed rows fall into the first slot: a box of three pixels.
+    // At the top the displayed rows fall into the first slot: three grey pixels.
     EXPECT_TRUE(Shows(1, BandMiddle(2), 'g'));
     EXPECT_EQ(Pixel(3, BandMiddle(2)), '.');
     EXPECT_EQ(Pixel(Width() - 3, BandMiddle(2)), '.');

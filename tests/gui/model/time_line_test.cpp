@@ -254,17 +254,18 @@ TEST_F(TimeLine, TheBoxSpansTheDisplayedRows) {
     EXPECT_EQ(picture.boxRight, 200);
 }
 
-TEST_F(TimeLine, ADisplayedPartWithinOneSlotGetsAThreePixelBox) {
+TEST_F(TimeLine, ADisplayedPartWithinOneSlotGetsABoxWithThreeGreyPixels) {
     struct Case {
         int32_t firstTime;
         int32_t step;  // between rows
         int left;
     } const cases[] = {
-        {500, 1, 9},  // x1 = 10: one pixel to the left
-        {0, 1, 0},    // x1 = 0 stays
-        {70, 0, 0},   // slot 0, all at one time
-        // Out of time order (a trace file): x1 > x2 takes the same rule.
-        {900, -100, 17},
+        {500, 1, 8},    // x = 10: grey from 9 to 11
+        {0, 1, -1},     // x = 0: kept on the strip, grey from 0 to 2
+        {70, 0, -1},    // slot 0, all at one time
+        {4990, 1, 96},  // x = 98 at the right end: grey from 97 to 99
+        // Out of time order (a trace file): the top row's x = 18 counts.
+        {900, -100, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.firstTime);
@@ -273,7 +274,11 @@ TEST_F(TimeLine, ADisplayedPartWithinOneSlotGetsAThreePixelBox) {
         for (int i = 0; i < 30; ++i)
             Add("row", c.firstTime + i * c.step);
         Paint({100, 24, 5000, 0, 5});  // 2 pixels a slot
-        EXPECT_EQ(Box(), std::make_pair(c.left, 3));
+        EXPECT_EQ(Box(), std::make_pair(c.left, 5));
+        int grey = 0;
+        for (int x = 0; x < 100; ++x)
+            grey += Column(x)[12] == 'g';
+        EXPECT_EQ(grey, 3);
     }
 }
 
