@@ -160,7 +160,8 @@ int main(int argc, char** argv) {
 
     LinkRing ring;
     LinkReaderOptions options;
-    options.reconnect = args.reconnect;
+    const bool reconnect = args.reconnect;
+    options.reconnect = [reconnect] { return reconnect; };
     LinkReader reader(ring, options, reader_clock);
     reader.Start();
 

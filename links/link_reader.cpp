@@ -34,7 +34,7 @@ void link_reader_loop(LinkReaderSink& sink, const LinkReaderOptions& options,
             announced = true;
             counted = false;
         }
-        if (!options.reconnect) {
+        if (options.reconnect && !options.reconnect()) {
             // Nothing more comes from this link; wait for the owner or the stop.
             link_sleep(60 * 60 * 1000);
             continue;

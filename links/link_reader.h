@@ -25,7 +25,9 @@
 #include "links/link_ring.h"
 
 struct LinkReaderOptions {
-    bool reconnect = true;
+    // Asked each time the link is found lost and before each attempt: may change at any time
+    // (the desktop viewer's AutoReconnect setting). Null means always.
+    std::function<bool()> reconnect;
     int retry_ms = 250;
     size_t read_size = 64 * 1024;  // bytes asked for per read
 };

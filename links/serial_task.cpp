@@ -2,9 +2,11 @@
 
 #include <wx/datetime.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "links/link.h"
+#include "links/link_reader.h"
 
 namespace {
 
@@ -49,32 +51,48 @@ void SerialTask::Stop(SerialTask*& task) {
     // It is posted when the thread has ended (or by the destructor when Entry never ran).
     const std::shared_ptr<wxSemaphore> done = ending->destroyed;
     ending->Delete();
+    link_interrupt();  // the loop may be blocked in a read with no time-out
     done->Wait();
 }
+
+// Each read becomes packets of at most 64 bytes sharing the read's stamp.
+class SerialTask::QueueSink : public LinkReaderSink {
+  public:
+    explicit QueueSink(SerialTask& task) : task_(task) {}
+    void Received(const uint8_t* bytes, size_t count) override {
+        const int32_t stamp = task_.ClockTime();
+        // The nodes are made here and only linked in under the lock.
+        std::list<TracePacket> fresh;
+        for (size_t at = 0; at < count; at += kTracePacketSize) {
+            TracePacket& packet = fresh.emplace_back();
+            const size_t n = std::min<size_t>(kTracePacketSize, count - at);
+            std::memcpy(packet.data, bytes + at, n);
+            packet.length = static_cast<int32_t>(n);
+            packet.stamp = stamp;
+        }
+        wxCriticalSectionLocker lock(task_.queueLock);
+        task_.packetsQueued += fresh.size();
+        task_.TextQueue.splice(task_.TextQueue.end(), fresh);
+    }
+    void Event(const LinkEvent& event) override {
+        if (!task_.linkEventsOn) return;
+        wxCriticalSectionLocker lock(task_.queueLock);
+        task_.linkEvents.push_back({task_.packetsQueued, event});
+    }
+
+  private:
+    SerialTask& task_;
+};
 
 wxThread::ExitCode SerialTask::Entry() {
     entered = true;
     endOfThread.signal = destroyed;
     if (TestDestroy()) return 0;
-    unsigned char buffer[kTracePacketSize];
-    for (;;) {
-        const int n = link_read(buffer, kTracePacketSize);
-        if (n > 0) {
-            const int32_t stamp = ClockTime();
-            // The node is the packet; it is made here and only linked in under the lock.
-            std::list<TracePacket> fresh(1);
-            TracePacket& packet = fresh.front();
-            std::memcpy(packet.data, buffer, static_cast<size_t>(n));
-            packet.length = n;
-            packet.stamp = stamp;
-            wxCriticalSectionLocker lock(queueLock);
-            TextQueue.splice(TextQueue.end(), fresh);
-        } else if (!link_isopen()) {
-            // With no link, link_read returns at once: a paused viewer must not spin a core.
-            Sleep(1);
-        }
-        if (TestDestroy()) return 0;
-    }
+    QueueSink sink(*this);
+    LinkReaderOptions options;
+    options.reconnect = [this] { return autoReconnect.load(); };
+    link_reader_loop(sink, options, [this] { return TestDestroy(); });
+    return 0;
 }
 
 int SerialTask::Dequeue(unsigned char* buffer, int32_t& stamp) {
@@ -82,7 +100,9 @@ int SerialTask::Dequeue(unsigned char* buffer, int32_t& stamp) {
     {
         wxCriticalSectionLocker lock(queueLock);
         if (TextQueue.empty()) return 0;
+        if (!linkEvents.empty() && linkEvents.front().position <= packetsTaken) return 0;
         taken.splice(taken.end(), TextQueue, TextQueue.begin());
+        ++packetsTaken;
     }
     const TracePacket& packet = taken.front();
     std::memcpy(buffer, packet.data, static_cast<size_t>(packet.length));
@@ -90,11 +110,20 @@ int SerialTask::Dequeue(unsigned char* buffer, int32_t& stamp) {
     return packet.length;
 }
 
+bool SerialTask::TakeLinkEvent(LinkEvent& event) {
+    wxCriticalSectionLocker lock(queueLock);
+    if (linkEvents.empty() || linkEvents.front().position > packetsTaken) return false;
+    event = std::move(linkEvents.front().event);
+    linkEvents.pop_front();
+    return true;
+}
+
 void SerialTask::Reset() {
     std::list<TracePacket> dropped;
     {
         wxCriticalSectionLocker lock(queueLock);
         dropped.swap(TextQueue);
+        packetsTaken = packetsQueued;  // the link events keep their turn, now first in line
     }
     const wxDateTime now = wxDateTime::UNow();
     const int32_t timeOfDay =

@@ -1,5 +1,9 @@
-// The viewer's reception thread: reads the link (link.h) in blocks of at most 64 bytes, stamps
-// each block with the reception clock and queues it for the GUI thread.
+// The viewer's reception thread: reads the link (link.h) as the link reader does
+// (link_reader.h: blocking reads with no time-out, the loss of the port noticed and the port
+// reopened by name every 250 ms once SetAutoReconnect turned that on), stamps each read with the
+// reception clock, and queues it for the GUI thread in blocks of at most 64 bytes. The link
+// events (lost, reopened, bytes lost by the adapter) are queued in their place among the
+// packets: Dequeue stops before an event until TakeLinkEvent has taken it.
 //
 // SerialTask is a detached wxThread: the toolkit destroys the object when Entry has returned.
 // The GUI thread creates it with new, starts it with Launch (Create, Reset, Run), takes packets
@@ -10,8 +14,9 @@
 // Ownership: a packet belongs to the queue from its append until Dequeue copies it out and frees
 // it, or Reset or the destructor frees it unread.
 //
-// Threads: Entry runs on the reception thread; Dequeue, Reset, PauseClock, ResumeClock,
-// wallClockBase and Stop on the GUI thread (one thread); ClockTime and QueuedPackets on either.
+// Threads: Entry runs on the reception thread; Dequeue, TakeLinkEvent, Reset, PauseClock,
+// ResumeClock, wallClockBase and Stop on the GUI thread (one thread); ClockTime,
+// QueuedPackets, SetAutoReconnect and SetLinkEvents on either.
 // queueLock is held for one append, one take or one emptying only, never around a link read or
 // an allocation; the clock has a lock of its own, held for one clock operation. Nothing throws.
 #pragma once
@@ -19,10 +24,14 @@
 #include <wx/stopwatch.h>
 #include <wx/thread.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <memory>
+
+#include "links/link_event.h"
 
 constexpr int kTracePacketSize = 64;
 
@@ -46,9 +55,24 @@ class SerialTask : public wxThread {
     bool Launch();
 
     // Copies the oldest packet's bytes into buffer (room for kTracePacketSize bytes), stores its
-    // stamp and frees the packet; returns its length. With an empty queue returns 0 and leaves
-    // stamp untouched.
+    // stamp and frees the packet; returns its length. With an empty queue, or when a link event
+    // comes first, returns 0 and leaves stamp untouched.
     int Dequeue(unsigned char* buffer, int32_t& stamp);
+
+    // The link event that comes next, once every packet before it has been taken: true with
+    // event set ("Port /dev/ttyUSB0 lost" with the reason as its detail, "Port /dev/ttyUSB0
+    // reopened", "Link: 12 bytes lost by the adapter (overrun)"), false when there is none yet.
+    // The GUI thread's tick: Dequeue until 0, then TakeLinkEvent, and again while it gives one.
+    bool TakeLinkEvent(LinkEvent& event);
+
+    // Whether a lost link is reopened by its name. Off until the viewer turns it on (its
+    // AutoReconnect setting); while off, a lost link stays as it is until the GUI thread closes
+    // or reopens it. Any thread.
+    void SetAutoReconnect(bool on) { autoReconnect = on; }
+
+    // Whether link events are queued for TakeLinkEvent. Off until the viewer turns it on: while
+    // off they are dropped, and Dequeue never stops before one. Any thread.
+    void SetLinkEvents(bool on) { linkEventsOn = on; }
 
     // Drops every queued packet, then starts the clock at 0 (running, also when it was paused)
     // and takes wallClockBase from the local time of day at that moment.
@@ -78,8 +102,19 @@ class SerialTask : public wxThread {
     ExitCode Entry() override;
 
   private:
+    class QueueSink;
+
     mutable wxCriticalSection queueLock;
     std::list<TracePacket> TextQueue;  // oldest first; each node is one packet
+    uint64_t packetsQueued = 0;        // every packet ever appended (under queueLock)
+    uint64_t packetsTaken = 0;         // every packet taken or dropped (under queueLock)
+    struct PendingEvent {
+        uint64_t position;  // packets queued before it
+        LinkEvent event;
+    };
+    std::deque<PendingEvent> linkEvents;  // under queueLock
+    std::atomic<bool> autoReconnect{false};
+    std::atomic<bool> linkEventsOn{false};
 
     mutable wxCriticalSection clockLock;
     wxStopWatch clock;

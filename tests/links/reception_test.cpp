@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "tests/links/cpu_time.h"
 #include "tests/support/local_time.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -263,6 +265,57 @@ TEST_F(Reception, PausesResetsAndReopenedLinksWhileDataStreams) {
     stop = true;
     target.join();
     EXPECT_GT(bytes, 0);
+}
+
+// With reconnect and link events on: "lost" and "reopened" come in their place among the
+// packets, and the rows after the replug follow them.
+TEST_F(Reception, ALostPortIsReopenedAndItsEventsComeBetweenThePackets) {
+    task->SetLinkEvents(true);
+    task->SetAutoReconnect(true);
+    testing_support::TempDir folder;
+    const std::string port = folder.file("port");
+    auto adapter = std::make_unique<PtyPair>();
+    ASSERT_EQ(symlink(adapter->device().c_str(), port.c_str()), 0);
+    ASSERT_EQ(link_open(port.c_str(), 115200), 0);
+    adapter->Write("before");
+    // A step of the GUI's tick: packets until an event stands in the way, then the event.
+    std::string seen;
+    auto tick = [&] {
+        unsigned char buffer[kTracePacketSize];
+        int32_t stamp = 0;
+        for (int n; (n = task->Dequeue(buffer, stamp)) > 0;)
+            seen.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
+        LinkEvent event;
+        while (task->TakeLinkEvent(event)) {
+            seen += "[" + event.text + "]";
+            for (int n; (n = task->Dequeue(buffer, stamp)) > 0;)
+                seen.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
+        }
+    };
+    EXPECT_TRUE(wait_for([&] {
+        tick();
+        return seen == "before";
+    })) << seen;
+    adapter.reset();
+    const std::string lost = "before[Port " + port + " lost]";
+    EXPECT_TRUE(wait_for([&] {
+        tick();
+        return seen == lost;
+    })) << seen;
+    adapter = std::make_unique<PtyPair>();
+    ASSERT_EQ(unlink(port.c_str()), 0);
+    ASSERT_EQ(symlink(adapter->device().c_str(), port.c_str()), 0);
+    const std::string reopened = lost + "[Port " + port + " reopened]";
+    EXPECT_TRUE(wait_for([&] {
+        tick();
+        return seen == reopened;
+    })) << seen;
+    adapter->Write("after");
+    EXPECT_TRUE(wait_for([&] {
+        tick();
+        return seen == reopened + "after";
+    })) << seen;
+    link_close();
 }
 
 }  // namespace
