@@ -2,9 +2,9 @@
 
 #include "links/ft232.h"
 
-std::vector<std::string> ScanPorts(const std::string& sysfs_root) {
+std::vector<std::string> ScanPorts(const std::string& sysfs_root, const std::string& dev_root) {
     std::vector<std::string> ports = ft232_list();
-    std::vector<std::string> serial = ScanComPorts(sysfs_root);
+    std::vector<std::string> serial = ScanComPorts(sysfs_root, dev_root);
     ports.insert(ports.end(), serial.begin(), serial.end());
     return ports;
 }

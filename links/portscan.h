@@ -9,12 +9,17 @@
 #include <string>
 #include <vector>
 
-// ft232_list, then ScanComPorts(sysfs_root).
-std::vector<std::string> ScanPorts(const std::string& sysfs_root = "/sys");
+// ft232_list, then ScanComPorts(sysfs_root, dev_root).
+std::vector<std::string> ScanPorts(const std::string& sysfs_root = "/sys",
+                                   const std::string& dev_root = "/dev");
 
 // The serial devices present according to sysfs (<sysfs_root>/class/tty/*/device: ttyUSB,
-// ttyACM, ttyS with a real UART, ttyAMA, rfcomm, ...), as device paths such as /dev/ttyUSB0,
-// in natural order (ttyUSB2 before ttyUSB10). Terminals without a device behind them and the
-// placeholder UARTs that the 8250 driver registers for absent legacy ports (type 0) are left
-// out. Empty when sysfs cannot be read.
-std::vector<std::string> ScanComPorts(const std::string& sysfs_root = "/sys");
+// ttyACM, ttyS with a real UART, ttyAMA, rfcomm, ...), in the natural order of their device
+// names (ttyUSB2 before ttyUSB10). A device with a stable name that udev made for it
+// (/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0) is given by that name, so
+// that a configuration survives replugging into another USB port or a changed enumeration
+// order; any other by its device path (/dev/ttyS0). Terminals without a device behind them and
+// the placeholder UARTs that the 8250 driver registers for absent legacy ports (type 0) are
+// left out. Empty when sysfs cannot be read. dev_root stands for /dev (tests use fake trees).
+std::vector<std::string> ScanComPorts(const std::string& sysfs_root = "/sys",
+                                      const std::string& dev_root = "/dev");

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -43,9 +44,25 @@ std::string device_name(const fs::path& tty) {
     return name;
 }
 
+// The stable names udev keeps for serial devices, by the device each one leads to.
+std::map<fs::path, std::string> stable_names(const fs::path& dev) {
+    std::map<fs::path, std::string> names;
+    std::vector<fs::path> links;
+    std::error_code error;
+    for (fs::directory_iterator it(dev / "serial" / "by-id", error);
+         !error && it != fs::directory_iterator(); it.increment(error))
+        links.push_back(it->path());
+    std::sort(links.begin(), links.end());
+    for (const fs::path& link : links) {
+        const fs::path target = fs::canonical(link, error);
+        if (!error) names.emplace(target, link.string());
+    }
+    return names;
+}
+
 }  // namespace
 
-std::vector<std::string> ScanComPorts(const std::string& sysfs_root) {
+std::vector<std::string> ScanComPorts(const std::string& sysfs_root, const std::string& dev_root) {
     std::vector<std::string> names;
     std::error_code error;
     for (fs::directory_iterator it(fs::path(sysfs_root) / "class" / "tty", error);
@@ -57,7 +74,12 @@ std::vector<std::string> ScanComPorts(const std::string& sysfs_root) {
         names.push_back(device_name(tty));
     }
     std::sort(names.begin(), names.end(), natural_less);
-    for (std::string& name : names)
-        name = "/dev/" + name;
+    const std::map<fs::path, std::string> stable = stable_names(dev_root);
+    for (std::string& name : names) {
+        const fs::path node = fs::path(dev_root) / name;
+        const fs::path target = fs::canonical(node, error);
+        const auto found = error ? stable.end() : stable.find(target);
+        name = found != stable.end() ? found->second : node.string();
+    }
     return names;
 }

@@ -61,6 +61,24 @@ TEST(PortScan, ListsPresentSerialDevicesInNaturalOrder) {
                      "/dev/ttyGS0/a", "/dev/ttyS0", "/dev/ttyUSB2", "/dev/ttyUSB10"}));
 }
 
+TEST(PortScan, AUsbSerialDeviceIsGivenByItsStableNameInTheOrderOfTheTtys) {
+    FakeSysfs sys;
+    sys.tty("ttyUSB0", "pci0000:00/usb1/1-1/1-1:1.0/ttyUSB0");
+    sys.tty("ttyUSB1", "pci0000:00/usb1/1-2/1-2:1.0/ttyUSB1");
+    sys.tty("ttyS0", "pnp0/00:01", "4");
+    TempDir dev;
+    for (const char* node : {"ttyUSB0", "ttyUSB1", "ttyS0"})
+        dev.write(node, "");
+    fs::create_directories(dev.path() / "serial" / "by-id");
+    // Named by the adapter, not by the order of plugging in: ttyUSB1 sorts first here.
+    fs::create_symlink("../../ttyUSB1", dev.path() / "serial/by-id/usb-FTDI_FT232R_A1-if00-port0");
+    fs::create_symlink("../../ttyUSB0", dev.path() / "serial/by-id/usb-Prolific_PL2303-if00-port0");
+    const std::string d = dev.path().string();
+    EXPECT_EQ(ScanComPorts(sys.root().string(), d),
+              (Names{d + "/ttyS0", d + "/serial/by-id/usb-Prolific_PL2303-if00-port0",
+                     d + "/serial/by-id/usb-FTDI_FT232R_A1-if00-port0"}));
+}
+
 TEST(PortScan, NoSysfsMeansNoPorts) {
     TempDir empty;
     EXPECT_TRUE(ScanComPorts(empty.path().string()).empty());
