@@ -25,6 +25,11 @@ void wxQuillscopeAppFrame::OnFindNext(wxCommandEvent&) {
     SearchForward();
 }
 
+void wxQuillscopeAppFrame::ShowNoMatches() {
+    // Without an icon style the toolkit would add the information icon.
+    wxMessageBox("No matches", kCaption, wxOK | wxICON_NONE, nullptr);
+}
+
 void wxQuillscopeAppFrame::SearchForward() {
     Regex expression;
     if (!expression.Compile(searchText.utf8_string())) {
@@ -44,8 +49,7 @@ void wxQuillscopeAppFrame::SearchForward() {
             return;
         }
         if (result.outcome == SearchOutcome::kNoMatches) {
-            // Without an icon style the toolkit would add the information icon.
-            wxMessageBox("No matches", kCaption, wxOK | wxICON_NONE, nullptr);
+            ShowNoMatches();
             return;
         }
         if (wxMessageBox("No (more) matches\nRestart from top?", kCaption,
@@ -58,8 +62,12 @@ void wxQuillscopeAppFrame::SearchForward() {
 void wxQuillscopeAppFrame::OnGotoRow(wxCommandEvent&) {
     const int32_t itemCount = static_cast<int32_t>(traceList->GetItemCount());
     // No number is valid for an empty list, and the toolkit cannot build the dialog's spin
-    // control for an empty range.
-    if (itemCount <= 0) return;
+    // control for an empty range: the box of a search that found nothing says why nothing
+    // happens (a key binding cannot show itself disabled).
+    if (itemCount <= 0) {
+        ShowNoMatches();
+        return;
+    }
     const GotoRowRange range = GotoRange(lastGotoRow, itemCount);
     const long answer = wxGetNumberFromUser(wxEmptyString, "Row number", "Go to row", range.value,
                                             range.minimum, range.maximum, this);

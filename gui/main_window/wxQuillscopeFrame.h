@@ -164,6 +164,8 @@ class wxQuillscopeAppFrame : public AppFrame {
     // Asks for the search expression as Find does; false when the answer is empty.
     bool AskSearchText();
     void SearchForward();
+    // The box that says there is nothing to find (or to go to).
+    static void ShowNoMatches();
     wxString searchText;
     int32_t lastGotoRow = 0;
 

@@ -190,9 +190,10 @@ TEST_F(Search, GoToRowOutsideTheListDoesNothing) {
         EXPECT_EQ(Selected(), 4);
         EXPECT_EQ(frame->LastGotoRow(), 0);
     }
-    // An empty list has no number to accept.
+    // An empty list has no number to accept, and says so.
     frame->ClearTrace();
-    wxTEST_DIALOG(Command(kGotoRowCommand), ExpectNoDialog().Optional());
+    wxTEST_DIALOG(Command(kGotoRowCommand),
+                  ExpectMessageBox("No matches", "Quillscope", wxOK | wxICON_NONE, wxOK));
     EXPECT_EQ(frame->LastGotoRow(), 0);
 }
 
