@@ -3,8 +3,12 @@
 // window's reception thread queues it and the window's own decode timer runs the pump into the
 // real list control, which repaints as the toolkit's event loop decides. Measured: the work of
 // each decode tick (wall and processor time), the GUI thread's processor time over the whole
-// run (ticks, list repaints, everything else of the event loop), how far the queue fell behind,
-// and whether every row arrived in order.
+// run (ticks, list repaints, everything else of the event loop), the event loop's latency (a
+// call posted every 10 ms from another thread), the paints of the list's rows, of its column
+// header, of the time-line and of the status bar and the list's scrolls (changes of its top
+// item) per tick, how far the queue fell behind, and whether every row arrived in order. A run
+// may start with a million rows already in the list, folded into the time-line before the
+// stream starts, as after a minute of a busy target.
 //
 // Needs a display: run it under Xvfb, for example
 //   source scripts/lib/xvfb.sh; start_xvfb; build/bench/gui/window_pump_bench
@@ -14,9 +18,11 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
+#include <wx/statusbr.h>
 #include <wx/timer.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -25,6 +31,7 @@
 #include <vector>
 
 #include "bench/gui/wx_bench_main.h"
+#include "bench/support/latency_probe.h"
 #include "bench/support/measure.h"
 #include "bench/support/numbered_trace.h"
 #include "config/config_store.h"
@@ -54,30 +61,81 @@ struct TickRecord {
     size_t queued;  // packets waiting when the tick began
 };
 
-// Times every call of the window's decode timer handler.
+// What the window paints, told apart by the window that gets the paint event.
+enum PaintedWindow : size_t {
+    kListRows,
+    kListHeader,
+    kTimeLine,
+    kStatusBar,
+    kOtherWindow,
+    kWindows
+};
+
+// Times every call of the window's decode timer handler, counts the paints of each window and
+// the changes of the list's top item between ticks and paints.
 class BenchApp : public QuillscopeApp {
   public:
     bool OnInit() override { return true; }
 
     void CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor,
                           wxEvent& event) const override {
-        if (!recording || event.GetEventType() != wxEVT_TIMER || event.GetId() != kDecodeTimerId) {
+        const bool tick = event.GetEventType() == wxEVT_TIMER && event.GetId() == kDecodeTimerId;
+        const bool paint = event.GetEventType() == wxEVT_PAINT;
+        if (!recording || window == nullptr || (!tick && !paint)) {
             QuillscopeApp::CallEventHandler(handler, functor, event);
             return;
         }
-        const size_t queued = window != nullptr && window->Receiver() != nullptr
-                                  ? window->Receiver()->QueuedPackets()
-                                  : 0;
+        NoteTopItem();
+        if (paint) {
+            const PaintedWindow painted = Painted(event.GetEventObject());
+            const double cpu = thread_cpu_seconds();
+            QuillscopeApp::CallEventHandler(handler, functor, event);
+            ++paints[painted];
+            paintCpuMs[painted] += (thread_cpu_seconds() - cpu) * 1e3;
+            return;
+        }
+        const size_t queued =
+            window->Receiver() != nullptr ? window->Receiver()->QueuedPackets() : 0;
         const double cpu = thread_cpu_seconds();
         const auto start = Clock::now();
         QuillscopeApp::CallEventHandler(handler, functor, event);
         ticks.push_back({std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
                          (thread_cpu_seconds() - cpu) * 1e3, queued});
+        NoteTopItem();
+    }
+
+    void Reset() {
+        ticks.clear();
+        paints = {};
+        paintCpuMs = {};
+        scrolls = 0;
+        lastTop = -1;
     }
 
     wxQuillscopeAppFrame* window = nullptr;
     bool recording = false;
     mutable std::vector<TickRecord> ticks;
+    mutable std::array<long, kWindows> paints{};
+    mutable std::array<double, kWindows> paintCpuMs{};
+    mutable long scrolls = 0;
+
+  private:
+    PaintedWindow Painted(wxObject* object) const {
+        if (object == window->TraceList().ItemArea()) return kListRows;
+        const auto* painted = dynamic_cast<wxWindow*>(object);
+        if (painted != nullptr && painted->GetParent() == &window->TraceList()) return kListHeader;
+        if (object == &window->TimeLine()) return kTimeLine;
+        if (object == window->GetStatusBar()) return kStatusBar;
+        return kOtherWindow;
+    }
+
+    void NoteTopItem() const {
+        const long top = window->TraceList().GetTopItem();
+        if (lastTop >= 0 && top != lastTop) ++scrolls;
+        lastTop = top;
+    }
+
+    mutable long lastTop = -1;
 };
 
 BenchApp& App() {
@@ -109,8 +167,38 @@ class Finish : public wxTimer {
     int quiet_ = 0;
 };
 
-// Arguments: exclusive (0: off, every row listed and scrolled into view; 1: on, five filters),
-// then the window's width and height; the repaint of the list's page grows with its rows.
+// Fills the list with rows of the kinds the simulator sends, every one listed, and runs the
+// event loop until the time-line has folded them all.
+void Preload(wxQuillscopeAppFrame& window, int32_t count) {
+    static const char* const kTexts[] = {
+        "Sensor reading: channel, raw, celsius 2 354 24.296307",
+        "Begin transaction 2d",
+        " \xBB  Step 1",
+        " \xBB  End transaction, status retry",
+        "Warning: heap low (bytes) 956",
+        "Error: CRC mismatch, expected/got 7c10 d5a9",
+        "User command status",
+        "Energy counter (uJ) c7b65336",
+    };
+    RowStore& rows = window.Rows();
+    for (int32_t i = 0; i < count; ++i)
+        rows.ListRow(rows.AppendRow(kTexts[i % std::size(kTexts)], i / 20));
+    window.View().SetItemCount(rows.ListedCount());
+    window.View().MakeVisible(rows.ListedCount() - 1);
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    const auto end = Clock::now() + std::chrono::seconds(60);
+    while (window.Marks().FoldedCount() < count && Clock::now() < end) {
+        loop.YieldFor(wxEVT_CATEGORY_ALL);
+        wxTheApp->ProcessIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Arguments: filters (0: none, every row listed and scrolled into view; 1: five filters with
+// the exclusive option on; 2: five filters that only colour), the window's width and height
+// (the repaint of the list's page grows with its rows), and the rows already listed when the
+// stream starts.
 void BM_WindowPumpAtOneMegabytePerSecond(benchmark::State& state) {
     const int seconds = RunSeconds();
     static const NumberedStream stream =
@@ -125,11 +213,11 @@ void BM_WindowPumpAtOneMegabytePerSecond(benchmark::State& state) {
         wxQuillscopeAppFrame* window = App().StartUp();
         App().window = window;
         window->SetSize(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
-        if (state.range(0) == 1) {
-            SetFiveFilters(App().config);
-            App().config.fltExclusive = true;
-        }
-        App().ticks.clear();
+        if (state.range(0) != 0) SetFiveFilters(App().config);
+        App().config.fltExclusive = state.range(0) == 1;
+        const int32_t preload = static_cast<int32_t>(state.range(3));
+        if (preload > 0) Preload(*window, preload);
+        App().Reset();
         App().ticks.reserve(static_cast<size_t>(seconds) * 25);
 
         std::atomic<bool> written{false};
@@ -156,11 +244,15 @@ void BM_WindowPumpAtOneMegabytePerSecond(benchmark::State& state) {
         Finish finish(loop, written, *window);
         finish.Start(100);
         App().recording = true;
+        LatencyProbe probe;
         const double cpuStart = thread_cpu_seconds();
+        const double runqueueStart = thread_runqueue_seconds();
         const auto wallStart = Clock::now();
         loop.Run();
         const double cpu = thread_cpu_seconds() - cpuStart;
+        const double runqueue = thread_runqueue_seconds() - runqueueStart;
         const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+        probe.Stop();
         App().recording = false;
         finish.Stop();
         writer.join();
@@ -177,20 +269,44 @@ void BM_WindowPumpAtOneMegabytePerSecond(benchmark::State& state) {
         }
         std::sort(wallMs.begin(), wallMs.end());
         std::sort(cpuMs.begin(), cpuMs.end());
+        std::vector<float> probeMs = probe.Ms();
+        std::sort(probeMs.begin(), probeMs.end());
         const RowStore& rows = window->Rows();
-        state.counters["ticks"] = static_cast<double>(ticks.size());
+        const double tickCount = static_cast<double>(ticks.size());
+        const auto perTick = [&](PaintedWindow painted) {
+            return static_cast<double>(App().paints[painted]) / tickCount;
+        };
+        state.counters["ticks"] = tickCount;
         state.counters["tick_max_ms"] = wallMs.back();
         state.counters["tick_p99_ms"] = wallMs[wallMs.size() * 99 / 100];
         state.counters["tick_cpu_max_ms"] = cpuMs.back();
         state.counters["tick_cpu_mean_ms"] = tickCpu / static_cast<double>(ticks.size());
         state.counters["gui_cpu_percent"] = 100.0 * cpu / wall;
+        state.counters["gui_runqueue_percent"] = 100.0 * runqueue / wall;
+        state.counters["probe_p50_ms"] = quantile(probeMs, 0.5);
+        state.counters["probe_p99_ms"] = quantile(probeMs, 0.99);
+        state.counters["probe_max_ms"] = quantile(probeMs, 1);
+        state.counters["list_paints_per_tick"] = perTick(kListRows);
+        state.counters["header_paints_per_tick"] = perTick(kListHeader);
+        state.counters["time_line_paints_per_tick"] = perTick(kTimeLine);
+        state.counters["status_paints_per_tick"] = perTick(kStatusBar);
+        state.counters["other_paints_per_tick"] = perTick(kOtherWindow);
+        state.counters["scrolls_per_tick"] = static_cast<double>(App().scrolls) / tickCount;
+        state.counters["list_paint_cpu_ms"] =
+            App().paintCpuMs[kListRows] / std::max<double>(1, App().paints[kListRows]);
+        state.counters["paint_cpu_percent"] =
+            (App().paintCpuMs[kListRows] + App().paintCpuMs[kListHeader] +
+             App().paintCpuMs[kTimeLine] + App().paintCpuMs[kStatusBar] +
+             App().paintCpuMs[kOtherWindow]) /
+            10.0 / wall;
         state.counters["tick_cpu_percent"] = 100.0 * tickCpu / 1e3 / wall;
         state.counters["max_queued_packets"] = static_cast<double>(maxQueued);
         state.counters["writer_s"] = writerSeconds;
         state.counters["run_s"] = wall;
-        state.counters["rows_per_s"] = static_cast<double>(rows.RowCount()) / writerSeconds;
+        state.counters["rows_per_s"] =
+            static_cast<double>(rows.RowCount() - preload) / writerSeconds;
         state.counters["listed"] = rows.ListedCount();
-        state.counters["intact"] = RowsIntact(rows, stream.rows);
+        state.counters["intact"] = RowsIntact(rows, stream.rows, static_cast<size_t>(preload));
 
         App().window = nullptr;
         window->Close(true);
@@ -203,9 +319,10 @@ void BM_WindowPumpAtOneMegabytePerSecond(benchmark::State& state) {
                             static_cast<int64_t>(stream.bytes.size()));
 }
 BENCHMARK(BM_WindowPumpAtOneMegabytePerSecond)
-    ->Args({0, 1000, 800})
-    ->Args({1, 1000, 800})
-    ->Args({0, 440, 275})
+    ->Args({0, 1000, 800, 0})
+    ->Args({1, 1000, 800, 0})
+    ->Args({0, 440, 275, 0})
+    ->Args({2, 1000, 800, 1'000'000})
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();

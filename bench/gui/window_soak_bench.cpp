@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "bench/gui/wx_bench_main.h"
+#include "bench/support/latency_probe.h"
 #include "bench/support/measure.h"
 #include "bench/support/numbered_trace.h"
 #include "bench/support/sim_totals.h"
@@ -51,16 +52,6 @@ using Clock = std::chrono::steady_clock;
 using testing_support::ChildProcess;
 
 constexpr double kMiB = 1024.0 * 1024.0;
-constexpr auto kProbePeriod = std::chrono::milliseconds(10);
-
-// How long the calling thread has waited, runnable, for a processor, in seconds: on a busy
-// machine this, not the window's own work, lengthens ticks and latencies.
-double thread_runqueue_seconds() {
-    std::ifstream schedstat("/proc/thread-self/schedstat");
-    unsigned long long running = 0, waiting = 0;
-    schedstat >> running >> waiting;
-    return static_cast<double>(waiting) / 1e9;
-}
 
 size_t resident_bytes() {
     std::ifstream statm("/proc/self/statm");
@@ -73,28 +64,10 @@ double ms_between(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// The value at fraction q of sorted values.
-double quantile(const std::vector<float>& sorted, double q) {
-    if (sorted.empty()) return 0;
-    return sorted[std::min(sorted.size() - 1,
-                           static_cast<size_t>(q * static_cast<double>(sorted.size())))];
-}
-
-wxDEFINE_EVENT(EVT_SOAK_PROBE, wxThreadEvent);
-
-// Times the window's decode ticks and every repaint, and answers the latency probes.
+// Times the window's decode ticks and every repaint.
 class SoakApp : public QuillscopeApp {
   public:
-    bool OnInit() override {
-        Bind(EVT_SOAK_PROBE, [this](wxThreadEvent& event) {
-            if (!recording) return;
-            const Clock::time_point posted{Clock::duration(event.GetExtraLong())};
-            const float ms = static_cast<float>(ms_between(posted, Clock::now()));
-            probeMs.push_back(ms);
-            intervalProbeMax = std::max(intervalProbeMax, ms);
-        });
-        return true;
-    }
+    bool OnInit() override { return true; }
 
     void CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor,
                           wxEvent& event) const override {
@@ -126,38 +99,16 @@ class SoakApp : public QuillscopeApp {
     }
 
     bool recording = false;
-    mutable std::vector<float> tickMs, paintMs, probeMs;
+    mutable std::vector<float> tickMs, paintMs;
     mutable double tickCpuMs = 0, paintCpuMs = 0, tickGapMax = 0;
     mutable Clock::time_point lastTick;
     mutable float tickCpuMax = 0, paintCpuMax = 0;
-    mutable float intervalTickMax = 0, intervalProbeMax = 0;
+    mutable float intervalTickMax = 0;
 };
 
 SoakApp& App() {
     return *static_cast<SoakApp*>(wxTheApp);
 }
-
-// Posts a probe event to the application every 10 ms, stamped with the moment it was posted.
-class Prober {
-  public:
-    Prober()
-        : thread_([this] {
-              for (auto due = Clock::now(); !stop_; due += kProbePeriod) {
-                  std::this_thread::sleep_until(due);
-                  auto* event = new wxThreadEvent(EVT_SOAK_PROBE);
-                  event->SetExtraLong(static_cast<long>(Clock::now().time_since_epoch().count()));
-                  wxQueueEvent(wxTheApp, event);
-              }
-          }) {}
-    ~Prober() {
-        stop_ = true;
-        thread_.join();
-    }
-
-  private:
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 struct Sample {
     double seconds;
@@ -189,8 +140,9 @@ size_t StoreBytes(wxQuillscopeAppFrame& window) {
 // simulator has ended and the window has taken everything it queued.
 class Sampler : public wxTimer {
   public:
-    Sampler(wxEventLoopBase& loop, ChildProcess& sim, wxQuillscopeAppFrame& window, int reportEvery)
-        : loop_(loop), sim_(sim), window_(window), reportEvery_(reportEvery) {}
+    Sampler(wxEventLoopBase& loop, ChildProcess& sim, wxQuillscopeAppFrame& window,
+            LatencyProbe& probe, int reportEvery)
+        : loop_(loop), sim_(sim), window_(window), probe_(probe), reportEvery_(reportEvery) {}
 
     void Notify() override {
         const double now = std::chrono::duration<double>(Clock::now() - start).count();
@@ -231,13 +183,14 @@ class Sampler : public wxTimer {
                      "%6.1f ms  longest probe %6.1f ms  queued %zu\n",
                      s.seconds, static_cast<unsigned long long>(s.rows),
                      static_cast<double>(s.rss) / kMiB, static_cast<double>(s.store) / kMiB,
-                     App().intervalTickMax, App().intervalProbeMax, Queued());
-        App().intervalTickMax = App().intervalProbeMax = 0;
+                     App().intervalTickMax, probe_.TakeIntervalMax(), Queued());
+        App().intervalTickMax = 0;
     }
 
     wxEventLoopBase& loop_;
     ChildProcess& sim_;
     wxQuillscopeAppFrame& window_;
+    LatencyProbe& probe_;
     int reportEvery_;
     int quiet_ = 0;
     uint64_t lastRows_ = 0;
@@ -271,7 +224,8 @@ void BM_WindowSoakAtOneMegabytePerSecond(benchmark::State& state) {
         window->SetSize(1000, 800);
 
         wxGUIEventLoop loop;
-        Sampler sampler(loop, sim, *window, reportEvery);
+        LatencyProbe probe;
+        Sampler sampler(loop, sim, *window, probe, reportEvery);
         const size_t rssStart = resident_bytes();
         const size_t storeStart = StoreBytes(*window);
         App().recording = true;
@@ -280,10 +234,8 @@ void BM_WindowSoakAtOneMegabytePerSecond(benchmark::State& state) {
         const double processCpuStart = process_cpu_seconds();
         sampler.start = Clock::now();
         sampler.Start(1000);
-        {
-            Prober prober;
-            loop.Run();
-        }
+        loop.Run();
+        probe.Stop();
         const double wall = std::chrono::duration<double>(Clock::now() - sampler.start).count();
         const double guiCpu = thread_cpu_seconds() - guiCpuStart;
         const double runqueue = thread_runqueue_seconds() - runqueueStart;
@@ -303,7 +255,8 @@ void BM_WindowSoakAtOneMegabytePerSecond(benchmark::State& state) {
 
         std::sort(App().tickMs.begin(), App().tickMs.end());
         std::sort(App().paintMs.begin(), App().paintMs.end());
-        std::sort(App().probeMs.begin(), App().probeMs.end());
+        std::vector<float> probeMs = probe.Ms();
+        std::sort(probeMs.begin(), probeMs.end());
         const std::vector<Sample>& samples = sampler.samples;
         // From the end of the first tenth on: the start-up's allocations are behind by then.
         const Sample& early = samples.at(samples.size() / 10);
@@ -345,11 +298,11 @@ void BM_WindowSoakAtOneMegabytePerSecond(benchmark::State& state) {
         state.counters["paint_max_ms"] = quantile(App().paintMs, 1);
         state.counters["paint_p99_ms"] = quantile(App().paintMs, 0.99);
         state.counters["paint_cpu_max_ms"] = App().paintCpuMax;
-        state.counters["probes"] = static_cast<double>(App().probeMs.size());
-        state.counters["probe_p50_ms"] = quantile(App().probeMs, 0.5);
-        state.counters["probe_p99_ms"] = quantile(App().probeMs, 0.99);
-        state.counters["probe_p999_ms"] = quantile(App().probeMs, 0.999);
-        state.counters["probe_max_ms"] = quantile(App().probeMs, 1);
+        state.counters["probes"] = static_cast<double>(probeMs.size());
+        state.counters["probe_p50_ms"] = quantile(probeMs, 0.5);
+        state.counters["probe_p99_ms"] = quantile(probeMs, 0.99);
+        state.counters["probe_p999_ms"] = quantile(probeMs, 0.999);
+        state.counters["probe_max_ms"] = quantile(probeMs, 1);
         state.counters["gui_cpu_percent"] = 100.0 * guiCpu / wall;
         state.counters["gui_runqueue_percent"] = 100.0 * runqueue / wall;
         state.counters["tick_cpu_percent"] = App().tickCpuMs / 10.0 / wall;

@@ -1,10 +1,14 @@
-// Small measuring helpers shared by the benchmarks: processor time, memory figures
-// (tests/support/process_memory.h) and the soak runs' length.
+// Small measuring helpers shared by the benchmarks: processor time, the time a thread waited
+// for a processor, quantiles, memory figures (tests/support/process_memory.h) and the soak
+// runs' length.
 #pragma once
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <vector>
 
 #include "tests/support/process_memory.h"
 
@@ -20,6 +24,23 @@ inline double process_cpu_seconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// How long the calling thread has waited, runnable, for a processor, in seconds: on a busy
+// machine this, not the program's own work, lengthens its times.
+inline double thread_runqueue_seconds() {
+    std::ifstream schedstat("/proc/thread-self/schedstat");
+    unsigned long long running = 0, waiting = 0;
+    schedstat >> running >> waiting;
+    return static_cast<double>(waiting) / 1e9;
+}
+
+// The value at fraction q (0 to 1) of values sorted in ascending order; 0 for none.
+template <typename T>
+double quantile(const std::vector<T>& sorted, double q) {
+    if (sorted.empty()) return 0;
+    return static_cast<double>(sorted[std::min(
+        sorted.size() - 1, static_cast<size_t>(q * static_cast<double>(sorted.size())))]);
 }
 
 // The soak runs' length: SOAK_SECONDS, or ten minutes when that is unset or not a positive

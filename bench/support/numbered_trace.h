@@ -27,15 +27,16 @@ inline NumberedStream MakeNumberedStream(size_t bytes) {
     return s;
 }
 
-// Follows the running numbers through every row of the store.
-inline SequenceCheck CheckRows(const RowStore& rows) {
+// Follows the running numbers through every row of the store from row first on.
+inline SequenceCheck CheckRows(const RowStore& rows, size_t first = 0) {
     SequenceCheck check;
-    for (size_t r = 0; r < rows.rowText.size(); ++r)
+    for (size_t r = first; r < rows.rowText.size(); ++r)
         check.Scan(rows.rowText[r]);
     return check;
 }
 
-// All of the writer's expected rows, none lost, repeated, reordered or unnumbered.
-inline bool RowsIntact(const RowStore& rows, uint64_t expected) {
-    return CheckRows(rows).Intact(expected);
+// All of the writer's expected rows from row first on, none lost, repeated, reordered or
+// unnumbered.
+inline bool RowsIntact(const RowStore& rows, uint64_t expected, size_t first = 0) {
+    return CheckRows(rows, first).Intact(expected);
 }
