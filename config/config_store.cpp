@@ -7,6 +7,7 @@
 namespace {
 
 const char kSettings[] = "Settings";
+const char kColumnWidths[] = "ColumnWidths";
 const char kDefaultName[] = "Default";
 
 wxString section_of(const wxString& name) {
@@ -150,6 +151,18 @@ void SaveConfig(ConfigFile& file, ConfigRecord& record, const wxPoint* position,
 
 void SetActiveConfig(ConfigFile& file, const wxString& name) {
     file.PutString(kSettings, "Project", name);
+}
+
+ColumnWidths LoadColumnWidths(const ConfigFile& file) {
+    int values[4] = {-1, -1, -1, -1};
+    const wxString text = file.GetString(kSettings, kColumnWidths);
+    if (!text.empty()) parse_frame(text, values);
+    return {values[0] > 0 ? values[0] : -1, values[1] > 0 ? values[1] : -1};
+}
+
+void SaveColumnWidths(ConfigFile& file, const ColumnWidths& widths) {
+    if (widths == ColumnWidths() && file.GetString(kSettings, kColumnWidths).empty()) return;
+    file.PutString(kSettings, kColumnWidths, wxString::Format("%d %d", widths.row, widths.time));
 }
 
 wxArrayString ListConfigs(const ConfigFile& file) {

@@ -2,7 +2,8 @@
 //
 // ConfigRecord holds the current configuration. The store functions work on the ConfigFile and
 // the ConfigRecord they are given; the application object owns both. Section "Settings" holds
-// the window geometry (Frame) and the active configuration (Project); each configuration lives
+// the window geometry (Frame), the trace list's column widths (ColumnWidths) and the active
+// configuration (Project); each configuration lives
 // in its own section "p." + name. A configuration counts as stored only when its Port is set:
 // loading any other name loads "Default". Write failures are not reported (a failed write leaves
 // the file as it was). Uses wxBase and wxCore (wxColour) but needs no window or display. GUI
@@ -74,6 +75,20 @@ void SaveConfig(ConfigFile& file, ConfigRecord& record, const wxPoint* position,
 
 // Records name as the active configuration (Project) and writes nothing else.
 void SetActiveConfig(ConfigFile& file, const wxString& name);
+
+// The widths, in pixels, that the user gave the trace list's Row and Time columns by dragging;
+// -1 for a column whose width follows the font. Key ColumnWidths in section Settings, "row
+// time" as "64 -1".
+struct ColumnWidths {
+    int row = -1;
+    int time = -1;
+    bool operator==(const ColumnWidths&) const = default;
+};
+
+// The stored widths; -1 for a width that is missing, not a number or not above 0.
+ColumnWidths LoadColumnWidths(const ConfigFile& file);
+// Stores the widths. Widths that follow the font are not written where none are stored yet.
+void SaveColumnWidths(ConfigFile& file, const ColumnWidths& widths);
 
 // Names of the stored configurations in file order: sections whose names begin with exactly
 // "p.", up to the first section with an empty name.

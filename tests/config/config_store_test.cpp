@@ -106,6 +106,33 @@ TEST_F(Store, FrameGeometry) {
     LoadConfig(file, record, nullptr, nullptr, wxString());
 }
 
+TEST_F(Store, ColumnWidthsBesideTheGeometry) {
+    struct Case {
+        const char* stored;
+        ColumnWidths widths;
+    };
+    const Case cases[] = {
+        {"64 120", {64, 120}}, {"64 -1", {64, -1}}, {"0 x", {-1, -1}},
+        {"80", {80, -1}},      {"", {-1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ini(std::string("[Settings]\r\nColumnWidths=") + c.stored + "\r\n");
+        EXPECT_EQ(LoadColumnWidths(file), c.widths);
+    }
+
+    // Widths that follow the font cost no key in a file that has none; a set one is stored
+    // and read back, and going back to the font's is stored too.
+    ini("[Settings]\r\nFrame=1 2 300 400\r\n");
+    SaveColumnWidths(file, {});
+    EXPECT_EQ(content(), "[Settings]\r\nFrame=1 2 300 400\r\n");
+    SaveColumnWidths(file, {72, -1});
+    EXPECT_EQ(content(), "[Settings]\r\nFrame=1 2 300 400\r\nColumnWidths=72 -1\r\n");
+    EXPECT_EQ(LoadColumnWidths(file), (ColumnWidths{72, -1}));
+    SaveColumnWidths(file, {});
+    EXPECT_EQ(LoadColumnWidths(file), ColumnWidths());
+}
+
 TEST_F(Store, OnlyConfigurationsWithAPortCountAsStored) {
     ini("[Settings]\r\nProject=Board\r\n"
         "[p.Board]\r\nPort=\r\nBaud=9600\r\n"
