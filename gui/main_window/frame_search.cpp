@@ -1,12 +1,12 @@
 // Find, find next and go to row: the dialogs and message boxes around the plain search walk and
 // go-to range of gui/model/row_search.h.
 #include <wx/msgdlg.h>
-#include <wx/numdlg.h>
 #include <wx/textdlg.h>
 
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/model/caption.h"
 #include "gui/model/row_search.h"
+#include "gui/widgets/typed_number_dialog.h"
 
 bool wxQuillscopeAppFrame::AskSearchText() {
     const wxString answer =
@@ -61,17 +61,16 @@ void wxQuillscopeAppFrame::SearchForward() {
 
 void wxQuillscopeAppFrame::OnGotoRow(wxCommandEvent&) {
     const int32_t itemCount = static_cast<int32_t>(traceList->GetItemCount());
-    // No number is valid for an empty list, and the toolkit cannot build the dialog's spin
-    // control for an empty range: the box of a search that found nothing says why nothing
-    // happens (a key binding cannot show itself disabled).
+    // No number is valid for an empty list: the box of a search that found nothing says why
+    // nothing happens (a key binding cannot show itself disabled).
     if (itemCount <= 0) {
         ShowNoMatches();
         return;
     }
-    const GotoRowRange range = GotoRange(lastGotoRow, itemCount);
-    const long answer = wxGetNumberFromUser(wxEmptyString, "Row number", "Go to row", range.value,
-                                            range.minimum, range.maximum, this);
-    const int32_t position = GotoPosition(answer, itemCount);
+    TypedNumberDialog dialog(this, wxEmptyString, "Row number", "Go to row",
+                             GotoOffer(lastGotoRow, itemCount));
+    if (dialog.ShowModal() != wxID_OK) return;
+    const int32_t position = GotoPosition(dialog.Number().value_or(-1), itemCount);
     if (position < 0) return;
     lastGotoRow = position;
     traceList->SelectItem(position);

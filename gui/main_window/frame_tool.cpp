@@ -64,6 +64,10 @@ void wxQuillscopeAppFrame::OnRunTool(wxCommandEvent&) {
     link_close();
     if (config.AutoClear) ClearTrace();
     RunToolCommand(config.Tool);
+    // The windows were disabled while the tool ran, and the list lost the keyboard focus with
+    // them: without it the key commands would not reach the window until the user clicks it.
+    Raise();
+    traceList->SetFocus();
 
     timeLine->Hide();
     const bool wasPaused = paused;

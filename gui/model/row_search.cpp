@@ -1,5 +1,7 @@
 #include "gui/model/row_search.h"
 
+#include <algorithm>
+
 #include <string>
 
 #include "gui/model/display_text.h"
@@ -18,8 +20,8 @@ SearchResult SearchListedRows(const RowStore& rows, const Regex& expression, int
     return {start <= 0 ? SearchOutcome::kNoMatches : SearchOutcome::kAskRestart, -1};
 }
 
-GotoRowRange GotoRange(int32_t lastGotoRow, int32_t itemCount) {
-    return {static_cast<long>(lastGotoRow) + 1, 1, itemCount};
+long GotoOffer(int32_t lastGotoRow, int32_t itemCount) {
+    return std::clamp<long>(static_cast<long>(lastGotoRow) + 1, 1, std::max(itemCount, 1));
 }
 
 int32_t GotoPosition(long answer, int32_t itemCount) {

@@ -33,15 +33,10 @@ struct SearchResult {
 SearchResult SearchListedRows(const RowStore& rows, const Regex& expression, int32_t start,
                               int32_t itemCount);
 
-// What the number-entry dialog of go to row offers: the position after the last go-to,
-// counted from 1, within 1 to the item count (an empty list has no valid number).
-struct GotoRowRange {
-    long value = 1;
-    long minimum = 1;
-    long maximum = 0;
-};
-GotoRowRange GotoRange(int32_t lastGotoRow, int32_t itemCount);
+// The number the go-to dialog offers: the position after the last go-to, counted from 1,
+// brought within 1 to the item count (1 for an empty list, which has no valid number).
+long GotoOffer(int32_t lastGotoRow, int32_t itemCount);
 
 // The list position (from 0) that the dialog's answer chooses, or -1 for none: an answer of 0
-// or less (the dialog gives -1 when cancelled or out of range) or beyond the item count.
+// or less, or beyond the item count.
 int32_t GotoPosition(long answer, int32_t itemCount);

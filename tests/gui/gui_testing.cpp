@@ -171,36 +171,20 @@ int wxExpectModal<wxTextEntryDialog>::OnInvoked(wxTextEntryDialog* dialog) const
     return id_;
 }
 
-namespace {
-
-// The value a number entry dialog returns is only taken from its spin control by its own OK
-// button; an answered dialog never sees that click, so the value is set directly.
-struct NumberEntryValue : wxNumberEntryDialog {
-    static void Set(wxNumberEntryDialog& dialog, long value) {
-        dialog.*(&NumberEntryValue::m_value) = value;
-    }
-    static long Minimum(const wxNumberEntryDialog& dialog) {
-        return dialog.*(&NumberEntryValue::m_min);
-    }
-    static long Maximum(const wxNumberEntryDialog& dialog) {
-        return dialog.*(&NumberEntryValue::m_max);
-    }
-};
-
-}  // namespace
-
-int wxExpectModal<wxNumberEntryDialog>::OnInvoked(wxNumberEntryDialog* dialog) const {
+int wxExpectModal<TypedNumberDialog>::OnInvoked(TypedNumberDialog* dialog) const {
     if (!caption_.empty()) {
         EXPECT_EQ(dialog->GetTitle(), caption_);
     }
     if (!message_.empty()) {
         EXPECT_TRUE(gui_testing::ShowsText(dialog, message_)) << message_;
     }
-    if (checkOffered_) {
-        EXPECT_EQ(dialog->GetValue(), offered_) << "offered value";
-        EXPECT_EQ(NumberEntryValue::Minimum(*dialog), minimum_) << "minimum";
-        EXPECT_EQ(NumberEntryValue::Maximum(*dialog), maximum_) << "maximum";
+    if (!offered_.empty()) {
+        EXPECT_EQ(dialog->Field()->GetValue(), offered_) << "offered value";
     }
-    NumberEntryValue::Set(*dialog, value_);
-    return id_;
+    dialog->Field()->ChangeValue(typed_);
+    EXPECT_NE(dialog->FindWindow(id_), nullptr) << "the button";
+    if (id_ != wxID_OK) return id_;
+    // What the dialog's OK button does before it ends the dialog.
+    EXPECT_TRUE(dialog->Validate() && dialog->TransferDataFromWindow()) << "OK refused";
+    return wxID_OK;
 }

@@ -8,8 +8,8 @@
 //   ExpectMessageBox(message, caption, wxYES_NO | wxICON_QUESTION, wxYES).Parent(window)
 //   wxExpectModal<wxTextEntryDialog>("typed text").Caption("Quillscope")   (wxID_OK by default)
 //   wxExpectModal<wxTextEntryDialog>("typed text").Offers("default text")
-//   wxExpectModal<wxNumberEntryDialog>(42)                                 (wxID_OK by default)
-//   wxExpectModal<wxNumberEntryDialog>(42).Offers(1, 1, 50)            (default, minimum, maximum)
+//   wxExpectModal<TypedNumberDialog>("42")                                 (wxID_OK by default)
+//   wxExpectModal<TypedNumberDialog>("42").Offers("1")
 //   ExpectFileOpen(title, wildcard, path)                                  ("" for Cancel)
 // (The toolkit's own wxExpectModal<wxFileDialog> does not work with GTK's file chooser: the
 // path it sets has not arrived when the code asks for it.)
@@ -24,7 +24,6 @@
 #include <wx/bitmap.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
-#include <wx/numdlg.h>
 #include <wx/textdlg.h>
 
 #include <chrono>
@@ -32,6 +31,7 @@
 #include <ostream>
 #include <string>
 
+#include "gui/widgets/typed_number_dialog.h"
 #include "tests/support/temp_dir.h"
 
 class wxFrame;
@@ -216,12 +216,14 @@ class wxExpectModal<wxTextEntryDialog> : public wxExpectModalBase<wxTextEntryDia
     bool checkOffered_ = false;
 };
 
-// A number entry dialog (wxGetNumberFromUser) answered with value and id.
+// The go-to dialog answered as a user answers it: the field's offer replaced by what is typed,
+// then OK (the field's text is validated and taken, as the OK button does) or Cancel.
 template <>
-class wxExpectModal<wxNumberEntryDialog> : public wxExpectModalBase<wxNumberEntryDialog> {
+class wxExpectModal<TypedNumberDialog> : public wxExpectModalBase<TypedNumberDialog> {
   public:
-    explicit wxExpectModal(long value, int id = wxID_OK) : value_(value), id_(id) {}
+    explicit wxExpectModal(const wxString& typed, int id = wxID_OK) : typed_(typed), id_(id) {}
 
+    // Also checks the dialog's caption, and that one of its texts is message.
     wxExpectModal Caption(const wxString& caption, const wxString& message = wxString()) const {
         wxExpectModal e(*this);
         e.caption_ = caption;
@@ -229,26 +231,20 @@ class wxExpectModal<wxNumberEntryDialog> : public wxExpectModalBase<wxNumberEntr
         return e;
     }
 
-    // Also checks the value the dialog offers and its range.
-    wxExpectModal Offers(long offered, long minimum, long maximum) const {
+    // Also checks the text the field offers before anything is typed.
+    wxExpectModal Offers(const wxString& offered) const {
         wxExpectModal e(*this);
         e.offered_ = offered;
-        e.minimum_ = minimum;
-        e.maximum_ = maximum;
-        e.checkOffered_ = true;
         return e;
     }
 
   protected:
-    int OnInvoked(wxNumberEntryDialog* dialog) const override;
+    int OnInvoked(TypedNumberDialog* dialog) const override;
 
   private:
-    long value_;
+    wxString typed_;
     int id_;
     wxString caption_;
     wxString message_;
-    long offered_ = 0;
-    long minimum_ = 0;
-    long maximum_ = 0;
-    bool checkOffered_ = false;
+    wxString offered_;
 };

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <climits>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,12 +18,14 @@
 #include "config/config_file.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/model/time_text.h"
+#include "gui/settings_dialog/wxQuillscopeSettingsDlg.h"
 #include "links/link.h"
 #include "links/serial_task.h"
 #include "tests/gui/gui_testing.h"
 #include "tests/gui/window_fixture.h"
 #include "tests/support/local_time.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -564,15 +567,20 @@ class RealKeys : public MainWindow {
   protected:
     // Presses key with modifiers over the window; true when condition then holds.
     bool Press(int key, int modifiers, const std::function<bool()>& condition) {
-        wxUIActionSimulator keyboard;
+        FocusTheList();
+        keyboard.Char(key, modifiers);
+        return WaitFor(condition, 2s);
+    }
+    // The pointer over the list and the keyboard focus in it, as a user's click leaves them.
+    void FocusTheList() {
         const wxRect area = frame->TraceList().GetScreenRect();
         keyboard.MouseMove(area.GetPosition() + wxPoint(area.width / 2, area.height / 2));
         Settle();
         frame->TraceList().SetFocus();
         Settle();
-        keyboard.Char(key, modifiers);
-        return WaitFor(condition, 2s);
     }
+
+    wxUIActionSimulator keyboard;
 };
 
 TEST_F(RealKeys, ScrollLockAltLAndAltXReachTheirCommands) {
@@ -582,6 +590,61 @@ TEST_F(RealKeys, ScrollLockAltLAndAltXReachTheirCommands) {
     AddRows({0, 1, 2});
     ASSERT_TRUE(Press('L', wxMOD_ALT, [&] { return frame->Rows().RowCount() == 0; }));
     ASSERT_TRUE(Press('X', wxMOD_ALT, [&] { return !frame; }));
+}
+
+// A dialog that only notes that it was shown, and is cancelled.
+template <typename Dialog>
+class Shown : public wxExpectModalBase<Dialog, Shown<Dialog>> {
+  public:
+    explicit Shown(bool& shown) : shown_(shown) {}
+
+  protected:
+    int OnInvoked(Dialog*) const override {
+        shown_ = true;
+        return wxID_CANCEL;
+    }
+
+  private:
+    bool& shown_;
+};
+
+TEST_F(RealKeys, KeysReachTheirCommandsRightAfterATool) {
+    PtyPair pty;
+    ConfigurePort(pty.device());
+    Start();
+    frame->Raise();
+    AddRows({0, 1, 2});
+    testing_support::TempDir dir;
+    const std::string ran = dir.file("ran");
+    Config().Tool = "touch " + ran;
+    // Alt+R with the window's focus where a user's click left it; once the tool has ended the
+    // key goes in with nothing in between that would give the window its focus back.
+    const auto pressAfterTool = [&](int key, int modifiers, const std::function<bool()>& done) {
+        FocusTheList();
+        std::filesystem::remove(ran);
+        keyboard.Char('R', wxMOD_ALT);
+        if (!WaitFor([&] { return std::filesystem::exists(ran); }, 5s)) {
+            ADD_FAILURE() << "Alt+R ran no tool";
+            return false;
+        }
+        Settle();
+        keyboard.Char(key, modifiers);
+        return WaitFor(done, 2s);
+    };
+
+    // The tool ends with reception on: Alt+P pauses it.
+    EXPECT_TRUE(pressAfterTool('P', wxMOD_ALT, [&] { return frame->IsPaused(); })) << "Alt+P";
+    bool shown = false;
+    wxTEST_DIALOG(EXPECT_TRUE(pressAfterTool('G', wxMOD_CONTROL, [&] { return shown; }))
+                      << "Ctrl+G",
+                  Shown<TypedNumberDialog>(shown));
+    shown = false;
+    wxTEST_DIALOG(EXPECT_TRUE(pressAfterTool('S', wxMOD_CONTROL, [&] { return shown; }))
+                      << "Ctrl+S",
+                  Shown<wxFileDialog>(shown));
+    shown = false;
+    wxTEST_DIALOG(EXPECT_TRUE(pressAfterTool('S', wxMOD_ALT, [&] { return shown; })) << "Alt+S",
+                  Shown<wxQuillscopeSettingsDlg>(shown));
 }
 
 TEST_F(MainWindow, ItemCountsStopBelowTheHeightTheControlCanScroll) {

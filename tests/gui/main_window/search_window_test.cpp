@@ -165,30 +165,41 @@ TEST_F(Search, GoToRowOffersThePositionAfterTheLastGoTo) {
     Fill(50, {});
     wxTEST_DIALOG(
         Command(kGotoRowCommand),
-        wxExpectModal<wxNumberEntryDialog>(40).Caption("Go to row", "Row number").Offers(1, 1, 50));
+        wxExpectModal<TypedNumberDialog>("40").Caption("Go to row", "Row number").Offers("1"));
     EXPECT_EQ(Selected(), 39);
     EXPECT_TRUE(Shown(39));
     EXPECT_EQ(frame->LastGotoRow(), 39);
-    wxTEST_DIALOG(Command(kGotoRowCommand),
-                  wxExpectModal<wxNumberEntryDialog>(3).Offers(40, 1, 50));
+    wxTEST_DIALOG(Command(kGotoRowCommand), wxExpectModal<TypedNumberDialog>("3").Offers("40"));
     EXPECT_EQ(Selected(), 2);
     EXPECT_TRUE(Shown(2));
-    // Cancelled: the dialog gives -1.
     wxTEST_DIALOG(Command(kGotoRowCommand),
-                  wxExpectModal<wxNumberEntryDialog>(-1, wxID_CANCEL).Offers(3, 1, 50));
+                  wxExpectModal<TypedNumberDialog>("7", wxID_CANCEL).Offers("3"));
     EXPECT_EQ(Selected(), 2);
     EXPECT_EQ(frame->LastGotoRow(), 2);
 }
 
 TEST_F(Search, GoToRowOutsideTheListDoesNothing) {
-    Fill(10, {});
-    List().SelectItem(4);
-    for (long answer : {11L, 0L, -1L}) {
-        SCOPED_TRACE(answer);
+    for (int32_t count : {1, 10}) {
+        SCOPED_TRACE(count);
+        Fill(count, {});
+        List().SelectItem(count - 1);
+        const std::string outside[] = {"0", std::to_string(count + 1), "", "00",
+                                       "99999999999999999999"};
+        for (const std::string& typed : outside) {
+            SCOPED_TRACE("typed \"" + typed + "\"");
+            wxTEST_DIALOG(Command(kGotoRowCommand),
+                          wxExpectModal<TypedNumberDialog>(typed).Offers("1"));
+            EXPECT_EQ(Selected(), count - 1);
+            EXPECT_EQ(frame->LastGotoRow(), 0);
+        }
+        // The ends of the range are taken.
         wxTEST_DIALOG(Command(kGotoRowCommand),
-                      wxExpectModal<wxNumberEntryDialog>(answer).Offers(1, 1, 10));
-        EXPECT_EQ(Selected(), 4);
-        EXPECT_EQ(frame->LastGotoRow(), 0);
+                      wxExpectModal<TypedNumberDialog>(std::to_string(count)));
+        EXPECT_EQ(Selected(), count - 1);
+        EXPECT_EQ(frame->LastGotoRow(), count - 1);
+        wxTEST_DIALOG(Command(kGotoRowCommand), wxExpectModal<TypedNumberDialog>("1"));
+        EXPECT_EQ(Selected(), 0);
+        frame->ClearTrace();
     }
     // An empty list has no number to accept, and says so.
     frame->ClearTrace();

@@ -106,15 +106,10 @@ TEST(GotoRow, TheDialogOffersThePositionAfterTheLastWithinTheItemCount) {
     struct Case {
         int32_t last;
         int32_t items;
-        long value;
-        long maximum;
-    } const cases[] = {{0, 10, 1, 10}, {39, 50, 40, 50}, {0, 0, 1, 0}};
-    for (const Case& c : cases) {
-        const GotoRowRange range = GotoRange(c.last, c.items);
-        EXPECT_EQ(range.value, c.value);
-        EXPECT_EQ(range.minimum, 1);
-        EXPECT_EQ(range.maximum, c.maximum);
-    }
+        long offered;
+    } const cases[] = {{0, 10, 1}, {39, 50, 40}, {39, 10, 10}, {0, 0, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(GotoOffer(c.last, c.items), c.offered) << c.last << " of " << c.items;
 }
 
 TEST(GotoRow, AnAnswerChoosesAPositionCountedFromOne) {
