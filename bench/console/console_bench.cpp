@@ -5,13 +5,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "console/console_output.h"
+#include "core/console_sink.h"
+#include "core/decoder.h"
+#include "core/msglist.h"
 #include "sim/trace_generator.h"
 #include "tests/support/child_process.h"
 #include "tests/support/pty_pair.h"
@@ -85,12 +93,34 @@ void BM_ConsoleThroughput(benchmark::State& state) {
 }
 BENCHMARK(BM_ConsoleThroughput)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// Context switches of every thread of a process: each one is a wake-up.
+long context_switches(pid_t pid) {
+    long total = 0;
+    std::error_code error;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream status(task.path() / "status");
+        std::string key;
+        long value = 0;
+        while (status >> key) {
+            if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") {
+                status >> value;
+                total += value;
+            }
+        }
+    }
+    return total;
+}
+
 void BM_ConsoleSilentPortCpu(benchmark::State& state) {
     for (auto _ : state) {
         Console console;
         const double before = console.child->CpuMs();
+        const long switches = context_switches(console.child->pid());
         std::this_thread::sleep_for(seconds(5));
         state.counters["cpu_percent"] = (console.child->CpuMs() - before) / 5000.0 * 100.0;
+        state.counters["wakeups_per_s"] =
+            static_cast<double>(context_switches(console.child->pid()) - switches) / 5.0;
     }
 }
 BENCHMARK(BM_ConsoleSilentPortCpu)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -114,6 +144,42 @@ void BM_ConsoleLatency(benchmark::State& state) {
     state.counters["median_ms"] = latencies[latencies.size() / 2];
     state.counters["p95_ms"] = latencies[latencies.size() * 95 / 100];
 }
+// The console's formatting on one pinned processor, as its main thread does it: the simulator's
+// trace in reads of 4 KiB (what a pseudo-terminal hands over), one stamp per read, the lines
+// gathered in large blocks and written to /dev/null.
+void BM_ConsoleFormattingPinned(benchmark::State& state) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
+    TraceGenerator generator({11, true});
+    std::string trace;
+    while (trace.size() < (16u << 20))
+        generator.Next(trace, 1000);
+    MessageTable table;
+    msgread(table, QUILLSCOPE_SOURCE_DIR "/sim/sim_messages.h");
+    const int sink_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ConsoleOutput output(sink_fd);
+    static uint32_t stamp = 0;
+    Decoder decoder(kConsoleRules);
+    ConsoleSink sink(table, [] { return stamp; });
+    std::string& text = sink.Text();
+    for (auto _ : state) {
+        for (size_t at = 0; at < trace.size(); at += 4096) {
+            ++stamp;
+            decoder.RaiseLevelToZero();
+            decoder.Decode(reinterpret_cast<const uint8_t*>(trace.data()) + at,
+                           std::min<size_t>(4096, trace.size() - at), sink);
+            output.Append(text);
+            text.clear();
+        }
+        output.Flush();
+    }
+    close(sink_fd);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * trace.size()));
+}
+BENCHMARK(BM_ConsoleFormattingPinned)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
 BENCHMARK(BM_ConsoleLatency)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
 
 }  // namespace
