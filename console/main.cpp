@@ -119,7 +119,7 @@ void report_open_failure(const CommandLine& args) {
 // Waits until the ring, the keyboard or a signal has something. Never wakes otherwise.
 void wait_for_work(const LinkRing& ring, const ConsoleInput& input, const WakeFd& signals) {
     pollfd fds[3] = {
-        {ring.ReadyFd(), POLLIN, 0}, {signals.fd(), POLLIN, 0}, {input.WaitFd(), POLLIN, 0}};
+        {ring.ReadyFd(), POLLIN, 0}, {signals.Fd(), POLLIN, 0}, {input.WaitFd(), POLLIN, 0}};
     poll(fds, fds[2].fd >= 0 ? 3 : 2, -1);
     signals.Clear();
 }

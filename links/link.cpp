@@ -133,7 +133,7 @@ int link_read_wait(unsigned char* buffer, int max) {
         interrupted = false;
         return 0;
     }
-    const int got = ops->read_wait(buffer, max, -1, link_wake().fd());
+    const int got = ops->read_wait(buffer, max, -1, link_wake().Fd());
     link_wake().Clear();
     note_loss();
     if (interrupted) interrupted = false;

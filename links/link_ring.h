@@ -43,7 +43,7 @@ class LinkRing {
     // True when nothing is waiting: ReadyFd becomes readable at the next push, and the
     // consumer may block on it. False when Pop has something now.
     bool PrepareWait();
-    int ReadyFd() const { return ready_.fd(); }
+    int ReadyFd() const { return ready_.Fd(); }
 
     uint64_t DroppedBytes() const;
     // Bytes of the ring in use (headers included).

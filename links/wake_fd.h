@@ -11,7 +11,7 @@ class WakeFd {
     WakeFd& operator=(const WakeFd&) = delete;
 
     // For poll (POLLIN); -1 when none could be made.
-    int fd() const { return fd_; }
+    int Fd() const { return fd_; }
     void Signal() const;
     void Clear() const;
 

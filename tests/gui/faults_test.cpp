@@ -28,7 +28,7 @@
 #include "tests/gui/settings_dialog/settings_dialog_expectation.h"
 #include "tests/gui/window_fixture.h"
 #include "tests/links/cpu_time.h"
-#include "tests/links/fake_ft232.h"
+#include "tests/support/fake_ft232.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"

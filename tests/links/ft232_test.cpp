@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/links/cpu_time.h"
-#include "tests/links/fake_ft232.h"
+#include "tests/support/fake_ft232.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/links/fake_ft232.h"
+#include "tests/support/fake_ft232.h"
 #include "tests/support/pty_pair.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/links/fake_ft232.h"
+#include "tests/support/fake_ft232.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

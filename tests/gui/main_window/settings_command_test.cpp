@@ -13,7 +13,7 @@
 #include "tests/gui/gui_testing.h"
 #include "tests/gui/settings_dialog/settings_dialog_expectation.h"
 #include "tests/gui/window_fixture.h"
-#include "tests/links/fake_ft232.h"
+#include "tests/support/fake_ft232.h"
 #include "tests/support/pty_pair.h"
 
 namespace {

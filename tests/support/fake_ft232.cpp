@@ -1,4 +1,4 @@
-#include "tests/links/fake_ft232.h"
+#include "tests/support/fake_ft232.h"
 
 #include <poll.h>
 
