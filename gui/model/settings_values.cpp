@@ -63,25 +63,62 @@ int ShownEntry(const wxArrayString& entries, const wxString& value) {
     return 0;
 }
 
+PortEntries PortChoiceEntries(const wxArrayString& detected, const wxString& stored) {
+    PortEntries entries;
+    entries.names = detected;
+    entries.labels = detected;
+    if (stored.empty()) {
+        if (!detected.empty()) entries.selection = 0;
+        return entries;
+    }
+    entries.selection = detected.Index(stored, false);
+    if (entries.selection == wxNOT_FOUND) {
+        entries.names.Add(stored);
+        entries.labels.Add(stored + kNotPresentMark);
+        entries.selection = static_cast<int>(entries.names.size()) - 1;
+    }
+    return entries;
+}
+
+wxString ShownPort(const PortEntries& entries, const wxString& shown) {
+    const int entry = entries.labels.Index(shown, true);
+    if (entry != wxNOT_FOUND) return entries.names[static_cast<size_t>(entry)];
+    wxString typed = shown;
+    return typed.Trim(true).Trim(false);
+}
+
+wxArrayString BaudEntries(int32_t stored) {
+    static const int32_t kRates[] = {9600,   14400,  19200,  28800,   38400,   57600,  115200,
+                                     230400, 460800, 921600, 1000000, 2000000, 3000000};
+    wxArrayString entries;
+    bool shown = stored <= 0;
+    for (int32_t rate : kRates) {
+        if (!shown && stored <= rate) {
+            if (stored < rate) entries.Add(wxString::Format("%d", stored));
+            shown = true;
+        }
+        entries.Add(wxString::Format("%d", rate));
+    }
+    if (!shown) entries.Add(wxString::Format("%d", stored));
+    return entries;
+}
+
 int FormatOption(long format) {
     return format == 0 ? 0 : 1;
 }
 
 StoreResult StoreSettings(const SettingsControls& controls, ConfigRecord& record,
                           const std::function<void(const wxString& message)>& inform) {
-    const int portCount = static_cast<int>(controls.portNames.size());
-    int port = controls.portSelection;
-    if (port == wxNOT_FOUND && portCount == 1) port = 0;
-    if (port < 0 || port >= portCount) return StoreResult::kInvalidPort;
-    const wxString& portName = controls.portNames[static_cast<size_t>(port)];
-    const bool dongle = IsDongleName(portName);
+    if (controls.port.empty()) return StoreResult::kInvalidPort;
+    const bool dongle = IsDongleName(controls.port);
     if (controls.baudText.empty() && !dongle) return StoreResult::kInvalidBaud;
 
-    record.Port = portName;
+    record.Port = controls.port;
     if (!controls.baudText.empty())
         record.Baud = static_cast<int32_t>(std::strtol(controls.baudText.utf8_str(), nullptr, 10));
     record.Tool = controls.tool;
     record.AutoClear = controls.autoClear;
+    record.AutoReconnect = controls.autoReconnect;
     record.MsgFiles = WriteMsgFileList(controls.messageFiles);
 
     bool anyEnabled = false;

@@ -1,6 +1,7 @@
 // What the settings dialog decides without a window: which configuration names it lists,
-// whether a new name can be stored, which entry of a choice shows a value, and how the
-// values read from its controls are checked and stored into the configuration record.
+// whether a new name can be stored, which entries its port and baud choices offer and show,
+// and how the values read from its controls are checked and stored into the configuration
+// record.
 //
 // Plain functions over values; the dialog reads its controls into SettingsControls and shows
 // the messages. StoreSettings changes only the record it is given. GUI thread (the record is
@@ -35,6 +36,33 @@ bool IsDongleName(const wxString& port);
 // wxNOT_FOUND when there are no entries.
 int ShownEntry(const wxArrayString& entries, const wxString& value);
 
+// What follows a stored port that the port scan does not list, in the port choice.
+inline constexpr char kNotPresentMark[] = " (not present)";
+
+// The port choice for one configuration: labels are its entries, names the ports they stand
+// for, in the same order; selection is the entry to show.
+struct PortEntries {
+    wxArrayString names;
+    wxArrayString labels;
+    int selection = wxNOT_FOUND;
+};
+
+// The detected ports in their order, and after them the stored port, marked with
+// kNotPresentMark, when it is not empty and none of them is equal to it (letter case ignored;
+// a pseudo-terminal, a /dev/serial/by-id link, an adapter unplugged for a moment). The
+// selection shows the stored port; with none stored, the first detected one; wxNOT_FOUND
+// when there is no entry.
+PortEntries PortChoiceEntries(const wxArrayString& detected, const wxString& stored);
+
+// The port that the text shown in the port choice names: the port of the entry with that
+// label, otherwise the text as the user typed it, without surrounding blanks.
+wxString ShownPort(const PortEntries& entries, const wxString& shown);
+
+// The entries of the baud choice: the classic rates 9600 to 115200, then the rates USB serial
+// adapters run traces at (230400 to 3000000), and a stored rate above 0 that is none of these
+// in its place by value, so that it is shown and kept.
+wxArrayString BaudEntries(int32_t stored);
+
 // The radio-box option that shows a number format: 0 for 0, 1 for every other value.
 int FormatOption(long format);
 
@@ -42,15 +70,17 @@ struct FilterControls {
     bool ticked = false;
     wxString expression;
     wxColour colour;
+
+    bool operator==(const FilterControls&) const = default;
 };
 
 // The dialog's controls as read for storing.
 struct SettingsControls {
-    wxArrayString portNames;          // the entries of the port choice, in order
-    int portSelection = wxNOT_FOUND;  // of the port choice
-    wxString baudText;                // the selected baud entry; empty when none is selected
+    wxString port;      // the port the choice shows (ShownPort); empty when it shows none
+    wxString baudText;  // the selected baud entry; empty when none is selected
     wxString tool;
     bool autoClear = false;
+    bool autoReconnect = true;
     wxArrayString messageFiles;  // in list order
     std::array<FilterControls, kFilterCount> filters;
     bool exclusive = false;
@@ -58,17 +88,18 @@ struct SettingsControls {
     int unsignedOption = 1;
     int real32Option = 0;
     int real64Option = 0;
+
+    bool operator==(const SettingsControls&) const = default;
 };
 
 enum class StoreResult {
     kStored,
-    kInvalidPort,  // nothing usable selected in the port choice: nothing stored
+    kInvalidPort,  // the port choice shows no port: nothing stored
     kInvalidBaud,  // a serial port without a baud rate: nothing stored
 };
 
 // Checks the port and the baud rate and, when they are usable, stores every value into the
-// record. A port is usable when one is selected, or when the choice holds exactly one entry.
-// With a dongle and no baud rate selected, Baud keeps its value (the dongle runs at its own
+// record. With a dongle and no baud rate selected, Baud keeps its value (the dongle runs at its own
 // rate). Each filter is set in order through SetFilter; one whose expression does not compile,
 // ticked or not, is stored disabled and inform receives its message at once, before the next
 // filter is set. Exclusive is stored clear, after an inform message, when no filter ended up

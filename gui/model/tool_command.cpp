@@ -4,6 +4,42 @@ std::string_view ToolProgramPart(std::string_view command) {
     return command.substr(0, command.find(' '));
 }
 
+std::string WithToolProgram(std::string_view command, std::string_view program) {
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    size_t end = 0;
+    while (end < command.size() && blank(command[end]))
+        ++end;
+    char quote = 0;
+    while (end < command.size()) {
+        const char c = command[end];
+        if (c == '\\' && end + 1 < command.size()) {
+            end += 2;
+            continue;
+        }
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (blank(c)) {
+            break;
+        }
+        ++end;
+    }
+    std::string line;
+    if (program.find_first_of(" \t\"'\\") == std::string_view::npos) {
+        line = program;
+    } else {
+        line = '"';
+        for (char c : program) {
+            if (c == '"' || c == '\\') line += '\\';
+            line += c;
+        }
+        line += '"';
+    }
+    line += command.substr(end);
+    return line;
+}
+
 std::string ToolFolderPart(std::string_view command) {
     const std::string_view program = ToolProgramPart(command);
     const size_t slash = program.rfind('/');

@@ -20,6 +20,12 @@
 // The text up to the first space.
 std::string_view ToolProgramPart(std::string_view command);
 
+// The command with its first argument, as the start splits the line (blanks between
+// arguments, double or single quotes around blanks, a backslash before a character taken as
+// it is), replaced by program, which is quoted when it holds a blank, a quote or a backslash.
+// The arguments after it stay as written.
+std::string WithToolProgram(std::string_view command, std::string_view program);
+
 // The folder named by the program part, as written: "" for "flash", "/usr/bin" for
 // "/usr/bin/flash", "/" for "/flash", "tools" for "tools/flash".
 std::string ToolFolderPart(std::string_view command);

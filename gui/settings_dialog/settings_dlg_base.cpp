@@ -1,12 +1,14 @@
 #include "gui/settings_dialog/settings_dlg_base.h"
 
 #include "config/config_store.h"
+#include "gui/model/settings_values.h"
 #include "gui/widgets/notebook_tabs.h"
 
 namespace {
 
 constexpr wxWindowID kAddFileId = 1005;
 constexpr wxWindowID kRemoveFileId = 1006;
+constexpr int kToolFieldCharacters = 48;
 
 wxStaticText* NewLabel(wxWindow* parent, const wxString& text) {
     auto* label = new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0);
@@ -73,30 +75,37 @@ SettingsDlg::SettingsDlg(wxWindow* parent, wxWindowID id, const wxString& title,
 
     portLabel = NewLabel(interfacePage, "&Interface / port");
     interfaceGrid->Add(portLabel, 0, wxLEFT | wxTOP, 10);
-    portChoice =
-        new wxChoice(interfacePage, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxArrayString(), 0);
-    portChoice->SetSelection(0);
+    // Editable: a port the scan cannot see (a pseudo-terminal, a by-id link, an adapter that
+    // is unplugged for now) can be typed and is kept.
+    portChoice = new wxComboBox(interfacePage, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                wxDefaultSize, wxArrayString(), wxCB_DROPDOWN);
     portChoice->SetToolTip(
-        "The Serial port to use. This list holds only ports that could be detected by the "
-        "utility.");
+        "The Serial port to use. This list holds the ports that could be detected by the "
+        "utility, and the configured port marked (not present) when it is not there now; you "
+        "can also type the name of a device.");
     interfaceGrid->Add(portChoice, 0, wxEXPAND | wxLEFT | wxTOP, 5);
 
     baudLabel = NewLabel(interfacePage, "&Baud rate");
     interfaceGrid->Add(baudLabel, 0, wxLEFT | wxTOP, 10);
-    wxArrayString baudRates;
-    for (const char* rate : {"9600", "14400", "19200", "28800", "38400", "57600", "115200"})
-        baudRates.Add(rate);
     baudChoice =
-        new wxChoice(interfacePage, wxID_ANY, wxDefaultPosition, wxDefaultSize, baudRates, 0);
+        new wxChoice(interfacePage, wxID_ANY, wxDefaultPosition, wxDefaultSize, BaudEntries(0), 0);
     baudChoice->SetSelection(0);
     baudChoice->SetToolTip("The Baud rate to use for the communication with the remote device.");
     interfaceGrid->Add(baudChoice, 0, wxEXPAND | wxLEFT | wxTOP, 5);
 
     toolLabel = NewLabel(interfacePage, "&Tool");
     interfaceGrid->Add(toolLabel, 0, wxLEFT | wxTOP, 10);
+    auto* toolRow = new wxBoxSizer(wxHORIZONTAL);
     toolText = NewTextField(interfacePage);
     toolText->SetToolTip("A command or shell script that you can run from the utility.");
-    interfaceGrid->Add(toolText, 0, wxEXPAND | wxLEFT | wxTOP, 5);
+    // Room for a flash command with its options and a path or two.
+    toolText->SetMinSize(wxSize(toolText->GetCharWidth() * kToolFieldCharacters, -1));
+    toolRow->Add(toolText, 1, wxALIGN_CENTER_VERTICAL, 0);
+    toolBrowseButton =
+        new wxButton(interfacePage, wxID_ANY, "Browse...", wxDefaultPosition, wxDefaultSize, 0);
+    toolBrowseButton->SetToolTip("Choose the program that the tool command runs.");
+    toolRow->Add(toolBrowseButton, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 5);
+    interfaceGrid->Add(toolRow, 0, wxEXPAND | wxLEFT | wxTOP | wxRIGHT, 5);
 
     interfaceFiller = NewLabel(interfacePage, "hidden");
     interfaceFiller->Hide();
@@ -106,6 +115,17 @@ SettingsDlg::SettingsDlg(wxWindow* parent, wxWindowID id, const wxString& title,
     autoClearCheck->SetToolTip(
         "Clear the list with trace messages when clicking on the Run Tool button.");
     interfaceGrid->Add(autoClearCheck, 0, wxALL, 5);
+
+    reconnectFiller = NewLabel(interfacePage, "hidden");
+    reconnectFiller->Hide();
+    interfaceGrid->Add(reconnectFiller, 0, wxALL, 5);
+    autoReconnectCheck = new wxCheckBox(interfacePage, wxID_ANY, "&Reconnect when the port is lost",
+                                        wxDefaultPosition, wxDefaultSize, 0);
+    autoReconnectCheck->SetValue(true);
+    autoReconnectCheck->SetToolTip(
+        "When the port goes away (an adapter unplugged), keep the trace and open the same port "
+        "again every 250 ms until it is back.");
+    interfaceGrid->Add(autoReconnectCheck, 0, wxALL, 5);
 
     interfacePage->SetSizer(interfaceGrid);
     interfacePage->Layout();
@@ -240,7 +260,8 @@ SettingsDlg::SettingsDlg(wxWindow* parent, wxWindowID id, const wxString& title,
     configList->Bind(wxEVT_LISTBOX, &SettingsDlg::OnConfigSelected, this);
     addConfigButton->Bind(wxEVT_BUTTON, &SettingsDlg::OnAddConfig, this);
     removeConfigButton->Bind(wxEVT_BUTTON, &SettingsDlg::OnRemoveConfig, this);
-    portChoice->Bind(wxEVT_CHOICE, &SettingsDlg::OnPortSelected, this);
+    portChoice->Bind(wxEVT_COMBOBOX, &SettingsDlg::OnPortSelected, this);
+    toolBrowseButton->Bind(wxEVT_BUTTON, &SettingsDlg::OnBrowseTool, this);
     addFileButton->Bind(wxEVT_BUTTON, &SettingsDlg::OnAddFile, this);
     removeFileButton->Bind(wxEVT_BUTTON, &SettingsDlg::OnRemoveFile, this);
     cancelButton->Bind(wxEVT_BUTTON, &SettingsDlg::OnCancelButton, this);
@@ -252,7 +273,8 @@ SettingsDlg::~SettingsDlg() {
     configList->Unbind(wxEVT_LISTBOX, &SettingsDlg::OnConfigSelected, this);
     addConfigButton->Unbind(wxEVT_BUTTON, &SettingsDlg::OnAddConfig, this);
     removeConfigButton->Unbind(wxEVT_BUTTON, &SettingsDlg::OnRemoveConfig, this);
-    portChoice->Unbind(wxEVT_CHOICE, &SettingsDlg::OnPortSelected, this);
+    portChoice->Unbind(wxEVT_COMBOBOX, &SettingsDlg::OnPortSelected, this);
+    toolBrowseButton->Unbind(wxEVT_BUTTON, &SettingsDlg::OnBrowseTool, this);
     addFileButton->Unbind(wxEVT_BUTTON, &SettingsDlg::OnAddFile, this);
     removeFileButton->Unbind(wxEVT_BUTTON, &SettingsDlg::OnRemoveFile, this);
     cancelButton->Unbind(wxEVT_BUTTON, &SettingsDlg::OnCancelButton, this);

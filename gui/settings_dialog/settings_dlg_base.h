@@ -2,7 +2,7 @@
 //
 // Creates every control and sizer of the dialog: the configuration list with Add and Remove on
 // the left, a notebook with the pages "Interface", "Message files", "Display options" and
-// "Filters" on the right, OK and Cancel below. Nine control events reach the virtual handlers
+// "Filters" on the right, OK and Cancel below. Ten control events reach the virtual handlers
 // below, whose defaults only skip the event; wxQuillscopeSettingsDlg overrides them.
 //
 // The members are non-owning pointers: every control is a child of the dialog or of a notebook
@@ -13,6 +13,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/clrpicker.h>
+#include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/listbox.h>
 #include <wx/notebook.h>
@@ -37,13 +38,16 @@ class SettingsDlg : public wxDialog {
     wxNotebook* notebook;
     wxPanel* interfacePage;
     wxStaticText* portLabel;
-    wxChoice* portChoice;
+    wxComboBox* portChoice;  // editable
     wxStaticText* baudLabel;
     wxChoice* baudChoice;
     wxStaticText* toolLabel;
     wxTextCtrl* toolText;
+    wxButton* toolBrowseButton;
     wxStaticText* interfaceFiller;
     wxCheckBox* autoClearCheck;
+    wxStaticText* reconnectFiller;
+    wxCheckBox* autoReconnectCheck;
     wxPanel* messageFilesPage;
     wxListBox* messageFileList;
     wxButton* addFileButton;
@@ -84,4 +88,5 @@ class SettingsDlg : public wxDialog {
     virtual void OnRemoveFile(wxCommandEvent& event) { event.Skip(); }
     virtual void OnCancelButton(wxCommandEvent& event) { event.Skip(); }
     virtual void OnOkButton(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnBrowseTool(wxCommandEvent& event) { event.Skip(); }
 };

@@ -11,6 +11,7 @@
 #include "gui/model/caption.h"
 #include "gui/model/dialog_folders.h"
 #include "gui/model/settings_values.h"
+#include "gui/model/tool_command.h"
 #include "links/portscan.h"
 
 namespace {
@@ -44,19 +45,25 @@ std::array<wxQuillscopeSettingsDlg::FilterRow, kFilterCount> wxQuillscopeSetting
 void wxQuillscopeSettingsDlg::ConfigToControls(const wxString& name) {
     if (!name.empty()) LoadConfig(file_, record_, nullptr, nullptr, name);
 
-    int baud = ShownEntry(ItemsOf(*baudChoice), wxString::Format("%d", record_.Baud));
-    baudChoice->SetSelection(baud);
+    const wxArrayString baudRates = BaudEntries(record_.Baud);
+    baudChoice->Set(baudRates);
+    baudChoice->SetSelection(ShownEntry(baudRates, wxString::Format("%d", record_.Baud)));
 
-    portNames.clear();
+    wxArrayString detected;
     for (const std::string& port : listPorts_())
-        portNames.Add(wxString::FromUTF8(port.data(), port.size()));
-    portChoice->Clear();
-    portChoice->Append(portNames);
-    int port = ShownEntry(portNames, record_.Port);
-    if (port != wxNOT_FOUND) portChoice->SetSelection(port);
+        detected.Add(wxString::FromUTF8(port.data(), port.size()));
+    ports_ = PortChoiceEntries(detected, record_.Port);
+    portNames = ports_.names;
+    portChoice->Set(ports_.labels);
+    if (ports_.selection != wxNOT_FOUND) {
+        portChoice->SetSelection(ports_.selection);
+    } else {
+        portChoice->ChangeValue(wxString());
+    }
 
     toolText->ChangeValue(record_.Tool);
     autoClearCheck->SetValue(record_.AutoClear);
+    autoReconnectCheck->SetValue(record_.AutoReconnect);
 
     messageFileList->Clear();
     wxArrayString files = ReadMsgFileList(record_.MsgFiles);
@@ -77,17 +84,18 @@ void wxQuillscopeSettingsDlg::ConfigToControls(const wxString& name) {
     unsignedRadio->SetSelection(FormatOption(record_.fmtUnsigned));
     real32Radio->SetSelection(FormatOption(record_.fmtReal32));
     real64Radio->SetSelection(FormatOption(record_.fmtReal64));
+    shownValues_ = ReadControls();
 }
 
-void wxQuillscopeSettingsDlg::ControlsToConfig(const wxString& name) {
+SettingsControls wxQuillscopeSettingsDlg::ReadControls() const {
     SettingsControls controls;
-    controls.portNames = portNames;
-    controls.portSelection = portChoice->GetSelection();
+    controls.port = ShownPort(ports_, portChoice->GetValue());
     if (baudChoice->GetSelection() != wxNOT_FOUND)
         controls.baudText =
             baudChoice->GetString(static_cast<unsigned>(baudChoice->GetSelection()));
     controls.tool = toolText->GetValue();
     controls.autoClear = autoClearCheck->GetValue();
+    controls.autoReconnect = autoReconnectCheck->GetValue();
     controls.messageFiles = ItemsOf(*messageFileList);
 
     const auto rows = FilterRows();
@@ -100,7 +108,11 @@ void wxQuillscopeSettingsDlg::ControlsToConfig(const wxString& name) {
     controls.unsignedOption = unsignedRadio->GetSelection();
     controls.real32Option = real32Radio->GetSelection();
     controls.real64Option = real64Radio->GetSelection();
+    return controls;
+}
 
+bool wxQuillscopeSettingsDlg::ControlsToConfig(const wxString& name) {
+    const SettingsControls controls = ReadControls();
     // The filter and Exclusive notices have no parent, unlike the errors that stop storing.
     StoreResult result = StoreSettings(controls, record_, [](const wxString& message) {
         wxMessageBox(message, kCaption, wxOK | wxICON_INFORMATION, nullptr);
@@ -109,15 +121,23 @@ void wxQuillscopeSettingsDlg::ControlsToConfig(const wxString& name) {
         case StoreResult::kInvalidPort:
             wxMessageBox("Invalid COM port selection.\nPlease verify the settings.", kCaption,
                          wxOK | wxICON_ERROR, this);
-            return;
+            return false;
         case StoreResult::kInvalidBaud:
             wxMessageBox("Invalid Baud rate selection.\nPlease verify the settings.", kCaption,
                          wxOK | wxICON_ERROR, this);
-            return;
+            return false;
         case StoreResult::kStored:
             break;
     }
-    if (!name.empty()) SaveConfig(file_, record_, nullptr, nullptr, name);
+    if (name.empty()) return false;
+    SaveConfig(file_, record_, nullptr, nullptr, name);
+    return true;
+}
+
+void wxQuillscopeSettingsDlg::StoreShownIfChanged() {
+    if (shownValues_ && ReadControls() == *shownValues_) return;
+    // Storing a configuration the user moves away from does not make it the one in use.
+    if (ControlsToConfig(shownConfig)) SetActiveConfig(file_, inUseConfig_);
 }
 
 void wxQuillscopeSettingsDlg::SelectConfigRow(const wxString& name) {
@@ -141,12 +161,13 @@ void wxQuillscopeSettingsDlg::OnDialogInit(wxInitDialogEvent& event) {
     shownConfig = record_.configName;
     SelectConfigRow(shownConfig);
     ConfigToControls(shownConfig);
+    inUseConfig_ = record_.configName;
     notebook->SetSelection(0);
     event.Skip();
 }
 
 void wxQuillscopeSettingsDlg::OnConfigSelected(wxCommandEvent&) {
-    ControlsToConfig(shownConfig);
+    StoreShownIfChanged();
     int row = configList->GetSelection();
     shownConfig = row != wxNOT_FOUND ? configList->GetString(static_cast<unsigned>(row)) : "";
     if (row != wxNOT_FOUND) ConfigToControls(shownConfig);
@@ -163,11 +184,12 @@ void wxQuillscopeSettingsDlg::OnAddConfig(wxCommandEvent&) {
         return;
     }
 
-    ControlsToConfig(shownConfig);
+    StoreShownIfChanged();
     configList->Append(name);
     record_.configName = name;
     SelectConfigRow(name);
     shownConfig = name;
+    shownValues_.reset();  // not in the file yet: stored at OK or when the user moves on
 }
 
 void wxQuillscopeSettingsDlg::OnRemoveConfig(wxCommandEvent&) {
@@ -195,6 +217,14 @@ void wxQuillscopeSettingsDlg::OnRemoveConfig(wxCommandEvent&) {
     configList->SetSelection(selected);
     shownConfig = configList->GetString(static_cast<unsigned>(selected));
     removeConfigButton->Enable(true);
+    // The controls show what the selected configuration holds: the removed one's values would
+    // otherwise replace its settings at OK.
+    ConfigToControls(shownConfig);
+    // The viewer cannot go on with a configuration that is gone, nor save it back at exit.
+    if (name.IsSameAs(inUseConfig_, false)) {
+        inUseConfig_ = record_.configName;
+        SetActiveConfig(file_, inUseConfig_);
+    }
 }
 
 void wxQuillscopeSettingsDlg::OnPortSelected(wxCommandEvent& event) {
@@ -220,7 +250,20 @@ void wxQuillscopeSettingsDlg::OnRemoveFile(wxCommandEvent&) {
 }
 
 void wxQuillscopeSettingsDlg::OnCancelButton(wxCommandEvent&) {
+    // Back to the configuration in use, as the file holds it (picks may have loaded others).
+    LoadConfig(file_, record_, nullptr, nullptr, inUseConfig_);
     Finish(wxID_CANCEL);
+}
+
+void wxQuillscopeSettingsDlg::OnBrowseTool(wxCommandEvent&) {
+    const std::string command = toolText->GetValue().utf8_string();
+    const std::string folder = ToolFolderPart(command);
+    wxFileDialog dialog(this, "Tool program",
+                        IsUsableFolder(folder) ? wxString::FromUTF8(folder) : wxString(),
+                        wxEmptyString, "All files (*)|*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK) return;
+    toolText->ChangeValue(
+        wxString::FromUTF8(WithToolProgram(command, dialog.GetPath().utf8_string())));
 }
 
 void wxQuillscopeSettingsDlg::OnOkButton(wxCommandEvent&) {

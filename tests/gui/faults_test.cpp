@@ -5,7 +5,6 @@
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <wx/choice.h>
 #include <wx/regex.h>
 #include <wx/weakref.h>
 
@@ -69,16 +68,6 @@ class Faults : public WindowFixture {
     TempDir files;
 };
 
-// The choice among the dialog's controls that offers the port.
-wxChoice* PortChoice(wxWindow& window, const wxString& port) {
-    for (wxWindow* child : window.GetChildren()) {
-        auto* choice = dynamic_cast<wxChoice*>(child);
-        if (choice != nullptr && choice->FindString(port) != wxNOT_FOUND) return choice;
-        if (wxChoice* found = PortChoice(*child, port)) return found;
-    }
-    return nullptr;
-}
-
 // The reception thread delivers live data here: the suite also runs under ThreadSanitizer.
 using PortFaults = Faults;
 
@@ -126,14 +115,8 @@ TEST_F(PortFaults, ADeviceThatGoesAwayLosesNoRowCostsNoProcessorTimeAndANewPortT
     ASSERT_TRUE(frame->IsPaused());
     EXPECT_FALSE(link_isopen());
     wxTEST_DIALOG(Command(kSettingsTool),
-                  wxExpectModal<wxQuillscopeSettingsDlg>(wxID_OK, [](wxQuillscopeSettingsDlg& d) {
-                      wxChoice* ports = PortChoice(d, "dongle");
-                      ASSERT_NE(ports, nullptr);
-                      ports->SetSelection(ports->FindString("dongle"));
-                      wxCommandEvent chosen(wxEVT_CHOICE, ports->GetId());
-                      chosen.SetEventObject(ports);
-                      ports->HandleWindowEvent(chosen);
-                  }));
+                  wxExpectModal<wxQuillscopeSettingsDlg>(
+                      wxID_OK, [](wxQuillscopeSettingsDlg& d) { PickPort(d, "dongle"); }));
     EXPECT_EQ(Config().Port, "dongle");
     EXPECT_TRUE(frame->IsPaused());
     EXPECT_FALSE(link_isopen()) << "a paused viewer stays off the port";

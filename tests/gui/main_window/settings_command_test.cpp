@@ -115,14 +115,53 @@ TEST_F(SettingsCommand, AFailedReopenAfterOkLeavesPausedClear) {
     PtyPair pty;
     Start("[p.Default]\r\nPort=" + pty.device() + "\r\nBaud=115200\r\n");
     ASSERT_TRUE(link_isopen());
-    // The pseudo-terminal is not among the detected ports: the dialog shows and stores the
-    // dongle, which is unplugged before the link is reopened.
-    wxTEST_DIALOG(Settings(), wxExpectModal<wxQuillscopeSettingsDlg>(
-                                  wxID_OK, [&](wxQuillscopeSettingsDlg&) { dongle.reset(); }));
+    // The user picks the dongle, which is unplugged before the link is reopened.
+    wxTEST_DIALOG(Settings(),
+                  wxExpectModal<wxQuillscopeSettingsDlg>(wxID_OK, [&](wxQuillscopeSettingsDlg& d) {
+                      PickPort(d, "dongle");
+                      dongle.reset();
+                  }));
     EXPECT_EQ(Config().Port, "dongle");
     EXPECT_FALSE(link_isopen());
     EXPECT_EQ(Status(), "Failed to open port dongle");
     EXPECT_FALSE(frame->IsPaused());
+}
+
+// Removing the configuration in use, then leaving by Cancel or OK and the viewer by Alt+X: the
+// viewer goes on with the configuration the dialog showed, and the exit does not write the
+// removed one back.
+TEST_F(SettingsCommand, ARemovedConfigurationInUseStaysRemoved) {
+    for (const int button : {wxID_CANCEL, wxID_OK}) {
+        SCOPED_TRACE(button == wxID_OK ? "OK" : "Cancel");
+        PtyPair board;
+        PtyPair spare;
+        Start("[Settings]\r\nProject=Board\r\n[p.Board]\r\nPort=" + board.device() +
+              "\r\nBaud=115200\r\n[p.Spare]\r\nPort=" + spare.device() + "\r\nBaud=57600\r\n");
+        ASSERT_EQ(Status(), "Listening at " + board.device() + " : 115200");
+        wxTEST_DIALOG(Settings(),
+                      wxExpectModal<wxQuillscopeSettingsDlg>(
+                          button,
+                          [](wxQuillscopeSettingsDlg& d) {
+                              auto* remove = wxWindow::FindWindowByLabel("Remove", &d);
+                              ASSERT_NE(remove, nullptr);
+                              wxCommandEvent click(wxEVT_BUTTON, remove->GetId());
+                              click.SetEventObject(remove);
+                              remove->HandleWindowEvent(click);
+                          }),
+                      gui_testing::ExpectMessageBox(
+                          "Please confirm: do you wish to remove configuration Board?", "Remove",
+                          wxYES_NO | wxICON_QUESTION, wxID_YES));
+        EXPECT_EQ(Config().configName, "Spare");
+        EXPECT_EQ(Status(), "Listening at " + spare.device() + " : 57600");
+
+        Command(kExitTool);
+        ASSERT_TRUE(WaitFor([&] { return !frame; }));
+        const std::string ini = home.ReadIni();
+        EXPECT_EQ(ini.find("[p.Board]"), std::string::npos) << ini;
+        EXPECT_NE(ini.find("Project=Spare\r\n"), std::string::npos) << ini;
+        EXPECT_NE(ini.find("Port=" + spare.device() + "\r\n"), std::string::npos) << ini;
+        link_close();
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,76 @@ TEST(SettingsValues, ShownEntryIgnoresLetterCaseAndFallsBackToTheFirst) {
     EXPECT_EQ(ShownEntry(ports, "/dev/ttyUSB7"), 0);  // a port that is gone
     EXPECT_EQ(ShownEntry(ports, ""), 0);
     EXPECT_EQ(ShownEntry(wxArrayString(), "dongle"), wxNOT_FOUND);
+}
+
+// The stored port is always an entry and shown; the user's typing is taken as it stands.
+TEST(SettingsValues, ThePortChoiceHoldsTheStoredPort) {
+    const wxArrayString detected = Strings({"dongle", "/dev/ttyS0", "/dev/ttyUSB0"});
+    struct Case {
+        const char* what;
+        wxArrayString detected;
+        const char* stored;
+        std::vector<const char*> labels;
+        int selection;
+        const char* shownPort;  // what the shown label stands for
+    } const cases[] = {
+        {"listed",
+         detected,
+         "/dev/ttyUSB0",
+         {"dongle", "/dev/ttyS0", "/dev/ttyUSB0"},
+         2,
+         "/dev/ttyUSB0"},
+        {"listed in other letters",
+         detected,
+         "/DEV/TTYS0",
+         {"dongle", "/dev/ttyS0", "/dev/ttyUSB0"},
+         1,
+         "/dev/ttyS0"},
+        {"unplugged",
+         detected,
+         "/dev/ttyACM0",
+         {"dongle", "/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyACM0 (not present)"},
+         3,
+         "/dev/ttyACM0"},
+        {"nothing detected", {}, "/dev/pts/3", {"/dev/pts/3 (not present)"}, 0, "/dev/pts/3"},
+        {"none stored", detected, "", {"dongle", "/dev/ttyS0", "/dev/ttyUSB0"}, 0, "dongle"},
+        {"none stored, none detected", {}, "", {}, wxNOT_FOUND, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PortEntries entries = PortChoiceEntries(c.detected, c.stored);
+        wxArrayString labels;
+        for (const char* label : c.labels)
+            labels.Add(label);
+        EXPECT_EQ(entries.labels, labels);
+        ASSERT_EQ(entries.names.size(), labels.size());
+        EXPECT_EQ(entries.selection, c.selection);
+        const wxString shown = c.selection == wxNOT_FOUND ? wxString() : labels[c.selection];
+        EXPECT_EQ(ShownPort(entries, shown), c.shownPort);
+    }
+    const PortEntries entries = PortChoiceEntries(detected, "/dev/ttyACM0");
+    EXPECT_EQ(ShownPort(entries, " /dev/serial/by-id/usb-X-if00 "), "/dev/serial/by-id/usb-X-if00");
+    EXPECT_EQ(ShownPort(entries, "/dev/ttyS0"), "/dev/ttyS0");
+    EXPECT_EQ(ShownPort(entries, "   "), "");
+}
+
+TEST(SettingsValues, TheBaudChoiceKeepsAStoredRateInItsPlace) {
+    const char* kRates[] = {"9600",   "14400",  "19200",  "28800",   "38400",   "57600",  "115200",
+                            "230400", "460800", "921600", "1000000", "2000000", "3000000"};
+    const wxArrayString rates(std::size(kRates), kRates);
+    EXPECT_EQ(BaudEntries(0), rates);
+    EXPECT_EQ(BaudEntries(-5), rates);
+    EXPECT_EQ(BaudEntries(921600), rates);
+    for (int32_t odd : {1200, 250000, 4000000}) {
+        SCOPED_TRACE(odd);
+        const wxArrayString entries = BaudEntries(odd);
+        ASSERT_EQ(entries.size(), rates.size() + 1);
+        const wxString text = wxString::Format("%d", odd);
+        const int at = entries.Index(text);
+        ASSERT_NE(at, wxNOT_FOUND);
+        if (at > 0) EXPECT_LT(wxAtol(entries[at - 1]), odd);
+        if (at + 1 < static_cast<int>(entries.size())) EXPECT_GT(wxAtol(entries[at + 1]), odd);
+    }
 }
 
 // A name the check accepts must come back whole from the settings file: listed, and loaded as
@@ -88,8 +159,7 @@ struct Storing {
         record.Port = "/dev/ttyS0";
         record.Baud = 230400;
         record.Tool = "old tool";
-        controls.portNames = Strings({"dongle", "/dev/ttyUSB0"});
-        controls.portSelection = 1;
+        controls.port = "/dev/ttyUSB0";
         controls.baudText = "57600";
     }
 
@@ -105,70 +175,29 @@ struct Storing {
 TEST(StoreSettings, PortAndBaudRateChecks) {
     struct Case {
         const char* what;
-        std::vector<const char*> ports;
-        int selection;
+        const char* port;  // shown
         const char* baud;
         StoreResult result;
-        const char* port;  // stored
+        const char* storedPort;
         int32_t storedBaud;
-    };
-    const Case cases[] = {
-        {"no ports", {}, wxNOT_FOUND, "9600", StoreResult::kInvalidPort, "/dev/ttyS0", 230400},
-        {"single unselected port",
-         {"/dev/ttyACM0"},
-         wxNOT_FOUND,
-         "9600",
-         StoreResult::kStored,
-         "/dev/ttyACM0",
-         9600},
-        {"two ports, none selected",
-         {"dongle", "/dev/ttyACM0"},
-         wxNOT_FOUND,
-         "9600",
-         StoreResult::kInvalidPort,
-         "/dev/ttyS0",
+    } const cases[] = {
+        {"no port", "", "9600", StoreResult::kInvalidPort, "/dev/ttyS0", 230400},
+        {"serial port, no baud rate", "/dev/ttyACM0", "", StoreResult::kInvalidBaud, "/dev/ttyS0",
          230400},
-        {"selection past the names",
-         {"dongle"},
-         1,
-         "9600",
-         StoreResult::kInvalidPort,
-         "/dev/ttyS0",
-         230400},
-        {"serial port, no baud rate",
-         {"dongle", "/dev/ttyACM0"},
-         1,
-         "",
-         StoreResult::kInvalidBaud,
-         "/dev/ttyS0",
-         230400},
-        {"Dongle is no dongle", {"Dongle"}, 0, "", StoreResult::kInvalidBaud, "/dev/ttyS0", 230400},
-        {"dongle, no baud rate",
-         {"dongle1", "dongle2"},
-         1,
-         "",
-         StoreResult::kStored,
-         "dongle2",
-         230400},
-        {"dongle with a baud rate",
-         {"dongle"},
-         0,
-         "115200",
-         StoreResult::kStored,
-         "dongle",
-         115200},
+        {"Dongle is no dongle", "Dongle", "", StoreResult::kInvalidBaud, "/dev/ttyS0", 230400},
+        {"dongle, no baud rate", "dongle2", "", StoreResult::kStored, "dongle2", 230400},
+        {"dongle with a baud rate", "dongle", "115200", StoreResult::kStored, "dongle", 115200},
+        {"a typed device", "/dev/serial/by-id/usb-FTDI_X-if00-port0", "921600",
+         StoreResult::kStored, "/dev/serial/by-id/usb-FTDI_X-if00-port0", 921600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Storing fresh;
-        fresh.controls.portNames.clear();
-        for (const char* port : c.ports)
-            fresh.controls.portNames.Add(port);
-        fresh.controls.portSelection = c.selection;
+        fresh.controls.port = c.port;
         fresh.controls.baudText = c.baud;
         fresh.controls.tool = "new tool";
         EXPECT_EQ(fresh.Run(), c.result);
-        EXPECT_EQ(fresh.record.Port, c.port);
+        EXPECT_EQ(fresh.record.Port, c.storedPort);
         EXPECT_EQ(fresh.record.Baud, c.storedBaud);
         EXPECT_EQ(fresh.record.Tool, c.result == StoreResult::kStored ? "new tool" : "old tool");
         EXPECT_TRUE(fresh.messages.empty());

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <wx/cmdline.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/support/temp_dir.h"
@@ -29,6 +31,37 @@ TEST(ToolCommand, ProgramPartEndsAtTheFirstSpace) {
     for (const auto& c : cases) {
         EXPECT_EQ(ToolProgramPart(c.command), c.program) << c.command;
         EXPECT_EQ(ToolFolderPart(c.command), c.folder) << c.command;
+    }
+}
+
+// The start splits the new line into the chosen program and the old arguments.
+TEST(ToolCommand, AChosenProgramReplacesTheFirstArgument) {
+    const struct {
+        const char* command;
+        const char* program;
+        const char* line;
+    } cases[] = {
+        {"flash -p /dev/ttyUSB0 fw.bin", "/opt/st/st-flash",
+         "/opt/st/st-flash -p /dev/ttyUSB0 fw.bin"},
+        {"", "/usr/bin/openocd", "/usr/bin/openocd"},
+        {"\"/opt/old tools/flash\" -f 'a b.cfg'", "/usr/bin/flash", "/usr/bin/flash -f 'a b.cfg'"},
+        {"  old\\ name -x", "/opt/my tools/fl\"ash\\", "\"/opt/my tools/fl\\\"ash\\\\\" -x"},
+        {"it\\'s\tok", "/bin/x", "/bin/x\tok"},
+        {"'unclosed -x", "/bin/x", "/bin/x"},  // the quote runs to the end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string line = WithToolProgram(c.command, c.program);
+        EXPECT_EQ(line, c.line);
+        const wxArrayString before =
+            wxCmdLineParser::ConvertStringToArgs(c.command, wxCMD_LINE_SPLIT_UNIX);
+        const wxArrayString after =
+            wxCmdLineParser::ConvertStringToArgs(line, wxCMD_LINE_SPLIT_UNIX);
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(after[0], c.program);
+        for (size_t i = 1; i < before.size(); ++i)
+            EXPECT_EQ(i < after.size() ? after[i] : wxString(), before[i]);
+        EXPECT_EQ(after.size(), std::max<size_t>(before.size(), 1));
     }
 }
 

@@ -3,11 +3,33 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <wx/combobox.h>
 
 #include <functional>
 
 #include "gui/settings_dialog/wxQuillscopeSettingsDlg.h"
 #include "tests/gui/gui_testing.h"
+
+// The combo box among the dialog's controls that offers the port with this label.
+inline wxComboBox* PortChoice(wxWindow& window, const wxString& label) {
+    for (wxWindow* child : window.GetChildren()) {
+        auto* choice = dynamic_cast<wxComboBox*>(child);
+        if (choice != nullptr && choice->FindString(label) != wxNOT_FOUND) return choice;
+        if (wxComboBox* found = PortChoice(*child, label)) return found;
+    }
+    return nullptr;
+}
+
+// Picks the port with this label in the dialog's port choice, as the user does.
+inline void PickPort(wxQuillscopeSettingsDlg& dialog, const wxString& label) {
+    wxComboBox* ports = PortChoice(dialog, label);
+    ASSERT_NE(ports, nullptr) << label.utf8_string();
+    ports->SetSelection(ports->FindString(label));
+    wxCommandEvent chosen(wxEVT_COMBOBOX, ports->GetId());
+    chosen.SetEventObject(ports);
+    chosen.SetInt(ports->GetSelection());
+    ports->HandleWindowEvent(chosen);
+}
 
 // The settings dialog as the Settings command shows it: initialised as showing it would, then
 // handled by the test, which ends it with OK or Cancel as the user would.

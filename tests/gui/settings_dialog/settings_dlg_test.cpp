@@ -28,6 +28,7 @@ class SettingsProbe : public wxQuillscopeSettingsDlg {
     using SettingsDlg::addConfigButton;
     using SettingsDlg::addFileButton;
     using SettingsDlg::autoClearCheck;
+    using SettingsDlg::autoReconnectCheck;
     using SettingsDlg::baudChoice;
     using SettingsDlg::cancelButton;
     using SettingsDlg::configLabel;
@@ -49,6 +50,7 @@ class SettingsProbe : public wxQuillscopeSettingsDlg {
     using SettingsDlg::removeConfigButton;
     using SettingsDlg::removeFileButton;
     using SettingsDlg::signedRadio;
+    using SettingsDlg::toolBrowseButton;
     using SettingsDlg::toolText;
     using SettingsDlg::unsignedRadio;
     using wxQuillscopeSettingsDlg::portNames;
@@ -71,7 +73,7 @@ class SettingsProbe : public wxQuillscopeSettingsDlg {
     }
     void PickPort(int index) {
         portChoice->SetSelection(index);
-        wxCommandEvent event(wxEVT_CHOICE, portChoice->GetId());
+        wxCommandEvent event(wxEVT_COMBOBOX, portChoice->GetId());
         event.SetEventObject(portChoice);
         event.SetInt(index);
         portChoice->HandleWindowEvent(event);
@@ -227,12 +229,17 @@ TEST_F(SettingsDialog, RemovingTheOnlyOtherConfigurationLeavesDefault) {
     EXPECT_EQ(d.Items(*d.configList), Strings({"Default"}));
     EXPECT_EQ(d.SelectedConfig(), "Default");
     EXPECT_EQ(d.shownConfig, "Default");
-    EXPECT_EQ(d.toolText->GetValue(), "board tool");  // the controls are not reloaded
+    // The controls show Default as it is (not stored: the defaults), and the record and
+    // Project have moved to it: the removed configuration was the one in use.
+    EXPECT_EQ(d.toolText->GetValue(), "");
+    EXPECT_EQ(record.configName, "Default");
+    EXPECT_EQ(record.Tool, "");
+    EXPECT_EQ(file.GetString("Settings", "Project"), "Default");
 
-    // Those values now belong to Default and are stored under it.
+    d.toolText->ChangeValue("default tool");
     SettingsProbe::Click(d.okButton);
     ExpectClosedWith(wxID_OK);
-    EXPECT_EQ(Stored("Default", "Tool"), "board tool");
+    EXPECT_EQ(Stored("Default", "Tool"), "default tool");
     EXPECT_EQ(record.configName, "Default");
 }
 
@@ -268,8 +275,9 @@ TEST_F(SettingsDialog, NoPortsMeansNothingIsStoredButOkStillCloses) {
     record.configName = "Board";
     ports.clear();
     SettingsProbe& d = Open();
-    EXPECT_TRUE(d.portChoice->IsEmpty());
-    EXPECT_EQ(d.portChoice->GetSelection(), wxNOT_FOUND);
+    // The stored port is still offered, and OK keeps it.
+    EXPECT_EQ(d.Items(*d.portChoice), Strings({"/dev/ttyUSB0 (not present)"}));
+    d.portChoice->ChangeValue("");  // the user deletes it
     d.toolText->ChangeValue("new");
     const std::string before = home.ReadIni();
     wxTEST_DIALOG(
@@ -309,19 +317,161 @@ TEST_F(SettingsDialog, PickingADongleDisablesTheBaudRate) {
     EXPECT_FALSE(d.baudChoice->IsEnabled());
 }
 
-TEST_F(SettingsDialog, UnknownBaudRateAndVanishedPortShowAndStoreTheFirstEntries) {
-    WriteIni("[Settings]\r\nProject=Old\r\n[p.Old]\r\nPort=/dev/ttyACM3\r\nBaud=230400\r\n");
-    record.configName = "Old";
-    ports = {"/dev/ttyUSB1", "/dev/ttyUSB2"};
+// The port choice shows the stored port whether or not the scan lists it, and OK stores what
+// it shows: the user's port is never replaced behind their back.
+TEST_F(SettingsDialog, ThePortShownIsThePortStored) {
+    ports = {"dongle", "/dev/ttyS0"};
+    struct Case {
+        const char* what;
+        const char* stored;
+        std::function<void(SettingsProbe&)> act;
+        const char* shown;  // before the user acts
+        const char* written;
+    } const cases[] = {
+        {"a pseudo-terminal the scan does not list",
+         "/dev/pts/7",
+         {},
+         "/dev/pts/7 (not present)",
+         "/dev/pts/7"},
+        {"an adapter unplugged for now",
+         "/dev/ttyUSB0",
+         {},
+         "/dev/ttyUSB0 (not present)",
+         "/dev/ttyUSB0"},
+        {"a listed port", "/dev/ttyS0", {}, "/dev/ttyS0", "/dev/ttyS0"},
+        {"a device path typed", "/dev/ttyS0",
+         [](SettingsProbe& d) { d.portChoice->SetValue("/dev/serial/by-id/usb-FTDI_A5-if00"); },
+         "/dev/ttyS0", "/dev/serial/by-id/usb-FTDI_A5-if00"},
+        {"another port picked", "/dev/ttyUSB0", [](SettingsProbe& d) { d.PickPort(1); },
+         "/dev/ttyUSB0 (not present)", "/dev/ttyS0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteIni(std::string("[Settings]\r\nProject=Board\r\n[p.Board]\r\nPort=") + c.stored +
+                 "\r\nBaud=115200\r\n");
+        record.configName = "Board";
+        SettingsProbe& d = Open();
+        EXPECT_EQ(d.portChoice->GetValue(), c.shown);
+        if (c.act) c.act(d);
+        SettingsProbe::Click(d.okButton);
+        ExpectClosedWith(wxID_OK);
+        EXPECT_EQ(Stored("Board", "Port"), c.written);
+        EXPECT_EQ(record.Port, c.written);
+        // Shown again, it is the port in the choice.
+        EXPECT_EQ(Open().portChoice->GetValue(), ports[0] == c.written || ports[1] == c.written
+                                                     ? wxString(c.written)
+                                                     : wxString(c.written) + " (not present)");
+    }
+}
+
+TEST_F(SettingsDialog, ABaudRateOutsideTheListIsShownAndKept) {
+    const char* kRates[] = {"9600",   "14400",  "19200",  "28800",   "38400",   "57600",  "115200",
+                            "230400", "460800", "921600", "1000000", "2000000", "3000000"};
+    for (const char* baud : {"250000", "921600", "0"}) {
+        SCOPED_TRACE(baud);
+        WriteIni(std::string("[Settings]\r\nProject=Fast\r\n[p.Fast]\r\nPort=/dev/ttyS0\r\nBaud=") +
+                 baud + "\r\n");
+        record.configName = "Fast";
+        SettingsProbe& d = Open();
+        const bool listed = std::find(std::begin(kRates), std::end(kRates),
+                                      std::string_view(baud)) != std::end(kRates);
+        const bool none = std::string_view(baud) == "0";
+        EXPECT_EQ(d.baudChoice->GetCount(), std::size(kRates) + (listed || none ? 0 : 1));
+        EXPECT_EQ(d.baudChoice->GetStringSelection(), none ? "9600" : baud);
+        SettingsProbe::Click(d.okButton);
+        EXPECT_EQ(Stored("Fast", "Baud"), none ? "9600" : baud);
+    }
+}
+
+// Looking at configurations, adding one and cancelling leave every configuration in the file
+// exactly as it was, keys the dialog would write otherwise (a rate and a port it does not list,
+// a lower-case colour, missing keys) included; the record goes back to the one in use.
+TEST_F(SettingsDialog, LookingAddingAndCancellingLeaveTheFileAsItWas) {
+    const std::string ini =
+        "[Settings]\r\nProject=Board\r\n"
+        "[p.Board]\r\nPort=/dev/pts/9\r\nBaud=250000\r\nfmtReal32=7\r\nfltColour1=\"#00ff00\"\r\n"
+        "[p.Other]\r\nPort=dongle\r\nTool=other tool\r\n";
+    WriteIni(ini);
+    record.configName = "Board";
     SettingsProbe& d = Open();
-    EXPECT_EQ(d.portChoice->GetSelection(), 0);
-    EXPECT_EQ(d.baudChoice->GetStringSelection(), "9600");
-    SettingsProbe::Click(d.okButton);
-    ExpectClosedWith(wxID_OK);
-    EXPECT_EQ(Stored("Old", "Port"), "/dev/ttyUSB1");
-    EXPECT_EQ(Stored("Old", "Baud"), "9600");
-    EXPECT_EQ(record.Port, "/dev/ttyUSB1");
-    EXPECT_EQ(record.Baud, 9600);
+    d.PickConfig("Other");
+    EXPECT_EQ(record.configName, "Other");
+    d.PickConfig("Board");
+    wxTEST_DIALOG(SettingsProbe::Click(d.addConfigButton),
+                  wxExpectModal<wxTextEntryDialog>("Copy"));
+    d.PickConfig("Other");  // the copy is stored now: it is new
+    EXPECT_EQ(Stored("Copy", "Port"), "/dev/pts/9");
+    EXPECT_EQ(Stored("Copy", "Baud"), "250000");
+    RemoveConfig(file, "Copy");
+    EXPECT_EQ(home.ReadIni(), ini);
+
+    SettingsProbe::Click(d.cancelButton);
+    ExpectClosedWith(wxID_CANCEL);
+    EXPECT_EQ(home.ReadIni(), ini);
+    EXPECT_EQ(record.configName, "Board");
+    EXPECT_EQ(record.Port, "/dev/pts/9");
+    EXPECT_EQ(record.Baud, 250000);
+
+    // A change is stored when the user moves on; Project stays with the one in use.
+    SettingsProbe& again = Open();
+    again.toolText->ChangeValue("board tool");
+    again.PickConfig("Other");
+    EXPECT_EQ(Stored("Board", "Tool"), "board tool");
+    EXPECT_EQ(Stored("Board", "Port"), "/dev/pts/9");
+    EXPECT_EQ(Stored("Board", "Baud"), "250000");
+    EXPECT_EQ(file.GetString("Settings", "Project"), "Board");
+    EXPECT_EQ(Stored("Other", "Baud"), "(missing)");
+    SettingsProbe::Click(again.cancelButton);
+    EXPECT_EQ(record.configName, "Board");
+    EXPECT_EQ(record.Tool, "board tool");
+}
+
+TEST_F(SettingsDialog, RemovingTheConfigurationInUseMovesRecordAndProject) {
+    const std::string ini =
+        "[Settings]\r\nProject=Board\r\n[p.Board]\r\nPort=/dev/ttyS0\r\n"
+        "[p.Spare]\r\nPort=dongle\r\nTool=spare tool\r\n";
+    struct Case {
+        const char* what;
+        const char* removed;
+        const char* inUse;  // afterwards
+    } const cases[] = {
+        {"the one in use", "Board", "Spare"},
+        {"another one", "Spare", "Board"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteIni(ini);
+        record.configName = "Board";
+        SettingsProbe& d = Open();
+        d.PickConfig(c.removed);
+        wxTEST_DIALOG(SettingsProbe::Click(d.removeConfigButton),
+                      ExpectMessageBox(wxString("Please confirm: do you wish to remove "
+                                                "configuration ") +
+                                           c.removed + "?",
+                                       "Remove", wxYES_NO | wxICON_QUESTION, wxID_YES));
+        EXPECT_EQ(file.GetString("Settings", "Project"), c.inUse);
+        EXPECT_EQ(d.shownConfig, c.inUse);
+        SettingsProbe::Click(d.cancelButton);
+        EXPECT_EQ(record.configName, c.inUse);
+        EXPECT_EQ(Stored(c.removed, "Port"), "(missing)");
+        EXPECT_EQ(ListConfigs(file).size(), 1u);
+    }
+}
+
+TEST_F(SettingsDialog, TheBrowseButtonPutsTheChosenProgramFirst) {
+    const std::string program = dir.write("my tools/st-flash", "");
+    const std::string other = dir.write("bin/flash", "");
+    SettingsProbe& d = Open();
+    d.toolText->ChangeValue("flash --reset write build/fw.bin 0x8000000");
+    wxTEST_DIALOG(SettingsProbe::Click(d.toolBrowseButton),
+                  ExpectFileOpen("Tool program", "All files (*)|*", program));
+    EXPECT_EQ(d.toolText->GetValue(), "\"" + program + "\" --reset write build/fw.bin 0x8000000");
+    // The next dialog opens in the program's folder; Cancel changes nothing.
+    d.toolText->ChangeValue(other + " -x");
+    wxTEST_DIALOG(SettingsProbe::Click(d.toolBrowseButton),
+                  ExpectFileOpen("Tool program", "All files (*)|*", "")
+                      .InFolder(dir.path().string() + "/bin"));
+    EXPECT_EQ(d.toolText->GetValue(), other + " -x");
 }
 
 TEST_F(SettingsDialog, FiltersAreCheckedWhenStored) {
@@ -425,7 +575,9 @@ TEST_F(SettingsDialog, EachConfigurationKeepsItsOwnValues) {
     SettingsProbe::Click(d.cancelButton);
     ExpectClosedWith(wxID_CANCEL);
     EXPECT_EQ(Stored("Z", "Tool"), "tool z");
-    EXPECT_EQ(record.configName, "Z");  // Cancel leaves what the picks did
+    // Cancel goes back to the configuration in use, with the edits the picks stored.
+    EXPECT_EQ(record.configName, "X");
+    EXPECT_EQ(record.Tool, "tool x, edited");
 }
 
 TEST_F(SettingsDialog, AddingAConfiguration) {
@@ -516,18 +668,30 @@ TEST_F(SettingsDialog, ModalResults) {
          },
          wxID_CANCEL},
     };
+    WriteIni(
+        "[Settings]\r\nProject=Default\r\n[p.Default]\r\nPort=/dev/ttyS0\r\n"
+        "[p.Other]\r\nPort=/dev/ttyUSB0\r\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        record.configName = "Default";
         SettingsProbe d(owner, file, record, [this] { return ports; });
         bool initialised = false;
         d.CallAfter([&] {
-            initialised = d.shownConfig == "Default" && d.configList->GetCount() == 1;
+            initialised = d.shownConfig == "Default" && d.configList->GetCount() == 2;
+            d.PickConfig("Other");
+            d.PickConfig("Default");
+            d.PickPort(0);
             c.act(d);
         });
         EXPECT_EQ(d.ShowModal(), c.result);
         EXPECT_TRUE(initialised);
+        // Every way of cancelling leaves the record on the configuration in use, as stored.
+        EXPECT_EQ(record.Port, c.result == wxID_OK ? "dongle" : "/dev/ttyS0");
+        EXPECT_EQ(record.configName, "Default");
+        WriteIni(
+            "[Settings]\r\nProject=Default\r\n[p.Default]\r\nPort=/dev/ttyS0\r\n"
+            "[p.Other]\r\nPort=/dev/ttyUSB0\r\n");
     }
-    EXPECT_EQ(Stored("Default", "Port"), "dongle");  // stored by the first case only
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ class LayoutProbe : public SettingsDlg {
     using SettingsDlg::addConfigButton;
     using SettingsDlg::addFileButton;
     using SettingsDlg::autoClearCheck;
+    using SettingsDlg::autoReconnectCheck;
     using SettingsDlg::baudChoice;
     using SettingsDlg::baudLabel;
     using SettingsDlg::buttonSizer;
@@ -52,10 +53,12 @@ class LayoutProbe : public SettingsDlg {
     using SettingsDlg::portLabel;
     using SettingsDlg::real32Radio;
     using SettingsDlg::real64Radio;
+    using SettingsDlg::reconnectFiller;
     using SettingsDlg::removeConfigButton;
     using SettingsDlg::removeFileButton;
     using SettingsDlg::SettingsDlg;
     using SettingsDlg::signedRadio;
+    using SettingsDlg::toolBrowseButton;
     using SettingsDlg::toolLabel;
     using SettingsDlg::toolText;
     using SettingsDlg::unsignedRadio;
@@ -102,7 +105,8 @@ TEST_F(SettingsLayout, WindowsInTheirParentsInCreationOrder) {
     EXPECT_EQ(
         Children(d->interfacePage),
         (std::vector<wxWindow*>{d->portLabel, d->portChoice, d->baudLabel, d->baudChoice,
-                                d->toolLabel, d->toolText, d->interfaceFiller, d->autoClearCheck}));
+                                d->toolLabel, d->toolText, d->toolBrowseButton, d->interfaceFiller,
+                                d->autoClearCheck, d->reconnectFiller, d->autoReconnectCheck}));
     EXPECT_EQ(Children(d->messageFilesPage),
               (std::vector<wxWindow*>{d->messageFileList, d->addFileButton, d->removeFileButton}));
     EXPECT_EQ(Children(d->displayPage), (std::vector<wxWindow*>{d->signedRadio, d->unsignedRadio,
@@ -182,9 +186,12 @@ TEST_F(SettingsLayout, SizerItems) {
         {"baudLabel", d->baudLabel, 0, wxLEFT | wxTOP, 10},
         {"baudChoice", d->baudChoice, 0, wxEXPAND | wxLEFT | wxTOP, 5},
         {"toolLabel", d->toolLabel, 0, wxLEFT | wxTOP, 10},
-        {"toolText", d->toolText, 0, wxEXPAND | wxLEFT | wxTOP, 5},
+        {"toolText", d->toolText, 1, wxALIGN_CENTER_VERTICAL, 0},
+        {"toolBrowseButton", d->toolBrowseButton, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 5},
         {"interfaceFiller", d->interfaceFiller, 0, wxALL, 5},
         {"autoClearCheck", d->autoClearCheck, 0, wxALL, 5},
+        {"reconnectFiller", d->reconnectFiller, 0, wxALL, 5},
+        {"autoReconnectCheck", d->autoReconnectCheck, 0, wxALL, 5},
         {"messageFileList", d->messageFileList, 1, wxEXPAND | wxALL, 5},
         {"addFileButton", d->addFileButton, 0, wxALL, 5},
         {"removeFileButton", d->removeFileButton, 0, wxALL, 5},
@@ -270,18 +277,29 @@ TEST_F(SettingsLayout, SizerItems) {
     EXPECT_FALSE(filtersGrid->IsColGrowable(0));
     EXPECT_TRUE(filtersGrid->IsColGrowable(1));
     EXPECT_FALSE(filtersGrid->IsColGrowable(2));
-    // Grid cells in creation order.
+    // Grid cells in creation order; on the Interface page the tool field and its button
+    // share a cell.
     for (wxWindow* page : {d->interfacePage, d->filtersPage}) {
         std::vector<wxWindow*> children = Children(page);
-        ASSERT_EQ(page->GetSizer()->GetItemCount(), children.size());
-        for (size_t i = 0; i < children.size(); ++i)
-            EXPECT_EQ(page->GetSizer()->GetItem(i)->GetWindow(), children[i]) << i;
+        std::vector<wxWindow*> cells;
+        for (size_t i = 0; i < page->GetSizer()->GetItemCount(); ++i) {
+            wxSizerItem* cell = page->GetSizer()->GetItem(i);
+            if (cell->IsSizer()) {
+                for (wxSizerItem* item : cell->GetSizer()->GetChildren())
+                    cells.push_back(item->GetWindow());
+            } else {
+                cells.push_back(cell->GetWindow());
+            }
+        }
+        EXPECT_EQ(cells, children);
     }
+    EXPECT_EQ(d->toolText->GetContainingSizer(), d->toolBrowseButton->GetContainingSizer());
 }
 
 TEST_F(SettingsLayout, HiddenFillersKeepTheirCells) {
     d->Show();
     EXPECT_FALSE(d->interfaceFiller->IsShown());
+    EXPECT_FALSE(d->reconnectFiller->IsShown());
     EXPECT_FALSE(d->exclusiveFiller->IsShown());
     EXPECT_EQ(d->interfaceFiller->GetLabel(), "hidden");
     EXPECT_EQ(d->exclusiveFiller->GetLabel(), "Hide unmatched");
@@ -290,6 +308,8 @@ TEST_F(SettingsLayout, HiddenFillersKeepTheirCells) {
     d->notebook->SetSelection(0);
     EXPECT_EQ(d->autoClearCheck->GetPosition().x, d->toolText->GetPosition().x);
     EXPECT_GT(d->autoClearCheck->GetPosition().y, d->toolText->GetPosition().y);
+    EXPECT_EQ(d->autoReconnectCheck->GetPosition().x, d->toolText->GetPosition().x);
+    EXPECT_GT(d->autoReconnectCheck->GetPosition().y, d->autoClearCheck->GetPosition().y);
     d->notebook->SetSelection(3);
     EXPECT_EQ(d->exclusiveCheck->GetPosition().x, d->filterText1->GetPosition().x + 5);
     EXPECT_GT(d->exclusiveCheck->GetPosition().y, d->filterText5->GetPosition().y);
@@ -312,15 +332,20 @@ TEST_F(SettingsLayout, TextsTooltipsAndChoices) {
         {d->removeConfigButton, "Remove", "Remove the active configuration."},
         {d->portLabel, "&Interface / port", ""},
         {d->portChoice, "",
-         "The Serial port to use. This list holds only ports that could be detected by the "
-         "utility."},
+         "The Serial port to use. This list holds the ports that could be detected by the "
+         "utility, and the configured port marked (not present) when it is not there now; you "
+         "can also type the name of a device."},
         {d->baudLabel, "&Baud rate", ""},
         {d->baudChoice, "", "The Baud rate to use for the communication with the remote device."},
         {d->toolLabel, "&Tool", ""},
         {d->toolText, "", "A command or shell script that you can run from the utility."},
+        {d->toolBrowseButton, "Browse...", "Choose the program that the tool command runs."},
         {d->interfaceFiller, "hidden", ""},
         {d->autoClearCheck, "&Clear trace list when running tool",
          "Clear the list with trace messages when clicking on the Run Tool button."},
+        {d->autoReconnectCheck, "&Reconnect when the port is lost",
+         "When the port goes away (an adapter unplugged), keep the trace and open the same port "
+         "again every 250 ms until it is back."},
         {d->messageFileList, "", "The list of files with message definitions."},
         {d->addFileButton, "&Add file", "Add a file to the list of message files."},
         {d->removeFileButton, "&Remove file", "Remove the selected file."},
@@ -377,15 +402,24 @@ TEST_F(SettingsLayout, TextsTooltipsAndChoices) {
         EXPECT_FALSE(pickers[n]->HasFlag(wxCLRP_SHOW_LABEL));
     }
     EXPECT_FALSE(d->autoClearCheck->GetValue());
+    EXPECT_TRUE(d->autoReconnectCheck->GetValue());
     EXPECT_FALSE(d->exclusiveCheck->GetValue());
 
-    EXPECT_TRUE(d->portChoice->IsEmpty());
-    EXPECT_EQ(d->portChoice->GetSelection(), wxNOT_FOUND);
-    const char* rates[] = {"9600", "14400", "19200", "28800", "38400", "57600", "115200"};
-    ASSERT_EQ(d->baudChoice->GetCount(), 7u);
-    for (unsigned i = 0; i < 7; ++i)
+    // The port choice is a text field with a list: a port can be typed.
+    EXPECT_EQ(d->portChoice->GetCount(), 0u);
+    EXPECT_EQ(d->portChoice->GetValue(), "");
+    EXPECT_FALSE(d->portChoice->HasFlag(wxCB_READONLY));
+    EXPECT_TRUE(d->portChoice->IsEditable());
+    const char* rates[] = {"9600",   "14400",  "19200",  "28800",   "38400",   "57600",  "115200",
+                           "230400", "460800", "921600", "1000000", "2000000", "3000000"};
+    ASSERT_EQ(d->baudChoice->GetCount(), std::size(rates));
+    for (unsigned i = 0; i < std::size(rates); ++i)
         EXPECT_EQ(d->baudChoice->GetString(i), rates[i]);
     EXPECT_EQ(d->baudChoice->GetSelection(), 0);
+    // The tool field has room for a flash command line with its options.
+    EXPECT_GE(
+        d->toolText->GetSize().x,
+        d->toolText->GetTextExtent("openocd -f interface/stlink.cfg -c \"program fw.elf\"").x);
 
     for (wxListBox* list : {d->configList, d->messageFileList}) {
         EXPECT_TRUE(list->HasFlag(wxLB_SORT));
@@ -438,7 +472,7 @@ TEST_F(SettingsLayout, BaseHandlersOnlySkip) {
         event.Skip();
     });
     d->Bind(wxEVT_LISTBOX, [&](wxCommandEvent&) { ++reached; });
-    d->Bind(wxEVT_CHOICE, [&](wxCommandEvent&) { ++reached; });
+    d->Bind(wxEVT_COMBOBOX, [&](wxCommandEvent&) { ++reached; });
     auto send = [](wxWindow* source, wxEventType type) {
         wxCommandEvent event(type, source->GetId());
         event.SetEventObject(source);
@@ -447,10 +481,11 @@ TEST_F(SettingsLayout, BaseHandlersOnlySkip) {
     send(d->configList, wxEVT_LISTBOX);
     send(d->addConfigButton, wxEVT_BUTTON);
     send(d->removeConfigButton, wxEVT_BUTTON);
-    send(d->portChoice, wxEVT_CHOICE);
+    send(d->portChoice, wxEVT_COMBOBOX);
     send(d->addFileButton, wxEVT_BUTTON);
     send(d->removeFileButton, wxEVT_BUTTON);
-    EXPECT_EQ(reached, 6);
+    send(d->toolBrowseButton, wxEVT_BUTTON);
+    EXPECT_EQ(reached, 7);
 
     d->InitDialog();
     EXPECT_EQ(d->transfers, 1);
@@ -461,7 +496,7 @@ TEST_F(SettingsLayout, BaseHandlersOnlySkip) {
     d->Show();
     send(d->okButton, wxEVT_BUTTON);
     EXPECT_FALSE(d->IsShown());
-    EXPECT_EQ(reached, 8);
+    EXPECT_EQ(reached, 9);
 }
 
 }  // namespace
