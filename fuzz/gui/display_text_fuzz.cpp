@@ -58,6 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (shown.empty() != row.empty()) fail("a row converted to an empty string", row);
         if (shown != checked || shown.utf8_string() != expected)
             fail("the string is not the row's display text", row);
+        for (const size_t limit : {size_t{0}, size_t{1}, size_t{5}}) {
+            const wxString cut = DisplayString(row, scratch, limit);
+            const wxString head = shown.length() > limit ? shown.Left(limit) + L"\u2026" : shown;
+            if (cut != head) fail("a cut row is not the start of its display text", row);
+        }
     }
     return 0;
 }

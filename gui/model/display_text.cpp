@@ -1,5 +1,7 @@
 #include "gui/model/display_text.h"
 
+#include <algorithm>
+
 #include "core/utf8.h"
 
 namespace {
@@ -17,6 +19,7 @@ char32_t line_break_picture(unsigned char byte) {
 }
 
 constexpr char32_t kNewlinePicture = 0x2424;
+constexpr char32_t kEllipsis = 0x2026;
 
 // U+0085, U+2028 and U+2029 in UTF-8.
 bool unicode_line_break(std::string_view sequence) {
@@ -43,10 +46,16 @@ char32_t Windows1252CodePoint(unsigned char byte) {
     return byte >= 0x80 && byte <= 0x9F ? kHigh[byte - 0x80] : byte;
 }
 
-void AppendDisplayUtf8(std::string_view bytes, std::string& out) {
-    out.reserve(out.size() + bytes.size() + bytes.size() / 2);
+void AppendDisplayUtf8(std::string_view bytes, std::string& out, size_t maxCharacters) {
+    // Each character takes at least one byte, and in most rows exactly one.
+    const size_t room = std::min(bytes.size(), maxCharacters);
+    out.reserve(out.size() + room + room / 2);
     size_t at = 0;
-    while (at < bytes.size()) {
+    for (size_t characters = 0; at < bytes.size(); ++characters) {
+        if (characters == maxCharacters) {
+            append_utf8(kEllipsis, out);
+            return;
+        }
         const unsigned char lead = static_cast<unsigned char>(bytes[at]);
         if (lead < 0x80) {
             if (const char32_t picture = line_break_picture(lead))
@@ -71,23 +80,20 @@ void AppendDisplayUtf8(std::string_view bytes, std::string& out) {
     }
 }
 
-std::string_view DisplayUtf8(std::string_view bytes, std::string& scratch) {
-    bool same = true;
-    for (const char c : bytes) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80 || line_break_picture(byte) != 0) {
-            same = false;
-            break;
-        }
+std::string_view DisplayUtf8(std::string_view bytes, std::string& scratch, size_t maxCharacters) {
+    bool same = bytes.size() <= maxCharacters;
+    for (size_t i = 0; same && i < bytes.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        same = byte < 0x80 && line_break_picture(byte) == 0;
     }
     if (same) return bytes;
     scratch.clear();
-    AppendDisplayUtf8(bytes, scratch);
+    AppendDisplayUtf8(bytes, scratch, maxCharacters);
     return scratch;
 }
 
-wxString DisplayString(std::string_view bytes, std::string& scratch) {
-    const std::string_view utf8 = DisplayUtf8(bytes, scratch);
+wxString DisplayString(std::string_view bytes, std::string& scratch, size_t maxCharacters) {
+    const std::string_view utf8 = DisplayUtf8(bytes, scratch, maxCharacters);
     // A row's bytes are not terminated: an empty row points at the next row's first byte, and
     // the toolkit's check of a conversion reads that byte whatever the length says.
     if (utf8.empty()) return wxString();

@@ -18,19 +18,32 @@
 
 #include <wx/string.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+// The most characters of a row that the trace list shows: a longer row is shown cut there and
+// followed by "…". A few thousand fill any screen's width, and the toolkit's cost of showing
+// text grows with its length (tens of bytes per character). The row itself stays whole: the
+// store, the search, the filters and saved files see all of it.
+inline constexpr size_t kMaxShownCharacters = 4096;
+
+// Each function below gives at most maxCharacters characters of the display text, followed by
+// "…" when there is more; only the bytes that make those characters are looked at.
+
 // Appends the display text of bytes to out.
-void AppendDisplayUtf8(std::string_view bytes, std::string& out);
+void AppendDisplayUtf8(std::string_view bytes, std::string& out, size_t maxCharacters = SIZE_MAX);
 
 // The display text of bytes: bytes itself when it is already its own display text (the usual
 // case of plain ASCII rows), otherwise a conversion into scratch. The view lives as long as
 // both bytes and scratch stay unchanged.
-std::string_view DisplayUtf8(std::string_view bytes, std::string& scratch);
+std::string_view DisplayUtf8(std::string_view bytes, std::string& scratch,
+                             size_t maxCharacters = SIZE_MAX);
 
 // The display text of bytes as the toolkit's string; scratch is working space.
-wxString DisplayString(std::string_view bytes, std::string& scratch);
+wxString DisplayString(std::string_view bytes, std::string& scratch,
+                       size_t maxCharacters = SIZE_MAX);
 
 // The Unicode code point of one byte in Windows-1252.
 char32_t Windows1252CodePoint(unsigned char byte);

@@ -18,7 +18,7 @@ VirtualListCtrl::~VirtualListCtrl() = default;
 wxString VirtualListCtrl::OnGetItemText(long item, long column) const {
     const std::string_view text = items.Text(item, column, scratch);
     if (column != kMessageColumn) return wxString::FromAscii(text.data(), text.size());
-    return DisplayString(text, shown);
+    return DisplayString(text, shown, kMaxShownCharacters);
 }
 
 wxItemAttr* VirtualListCtrl::OnGetItemAttr(long item) const {

@@ -1,7 +1,7 @@
 // The trace list: a list control in report view and virtual mode that stores nothing per item.
 // It asks `items` for the texts of the items it paints (the message as display_text.h shows row
-// bytes) and `rowColour` for their colours; both refer to the window's row store, which the
-// list neither copies nor frees.
+// bytes, cut at kMaxShownCharacters) and `rowColour` for their colours; both refer to the window's
+// row store, which the list neither copies nor frees.
 //
 // The selection is tracked here, because asking the control for it scans every item (78 ms at
 // ten million items): from the control's selection events and from SelectItem. Code that

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "gui/main_window/wxQuillscopeFrame.h"
+#include "gui/model/display_text.h"
 #include "gui/model/row_store.h"
 #include "links/link.h"
 #include "tests/gui/gui_testing.h"
@@ -281,6 +282,37 @@ TEST_F(TraceFilesWindow, ATraceFileBombLoadsWithinBoundedMemory) {
     EXPECT_EQ(List().GetItemCount(), 1000);
     // The rows take 140 kB, in the store's first 4 MiB block.
     EXPECT_LT(peakMiB, 32.0);
+}
+
+TEST_F(TraceFilesWindow, AVeryLongRowIsShownCutButSearchedFilteredAndSavedWhole) {
+    const std::string body(24u << 20, 'x');  // 24 MB, its end beyond what is shown
+    AddRows({"short", body + "needle"}, {0, 1});
+    ConfigRecord& config = gui_testing::Config();
+    ASSERT_TRUE(SetFilter(config.filters[0], true, "needle$", *wxRED));
+
+    const long before = status_kib("VmRSS:");
+    reset_peak_memory();
+    List().Refresh();
+    Settle();
+    const wxString shown = List().GetItemText(1, 1);
+    const double peakMiB = static_cast<double>(status_kib("VmHWM:") - before) / 1024.0;
+    RecordProperty("peak_kib", static_cast<int>(peakMiB * 1024));
+    EXPECT_TRUE(shown == wxString(std::string(kMaxShownCharacters, 'x')) + L"\u2026")
+        << shown.length() << " characters shown";
+    EXPECT_LT(peakMiB, 24.0) << "showing the row costs less than the row";
+    EXPECT_EQ(List().GetItemBackgroundColour(1), *wxRED) << "the filter sees the whole row";
+
+    wxTEST_DIALOG(Command(kFindCommand),
+                  wxExpectModal<wxTextEntryDialog>("needle").Caption("Search", "Find"));
+    EXPECT_EQ(List().SelectedItem(), 1);
+
+    const std::string path = dir.file("long.trace");
+    wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(path));
+    EXPECT_TRUE(TempDir::read(path) ==
+                "Timestamp,Level,Message\r\n0.000,1,\"short\"\r\n0.001,1,\"" + body +
+                    "needle\"\r\n")
+        << "the file holds the whole row";
+    SetStartupFilters(config);
 }
 
 TEST_F(TraceFilesWindow, LoadingReplacesTheRowsAndLaterRowsFollowThem) {

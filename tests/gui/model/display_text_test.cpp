@@ -48,6 +48,26 @@ TEST(DisplayText, WellFormedUtf8StaysAndEveryOtherByteIsWindows1252) {
     }
 }
 
+TEST(DisplayText, AtMostSoManyCharactersThenAnEllipsis) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string shown;
+    } cases[] = {
+        {"shorter", "abc"s, "abc"s},
+        {"exactly as long", "abcd"s, "abcd"s},
+        {"longer", "abcde"s, "abcd\xE2\x80\xA6"s},
+        {"characters, not bytes", "\xC3\xA9\xE2\x82\xAC\xBB\n\xF0\x9F\x98\x80!"s,
+         "\xC3\xA9\xE2\x82\xAC\xC2\xBB\xE2\x90\x8A\xE2\x80\xA6"s},
+        {"cut after a whole sequence", "abc\xE2\x82\xAC"s, "abc\xE2\x82\xAC"s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string scratch;
+        EXPECT_EQ(DisplayUtf8(c.bytes, scratch, 4), c.shown);
+    }
+}
+
 TEST(DisplayText, PlainAsciiIsShownWithoutACopy) {
     const std::string row = "Sensor reading: channel, raw 2 -176";
     std::string scratch;
