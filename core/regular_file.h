@@ -1,5 +1,5 @@
-// Opening the text files that both viewers read line by line to their end: message definition
-// files and list files.
+// Opening the files that the viewers read to their end: message definition files, list files
+// and trace files.
 //
 // Only regular files (or symbolic links to them) are opened. A device such as /dev/zero never
 // ends, a pipe or a terminal may block the reader for good, and a folder holds no lines; such
@@ -8,6 +8,10 @@
 #pragma once
 
 #include <cstdio>
+
+// Opens name for reading (close-on-exec, blocking reads) when it is a regular file. Returns the
+// file descriptor, or -1 (errno tells why; EINVAL for a name that is not a regular file).
+int open_regular_fd(const char* name);
 
 // Opens name for reading in text mode, as fopen(name, "r") does, when it is a regular file.
 // Returns null otherwise (errno tells why; EINVAL for a name that is not a regular file).

@@ -6,24 +6,30 @@
 
 #include "core/regular_file.h"
 
-std::FILE* open_regular_file(const char* name) {
+int open_regular_fd(const char* name) {
     // Devices are not even opened: opening some of them has effects of its own.
     struct stat info;
-    if (::stat(name, &info) != 0) return nullptr;
+    if (::stat(name, &info) != 0) return -1;
     if (!S_ISREG(info.st_mode)) {
         errno = EINVAL;
-        return nullptr;
+        return -1;
     }
     // Non-blocking, so that a name swapped for a pipe since the check cannot hang the open.
     const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return -1;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         errno = EINVAL;
-        return nullptr;
+        return -1;
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags != -1) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+std::FILE* open_regular_file(const char* name) {
+    const int fd = open_regular_fd(name);
+    if (fd < 0) return nullptr;
     std::FILE* file = ::fdopen(fd, "r");
     if (file == nullptr) {
         const int error = errno;

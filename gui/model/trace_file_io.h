@@ -18,7 +18,8 @@ class InputFile {
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    // Opens a regular file (or a pipe, a device) for reading; a folder is refused.
+    // Opens a regular file for reading; a folder, a device or a pipe is refused (a device may
+    // never end, a pipe may keep the reader waiting for a writer).
     bool Open(const std::string& path, std::string& reason);
     // Reads up to size bytes: the count, 0 at the end, -1 on an error (reason set).
     long Read(char* buffer, size_t size, std::string& reason);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/regular_file.h"
 #include "gui/model/trace_file_io.h"
 
 namespace trace_file_io {
@@ -72,18 +73,16 @@ InputFile::~InputFile() {
 
 bool InputFile::Open(const std::string& path, std::string& reason) {
     Close();
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
+    fd_ = open_regular_fd(path.c_str());
+    if (fd_ >= 0) return true;
+    if (errno != EINVAL) {
         reason = system_reason("Cannot open the file");
         return false;
     }
     struct stat info;
-    if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
-        reason = "The name is a folder";
-        Close();
-        return false;
-    }
-    return true;
+    const bool folder = ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    reason = folder ? "The name is a folder" : "The name is a device or a pipe, not a file";
+    return false;
 }
 
 long InputFile::Read(char* buffer, size_t size, std::string& reason) {

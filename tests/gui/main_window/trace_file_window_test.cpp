@@ -439,7 +439,11 @@ TEST_F(TraceFilesWindow, AFileThatCannotBeOpenedKeepsTheTraceAndAReadErrorIsShow
     const std::string unreadable = dir.write("unreadable.trace", "1.000,1,\"row\"\r\n");
     ASSERT_EQ(::chmod(unreadable.c_str(), 0200), 0);
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    for (const std::string& path : {dir.path().string(), unreadable}) {
+    // Devices and pipes too: such a file never ends, or keeps the viewer waiting for a writer.
+    const std::string pipe = dir.file("pipe.trace");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    for (const std::string& path : {dir.path().string(), unreadable, std::string("/dev/null"),
+                                    std::string("/dev/zero"), pipe}) {
         SCOPED_TRACE(path);
         FileSystemUser checks(UnprivilegedUser());
         wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog(path));

@@ -386,18 +386,22 @@ TEST(TraceFileReader, FilesThatCannotBeReadAreReported) {
     TraceFileReader reader;
     EXPECT_FALSE(reader.Open(dir.file("missing.trace"), record));
     EXPECT_FALSE(reader.Open(dir.path().string(), record));
-    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_FALSE(reader.Open("/dev/zero", record));  // a device or a pipe never opens
+    ASSERT_EQ(errors.size(), 3u);
     EXPECT_EQ(errors[0].message, "Failed to open the trace file");
     EXPECT_EQ(errors[0].path, dir.file("missing.trace"));
     EXPECT_NE(errors[0].reason.find("No such file"), std::string::npos) << errors[0].reason;
+    EXPECT_EQ(errors[1].reason, "The name is a folder");
+    EXPECT_EQ(errors[2].reason, "The name is a device or a pipe, not a file");
+    errors.clear();
 
     // /proc/self/mem opens, but reading its first page fails.
     RowStore store;
     store.AppendRow("kept", 1);
     ASSERT_TRUE(reader.Open("/proc/self/mem", record));
     EXPECT_FALSE(reader.ReadInto(store, {}, nullptr, record).complete);
-    ASSERT_EQ(errors.size(), 3u);
-    EXPECT_EQ(errors[2].message, "Failed to read the trace file");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].message, "Failed to read the trace file");
     EXPECT_EQ(store.RowCount(), 1);
 }
 
