@@ -116,6 +116,12 @@ void LoadConfig(const ConfigFile& file, ConfigRecord& record, wxPoint* position,
     }
     record.fltExclusive = file.GetBool(section, "fltExclusive", false);
     record.AutoReconnect = file.GetBool(section, "AutoReconnect", true);
+    record.pltShown = file.GetBool(section, "pltShown", false);
+    const long height = file.GetLong(section, "pltHeight", kDefaultPlotHeight);
+    record.pltHeight =
+        height > 0 && height <= INT32_MAX ? static_cast<int32_t>(height) : kDefaultPlotHeight;
+    record.pltSeries = file.GetString(section, "pltSeries");
+    record.pltSharedScale = file.GetBool(section, "pltSharedScale", false);
 }
 
 void SaveConfig(ConfigFile& file, ConfigRecord& record, const wxPoint* position, const wxSize* size,
@@ -147,6 +153,10 @@ void SaveConfig(ConfigFile& file, ConfigRecord& record, const wxPoint* position,
     }
     file.PutBool(section, "fltExclusive", record.fltExclusive);
     file.PutBool(section, "AutoReconnect", record.AutoReconnect);
+    file.PutBool(section, "pltShown", record.pltShown);
+    file.PutLong(section, "pltHeight", record.pltHeight);
+    file.PutString(section, "pltSeries", record.pltSeries);
+    file.PutBool(section, "pltSharedScale", record.pltSharedScale);
 }
 
 void SetActiveConfig(ConfigFile& file, const wxString& name) {

@@ -31,6 +31,7 @@ struct FilterEntry {
 };
 
 constexpr int kFilterCount = 5;
+constexpr int32_t kDefaultPlotHeight = 180;
 
 struct ConfigRecord {
     wxString configName = "Default";
@@ -46,6 +47,12 @@ struct ConfigRecord {
     std::array<FilterEntry, kFilterCount> filters;  // filters 1 to 5
     bool fltExclusive = false;
     bool AutoReconnect = true;  // reopen a lost port by its name until it opens again
+    // The plot panel below the list: shown or hidden, its height in pixels, its series (the
+    // text the plot writes and reads) and whether the series share one value scale.
+    bool pltShown = false;
+    int32_t pltHeight = kDefaultPlotHeight;
+    wxString pltSeries;
+    bool pltSharedScale = false;
 };
 
 // Stores expression and colour in the entry and compiles a non-empty expression. The entry is

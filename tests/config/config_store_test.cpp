@@ -69,6 +69,10 @@ TEST_F(Store, FirstStartWithoutAFile) {
     EXPECT_EQ(record.fmtReal64, 0);
     EXPECT_FALSE(record.fltExclusive);
     EXPECT_TRUE(record.AutoReconnect);
+    EXPECT_FALSE(record.pltShown);
+    EXPECT_EQ(record.pltHeight, kDefaultPlotHeight);
+    EXPECT_EQ(record.pltSeries, "");
+    EXPECT_FALSE(record.pltSharedScale);
     for (int i = 0; i < kFilterCount; ++i) {
         SCOPED_TRACE(i);
         EXPECT_FALSE(record.filters[i].enabled);
@@ -176,6 +180,10 @@ ConfigRecord sample_record() {
     SetFilter(r.filters[4], true, "time ?out", wxColour(1, 2, 3));
     r.fltExclusive = true;
     r.AutoReconnect = false;
+    r.pltShown = true;
+    r.pltHeight = 240;
+    r.pltSeries = "0x0010:3 0x0012:1";
+    r.pltSharedScale = true;
     return r;
 }
 
@@ -219,6 +227,10 @@ TEST_F(Store, SaveThenLoadRoundTripsEveryField) {
     EXPECT_EQ(record.fmtReal64, saved.fmtReal64);
     EXPECT_EQ(record.fltExclusive, saved.fltExclusive);
     EXPECT_EQ(record.AutoReconnect, saved.AutoReconnect);
+    EXPECT_EQ(record.pltShown, saved.pltShown);
+    EXPECT_EQ(record.pltHeight, saved.pltHeight);
+    EXPECT_EQ(record.pltSeries, saved.pltSeries);
+    EXPECT_EQ(record.pltSharedScale, saved.pltSharedScale);
     for (int i = 0; i < kFilterCount; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(record.filters[i].enabled, saved.filters[i].enabled);
@@ -234,6 +246,24 @@ TEST_F(Store, SaveThenLoadRoundTripsEveryField) {
     SaveConfig(file, record, nullptr, nullptr, wxString());
     EXPECT_EQ(file.GetString("Settings", "Project"), "Other");
     EXPECT_EQ(file.GetString("Settings", "Frame"), "-3 4 1024 768");  // no geometry given
+}
+
+TEST_F(Store, APlotHeightThatIsNoPositiveNumberLoadsTheDefault) {
+    const struct {
+        const char* stored;
+        int32_t loaded;
+    } cases[] = {{"1", 1},
+                 {"300", 300},
+                 {"0", kDefaultPlotHeight},
+                 {"-20", kDefaultPlotHeight},
+                 {"tall", kDefaultPlotHeight},
+                 {"99999999999", kDefaultPlotHeight}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ini(std::string("[p.Default]\r\nPort=COM1\r\npltHeight=") + c.stored + "\r\n");
+        load();
+        EXPECT_EQ(record.pltHeight, c.loaded);
+    }
 }
 
 TEST_F(Store, SavingUnchangedValuesDoesNotRewriteTheFile) {
