@@ -106,6 +106,9 @@ void BM_PumpAtOneMegabytePerSecond(benchmark::State& state) {
         state.counters["cpu_percent"] = 100.0 * cpu / kSeconds;
         state.counters["rows_per_s"] = static_cast<double>(rows.RowCount()) / kSeconds;
         state.counters["listed"] = rows.ListedCount();
+        // The typed values kept beside the texts, for plots.
+        state.counters["values_bytes_per_row"] =
+            static_cast<double>(rows.rowValues.capacity_bytes()) / rows.RowCount();
         state.counters["intact"] = at == stream.bytes.size() && RowsIntact(rows, stream.rows);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

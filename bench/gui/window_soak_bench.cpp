@@ -130,8 +130,8 @@ size_t StoreBytes(wxQuillscopeAppFrame& window) {
     const RowStore& rows = window.Rows();
     const size_t count = rows.rowText.size();
     const size_t marks = window.Marks().MarkTimes().size();
-    return rows.rowText.capacity_bytes() + DequeBytes(count, sizeof(uint64_t)) +
-           DequeBytes(count, sizeof(int32_t)) +
+    return rows.rowText.capacity_bytes() + rows.rowValues.capacity_bytes() +
+           DequeBytes(count, sizeof(uint64_t)) + DequeBytes(count, sizeof(int32_t)) +
            DequeBytes(rows.visibleRows.size(), sizeof(int32_t)) +
            DequeBytes(marks, sizeof(int32_t)) + DequeBytes(marks, sizeof(uint32_t));
 }

@@ -1,6 +1,7 @@
 #include "gui/model/decoding_pump.h"
 
 #include "config/config_store.h"
+#include "core/typed_value.h"
 #include "core/value_format.h"
 #include "core/wire.h"
 #include "gui/model/list_view.h"
@@ -48,20 +49,26 @@ int32_t DecodingPump::NewRowTime() {
 }
 
 void DecodingPump::FieldStart(uint8_t header, int32_t level) {
-    if (wire::type_of(header) == wire::kString) stringHasRow_ = true;
+    const bool string = wire::type_of(header) == wire::kString;
+    if (string) stringHasRow_ = true;
     if (wire::placement_of(header) == wire::kContinue && !textRowOpen) {
         if (rows_.RowCount() == 0) {
             timeBase = stamp_;
             rows_.AppendRow(kPlaceholderRow, 0);
+            rows_.rowValues.CloseRow();
             list_.SetItemCount(rows_.RowCount());
         }
         rows_.AppendToLastRow(" ");
+        fieldStartedRow_ = false;
+        if (string) rows_.rowValues.Append(TypedValue{wire::kString, {}});
         return;
     }
     textRowOpen = false;
     indent_.clear();
     AppendLevelIndent(indent_, level);
     rows_.AppendRow(indent_, NewRowTime());
+    rows_.rowValues.CloseRow();
+    fieldStartedRow_ = true;
 }
 
 void DecodingPump::ValueOutput(uint8_t header, const uint8_t* payload) {
@@ -69,8 +76,16 @@ void DecodingPump::ValueOutput(uint8_t header, const uint8_t* payload) {
     const ViewerFormats formats{config.fmtSigned, config.fmtUnsigned, config.fmtReal32,
                                 config.fmtReal64};
     value_.clear();
-    format_viewer_value(wire::type_of(header), payload, formats, inputs_->table, value_);
+    const uint8_t type = wire::type_of(header);
+    format_viewer_value(type, payload, formats, inputs_->table, value_);
     rows_.AppendToLastRow(value_);
+    // The row keeps its message number and its arguments as they came, for plots.
+    if (!fieldStartedRow_) {
+        rows_.rowValues.Append(TypedValue::FromPayload(type, payload));
+    } else if (type == wire::kMessage) {
+        rows_.rowValues.OpenRow(rows_.RowCount() - 1,
+                                static_cast<uint16_t>(payload[0] | payload[1] << 8));
+    }
     RowChanged(rows_.RowCount() - 1);
 }
 
@@ -85,6 +100,7 @@ void DecodingPump::StringCharacters(const uint8_t* chars, size_t count, bool com
 void DecodingPump::PlainCharacters(const uint8_t* chars, size_t count) {
     if (!textRowOpen) {
         const int32_t row = rows_.AppendRow({}, NewRowTime());
+        rows_.rowValues.CloseRow();
         if (!inputs_->config.fltExclusive) List(row);
         textRowOpen = true;
     }

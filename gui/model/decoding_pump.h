@@ -6,7 +6,8 @@
 // completes); plain characters gather in text rows of their own. A row is listed as soon as it
 // has text, or, with the exclusive option on, once its text passes the filters; a row already
 // listed is repainted when it grows. A row's time is its packet's stamp minus timeBase, the stamp
-// of the packet that created row 0.
+// of the packet that created row 0. A row that begins with a message number also keeps that
+// number and its arguments as received (type and raw payload) in the store's rowValues.
 //
 // The pump fills a row store and tells a list, both the window's and alive as long as the pump.
 // What it reads while it decodes (the message table, the configuration, the auto-scroll flag)
@@ -95,6 +96,7 @@ class DecodingPump final : public DecodeSink {
     const PumpInputs* inputs_ = nullptr;  // during DecodePacket only
     int32_t stamp_ = 0;                   // of the packet being decoded
     bool stringHasRow_ = false;           // the string field in progress has a row to extend
+    bool fieldStartedRow_ = false;        // the field started last began a row of its own
     std::string value_;                   // rendering of the value field that completed last
     std::string indent_;                  // indentation of the row started last
 };

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/level_marks.h"
+#include "gui/model/row_values.h"
 
 // The bytes in front of a field row, once per nesting level: a space, » in Windows-1252, and two
 // spaces. Trace files count the marker byte to save a row's level.
@@ -84,6 +85,7 @@ struct RowStore {
     RowTextArena rowText;
     RowIndexList rowTime;      // milliseconds
     RowIndexList visibleRows;  // list position -> row
+    RowValues rowValues;       // message number and typed arguments of the message rows
 
     // Appends a row; returns its index. The row is not listed.
     int32_t AppendRow(std::string_view text, int32_t time) {
@@ -114,5 +116,6 @@ struct RowStore {
         rowText.clear();
         RowIndexList().swap(rowTime);
         RowIndexList().swap(visibleRows);
+        rowValues.clear();
     }
 };
