@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "sim/trace_generator.h"
 #include "tests/support/child_process.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/trace_builder.h"
 
 namespace {
@@ -36,15 +38,30 @@ struct Console {
     int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
     std::unique_ptr<ChildProcess> child;
 
-    Console() {
-        child = std::make_unique<ChildProcess>(
-            std::vector<std::string>{QUILLSCOPE_CONSOLE, link.device(), "115200",
-                                     QUILLSCOPE_SOURCE_DIR "/sim/sim_messages.h"},
-            "", devnull);
+    // extraHeader: a further message file, read after the simulator's.
+    explicit Console(const std::string& extraHeader = "") {
+        std::vector<std::string> args{QUILLSCOPE_CONSOLE, link.device(), "115200",
+                                      QUILLSCOPE_SOURCE_DIR "/sim/sim_messages.h"};
+        if (!extraHeader.empty()) args.push_back(extraHeader);
+        child = std::make_unique<ChildProcess>(args, "", devnull);
         child->WaitForStdout("Trace started");
     }
     ~Console() { close(devnull); }
 };
+
+// A header with count messages the simulator never sends, as a firmware with that many more
+// trace points has. Read after the simulator's header, its entries stand in front of the
+// simulator's in the table's list.
+std::string write_extra_header(const testing_support::TempDir& dir, int count) {
+    std::string text;
+    char line[96];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(line, sizeof line, "#define EXTRA_%d 0x%X /* Extra trace point %d */\n", i,
+                      0x8000 + i, i);
+        text += line;
+    }
+    return dir.write("extra.h", text);
+}
 
 size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;
@@ -58,7 +75,11 @@ size_t rows_in(const std::string& out) {
     return count(out, "Seq ") + count(out, "\n#");
 }
 
+// Arg: messages defined beside the simulator's.
 void BM_ConsoleThroughput(benchmark::State& state) {
+    const testing_support::TempDir dir;
+    const std::string extraHeader =
+        state.range(0) > 0 ? write_extra_header(dir, static_cast<int>(state.range(0))) : "";
     TraceGenerator generator({11, true});
     std::string trace;
     while (trace.size() < (16u << 20))
@@ -68,7 +89,7 @@ void BM_ConsoleThroughput(benchmark::State& state) {
     double seconds = 0;
     size_t lost = 0;
     for (auto _ : state) {
-        Console console;
+        Console console(extraHeader);
         const auto begin = steady_clock::now();
         // The link takes the trace as fast as the viewer reads it, while its output is drained.
         std::thread writer([&] { console.link.Write(trace); });
@@ -91,7 +112,12 @@ void BM_ConsoleThroughput(benchmark::State& state) {
     state.counters["rows_per_run"] = static_cast<double>(rows);
     state.counters["rows_lost"] = static_cast<double>(lost);
 }
-BENCHMARK(BM_ConsoleThroughput)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ConsoleThroughput)
+    ->Arg(0)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // Context switches of every thread of a process: each one is a wake-up.
 long context_switches(pid_t pid) {
