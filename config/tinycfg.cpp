@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "config/tinycfg_replace.h"
+#include "core/atomic_replace.h"
+#include "core/regular_file.h"
 
 namespace {
 
@@ -247,24 +248,15 @@ void build_entry(std::string_view key, std::string_view value, Piece& line) {
     line.length = static_cast<int>(n);
 }
 
-std::string temp_name(const char* fileName) {
-    std::string name = fileName;
-    // A name that already ends in "~" would be its own temporary file.
-    if (name.back() == '~')
-        name += '~';
-    else
-        name.back() = '~';
-    return name;
-}
-
-// Writes to the temporary file and remembers how the text written so far ends.
+// Writes to the temporary file and remembers how the text written so far ends, and the
+// reason of the first failure.
 class Output {
   public:
-    explicit Output(FILE* out) : out_(out) {}
+    explicit Output(AtomicReplace& out) : out_(out) {}
 
     void write(const char* bytes, size_t count) {
         if (count == 0) return;
-        if (std::fwrite(bytes, 1, count, out_) != count) failed_ = true;
+        if (!failed_) failed_ = !out_.Write(bytes, count, reason_);
         last_ = bytes[count - 1];
         written_ = true;
     }
@@ -284,10 +276,12 @@ class Output {
             write(buffer.bytes, n);
     }
     bool failed() const { return failed_; }
+    const std::string& reason() const { return reason_; }
 
   private:
-    FILE* out_;
+    AtomicReplace& out_;
     bool failed_ = false;
+    std::string reason_;
     bool written_ = false;
     char last_ = '\0';
 };
@@ -352,6 +346,12 @@ void report_if(const tinycfg_report& report, const char* message, const char* de
     if (report) report(message, detail);
 }
 
+// The detail of a failed write: the file and the system's reason.
+void report_failure(const tinycfg_report& report, const char* message, const char* filename,
+                    const std::string& reason) {
+    if (report) report(message, (std::string(filename) + ": " + reason).c_str());
+}
+
 }  // namespace
 
 int tinycfg_get_string(const char* section, const char* key, const char* defaultText, char* buffer,
@@ -360,7 +360,7 @@ int tinycfg_get_string(const char* section, const char* key, const char* default
     if (buffer == nullptr || bufferSize <= 0 || key == nullptr) return 0;
     int length = 0;
     bool found = false;
-    if (FILE* in = std::fopen(filename, "rb")) {
+    if (FILE* in = open_regular_file(filename)) {
         found = locate(in, cut(section, kMaxSectionName), cut(key, kMaxKey), buffer, bufferSize,
                        length);
         std::fclose(in);
@@ -408,7 +408,7 @@ int tinycfg_get_section(int index, char* buffer, int bufferSize, const char* fil
     assert(filename != nullptr);
     if (buffer == nullptr || bufferSize <= 0 || index < 0) return 0;
     buffer[0] = '\0';
-    FILE* in = std::fopen(filename, "rb");
+    FILE* in = open_regular_file(filename);
     if (in == nullptr) return 0;
     Piece piece;
     int length = 0;
@@ -442,12 +442,17 @@ int tinycfg_put_string(const char* section, const char* key, const char* value,
 
     Piece entry;
     if (value != nullptr) build_entry(keyName, value, entry);
-    const std::string tempName = temp_name(filename);
 
-    FILE* in = std::fopen(filename, "rb");
+    // The read, the change and the replacement under one lock: two writers that read the same
+    // old file would each put it back with only their own change.
+    AtomicReplace replacement(filename);
+    replacement.Lock();
+    FILE* in = open_regular_file(filename);
     if (in == nullptr && errno != ENOENT) {
-        // Anything but a missing file must not be replaced by one that lacks its content.
-        report_if(report, "Failed to read the file", filename);
+        // Anything but a missing file must not be replaced by one that lacks its content; a
+        // device or a pipe is never read (it could block or never end).
+        report_failure(report, "Failed to read the file", filename,
+                       errno == EINVAL ? "Not a regular file" : std::strerror(errno));
         return 0;
     }
     if (in == nullptr && value == nullptr) return 1;
@@ -472,13 +477,13 @@ int tinycfg_put_string(const char* section, const char* key, const char* value,
         std::rewind(in);
     }
 
-    FILE* temp = tinycfg_replace::create_temp(tempName.c_str(), in);
-    if (temp == nullptr) {
+    std::string reason;
+    if (!replacement.Begin(reason)) {
         if (in != nullptr) std::fclose(in);
-        report_if(report, "Failed to create the temporary file", tempName.c_str());
+        report_failure(report, "Failed to create the temporary file", filename, reason);
         return 0;
     }
-    Output out(temp);
+    Output out(replacement);
     bool readFailed = false;
     if (in != nullptr) {
         copy_changed(in, out, sectionName, keyName, value != nullptr ? &entry : nullptr,
@@ -490,14 +495,15 @@ int tinycfg_put_string(const char* section, const char* key, const char* value,
         out.write(entry);
     }
     if (readFailed || out.failed()) {
-        tinycfg_replace::discard_temp(temp, tempName.c_str());
-        report_if(report,
-                  readFailed ? "Failed to read the file" : "Failed to write the temporary file",
-                  readFailed ? filename : tempName.c_str());
+        replacement.Discard();
+        if (readFailed)
+            report_failure(report, "Failed to read the file", filename, "Cannot read the file");
+        else
+            report_failure(report, "Failed to write the temporary file", filename, out.reason());
         return 0;
     }
-    if (const char* failure = tinycfg_replace::commit_temp(temp, tempName.c_str(), filename)) {
-        report_if(report, failure, filename);
+    if (!replacement.Commit(reason)) {
+        report_failure(report, "Failed to replace the file", filename, reason);
         return 0;
     }
     return 1;

@@ -13,20 +13,27 @@
 // Section names and keys match ignoring ASCII letter case, whole names only; the first match
 // wins.
 //
-// Writing copies the file with the one change into a temporary file (the file's name with its
-// last character replaced by "~"), syncs it to disk and renames it over the file, so a crash
-// leaves either the old or the new file complete. A value that is already stored leaves the
-// file untouched. Written lines end in CR LF; values holding '"', ';' or '#' or ending in a space
-// are written in double quotes with '"' as \".
+// Only regular files are read, directly or through symbolic links. A folder, a device such as
+// /dev/zero or a pipe (which could block the caller or never end) reads as empty, as a missing
+// file does, and a write to it fails and leaves it alone.
+//
+// Writing copies the file with the one change into a temporary file of a unique name in the
+// same folder, syncs it to disk and renames it over the file (core/atomic_replace.h), so a crash
+// or a full disk leaves either the old or the new file complete. A symbolic link stays: the file
+// it names is replaced. Writers hold an advisory lock (on the file's folder) across the read, the
+// change and the rename, so that writers in several threads or processes run one after another and
+// none loses another's change. A value that is already stored leaves the file untouched. Written
+// lines end in CR LF; values holding '"', ';' or '#' or ending in a space are written in double
+// quotes with '"' as \".
 //
 // Texts are NUL-terminated byte strings; the caller owns every buffer. The functions keep no
-// state and may be called from any thread, but there is no locking: one thread of one process
-// may use a given file at a time. A null file name is a programming error (assertion).
+// state and may be called from any thread. A null file name is a programming error (assertion).
 #pragma once
 
 #include <functional>
 
-// Optional error report of the writing functions: a message and a detail (the file name).
+// Optional error report of the writing functions: a message and a detail (the file name, and for
+// a failure the system's reason after ": ").
 using tinycfg_report = std::function<void(const char* message, const char* detail)>;
 
 // Copies the value of the entry into buffer (cut to bufferSize - 1 bytes), or the default text

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/atomic_replace.h"
 #include "core/trace_line.h"
 #include "gui/model/list_view.h"
 
@@ -29,9 +30,7 @@ void report_if(const TraceFileReport& report, const char* message, const std::st
 // Gathers the file's bytes and writes them in large pieces.
 class Output {
   public:
-    explicit Output(trace_file_io::ReplacementFile& file) : file_(file) {
-        buffer_.reserve(kBufferBytes + 64);
-    }
+    explicit Output(AtomicReplace& file) : file_(file) { buffer_.reserve(kBufferBytes + 64); }
 
     void Put(std::string_view bytes) {
         while (!bytes.empty()) {
@@ -55,7 +54,7 @@ class Output {
     const std::string& Reason() const { return reason_; }
 
   private:
-    trace_file_io::ReplacementFile& file_;
+    AtomicReplace& file_;
     std::string buffer_;
     bool ok_ = true;
     std::string reason_;
@@ -90,9 +89,9 @@ std::string TraceFilePath(std::string_view chosen) {
 }
 
 bool SaveTraceFile(const std::string& path, const RowStore& store, const TraceFileReport& report) {
-    trace_file_io::ReplacementFile file;
+    AtomicReplace file(path);
     std::string reason;
-    if (!file.Begin(path, reason)) {
+    if (!file.Begin(reason)) {
         report_if(report, "Failed to write the trace file", path, reason);
         return false;
     }

@@ -1,6 +1,5 @@
-// The platform part of trace files: reading a file in pieces, and replacing a file safely
-// through a temporary file in the same folder that is renamed over it once complete, so that
-// a failed save leaves the former file whole.
+// The platform part of reading trace files: a file read in pieces. (Saving goes through
+// core/atomic_replace.h.)
 //
 // Each object belongs to one thread at a time. Failures come back as a short message and the
 // system's reason (never thrown).
@@ -27,28 +26,6 @@ class InputFile {
 
   private:
     int fd_ = -1;
-};
-
-class ReplacementFile {
-  public:
-    ReplacementFile() = default;
-    ~ReplacementFile();  // discards an uncommitted temporary file
-    ReplacementFile(const ReplacementFile&) = delete;
-    ReplacementFile& operator=(const ReplacementFile&) = delete;
-
-    // Creates the temporary file beside path. A symbolic link is followed, so the file it
-    // points to is the one replaced; an existing file gives the new one its permission bits.
-    bool Begin(const std::string& path, std::string& reason);
-    bool Write(const char* bytes, size_t count, std::string& reason);
-    // Syncs the temporary file, renames it over the target and syncs the folder. On failure
-    // the temporary file is removed and the target is as it was.
-    bool Commit(std::string& reason);
-    void Discard();
-
-  private:
-    int fd_ = -1;
-    std::string tempPath_;
-    std::string targetPath_;
 };
 
 }  // namespace trace_file_io

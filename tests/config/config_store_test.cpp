@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -389,14 +388,6 @@ TEST(SetFilter, EnabledOnlyWhenTickedNonEmptyAndCompiled) {
 
 namespace {
 
-std::vector<std::string> entries_of(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A full disk, or where no file system can be mounted a file size limit, fails every write of
 // a save: the settings file keeps every byte, no temporary file stays, and with room again the
 // next save writes the whole configuration.
@@ -431,7 +422,7 @@ TEST(FullDisk, ASaveLeavesTheSettingsFileWholeAndTheNextSaveWritesIt) {
     SaveConfig(file, record, &position, &size, wxString());
 
     EXPECT_EQ(TempDir::read(path), original);
-    EXPECT_EQ(entries_of(disk.Folder()).size(), disk.Mounted() ? 2u : 1u)
+    EXPECT_EQ(TempDir::names(disk.Folder()).size(), disk.Mounted() ? 2u : 1u)
         << "the settings file and the filler only";
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports[0], "Failed to write the temporary file");

@@ -2,17 +2,22 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/as_other_user.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+using testing_support::AsOtherUser;
 using testing_support::TempDir;
 
 constexpr const char* kNoFile = nullptr;
@@ -180,6 +185,12 @@ class TinyCfg : public ::testing::Test {
     std::string path = dir.file("test.ini");
 };
 
+// A write leaves no temporary file behind: the folder holds the names it held.
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+    return TempDir::names(folder.string());
+}
+using Names = std::vector<std::string>;
+
 std::string run(const Case& c, const std::string& path) {
     const char* file = path.c_str();
     char buffer[512];
@@ -210,11 +221,11 @@ TEST_F(TinyCfg, FileBeforeOperationResultFileAfter) {
         EXPECT_EQ(run(c, path), c.result);
         const char* after = std::string_view(c.after ? c.after : "") == "=" ? c.before : c.after;
         if (after == kNoFile) {
-            EXPECT_FALSE(std::filesystem::exists(path));
+            EXPECT_EQ(names_in(dir.path()), Names{});
         } else {
             EXPECT_EQ(TempDir::read(path), after);
+            EXPECT_EQ(names_in(dir.path()), Names{"test.ini"});
         }
-        EXPECT_FALSE(std::filesystem::exists(dir.file("test.in~")));
     }
 }
 
@@ -339,51 +350,176 @@ TEST_F(TinyCfg, AValueReadFromAnOverlongLineWrittenBackLeavesTheLineWhole) {
 }
 
 TEST_F(TinyCfg, WriteThatCannotCreateTheTemporaryFileChangesNothing) {
-    dir.write("test.ini", "[S]\r\nk=1\r\n");
-    std::filesystem::create_directory(dir.file("test.in~"));  // blocks the temporary file
+    // A folder that the writer may read but not create files in.
+    const std::string file = dir.write("ro/test.ini", "[S]\r\nk=1\r\n");
+    const std::string folder = dir.file("ro");
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
     std::vector<std::string> reports;
     auto report = [&](const char* message, const char* detail) {
         reports.push_back(std::string(message) + " [" + detail + "]");
     };
-    EXPECT_EQ(tinycfg_put_string("S", "k", "2", path.c_str(), report), 0);
-    EXPECT_EQ(tinycfg_put_string("S", nullptr, nullptr, path.c_str(), report), 0);
-    EXPECT_EQ(TempDir::read(path), "[S]\r\nk=1\r\n");
-    EXPECT_EQ(reports, std::vector<std::string>(2, "Failed to create the temporary file [" +
-                                                       dir.file("test.in~") + "]"));
-
-    // The same for a file that does not exist yet.
-    std::filesystem::create_directory(dir.file("fresh.in~"));
-    EXPECT_EQ(tinycfg_put_string("S", "k", "1", dir.file("fresh.ini").c_str()), 0);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("fresh.ini")));
-}
-
-TEST_F(TinyCfg, WriteIntoAReadOnlyFolderChangesNothing) {
-    if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
-    dir.write("ro/test.ini", "[S]\r\nk=1\r\n");
-    const std::string file = dir.file("ro/test.ini");
-    ASSERT_EQ(chmod(dir.file("ro").c_str(), 0555), 0);
-    EXPECT_EQ(tinycfg_put_string("S", "k", "2", file.c_str()), 0);
-    chmod(dir.file("ro").c_str(), 0755);
+    {
+        AsOtherUser user;
+        EXPECT_EQ(tinycfg_put_string("S", "k", "2", file.c_str(), report), 0);
+        EXPECT_EQ(tinycfg_put_string("S", nullptr, nullptr, file.c_str(), report), 0);
+        // The same for a file that does not exist yet.
+        EXPECT_EQ(tinycfg_put_string("S", "k", "1", dir.file("ro/fresh.ini").c_str()), 0);
+    }
+    chmod(folder.c_str(), 0755);
     EXPECT_EQ(TempDir::read(file), "[S]\r\nk=1\r\n");
+    EXPECT_EQ(names_in(folder), Names{"test.ini"});
+    EXPECT_EQ(reports, std::vector<std::string>(2, "Failed to create the temporary file [" + file +
+                                                       ": Cannot create a file in the folder: "
+                                                       "Permission denied]"));
 }
 
 TEST_F(TinyCfg, FileThatCannotBeReadIsNeverReplaced) {
-    // A folder in the file's place opens but cannot be read.
-    std::filesystem::create_directory(path);
-    EXPECT_EQ(tinycfg_put_string("S", "k", "1", path.c_str()), 0);
-    EXPECT_TRUE(std::filesystem::is_directory(path));
-    EXPECT_EQ(tinycfg_get_long("S", "k", 9, path.c_str()), 9);
+    // A folder opens but cannot be read; /dev/zero never ends; a pipe without a writer blocks
+    // the open, and one with a writer the reads.
+    namespace fs = std::filesystem;
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::function<bool()> intact;
+    } cases[] = {
+        {"a folder", [&] { fs::create_directory(path); }, [&] { return fs::is_directory(path); }},
+        {"/dev/zero through a link", [&] { fs::create_symlink("/dev/zero", path); },
+         [&] { return fs::is_symlink(path) && fs::read_symlink(path) == "/dev/zero"; }},
+        {"a pipe", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+         [&] { return fs::is_fifo(path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(path);
+        c.make();
+        std::vector<std::string> reports;
+        auto report = [&](const char* message, const char* detail) {
+            reports.push_back(std::string(message) + " [" + detail + "]");
+        };
+        EXPECT_EQ(tinycfg_get_long("S", "k", 9, path.c_str()), 9);
+        char buffer[8] = "x";
+        EXPECT_EQ(tinycfg_get_section(0, buffer, sizeof buffer, path.c_str()), 0);
+        EXPECT_EQ(tinycfg_put_string("S", "k", "1", path.c_str(), report), 0);
+        EXPECT_EQ(tinycfg_put_string("S", nullptr, nullptr, path.c_str(), report), 0);
+        EXPECT_TRUE(c.intact());
+        EXPECT_EQ(reports, std::vector<std::string>(
+                               2, "Failed to read the file [" + path + ": Not a regular file]"));
+        EXPECT_EQ(names_in(dir.path()), Names{"test.ini"});
+    }
 
-    if (geteuid() != 0) {
-        const std::string locked = dir.write("locked.ini", "[S]\r\nk=1\r\n");
-        ASSERT_EQ(chmod(locked.c_str(), 0200), 0);
+    fs::remove_all(path);
+    const std::string locked = dir.write("locked.ini", "[S]\r\nk=1\r\n");
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(locked.c_str(), 0200), 0);
+    {
+        AsOtherUser user;
         EXPECT_EQ(tinycfg_put_string("S", "j", "2", locked.c_str()), 0);
-        chmod(locked.c_str(), 0600);
-        EXPECT_EQ(TempDir::read(locked), "[S]\r\nk=1\r\n");
+    }
+    chmod(locked.c_str(), 0600);
+    EXPECT_EQ(TempDir::read(locked), "[S]\r\nk=1\r\n");
+}
+
+// Dotfiles managers link the settings file: the link stays and the file it names is replaced,
+// with that file's permissions; a link to a file not yet there creates that file.
+TEST_F(TinyCfg, SymbolicLinksStayAndTheFileTheyNameIsReplaced) {
+    namespace fs = std::filesystem;
+    const std::string target = dir.file("dotfiles/settings.ini");
+    const struct {
+        const char* what;
+        const char* link;    // in the folder of the file written
+        const char* second;  // a link that the first one names, or null
+        bool exists;         // the target exists before the write
+    } cases[] = {
+        {"absolute link", nullptr, nullptr, true},
+        {"relative link", "../dotfiles/settings.ini", nullptr, true},
+        {"two links", "chain.ini", "../dotfiles/settings.ini", true},
+        {"link to a file not yet there", "../dotfiles/settings.ini", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.file("config"));
+        fs::create_directories(dir.file("dotfiles"));
+        const std::string file = dir.file("config/test.ini");
+        fs::create_symlink(c.link != nullptr ? c.link : target, file);
+        if (c.second != nullptr) fs::create_symlink(c.second, dir.file("config/chain.ini"));
+        if (c.exists) {
+            dir.write("dotfiles/settings.ini", "[S]\r\nk=1\r\n");
+            ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+        }
+
+        ASSERT_EQ(tinycfg_put_string("S", "k", "2", file.c_str()), 1);
+        EXPECT_TRUE(fs::is_symlink(file));
+        EXPECT_EQ(TempDir::read(target), "[S]\r\nk=2\r\n");
+        EXPECT_EQ(tinycfg_get_long("S", "k", 0, file.c_str()), 2);
+        if (c.exists) {
+            struct stat info;
+            ASSERT_EQ(stat(target.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0640u);
+        }
+        EXPECT_EQ(names_in(dir.file("dotfiles")), Names{"settings.ini"});
     }
 }
 
-TEST_F(TinyCfg, NameEndingInTildeGetsATemporaryFileOfItsOwn) {
+// Two viewers saving at once: each write reads, changes and replaces the file while the other
+// may be doing the same. Every value of both is kept, in a file of whole lines.
+TEST_F(TinyCfg, TwoProcessesWritingTheSameFileKeepEveryValue) {
+    constexpr int kWriters = 2, kWrites = 20;
+    dir.write("test.ini", "[Settings]\r\nProject=Default\r\n");
+    auto key = [](int writer, int i) {
+        return "w" + std::to_string(writer) + "k" + std::to_string(i);
+    };
+    auto value = [](int writer, int i) { return std::to_string(1000 * writer + i); };
+
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(gate[1]);
+            char c;
+            (void)!read(gate[0], &c, 1);  // returns once the parent closes the gate: both start
+            bool ok = true;
+            for (int i = 0; i < kWrites; ++i)
+                ok &= tinycfg_put_string("p.Board", key(w, i).c_str(), value(w, i).c_str(),
+                                         path.c_str()) == 1;
+            _exit(ok ? 0 : 1);
+        }
+        writers.push_back(pid);
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (pid_t pid : writers) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
+    int kept = 0;
+    for (int w = 0; w < kWriters; ++w) {
+        for (int i = 0; i < kWrites; ++i) {
+            char buffer[32];
+            tinycfg_get_string("p.Board", key(w, i).c_str(), "lost", buffer, sizeof buffer,
+                               path.c_str());
+            kept += buffer == value(w, i);
+        }
+    }
+    EXPECT_EQ(kept, kWriters * kWrites);
+    std::istringstream lines(TempDir::read(path));
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        SCOPED_TRACE(line);
+        EXPECT_TRUE(line.ends_with('\r'));
+        EXPECT_TRUE(line.starts_with('[') || line.find('=') != std::string::npos);
+    }
+    EXPECT_EQ(count, 3 + kWriters * kWrites);
+    EXPECT_EQ(names_in(dir.path()), Names{"test.ini"});
+}
+
+TEST_F(TinyCfg, NameEndingInTildeIsReplacedAsAnyOther) {
     const std::string file = dir.write("backup~", "[S]\r\nk=1\r\n");
     EXPECT_EQ(tinycfg_put_string("S", "k", "2", file.c_str()), 1);
     EXPECT_EQ(TempDir::read(file), "[S]\r\nk=2\r\n");

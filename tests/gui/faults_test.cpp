@@ -2,7 +2,6 @@
 // settings file that cannot be read or is damaged, message headers that are huge, binary or
 // endless, a trace longer than the list can show, and a full disk when the settings are saved.
 #include <gtest/gtest.h>
-#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/regex.h>
@@ -27,6 +26,7 @@
 #include "tests/gui/settings_dialog/settings_dialog_expectation.h"
 #include "tests/gui/window_fixture.h"
 #include "tests/links/cpu_time.h"
+#include "tests/support/as_other_user.h"
 #include "tests/support/fake_ft232.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/small_disk.h"
@@ -42,6 +42,7 @@ using gui_testing::ExpectMessageBox;
 using gui_testing::NoDialogs;
 using gui_testing::Settle;
 using gui_testing::WaitFor;
+using testing_support::AsOtherUser;
 using testing_support::FakeFt232;
 using testing_support::PtyPair;
 using testing_support::TempDir;
@@ -131,22 +132,6 @@ TEST_F(PortFaults, ADeviceThatGoesAwayLosesNoRowCostsNoProcessorTimeAndANewPortT
     EXPECT_NE(home.ReadIni().find("Port=dongle\r\n"), std::string::npos);
 }
 
-// Reading and saving with the permissions of another user: root reads every file.
-class AsOtherUser {
-  public:
-    AsOtherUser() : root_(::geteuid() == 0) {
-        if (root_) ::setfsuid(65534);
-    }
-    ~AsOtherUser() {
-        if (root_) ::setfsuid(0);
-    }
-    AsOtherUser(const AsOtherUser&) = delete;
-    AsOtherUser& operator=(const AsOtherUser&) = delete;
-
-  private:
-    bool root_;
-};
-
 using SettingsFileFaults = Faults;
 
 TEST_F(SettingsFileFaults, TheViewerStartsWithWhatItCanReadAndSavingKeepsTheOtherSections) {
@@ -193,6 +178,28 @@ TEST_F(SettingsFileFaults, TheViewerStartsWithWhatItCanReadAndSavingKeepsTheOthe
              EXPECT_TRUE(fs::is_directory(ini));
              EXPECT_EQ(TempDir::read(ini + "/inside"), "kept");
              fs::remove_all(ini);
+         }},
+        // Neither ends nor may be waited for: read as no file, never replaced.
+        {"/dev/zero through a link", false,
+         [&] {
+             fs::remove(ini);
+             fs::create_symlink("/dev/zero", ini);
+         },
+         "Default", "", 0,
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(ini));
+             EXPECT_EQ(fs::read_symlink(ini), "/dev/zero");
+             fs::remove(ini);
+         }},
+        {"a pipe", false,
+         [&] {
+             fs::remove(ini);
+             ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+         },
+         "Default", "", 0,
+         [&] {
+             EXPECT_TRUE(fs::is_fifo(ini));
+             fs::remove(ini);
          }},
         {"cut in the middle of the last line", false,
          [&] { home.WriteIni(settings + other + board.substr(0, board.size() - 4)); }, "Board",

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testing_support {
 
@@ -21,6 +22,8 @@ class TempDir {
     std::string write(std::string_view name, std::string_view bytes) const;
     // The whole content of a file, or an empty string when it cannot be read.
     static std::string read(const std::string& path);
+    // The names in a folder, sorted (none when it cannot be read).
+    static std::vector<std::string> names(const std::string& folder);
 
   private:
     std::filesystem::path path_;
