@@ -75,12 +75,15 @@ class Ft232rChip {
         usb.control_out(kVendorOut, 2, 0, kInterfaceA);
         usb.control_out(kVendorOut, 9, 2, kInterfaceA);
     }
+    // Opened for use: configured, then both buffers purged, so that nothing from before the
+    // open (the chip ran at 9600 baud for a moment) is read.
     void opened() {
         strings();
         claimed();
         configured();
+        purged();
     }
-    // The purge of receive and transmit buffers on close.
+    // The purge of receive and transmit buffers (after configuring, and on close).
     void purged(int32_t status = 0) {
         usb.control_out(kVendorOut, 0, 2, kInterfaceA, status);
         usb.control_out(kVendorOut, 0, 1, kInterfaceA, status);
