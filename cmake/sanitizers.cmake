@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # QUILLSCOPE_SANITIZE=address,undefined or thread applies to every target in the tree.
 if(QUILLSCOPE_SANITIZE)
   string(REPLACE ";" "," _sanitize "${QUILLSCOPE_SANITIZE}")

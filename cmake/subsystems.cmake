@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The subsystem folders, in dependency order. The top level, tests/, bench/ and fuzz/ each add
 # the ones they hold, so a folder joins the build by appearing.
 set(QUILLSCOPE_SUBSYSTEMS firmware core capture links config console sim gui)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ConfigFile: the INI file of tinycfg seen through wxString.
 //
 // Holds only the file's full path; every call is one tinycfg call on the file itself. Texts are

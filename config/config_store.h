@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration store: named configurations of the viewer in its INI file.
 //
 // ConfigRecord holds the current configuration. The store functions work on the ConfigFile and

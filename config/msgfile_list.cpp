@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config/msgfile_list.h"
 
 wxArrayString ReadMsgFileList(const wxString& list) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message-file list format of the MsgFiles setting: file names separated by one space, a
 // name holding a space enclosed in double quotes, nothing else escaped.
 //

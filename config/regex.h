@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Regex: the expression dialect of the row filters, the time-line and the search.
 //
 // POSIX extended regular expressions (ERE) with these fixed options: letter case is ignored

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tinycfg: reads and writes single values of an INI file.
 //
 // Every call works on the file itself: it opens the file, makes one pass over it and closes it

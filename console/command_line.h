@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console viewer's command line: quillscope [--no-reconnect] port [baud] [include file
 // [more...]]. Options come before the port; from the port on, every argument is positional
 // (so a baud of "-1" stays a baud).

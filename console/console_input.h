@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys from the console while the trace runs.
 //
 // On a terminal of the foreground process group, standard input is switched to

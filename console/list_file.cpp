@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/list_file.h"
 
 #include <cassert>

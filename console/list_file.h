@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console viewer's list file: "tracemsg", else "tracemsg.txt", in the current folder.
 // Each line names a message definition file; blank lines and lines starting with "#" (after
 // leading blanks) are ignored, leading and trailing blanks removed, inner spaces kept. Only a

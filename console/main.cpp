@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillscope: the console trace viewer.
 //   quillscope [--no-reconnect] port [baud] [include file [more...]]
 // Opens the link, reads the message files, then prints the decoded trace until Escape.

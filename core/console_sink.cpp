@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/console_sink.h"
 
 #include <cassert>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console viewer's decoder output: one text line per message, "%3ld.%03ld: " time,
 // " - " per nesting level (as core/level_marks.h bounds it), plain characters on untimed lines of
 // their own. The time column shows seconds since the first line (kRelative, the default), since the

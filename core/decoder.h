@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The trace stream decoder: a state machine over caller-owned state. Bytes go in, calls on a
 // DecodeSink come out; no I/O, no allocation, and a field may be split over any number of
 // Decode calls. Both viewers run this one state machine with their own sink and rules.

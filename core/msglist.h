@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message table: maps 16-bit message numbers to the texts found in firmware C headers.
 //
 // A definition line looks like

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening the files that the viewers read to their end: message definition files, list files
 // and trace files.
 //

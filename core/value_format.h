@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Renders the payload of one completed value field as text, in the viewer's configurable
 // formats or in the console's fixed ones. Message texts are labels: a "%" in a text is
 // copied as it stands. Both functions append to out and never fail.

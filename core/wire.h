@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The trace wire format: one unframed byte stream of plain characters and binary fields.
 //
 // A field header is a byte with both top bits set: bits 5-4 are the placement, bits 3-0 the

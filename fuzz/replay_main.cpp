@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs kept inputs through a fuzz target's checks without libFuzzer: every regular file in the
 // folders named on the command line (a missing folder holds none), in name order, or the
 // files named there. A failed check aborts, which fails the test that runs this.

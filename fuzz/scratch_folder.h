@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A folder of the fuzz target's own for the files it writes: on the memory file system where
 // there is one (saving syncs files, which costs nothing there), removed when the program ends.
 #pragma once

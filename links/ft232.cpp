@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "links/ft232.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The trace dongle: an FTDI FT232 adapter whose USB description begins with "tracedongle".
 //
 // Names: "dongle" or "dongle" followed by decimal digits. "dongle" and "dongle1" both mean the

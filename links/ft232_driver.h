@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The driver roles the dongle logic (ft232.h) calls, as a table a back end fills.
 //
 // Every role returns a status: 0 for success, anything else for failure; a failed open gives

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "links/ft232_libftdi.h"
 
 #include <ftdi.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The libftdi1 back end of the dongle's driver roles (ft232_driver.h).
 //
 // Devices are the FTDI chips with the standard ids (0403:6001/6010/6011/6014/6015), one per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The link layer: the one way both viewers reach the target, a serial port or a trace dongle.
 //
 // Names beginning with "dongle" (case-sensitive, first six characters) go to the dongle link

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "links/portscan.h"
 
 #include "links/ft232.h"

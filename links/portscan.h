@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The list of ports the settings dialog offers: attached trace dongles, then present serial
 // ports. Every name can be passed to link_open unchanged. Nothing is cached; each call looks
 // again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial port link: one module-level port, opened with the trace line settings.
 //
 // Called only by the link layer (link.h), which serialises every call; these functions are not

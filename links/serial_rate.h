@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Line-rate helpers of the serial link (internal to links/).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // termios2 lives in the kernel headers, which clash with glibc's <termios.h>; this file
 // therefore uses the kernel's definitions only.
 #include <asm/termbits.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "links/serial_task.h"
 
 #include <wx/datetime.h>

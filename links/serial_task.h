@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's reception thread: reads the link (link.h) as the link reader does
 // (link_reader.h: blocking reads with no time-out, the loss of the port noticed and the port
 // reopened by name every 250 ms once SetAutoReconnect turned that on), stamps each read with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillscope-sim: a simulated firmware target that sends a trace to a port.
 #include <fcntl.h>
 #include <getopt.h>

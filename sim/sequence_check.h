@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Proves that a reader of the simulator's numbered trace lost nothing: it takes the viewers'
 // text (a row of the desktop viewer, or the console viewer's output lines) and follows the
 // running number that starts every row, "Seq N" on message rows and "#N" on text rows.

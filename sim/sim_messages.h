@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * Messages of the Quillscope simulated target (quillscope-sim).
  * The viewers read this file for the texts; the simulator includes it for the numbers.

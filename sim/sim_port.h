@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the simulated target sends its bytes: a pseudo-terminal it creates, or a path it is
 // given (a serial device, a FIFO or a capture file).
 //

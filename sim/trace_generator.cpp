@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sim/trace_generator.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated target's firmware: produces a realistic trace, one event at a time, with the
 // firmware header. Deterministic for a given seed, so tests can replay it.
 //

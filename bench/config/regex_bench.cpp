@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The filters' cost per row: one pattern, five filters, and glibc regexec as the reference.
 #include <benchmark/benchmark.h>
 #include <locale.h>

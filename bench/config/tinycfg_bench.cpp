@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One tinycfg call on a settings file of the usual size (a few configurations).
 #include <benchmark/benchmark.h>
 

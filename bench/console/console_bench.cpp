@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console viewer end to end, as a real process on a pseudo-terminal: throughput of trace
 // input fed as fast as the link takes it (every row counted), CPU time on a silent port, and
 // the latency from a message's last byte to its line on standard output.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console viewer at its full speed for a long run: the simulator sends its numbered trace
 // as fast as the pseudo-terminal takes it (quillscope-sim --numbered --rate 0), the viewer
 // decodes it as a real process, and its output is read here as it comes, every row's number

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoder throughput over a realistic mixed stream: messages with 0-3 arguments, some
 // strings, some plain debug text, a little nesting.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message definition files far beyond firmware size: reading a 50 MB header that defines every
 // message number many times over, and 50 MB of binary bytes, with the memory it takes.
 #include <benchmark/benchmark.h>

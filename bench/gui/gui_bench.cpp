@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window with ten million rows: what the list control's requests for one page of texts
 // cost, the commands that need the selection (time origin, the pop-up's item under the
 // pointer, the selected item itself) and a repaint of the time-line strip. Needs a display: run it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decoding pump against the reception rate it must keep up with, and the filter costs of
 // the exclusive rebuild and of a painted page.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The row store at trace sizes: appending ten million rows of about forty bytes, the process
 // memory they take, and what the list's texts for one page cost at that size (without the
 // toolkit: the item texts and the conversion of the row bytes for display).

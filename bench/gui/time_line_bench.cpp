@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The time-line's own work per paint: folding the rows listed since the last paint, and
 // working out and rendering the box and the mark lines of a strip over a million folded rows.
 // Putting the pixels on the screen comes on top (about half a millisecond under Xvfb).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Trace files at trace sizes: saving and loading a million rows, and the memory that loading
 // takes, also for one very long line and for gigabytes of bytes that are no trace at all.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window receiving 1 MB/s of trace for 60 s, as a busy target sends it: a writer
 // thread feeds the simulator's numbered stream into a pseudo-terminal at that rate, the
 // window's reception thread queues it and the window's own decode timer runs the pump into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window on the simulator at 1 MB/s for a long run (default 10 minutes): the real
 // quillscope-sim process sends its numbered trace (--numbered --rate 1000000) into a
 // pseudo-terminal, the window's reception thread and decode timer take it into the row store

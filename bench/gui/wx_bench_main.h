@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main() of a benchmark program that runs the toolkit: the application object is made and
 // initialised before the benchmarks run and cleaned up after them.
 #pragma once

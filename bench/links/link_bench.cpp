@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Link-layer reads over a pseudo-terminal: throughput when the target writes at full speed,
 // and the processor time an open but silent port costs the reception loop.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reception thread over a pseudo-terminal: throughput with the target writing at full speed
 // and the GUI thread draining the queue every 50 ms, the processor time of a paused viewer (no
 // link open), and how long the stop request takes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small measuring helpers shared by the benchmarks: processor time, the time a thread waited
 // for a processor, quantiles, memory figures (tests/support/process_memory.h) and the soak
 // runs' length.

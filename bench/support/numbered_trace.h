@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulator's numbered trace for the benchmarks: made in memory and checked in a window's row
 // store (see sim/sequence_check.h).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the simulator program reports at its end, for the benchmarks that run it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The MsgFiles list format. Arbitrary text is read as a list (every byte one character, as
 // ISO-8859-1); arbitrary names (the input split at zero bytes) are written and read back.
 // Checks that reading never crashes nor gives a name that holds both a space and a double

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Filter expressions are typed by users: any bytes must compile or fail cleanly, and searching
 // must never crash. Where glibc's regcomp also takes a plain ASCII pattern without backslashes,
 // both must give the same answer on a plain ASCII text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary INI file contents, then every kind of read and one write. Checks that nothing
 // crashes, that a write the file can carry succeeds and reads back, that writing it again
 // leaves the file as it is, that a refused write leaves the file alone, and that a write never

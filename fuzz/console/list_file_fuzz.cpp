@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as the console viewer's list file ("tracemsg", or "tracemsg.txt" when the
 // first byte is odd). Checks that every name it passes on is a trimmed, non-empty piece of one
 // line that is no comment, that the names come in the order of the file, and that there are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes into the decoder with the console output, once whole and once split at
 // points taken from the input: no crash, and the same text either way.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a message definition file: msgread must not crash or leak, every entry
 // it adds must be findable, and no text may hold a line end.
 #include <sys/mman.h>

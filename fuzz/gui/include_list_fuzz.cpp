@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a list file of the viewer, in a folder that holds a few definition files
 // (a.h, sub/b.h, empty.h). Checks that reading never fails once the file opens, that every
 // message shown is one of the loader's own, and that the table stays a table: unique numbers,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a trace file. Checks that reading never crashes and gives the same rows
 // whole and in pieces of a size taken from the input; that the rows, saved and read again,
 // come back unchanged once they have been through the file format; and that saving them then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/app/desktop_identity.h"
 
 #include <gtk/gtk.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the application icon as PNG files for the icon theme: make_icons OUTDIR SIZE...
 // gives OUTDIR/SIZExSIZE/apps/quillscope.png for each size. Run at build time.
 #include <wx/filename.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/app/quillscope_app.h"
 
 #include <wx/display.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object of wxQuillscope: the settings folder, the INI file and the current
 // configuration, and the start-up that creates the main window.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/main_window/app_frame_base.h"
 
 #include <wx/sizer.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's layout: toolbar, trace list and status bar, and the ten events bound to
 // virtual handlers whose default only lets the event continue. wxQuillscopeAppFrame (the
 // behaviour) overrides them. GUI thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decode timer and the message files.
 #include <wx/msgdlg.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Find, find next and go to row: the dialogs and message boxes around the plain search walk and
 // go-to range of gui/model/row_search.h.
 #include <wx/msgdlg.h>

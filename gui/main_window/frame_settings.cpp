@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Settings command.
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/model/row_filter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running the configured external tool while the viewer lets go of the port.
 #include <wx/cmdline.h>
 #include <wx/msgdlg.h>

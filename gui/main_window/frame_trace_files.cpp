@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading and saving trace files: the dialogs and the boxes around the plain reader and writer.
 #include <wx/filedlg.h>
 #include <wx/filename.h>

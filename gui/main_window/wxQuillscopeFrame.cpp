@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/main_window/wxQuillscopeFrame.h"
 
 #include <wx/accel.h>

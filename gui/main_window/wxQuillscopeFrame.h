@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's behaviour. It owns what the viewer runs on: the row store, the reception
 // thread, the decode timer, the message table, the decoder state and the time-line, and it
 // opens and closes the link. Every command of the toolbar, the keys and the list's pop-up menu

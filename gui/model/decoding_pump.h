@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's decoding pump: turns received packets into trace rows.
 //
 // Each timer tick drains the reception queue and runs the decoder over every packet with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The folders in which the viewer's file dialogs open, remembered in section Settings of the
 // settings file, so that each dialog starts where the user last picked a file:
 //   TraceFolder        saving and loading trace files

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the list shows a row's bytes, as UTF-8: every well-formed UTF-8 sequence as its
 // character and every other byte as its Windows-1252 character, so firmware texts in either
 // encoding read right and the level marker 0xBB shows as ». Nothing is dropped: the five bytes

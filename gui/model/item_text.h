@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What each item of the trace list shows: the row number, the row's bytes and its time text,
 // read from the row store through the references the window gives the list.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the viewer's plain pieces (decoding pump, trace-file loader, filter rebuild, search)
 // need from the trace list control. The window implements it over VirtualListCtrl; tests
 // implement it with a recorder.

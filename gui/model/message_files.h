@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fills the viewer's message table from the names of its MsgFiles setting: each name is either a
 // definition file (a firmware header, read with msgread) or a list file whose lines name
 // definition files relative to the list file's own folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The row filters: which filter colours a row, the text colour on that background, which rows
 // the exclusive option lists, and the rebuild of the listed rows when that option changes.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The find and go-to-row commands without their dialogs: the walk down the listed rows that
 // find and find next share, and what the go-to dialog offers and what its answer chooses.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/model/row_store.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's trace rows: every row's text and time, and which rows the list shows.
 //
 // Texts are bytes, exactly as decoded (level indentation as AppendLevelIndent writes it,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the settings dialog decides without a window: which configuration names it lists,
 // whether a new name can be stored, which entries its port and baud choices offer and show,
 // and how the values read from its controls are checked and stored into the configuration

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/model/time_line.h"
 
 #include <algorithm>

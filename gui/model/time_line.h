@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The time-line strip: every listed row as a short vertical mark at its time, in one of six
 // bands (filters 1 to 5 from the top, rows that match no filter at the bottom), a dark grey box
 // over the part of the trace the list displays, and the list position a click on the strip

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/model/time_text.h"
 
 #include <cstdio>

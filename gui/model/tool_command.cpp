@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/model/tool_command.h"
 
 std::string_view ToolProgramPart(std::string_view command) {

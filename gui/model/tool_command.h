@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The external tool's command line: which program it starts and in which folder it runs.
 //
 // The program part is the text up to the first space (the whole line without one); quotes

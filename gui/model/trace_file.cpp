@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/model/trace_file.h"
 
 #include <algorithm>

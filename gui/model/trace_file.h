@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Trace files: the viewer's rows saved as a small comma-separated text and read back.
 //
 // The file holds the rows' bytes unconverted, without byte-order mark: the line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform part of reading trace files: a file read in pieces. (Saving goes through
 // core/atomic_replace.h.)
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which parts of a stored window geometry the main window can use on the displays present.
 //
 // The settings file may hold a geometry from another set of monitors, or one a damaged file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/settings_dialog/settings_dlg_base.h"
 
 #include "config/config_store.h"

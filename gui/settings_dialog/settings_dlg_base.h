@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SettingsDlg: the layout of the settings dialog, without behaviour.
 //
 // Creates every control and sizer of the dialog: the configuration list with Add and Remove on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/settings_dialog/wxQuillscopeSettingsDlg.h"
 
 #include <wx/filedlg.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // wxQuillscopeSettingsDlg: the settings dialog as the user meets it.
 //
 // Moves values between the controls of SettingsDlg and the viewer's live configuration record,

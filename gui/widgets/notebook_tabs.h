@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Notebooks whose tabs all stay in sight.
 //
 // A notebook's best size comes from its pages alone. Where the toolkit scrolls tabs that do not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's own images, drawn at run time: the toolbar images (an icon followed by its
 // caption, since the toolbar shows no labels) and the window icon.
 //

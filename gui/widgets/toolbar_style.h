@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Toolkit theme adjustments for the main window's toolbar.
 #pragma once
 

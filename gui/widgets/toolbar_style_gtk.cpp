@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GTK 3: the theme pads every tool button by several pixels on each side; at five 72-pixel
 // images that pushes the last tool into the overflow menu of a 440-pixel window.
 #include <gtk/gtk.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/widgets/virtual_list_ctrl.h"
 
 #include <algorithm>

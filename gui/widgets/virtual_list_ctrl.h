@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The trace list: a list control in report view and virtual mode that stores nothing per item.
 // It asks `items` for the texts of the items it paints (the message as display_text.h shows row
 // bytes, cut at kMaxShownCharacters) and `rowColour` for their colours; both refer to the window's

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Starting the simulated target and pointing the desktop viewer at it. Sourced by scripts; the
 # caller cleans up with stop_simulated_target (an EXIT trap).
 

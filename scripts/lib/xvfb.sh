@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Starts a private Xvfb server and exports DISPLAY, so that GUI tests never open windows on the
 # user's desktop. Sourced by scripts; the server stops when the calling script exits.
 start_xvfb() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The store's tests run headless: wxBase is initialised, no GUI toolkit and no display.
 #include <gtest/gtest.h>
 #include <wx/init.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config/regex.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config/tinycfg.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console viewer end to end: the real program with its link on one pseudo-terminal pair
 // and its keyboard on another.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/msglist.h"
 
 #include <gtest/gtest.h>

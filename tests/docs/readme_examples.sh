@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The README's firmware example, as written: its header and trace.c are cut out of README.md,
 # trace.c is compiled as strict C99 against firmware/quilltrace.h and run on the host with a
 # UART that writes to a capture file, and the console viewer's output for that capture must be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Compiled, never run: proves that quilltrace.h builds as strict C99 with a user hook. */
 #include "firmware/quilltrace.h"
 

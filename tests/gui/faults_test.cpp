@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer under faults, end to end: the serial device going away in the middle of a trace, a
 // settings file that cannot be read or is damaged, message headers that are huge, binary or
 // endless, a trace longer than the list can show, and a full disk when the settings are saved.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GUI tests run inside the toolkit's event loop: the application starts, and its first idle
 // turn runs every test. The application is the viewer's own, so that its StartUp (which the
 // tests call themselves) hands the window the settings file and record as the program does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/gui/gui_testing.h"
 
 #include <wx/app.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the GUI tests share: waiting on a condition while the event loop runs, a private settings
 // folder per test, comparing images, and answering modal dialogs.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixtures for the tests of the viewer's main window: a private settings folder, the window
 // started as the application starts it, and after the test the window closed (it must close)
 // and the link shut. Rows are added to its store as the decoding pump adds them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How much processor time a loop of reads takes over a stretch of wall-clock time: the way to
 // tell a read that waits from one that spins, without asserting how long anything took.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The libftdi1 back end against emulated FT232R chips: umockdev plays the USB side from usbmon
 // recordings that this test writes. Replay is exact and in order, so a wrong request (baud
 // divisor, line setting, latency, purge) matches nothing, stalls, and the data recorded after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reception tests run SerialTask, a wxThread: the toolkit's base library must be
 // initialised around them (no window, no display).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/links/usbmon_pcap.h"
 
 #include <cstring>

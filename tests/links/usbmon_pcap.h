@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes usbmon captures (pcap, link type 220: USB with the 64-byte memory-mapped header) of
 // a made-up USB conversation, for replay under umockdev. Each transfer becomes a submission
 // ('S') and, unless it is left unanswered, its completion ('C'), in order.

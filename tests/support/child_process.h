@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program run by a test, with its standard output and error captured through pipes and
 // its standard input taken from a given descriptor (a pseudo-terminal, /dev/null, a pipe).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scripted stand-in for the FTDI driver: a list of devices, each with a description,
 // whether opening it fails, and the bytes it delivers. Installed as the dongle's driver for
 // the lifetime of the object (one at a time); every role call is logged.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local time of day in milliseconds since midnight, read without the toolkit, for tests
 // that check the viewer's wall-clock base against the clock.
 #pragma once

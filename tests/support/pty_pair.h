@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pseudo-terminal pair standing in for a serial port or a console: the program under test
 // opens device(); the test writes and reads on the master side.
 #pragma once

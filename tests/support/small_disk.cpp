@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/small_disk.h"
 
 #include <fcntl.h>

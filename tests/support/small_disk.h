@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A full disk for a test, two ways.
 //
 // SmallDisk mounts a memory file system of a given size over a folder (the object's own

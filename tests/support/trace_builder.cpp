@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/trace_builder.h"
 
 namespace testing_support {

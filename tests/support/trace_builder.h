@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds trace streams with the firmware header, so that tests state what the target sends
 // instead of hand-written hex:  std::string s = trace([] { qt_msg(0x102); qt_i32(1000); });
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop groups the viewer's windows under its menu entry by WM_CLASS (X11) and the
 // application id (Wayland): both must be the name of the installed wxQuillscope.desktop.
 #include <string>

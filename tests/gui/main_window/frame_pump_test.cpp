@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's decoding pump and message files: boxes while the message files load, and
 // live trace data, from the simulated target and from a pseudo-terminal, turning into listed,
 // nested and coloured rows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Find, find next and go to row in the main window, with their dialogs and message boxes.
 #include <wx/listctrl.h>
 

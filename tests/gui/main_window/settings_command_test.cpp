@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/weakref.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The time-line panel of the main window: what it paints over the listed rows, how its box
 // follows the list, and where a click scrolls the list.
 #include <wx/dcclient.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Run Tool command with a small shell script as the tool: it records where it runs and
 // whether it gets the port to itself, and waits while the test looks at the viewer.
 #include <gtest/gtest.h>

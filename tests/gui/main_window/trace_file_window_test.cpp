@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving and loading trace files through the main window's commands, with the dialogs answered.
 #include <gtest/gtest.h>
 #include <sys/fsuid.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/model/decoding_pump.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/model/dialog_folders.h"
 
 #include <gtest/gtest.h>

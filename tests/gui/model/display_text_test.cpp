@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/model/display_text.h"
 
 #include <gtest/gtest.h>

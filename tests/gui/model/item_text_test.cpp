@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/model/item_text.h"
 
 #include <gtest/gtest.h>

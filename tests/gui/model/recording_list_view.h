@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A ListView that records what it was told, as short texts ("count 3", "visible 2",
 // "repaint 2", "delete"), so tests can state the exact sequence a piece sends to the list.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/model/settings_values.h"
 
 #include <gtest/gtest.h>

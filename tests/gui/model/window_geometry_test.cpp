@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/model/window_geometry.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings dialog in GUI tests: wxTEST_DIALOG(code,
 // wxExpectModal<wxQuillscopeSettingsDlg>(wxID_OK, [](wxQuillscopeSettingsDlg& d) { ... })).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gui/widgets/tool_art.h"
 
 #include <gtest/gtest.h>
