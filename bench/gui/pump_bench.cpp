@@ -182,4 +182,38 @@ void BM_PaintedPageWithFiveFilters(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintedPageWithFiveFilters)->Unit(benchmark::kMicrosecond);
 
+// Rows deep inside a nesting such as line noise reaches (it nests at random): each row costs
+// its markers, its "[+N] " and its text, whatever the depth.
+void BM_RowsTenThousandLevelsDeep(benchmark::State& state) {
+    constexpr int kLevels = 10'000;
+    constexpr int kRows = 100'000;
+    std::string opening;
+    for (int i = 0; i < kLevels; ++i)
+        opening.append("\xEB\x00", 2);  // an empty opening string: one level deeper, no row
+    const std::string message("\xCC\x01\x00\xD4\xE8\x03\x00\x00", 8);  // message 1, 1000
+    for (auto _ : state) {
+        RowStore rows;
+        CountingListView list;
+        ConfigRecord config;
+        const PumpInputs inputs{sim_table(), config, false};
+        DecodingPump pump(rows, list);
+        const long before = status_kib("VmRSS:");
+        reset_peak_memory();
+        pump.DecodePacket(inputs, reinterpret_cast<const unsigned char*>(opening.data()),
+                          opening.size(), 0);
+        for (int i = 0; i < kRows; ++i)
+            pump.DecodePacket(inputs, reinterpret_cast<const unsigned char*>(message.data()),
+                              message.size(), i);
+        const double peakBytes = 1024.0 * static_cast<double>(status_kib("VmHWM:") - before);
+        size_t textBytes = 0;
+        for (size_t row = 0; row < rows.rowText.size(); ++row)
+            textBytes += rows.rowText[row].size();
+        state.counters["rows"] = rows.RowCount();
+        state.counters["text_bytes_per_row"] = static_cast<double>(textBytes) / kRows;
+        state.counters["peak_bytes_per_row"] = peakBytes / kRows;
+        state.counters["level"] = pump.decoder.nestLevel;
+    }
+}
+BENCHMARK(BM_RowsTenThousandLevelsDeep)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
