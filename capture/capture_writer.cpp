@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: MIT
+#include "capture/capture_writer.h"
+
+#include <utility>
+
+#include "core/atomic_replace.h"
+
+namespace capture {
+
+namespace {
+constexpr size_t kWritePiece = 256u << 10;
+}  // namespace
+
+CaptureFile::CaptureFile() = default;
+
+CaptureFile::~CaptureFile() {
+    Discard();
+}
+
+bool CaptureFile::Begin(const std::string& path, std::string& reason) {
+    Discard();
+    file_ = std::make_unique<AtomicReplace>(path);
+    if (!file_->Begin(reason)) {
+        file_.reset();
+        return false;
+    }
+    buffer_.clear();
+    AppendFileHeader(buffer_);
+    return true;
+}
+
+bool CaptureFile::Flush(std::string& reason) {
+    if (!file_) {
+        reason = "The capture file is not open";
+        return false;
+    }
+    const bool written = file_->Write(buffer_.data(), buffer_.size(), reason);
+    buffer_.clear();
+    return written;
+}
+
+bool CaptureFile::Write(std::string_view records, std::string& reason) {
+    buffer_.append(records);
+    return buffer_.size() < kWritePiece || Flush(reason);
+}
+
+bool CaptureFile::Definitions(const capture::Definitions& definitions, std::string& reason) {
+    AppendDefinitions(definitions, buffer_);
+    return buffer_.size() < kWritePiece || Flush(reason);
+}
+
+bool CaptureFile::WallClock(const capture::WallClock& wall, std::string& reason) {
+    AppendWallClock(wall, buffer_);
+    return buffer_.size() < kWritePiece || Flush(reason);
+}
+
+bool CaptureFile::Packet(uint32_t stamp, const uint8_t* bytes, size_t count, std::string& reason) {
+    AppendPacket(stamp, bytes, count, buffer_);
+    return buffer_.size() < kWritePiece || Flush(reason);
+}
+
+bool CaptureFile::Commit(std::string& reason) {
+    if (!Flush(reason)) {
+        Discard();
+        return false;
+    }
+    const bool committed = file_->Commit(reason);
+    file_.reset();
+    return committed;
+}
+
+void CaptureFile::Discard() {
+    if (file_) file_->Discard();
+    file_.reset();
+    buffer_.clear();
+}
+
+CaptureRecorder::CaptureRecorder() = default;
+
+CaptureRecorder::~CaptureRecorder() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        failed_ = true;  // nothing more is written
+        finishing_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    file_.Discard();
+}
+
+bool CaptureRecorder::Begin(const std::string& path, std::string& reason) {
+    if (thread_.joinable()) {
+        reason = "A recording is already running";
+        return false;
+    }
+    if (!file_.Begin(path, reason)) return false;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        pending_.clear();
+        failed_ = finishing_ = false;
+        reason_.clear();
+        active_ = true;
+    }
+    thread_ = std::thread(&CaptureRecorder::Run, this);
+    return true;
+}
+
+template <typename Encode>
+void CaptureRecorder::Add(Encode encode) {
+    bool wake;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!active_ || failed_) return;
+        const size_t before = pending_.size();
+        encode(pending_);
+        if (pending_.size() > kMaxBacklogBytes) {
+            failed_ = true;
+            reason_ = "The disk does not keep up with the trace";
+        }
+        // The thread is woken once a piece worth a write has gathered.
+        wake = failed_ || (before < kWritePiece && pending_.size() >= kWritePiece);
+    }
+    if (wake) wake_.notify_one();
+}
+
+void CaptureRecorder::Definitions(const capture::Definitions& definitions) {
+    Add([&](std::string& out) { AppendDefinitions(definitions, out); });
+}
+
+void CaptureRecorder::WallClock(const capture::WallClock& wall) {
+    Add([&](std::string& out) { AppendWallClock(wall, out); });
+}
+
+void CaptureRecorder::Packet(uint32_t stamp, const uint8_t* bytes, size_t count) {
+    Add([&](std::string& out) { AppendPacket(stamp, bytes, count, out); });
+}
+
+bool CaptureRecorder::Failed() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return failed_;
+}
+
+std::string CaptureRecorder::FailureReason() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return reason_;
+}
+
+void CaptureRecorder::Run() {
+    std::string records;
+    for (;;) {
+        bool last;
+        {
+            std::unique_lock<std::mutex> hold(lock_);
+            wake_.wait(hold,
+                       [&] { return finishing_ || failed_ || pending_.size() >= kWritePiece; });
+            if (failed_) return;
+            records.swap(pending_);
+            pending_.clear();
+            last = finishing_;
+        }
+        std::string reason;
+        if (!records.empty() && !file_.Write(records, reason)) {
+            std::lock_guard<std::mutex> hold(lock_);
+            failed_ = true;
+            reason_ = reason;
+            pending_.clear();
+            return;
+        }
+        records.clear();
+        if (last) return;
+    }
+}
+
+bool CaptureRecorder::Finish(std::string& reason) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!active_) {
+            reason = "No recording is running";
+            return false;
+        }
+        finishing_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    bool failed;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        active_ = false;
+        failed = failed_;
+        reason = reason_;
+    }
+    if (failed) {
+        file_.Discard();
+        return false;
+    }
+    return file_.Commit(reason);
+}
+
+}  // namespace capture

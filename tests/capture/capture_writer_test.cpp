@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: MIT
+#include "capture/capture_writer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture/capture_file.h"
+#include "tests/support/small_disk.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace capture;
+using testing_support::TempDir;
+
+std::vector<std::string> folder_entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The records of a capture file, encoded again: what was written, in order.
+std::string records_of(const std::string& path) {
+    std::string reason;
+    auto reader = OpenCaptureFile(path, reason);
+    EXPECT_TRUE(reader) << reason;
+    if (!reader) return "";
+    std::string out;
+    Record record;
+    CaptureReader::Result result;
+    while ((result = reader->Next(record)) == CaptureReader::Result::kRecord) {
+        if (record.type == RecordType::kDefinitions) AppendDefinitions(record.definitions, out);
+        if (record.type == RecordType::kWallClock) AppendWallClock(record.wall, out);
+        if (record.type == RecordType::kPacket)
+            AppendPacket(record.stamp, reinterpret_cast<const uint8_t*>(record.bytes.data()),
+                         record.bytes.size(), out);
+    }
+    EXPECT_EQ(result, CaptureReader::Result::kEnd) << reader->Error();
+    return out;
+}
+
+const Definitions kDefinitions{7, {{"trace_ids.h", "#define A 1 // Alpha\n"}}};
+const WallClock kWall{1766322310123, 8, 3600};
+
+TEST(CaptureRecorder, RecordsEverythingAndReplacesTheFileOnlyAtTheEnd) {
+    TempDir dir;
+    const std::string path = dir.write("run.qscap", "the former file");
+    CaptureRecorder recorder;
+    std::string reason;
+    ASSERT_TRUE(recorder.Begin(path, reason)) << reason;
+    std::string expected;
+    recorder.Definitions(kDefinitions);
+    AppendDefinitions(kDefinitions, expected);
+    recorder.WallClock(kWall);
+    AppendWallClock(kWall, expected);
+    // Well over one write piece, in reads of every size up to 300 bytes.
+    std::string bytes;
+    for (uint32_t i = 0; expected.size() < (3u << 20); ++i) {
+        bytes.assign(1 + i % 300, static_cast<char>(i));
+        recorder.Packet(8 + i, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        AppendPacket(8 + i, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                     expected);
+    }
+    EXPECT_EQ(TempDir::read(path), "the former file");
+    EXPECT_FALSE(recorder.Failed());
+    ASSERT_TRUE(recorder.Finish(reason)) << reason;
+    EXPECT_EQ(records_of(path), expected);
+    EXPECT_EQ(folder_entries(dir.path().string()), std::vector<std::string>{"run.qscap"});
+}
+
+TEST(CaptureRecorder, AFullDiskStopsTheRecordingAndKeepsTheFormerFile) {
+    testing_support::SmallDisk disk(1 << 20);
+    std::optional<testing_support::FileSizeLimit> limit;
+    std::optional<TempDir> dir;
+    std::string folder = disk.Folder();
+    if (!disk.Mounted()) {  // a file size limit fails the writes as a full disk would
+        dir.emplace();
+        folder = dir->path().string();
+        limit.emplace(1 << 20);
+    }
+    const std::string path = folder + "/run.qscap";
+    std::ofstream(path) << "the former file";
+    CaptureRecorder recorder;
+    std::string reason;
+    ASSERT_TRUE(recorder.Begin(path, reason)) << reason;
+    const std::string bytes(200, 'x');
+    // Reception goes on whatever the disk does: every call returns, before and after the
+    // failure, until the recorder has noticed it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    uint32_t stamp = 0;
+    while (!recorder.Failed() && std::chrono::steady_clock::now() < deadline)
+        recorder.Packet(stamp++, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_TRUE(recorder.Failed());
+    for (int i = 0; i < 1000; ++i)
+        recorder.Packet(stamp++, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    EXPECT_FALSE(recorder.Finish(reason));
+    EXPECT_TRUE(reason.find("No space left on device") != std::string::npos ||
+                reason.find("File too large") != std::string::npos)
+        << reason;
+    limit.reset();
+    EXPECT_EQ(TempDir::read(path), "the former file");
+    std::vector<std::string> left = folder_entries(folder);
+    std::erase(left, ".filler");
+    EXPECT_EQ(left, std::vector<std::string>{"run.qscap"});
+}
+
+TEST(CaptureFile, SavesAtOnceAndAFailedBeginSaysWhy) {
+    TempDir dir;
+    const std::string path = dir.file("saved.qscap");
+    CaptureFile file;
+    std::string reason;
+    ASSERT_TRUE(file.Begin(path, reason)) << reason;
+    const uint8_t bytes[] = {0xCC, 0x01, 0x00};
+    EXPECT_TRUE(file.Definitions(kDefinitions, reason));
+    EXPECT_TRUE(file.WallClock(kWall, reason));
+    EXPECT_TRUE(file.Packet(9, bytes, sizeof bytes, reason));
+    ASSERT_TRUE(file.Commit(reason)) << reason;
+    std::string expected;
+    AppendDefinitions(kDefinitions, expected);
+    AppendWallClock(kWall, expected);
+    AppendPacket(9, bytes, sizeof bytes, expected);
+    EXPECT_EQ(records_of(path), expected);
+    EXPECT_TRUE(IsCaptureFile(path));
+
+    EXPECT_FALSE(file.Begin(dir.file("no/such/folder/x.qscap"), reason));
+    EXPECT_NE(reason.find("No such file or directory"), std::string::npos) << reason;
+    CaptureRecorder recorder;
+    EXPECT_FALSE(recorder.Begin(dir.file("no/such/folder/x.qscap"), reason));
+}
+
+TEST(CaptureFile, OnlyARegularFileWithTheMagicIsACapture) {
+    TempDir dir;
+    EXPECT_FALSE(IsCaptureFile(dir.write("trace.bin", "\xCC\x01\x00")));
+    EXPECT_FALSE(IsCaptureFile(dir.write("short.qscap", "\x89QSC")));
+    EXPECT_FALSE(IsCaptureFile(dir.file("missing.qscap")));
+    EXPECT_FALSE(IsCaptureFile(dir.path().string()));
+    EXPECT_FALSE(IsCaptureFile("/dev/null"));
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(IsCaptureFile(fifo));  // returns at once: a FIFO is never opened
+}
+
+}  // namespace
