@@ -1,32 +1,43 @@
 // SPDX-License-Identifier: MIT
 // quillscope: the console trace viewer.
-//   quillscope [--no-reconnect] port [baud] [include file [more...]]
-// Opens the link, reads the message files, then prints the decoded trace until Escape.
+//   quillscope [options] port [baud] [include file [more...]]
+//   quillscope [options] capture.qscap [include file [more...]]
+// Opens the link (or the capture), reads the message files, then prints the decoded trace until
+// Escape, the end of the capture, or an end condition of the command line.
 //
-// Two threads: a link reader (links/link_reader.h) reads the port into a ring as fast as bytes
-// come, so that a slow terminal or pager never costs a byte; the main thread decodes what the
-// ring holds, writes it in large blocks, and otherwise sleeps in poll on the ring, the keyboard
-// and the signals, so an idle trace costs no processor time.
+// Two threads on a link: a link reader (links/link_reader.h) reads the port into a ring as fast
+// as bytes come, so that a slow terminal or pager never costs a byte; the main thread decodes
+// what the ring holds, writes it in large blocks, and otherwise sleeps in poll on the ring, the
+// keyboard and the signals, so an idle trace costs no processor time. A capture is replayed on
+// the main thread alone. With --record a capture recorder writes on a thread of its own, so the
+// disk never holds up the trace.
 #include <poll.h>
 #include <unistd.h>
 
 #include <cassert>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "capture/capture_file.h"
+#include "capture/capture_writer.h"
+#include "capture/definitions.h"
 #include "console/command_line.h"
 #include "console/console_input.h"
 #include "console/console_output.h"
 #include "console/list_file.h"
+#include "console/trace_printer.h"
 #include "core/console_sink.h"
-#include "core/decoder.h"
 #include "core/msglist.h"
+#include "core/wall_time.h"
 #include "links/link.h"
 #include "links/link_reader.h"
 #include "links/link_ring.h"
+#include "links/portscan.h"
 #include "links/wake_fd.h"
 #include "quillscope_version.h"
 
@@ -62,12 +73,6 @@ bool stop_requested() {
     return stopSignal != 0;
 }
 
-// The stamp of the read being decoded: the decoder's lines all take the time of the read
-// their first byte came with, so the clock is read once per read, on the reader's thread.
-uint32_t readStamp = 0;
-uint32_t read_stamp() {
-    return readStamp;
-}
 int32_t reader_clock() {
     return static_cast<int32_t>(tick_count_ms());
 }
@@ -83,8 +88,13 @@ void print_error(const char* message, const char* detail) {
     std::fputs("\n", stderr);
 }
 
+// With --record, the definition files are kept whole as they are read.
+std::vector<capture::DefinitionFile> keptFiles;
+bool keepFiles = false;
+
 void read_include_file(const char* name) {
-    const int n = msgread(msgroot, name, print_error);
+    const int n = keepFiles ? capture::read_definition_file(msgroot, name, keptFiles, print_error)
+                            : msgread(msgroot, name, print_error);
     if (n < 0) std::fprintf(stderr, "Failed to read include file \"%s\".\n", name);
     if (n == 0) std::fprintf(stderr, "No trace definitions found in include file \"%s\".\n", name);
 }
@@ -117,94 +127,369 @@ void report_open_failure(const CommandLine& args) {
     print_error(message.c_str(), reason.empty() ? nullptr : reason.c_str());
 }
 
-// Waits until the ring, the keyboard or a signal has something. Never wakes otherwise.
-void wait_for_work(const LinkRing& ring, const ConsoleInput& input, const WakeFd& signals) {
-    pollfd fds[3] = {
-        {ring.ReadyFd(), POLLIN, 0}, {signals.Fd(), POLLIN, 0}, {input.WaitFd(), POLLIN, 0}};
-    poll(fds, fds[2].fd >= 0 ? 3 : 2, -1);
+void print_ports() {
+    for (const PortEntry& port : ScanPortEntries())
+        std::printf("%s\t%s\n", port.name.c_str(), port.description.c_str());
+}
+
+// Waits until the ring (readyFd; -1 for none), the keyboard or a signal has something, or
+// timeoutMs have passed (-1: no limit). Never wakes otherwise.
+void wait_for_work(int readyFd, const ConsoleInput& input, const WakeFd& signals, int timeoutMs) {
+    pollfd fds[3] = {{signals.Fd(), POLLIN, 0}, {input.WaitFd(), POLLIN, 0}, {readyFd, POLLIN, 0}};
+    poll(fds, 3, timeoutMs);  // poll passes over negative descriptors
     signals.Clear();
 }
 
-}  // namespace
+// The capture written with --record.
+class Recording {
+  public:
+    explicit Recording(const char* path) : path_(path) {}
 
-int main(int argc, char** argv) {
-    CommandLine args;
-    switch (parse_command_line(argc, argv, args)) {
-        case CommandLineRequest::kTrace:
-            break;
-        case CommandLineRequest::kUsage:
-            print_usage();
-        case CommandLineRequest::kHelp:
-            std::fputs(kUsageText, stdout);
-            return 0;
-        case CommandLineRequest::kVersion:
-            std::puts("quillscope " QUILLSCOPE_VERSION);
-            return 0;
+    bool Begin() {
+        if (path_ == nullptr) return true;
+        std::string reason;
+        if (recorder_.Begin(path_, reason)) return true;
+        Report(reason);
+        return false;
     }
-    const WakeFd signals;
-    signalWake = &signals;
-    catch_signals();
+    bool Active() const { return path_ != nullptr; }
+    capture::CaptureRecorder& recorder() { return recorder_; }
 
-    if (link_open(args.port, static_cast<uint32_t>(args.baud)) != 0) {
-        report_open_failure(args);
-        return 1;
+    // A failed write is said at once; the trace goes on without the recording.
+    void CheckFailure() {
+        if (path_ == nullptr || reported_ || !recorder_.Failed()) return;
+        Report(recorder_.FailureReason());
+        reported_ = true;
+    }
+    // False when the capture could not be written; the former file is then as it was.
+    bool Finish() {
+        if (path_ == nullptr) return true;
+        std::string reason;
+        if (recorder_.Finish(reason)) return true;
+        if (!reported_) Report(reason);
+        return false;
     }
 
-    assert(msgroot.First() == nullptr);
-    for (int i = args.firstInclude; i < argc; ++i)
-        read_include_file(argv[i]);
-    read_list_file(read_include_file);
+  private:
+    void Report(const std::string& reason) {
+        const std::string detail = std::string(path_) + ": " + reason;
+        print_error("Failed to write the capture file", detail.c_str());
+    }
 
-    ConsoleOutput output(STDOUT_FILENO);
-    output.interrupted = stop_requested;
-    output.Append("Trace started, press Escape to abort\n");
+    const char* path_;
+    capture::CaptureRecorder recorder_;
+    bool reported_ = false;
+};
 
+// How the trace ended, besides the printer's own end conditions.
+enum class Stop { kNone, kEscape, kSignal, kOutputClosed, kTimeUp, kEnded, kError };
+
+struct Session {
+    const CommandLine& args;
+    TracePrinter& printer;
+    ConsoleOutput& output;
+    Recording& recording;
+    ConsoleInput& input;
+    const WakeFd& signals;
+    Stop stop = Stop::kNone;
+
+    // Hands what the printer made to the output; true while the trace goes on.
+    bool Emit() {
+        output.Append(printer.Text());
+        printer.Text().clear();
+        if (output.Failed()) stop = Stop::kOutputClosed;
+        return Running();
+    }
+    bool Running() {
+        if (stop == Stop::kNone && stopSignal != 0) stop = Stop::kSignal;
+        return stop == Stop::kNone && printer.Ended() == TraceEnd::kNone;
+    }
+    void CheckEscape() {
+        if (input.EscapePressed() && stop == Stop::kNone) stop = Stop::kEscape;
+    }
+};
+
+// The live trace from the link, through the reader's ring.
+void run_live(Session& s) {
     LinkRing ring;
     LinkReaderOptions options;
-    const bool reconnect = args.reconnect;
+    const bool reconnect = s.args.reconnect;
     options.reconnect = [reconnect] { return reconnect; };
     LinkReader reader(ring, options, reader_clock);
     reader.Start();
 
-    Decoder decoder(kConsoleRules);
-    ConsoleSink sink(msgroot, read_stamp);
-    std::string& text = sink.Text();
-    ConsoleInput input;
+    const uint32_t start = tick_count_ms();
+    const bool timed = s.args.seconds > 0;
+    const auto limit = static_cast<uint32_t>(std::llround(s.args.seconds * 1000));
+    if (s.recording.Active()) s.recording.recorder().Definitions({start, keptFiles});
     std::vector<uint8_t> bytes;
     LinkEvent event;
     int32_t stamp = 0;
-    bool escape = false;
+    bool first = true;
     // While reads keep coming the ring is never empty: the keyboard is looked at every few.
     constexpr unsigned kReadsPerKeyCheck = 16;
-    for (unsigned items = 1; stopSignal == 0 && !escape && !output.Failed(); ++items) {
-        if (items % kReadsPerKeyCheck == 0) escape = input.EscapePressed();
+    for (unsigned items = 1; s.Running(); ++items) {
+        if (items % kReadsPerKeyCheck == 0) s.CheckEscape();
         switch (ring.Pop(bytes, stamp, event)) {
-            case LinkRing::Item::kBytes:
-                readStamp = static_cast<uint32_t>(stamp);
-                decoder.RaiseLevelToZero();
-                decoder.Decode(bytes.data(), bytes.size(), sink);
-                output.Append(text);
-                text.clear();
+            case LinkRing::Item::kBytes: {
+                const auto tick = static_cast<uint32_t>(stamp);
+                if (timed && tick - start >= limit) {
+                    s.stop = Stop::kTimeUp;
+                    continue;
+                }
+                if (first) {
+                    // The wall-clock time of the first read, from the clock reading it got.
+                    const int64_t wall = wall_clock_ms() - (tick_count_ms() - tick);
+                    s.printer.SetWallClock(wall, tick);
+                    if (s.recording.Active())
+                        s.recording.recorder().WallClock({wall, tick, utc_offset_seconds(wall)});
+                    first = false;
+                }
+                if (s.recording.Active())
+                    s.recording.recorder().Packet(tick, bytes.data(), bytes.size());
+                s.printer.Decode(bytes.data(), bytes.size(), tick);
+                s.Emit();
                 continue;
+            }
             case LinkRing::Item::kEvent:
                 // What was printed before the event comes first.
-                output.Flush();
+                s.output.Flush();
                 std::fprintf(stderr, "%s\n", event.text.c_str());
                 continue;
             case LinkRing::Item::kNone:
                 break;
         }
         // The link fell quiet: show everything, then sleep until something happens.
-        if (!output.Flush()) break;
-        escape = input.EscapePressed();
-        if (escape || stopSignal != 0 || !ring.PrepareWait()) continue;
-        wait_for_work(ring, input, signals);
-        escape = input.EscapePressed();
+        const uint32_t now = tick_count_ms();
+        if (s.printer.RowPending() && now - s.printer.LastTick() >= TracePrinter::kQuietMs) {
+            s.printer.Quiet();
+            if (!s.Emit()) break;
+        }
+        if (!s.output.Flush()) {
+            s.stop = Stop::kOutputClosed;
+            break;
+        }
+        s.recording.CheckFailure();
+        if (timed && now - start >= limit) {
+            s.stop = Stop::kTimeUp;
+            break;
+        }
+        s.CheckEscape();
+        if (!s.Running() || !ring.PrepareWait()) continue;
+        int timeout = -1;
+        if (s.printer.RowPending())
+            timeout = static_cast<int>(TracePrinter::kQuietMs - (now - s.printer.LastTick()));
+        if (timed) {
+            const auto left = static_cast<int>(limit - (now - start));
+            timeout = timeout < 0 ? left : std::min(timeout, left);
+        }
+        wait_for_work(ring.ReadyFd(), s.input, s.signals, timeout);
+        s.CheckEscape();
     }
     reader.Stop();
+}
+
+// A capture replayed in place of the link: at full speed, or at the recorded pace.
+void run_replay(Session& s, capture::CaptureReader& reader, bool ownDefinitions) {
+    const bool timed = s.args.seconds > 0;
+    const auto limit = static_cast<uint32_t>(std::llround(s.args.seconds * 1000));
+    // The capture's stamps, moved so that the first is 1: the line-time origin is never 0.
+    bool based = false;
+    uint32_t base = 0;
+    const auto tick_of = [&](uint32_t stamp) {
+        if (!based) {
+            base = stamp;
+            based = true;
+        }
+        return stamp - base + 1;
+    };
+    bool started = false;
+    uint32_t firstTick = 0, paceStart = 0;
+    capture::Record record;
+    constexpr unsigned kPacketsPerKeyCheck = 256;
+    for (unsigned packets = 1; s.Running(); ++packets) {
+        if (packets % kPacketsPerKeyCheck == 0) s.CheckEscape();
+        const capture::CaptureReader::Result result = reader.Next(record);
+        if (result == capture::CaptureReader::Result::kEnd) {
+            s.stop = Stop::kEnded;
+            break;
+        }
+        if (result == capture::CaptureReader::Result::kError) {
+            s.output.Flush();
+            const std::string detail = std::string(s.args.port) + ": " + reader.Error();
+            print_error("Failed to read the capture", detail.c_str());
+            s.stop = Stop::kError;
+            break;
+        }
+        switch (record.type) {
+            case capture::RecordType::kDefinitions:
+                if (!ownDefinitions) break;
+                {
+                    MessageTable table;
+                    capture::read_definitions(table, record.definitions.files, print_error);
+                    msgroot = std::move(table);
+                }
+                if (s.recording.Active()) s.recording.recorder().Definitions(record.definitions);
+                break;
+            case capture::RecordType::kWallClock:
+                s.printer.SetWallClock(record.wall.unixMs, tick_of(record.wall.stamp));
+                if (s.recording.Active()) s.recording.recorder().WallClock(record.wall);
+                break;
+            case capture::RecordType::kPacket: {
+                const uint32_t tick = tick_of(record.stamp);
+                if (!started) {
+                    started = true;
+                    firstTick = tick;
+                    paceStart = tick_count_ms();
+                }
+                if (timed && tick - firstTick >= limit) {
+                    s.stop = Stop::kTimeUp;
+                    break;
+                }
+                if (s.args.pace) {
+                    // A pause of the recording is a quiet line here too: rows end before it.
+                    if (s.printer.RowPending() &&
+                        tick - s.printer.LastTick() >= TracePrinter::kQuietMs) {
+                        s.printer.Quiet();
+                        if (!s.Emit()) break;
+                    }
+                    for (;;) {
+                        const uint32_t due = paceStart + (tick - firstTick);
+                        const auto wait = static_cast<int32_t>(due - tick_count_ms());
+                        if (wait <= 0) break;
+                        if (!s.output.Flush()) s.stop = Stop::kOutputClosed;
+                        s.recording.CheckFailure();
+                        s.CheckEscape();
+                        if (!s.Running()) break;
+                        wait_for_work(-1, s.input, s.signals, wait);
+                    }
+                    if (!s.Running()) break;
+                }
+                const auto* bytes = reinterpret_cast<const uint8_t*>(record.bytes.data());
+                if (s.recording.Active())
+                    s.recording.recorder().Packet(record.stamp, bytes, record.bytes.size());
+                s.printer.Decode(bytes, record.bytes.size(), tick);
+                s.Emit();
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine args;
+    std::string error;
+    switch (parse_command_line(argc, argv, args, error)) {
+        case CommandLineRequest::kTrace:
+            break;
+        case CommandLineRequest::kUsage:
+            if (!error.empty()) print_error(error.c_str(), nullptr);
+            print_usage();
+        case CommandLineRequest::kHelp:
+            std::fputs(kUsageText, stdout);
+            std::fputs(kOptionsText, stdout);
+            return 0;
+        case CommandLineRequest::kVersion:
+            std::puts("quillscope " QUILLSCOPE_VERSION);
+            return 0;
+        case CommandLineRequest::kList:
+            print_ports();
+            return 0;
+    }
+    TracePrinter printer(msgroot, args);
+    std::string badPattern;
+    if (!printer.Compile(badPattern)) {
+        print_error("Invalid regular expression", badPattern.c_str());
+        return 1;
+    }
+    const WakeFd signals;
+    signalWake = &signals;
+    catch_signals();
+
+    std::unique_ptr<capture::CaptureReader> capture;
+    if (args.isCapture) {
+        std::string reason;
+        capture = capture::OpenCaptureFile(args.port, reason);
+        if (!capture) {
+            const std::string detail = std::string(args.port) + ": " + reason;
+            print_error("Failed to read the capture", detail.c_str());
+            return 1;
+        }
+    } else if (link_open(args.port, static_cast<uint32_t>(args.baud)) != 0) {
+        report_open_failure(args);
+        return 1;
+    }
+
+    assert(msgroot.First() == nullptr);
+    keepFiles = args.record != nullptr;
+    for (int i = args.firstInclude; i < argc; ++i)
+        read_include_file(argv[i]);
+    // A capture brings its own definitions; only files named here replace them.
+    const bool ownDefinitions = args.isCapture && args.firstInclude >= argc;
+    if (!args.isCapture) {
+        read_list_file(read_include_file);
+    } else if (!ownDefinitions) {
+        std::fputs(
+            "Note: decoding with the message files on the command line, not with those "
+            "kept in the capture.\n",
+            stderr);
+    }
+
+    Recording recording(args.record);
+    if (!recording.Begin()) {
+        link_close();
+        return 1;
+    }
+    if (args.isCapture && !ownDefinitions && recording.Active())
+        recording.recorder().Definitions({0, keptFiles});
+
+    ConsoleOutput output(STDOUT_FILENO);
+    output.interrupted = stop_requested;
+    const char kStarted[] = "Trace started, press Escape to abort\n";
+    // Machine-readable output holds nothing but its rows.
+    if (args.format == OutputFormat::kText)
+        output.Append(kStarted);
+    else
+        std::fputs(kStarted, stderr);
+    if (args.format == OutputFormat::kCsv) {
+        output.Append(printer.Text());
+        printer.Text().clear();
+    }
+
+    ConsoleInput input;
+    Session session{args, printer, output, recording, input, signals};
+    if (capture)
+        run_replay(session, *capture, ownDefinitions);
+    else
+        run_live(session);
+
+    // The row in progress is complete, unless the trace was cut short from outside.
+    if (session.stop != Stop::kSignal && session.stop != Stop::kOutputClosed) {
+        printer.Finish();
+        session.Emit();
+    }
     if (!output.Failed() && stopSignal == 0) output.Flush();
     restore_terminal();
+    const bool recorded = recording.Finish();
     link_close();
     msgfree(msgroot);
-    return stopSignal != 0 ? 128 + stopSignal : 0;
+
+    if (stopSignal != 0) return 128 + stopSignal;
+    switch (printer.Ended()) {
+        case TraceEnd::kFailed:
+            return 3;
+        case TraceEnd::kPassed:
+            return recorded ? 0 : 1;
+        case TraceEnd::kRowLimit:
+        case TraceEnd::kNone:
+            break;
+    }
+    if (session.stop == Stop::kError || !recorded) return 1;
+    // A trace that ended by itself without the row --pass-on waits for has not passed.
+    const bool ranOut = session.stop == Stop::kTimeUp || session.stop == Stop::kEnded ||
+                        printer.Ended() == TraceEnd::kRowLimit;
+    if (!args.passOn.empty() && ranOut) return 2;
+    return 0;
 }

@@ -61,6 +61,9 @@ class ConsoleRowSink : public DecodeSink {
     // Hands on the row in progress, if any.
     void EndRow();
 
+    // A row has begun and not been handed on yet.
+    bool RowInProgress() const { return open_ && !stopped_; }
+
     void SetObserver(RowObserver observer) { observer_ = std::move(observer); }
     bool Stopped() const { return stopped_; }
     // unixMs is the wall-clock time of the tick reading tick.

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+// What the console viewer prints, and when it stops by itself: the decoder with the sink of
+// the chosen form (the text lines, JSON Lines or CSV), and the end conditions of the command
+// line checked against every complete row (--fail-on, --pass-on, --rows).
+//
+// A row is complete when the next one starts, when the line has been quiet for kQuietMs (the
+// next read's stamp is that much later, or Quiet is called once that time has passed without
+// a read) or when the trace ends (Finish). Deciding by the stamps makes a replayed capture give
+// the rows of the live run, whatever the speed of the replay.
+//
+// One TracePrinter at a time (the sinks read the read's tick through a process-wide variable);
+// the main thread only. Nothing throws.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/regex.h"
+#include "console/command_line.h"
+#include "core/console_rows.h"
+#include "core/console_sink.h"
+#include "core/csv_sink.h"
+#include "core/decoder.h"
+#include "core/jsonl_sink.h"
+
+class MessageTable;
+
+// Why the printer stopped the trace.
+enum class TraceEnd : uint8_t {
+    kNone,     // it has not
+    kFailed,   // a row matched --fail-on
+    kPassed,   // a row matched --pass-on
+    kRowLimit  // --rows rows were printed
+};
+
+class TracePrinter {
+  public:
+    static constexpr uint32_t kQuietMs = 100;
+
+    // table must outlive the printer; a table moved into it later is read from then on.
+    TracePrinter(const MessageTable& table, const CommandLine& args);
+
+    // Compiles the patterns of --fail-on and --pass-on; false with the one that does not
+    // compile.
+    bool Compile(std::string& badPattern);
+
+    // Decodes the bytes of one read taken at tick (ms); its line times are that tick.
+    void Decode(const uint8_t* bytes, size_t count, uint32_t tick);
+    // Called when kQuietMs have passed since the last read: the row in progress is complete.
+    void Quiet();
+    // The trace ends: the row in progress is complete.
+    void Finish();
+
+    // unixMs is the wall-clock time of tick.
+    void SetWallClock(int64_t unixMs, uint32_t tick);
+
+    // A row is in progress for the JSON or CSV form or for the end conditions, so a quiet
+    // line has something to complete.
+    bool RowPending() const { return rows_ && rows_->RowInProgress(); }
+    uint32_t LastTick() const { return lastTick_; }
+
+    // The text made since it was last cleared; the caller writes it out and clears it.
+    std::string& Text();
+
+    TraceEnd Ended() const { return ended_; }
+
+  private:
+    bool Row(const ConsoleRow& row);
+
+    const CommandLine& args_;
+    Decoder decoder_{kConsoleRules};
+    std::unique_ptr<ConsoleSink> text_;
+    std::unique_ptr<ConsoleRowSink> rows_;  // JSON, CSV, or the watcher of the text form
+    std::unique_ptr<WatchedTextSink> watched_;
+    DecodeSink* sink_ = nullptr;
+    std::string* out_ = nullptr;
+    std::vector<Regex> failOn_;
+    std::vector<Regex> passOn_;
+    int64_t rowCount_ = 0;
+    bool started_ = false;
+    uint32_t lastTick_ = 0;
+    TraceEnd ended_ = TraceEnd::kNone;
+};

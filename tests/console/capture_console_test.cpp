@@ -1,0 +1,343 @@
+// SPDX-License-Identifier: MIT
+// The console viewer with captures and the options of test rigs: recording, replay, the end
+// conditions with their exit codes, the output forms, the port list.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture/capture_writer.h"
+#include "console/command_line.h"
+#include "sim/sequence_check.h"
+#include "sim/trace_generator.h"
+#include "tests/support/child_process.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/small_disk.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/trace_builder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::ChildProcess;
+using testing_support::PtyPair;
+using testing_support::TempDir;
+using testing_support::trace;
+
+const char kStarted[] = "Trace started, press Escape to abort\n";
+const char kMessages[] =
+    "#define TICK 1 // tick\n#define BOOT 2 // boot complete\n#define ASSERT 3 // ASSERT failed\n";
+
+class ConsoleCapture : public ::testing::Test {
+  protected:
+    ConsoleCapture() { dir.write("messages.h", kMessages); }
+    ~ConsoleCapture() override { ::close(devnull); }
+
+    std::unique_ptr<ChildProcess> Start(std::vector<std::string> args) {
+        args.insert(args.begin(), QUILLSCOPE_CONSOLE);
+        return std::make_unique<ChildProcess>(args, dir.path().string(), devnull);
+    }
+    // Runs the viewer to its end; returns its exit code.
+    int Run(std::vector<std::string> args, std::unique_ptr<ChildProcess>& child) {
+        child = Start(std::move(args));
+        return child->Wait(20s);
+    }
+
+    // A capture of five rows, 500 ms apart, made with messages.h: tick 1, boot complete, tick 2,
+    // ASSERT failed 42, tick 3.
+    std::string FiveRows() {
+        const std::string path = dir.file("five.qscap");
+        capture::CaptureFile file;
+        std::string reason;
+        EXPECT_TRUE(file.Begin(path, reason)) << reason;
+        file.Definitions({0, {{"messages.h", kMessages}}}, reason);
+        file.WallClock({1766322310000, 1000, 0}, reason);
+        const std::string rows[] = {
+            trace([] {
+                qt_msg(1);
+                qt_u8(1);
+            }),
+            trace([] { qt_msg(2); }),
+            trace([] {
+                qt_msg(1);
+                qt_u8(2);
+            }),
+            trace([] {
+                qt_msg(3);
+                qt_i32(42);
+            }),
+            trace([] {
+                qt_msg(1);
+                qt_u8(3);
+            }),
+        };
+        uint32_t stamp = 1000;
+        for (const std::string& row : rows) {
+            file.Packet(stamp, reinterpret_cast<const uint8_t*>(row.data()), row.size(), reason);
+            stamp += 500;
+        }
+        EXPECT_TRUE(file.Commit(reason)) << reason;
+        return path;
+    }
+
+    TempDir dir;
+    int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+};
+
+// The text form's lines of FiveRows, the first n of them.
+std::string five_lines(int n) {
+    const char* lines[] = {"\n  0.000: tick 1", "\n  0.500: boot complete", "\n  1.000: tick 2",
+                           "\n  1.500: ASSERT failed 42", "\n  2.000: tick 3"};
+    std::string out = kStarted;
+    for (int i = 0; i < n; ++i)
+        out += lines[i];
+    return out;
+}
+
+TEST_F(ConsoleCapture, EndConditionsAndTheirExitCodes) {
+    const std::string five = FiveRows();
+    struct Case {
+        std::vector<std::string> options;
+        int exitCode;
+        int lines;  // of the five printed
+    };
+    const Case cases[] = {
+        {{}, 0, 5},
+        {{"--fail-on", "assert"}, 3, 4},  // letter case ignored, the row printed
+        {{"--pass-on", "BOOT COMPLETE"}, 0, 2},
+        {{"--fail-on", "ASSERT|HardFault", "--pass-on", "tick 3"}, 3, 4},
+        {{"--pass-on", "tick 2", "--fail-on", "ASSERT"}, 0, 3},
+        {{"--pass-on", "^boot", "--pass-on", "never"}, 0, 2},  // repeatable, anchored
+        {{"--fail-on", "(tick|boot) [2c]"}, 3, 2},             // extended expressions
+        {{"--pass-on", "never"}, 2, 5},  // ran out without the row it waits for
+        {{"--rows", "2"}, 0, 2},
+        {{"-n", "2", "--pass-on", "never"}, 2, 2},
+        {{"--seconds", "1.2"}, 0, 3},  // the capture's own time: rows before 1.2 s
+        {{"-s", "1.2", "--pass-on", "ASSERT"}, 2, 3},
+        {{"--rows", "10", "--fail-on", "nothing"}, 0, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        std::vector<std::string> args = c.options;
+        args.push_back(five);
+        std::unique_ptr<ChildProcess> child;
+        EXPECT_EQ(Run(args, child), c.exitCode) << child->err();
+        EXPECT_EQ(child->out(), five_lines(c.lines));
+        EXPECT_EQ(child->err(), "");
+    }
+}
+
+TEST_F(ConsoleCapture, WrongOptionsSayWhatIsWrong) {
+    const std::string five = FiveRows();
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--format", "xml", five},
+         "ERROR: --format takes text, jsonl or csv\n" + std::string(kUsageText)},
+        {{"--timestamps", "local", five},
+         "ERROR: --timestamps takes relative, wall or delta\n" + std::string(kUsageText)},
+        {{"--rows", "0", five},
+         "ERROR: --rows takes a whole number above 0\n" + std::string(kUsageText)},
+        {{"--seconds", "soon", five},
+         "ERROR: --seconds takes a number of seconds above 0\n" + std::string(kUsageText)},
+        {{five, "--rows"},
+         "ERROR: Failed to open the input file [--rows]\n"
+         "Failed to read include file \"--rows\".\n"
+         "Note: decoding with the message files on the command line, not with those "
+         "kept in the capture.\n"},
+        {{"--record"}, "ERROR: --record needs a value\n" + std::string(kUsageText)},
+        {{"--fail-on", "(", five}, "ERROR: Invalid regular expression [(]\n"},
+        {{"--list", five}, kUsageText},
+        {{"--record", dir.file("no/such/folder/x.qscap"), five},
+         "ERROR: Failed to write the capture file [" + dir.file("no/such/folder/x.qscap") +
+             ": Cannot create a file in the folder: No such file or directory]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        std::unique_ptr<ChildProcess> child;
+        const int code = Run(c.args, child);
+        // Options after the port are include files: the trace still runs.
+        if (c.args[0] == five) {
+            EXPECT_EQ(code, 0);
+        } else {
+            EXPECT_EQ(code, 1);
+            EXPECT_EQ(child->out(), "");
+        }
+        EXPECT_EQ(child->err(), c.err);
+    }
+}
+
+TEST_F(ConsoleCapture, OutputFormsOfTheSameRows) {
+    const std::string five = FiveRows();
+    std::unique_ptr<ChildProcess> child;
+    EXPECT_EQ(Run({"--format", "jsonl", "--rows", "2", five}, child), 0);
+    EXPECT_EQ(child->out(),
+              "{\"t\":0.000,\"wall\":\"2025-12-21T13:05:10.000Z\",\"level\":1,\"id\":1,\"name\":"
+              "\"tick\",\"args\":[{\"type\":\"u8\",\"value\":1}],\"text\":\"tick 1\"}\n"
+              "{\"t\":0.500,\"wall\":\"2025-12-21T13:05:10.500Z\",\"level\":1,\"id\":2,\"name\":"
+              "\"boot complete\",\"args\":[],\"text\":\"boot complete\"}\n");
+    EXPECT_EQ(child->err(), kStarted);  // the output holds rows only
+    EXPECT_EQ(Run({"-f", "csv", "--fail-on", "assert", five}, child), 3);
+    EXPECT_EQ(child->out(),
+              "Timestamp,Level,Message\r\n0.000,1,\"tick 1\"\r\n0.500,1,\"boot complete\"\r\n"
+              "1.000,1,\"tick 2\"\r\n1.500,1,\"ASSERT failed 42\"\r\n");
+    EXPECT_EQ(Run({"--timestamps", "delta", five}, child), 0);
+    EXPECT_EQ(child->out(), std::string(kStarted) +
+                                "\n  0.000: tick 1\n  0.500: boot complete\n  0.500: tick 2\n"
+                                "  0.500: ASSERT failed 42\n  0.500: tick 3");
+    EXPECT_EQ(Run({"-t", "wall", "-n", "2", five}, child), 0);
+    EXPECT_EQ(child->out(), std::string(kStarted) +
+                                "\n2025-12-21T13:05:10.000Z: tick 1"
+                                "\n2025-12-21T13:05:10.500Z: boot complete");
+}
+
+TEST_F(ConsoleCapture, ReplayAtTheRecordedPace) {
+    const std::string five = FiveRows();
+    std::unique_ptr<ChildProcess> child = Start({"--pace", five});
+    // The second row comes 0.5 s into the capture, the last one a second and a half later: when
+    // the second shows, the last cannot have come yet.
+    ASSERT_TRUE(child->WaitForStdout("boot complete"));
+    EXPECT_EQ(child->out().find("tick 3"), std::string::npos);
+    EXPECT_EQ(child->Wait(), 0);
+    EXPECT_EQ(child->out(), five_lines(5));
+}
+
+// The simulator's numbered trace through the live viewer, recorded, then replayed.
+TEST_F(ConsoleCapture, ReplayGivesTheRowsOfTheLiveRunByteForByte) {
+    PtyPair link;
+    const std::string sim = QUILLSCOPE_SOURCE_DIR "/sim/sim_messages.h";
+    auto live = Start({"--record", "run.qscap", link.device(), "115200", sim});
+    ASSERT_TRUE(live->WaitForStdout(kStarted)) << live->err();
+    TraceGenerator generator({5, true});
+    std::string bytes;
+    for (uint32_t ms = 0; bytes.size() < (1u << 20); ms += 2)
+        generator.Next(bytes, ms);
+    // In pieces with pauses, so that the reads differ in size and the rows in time.
+    std::thread writer([&] {
+        for (size_t at = 0; at < bytes.size(); at += 50000) {
+            link.Write(std::string_view(bytes).substr(at, 50000));
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    SequenceCheck seen;
+    const bool all = live->WaitForOutput(
+        [&](const std::string& out) {
+            seen = SequenceCheck();
+            if (out.size() > sizeof kStarted)
+                seen.Scan(std::string_view(out).substr(sizeof kStarted - 1));
+            return seen.rows() >= generator.rows();
+        },
+        60s);
+    writer.join();
+    ASSERT_TRUE(all) << seen.rows() << " of " << generator.rows();
+    ::kill(live->pid(), SIGTERM);
+    EXPECT_EQ(live->Wait(), 128 + SIGTERM);
+    EXPECT_TRUE(seen.Intact(generator.rows()))
+        << seen.rows() << " rows, " << seen.skipped() << " skipped, " << seen.disordered()
+        << " out of order, " << seen.unnumbered() << " without a number";
+
+    std::unique_ptr<ChildProcess> replay;
+    EXPECT_EQ(Run({"run.qscap"}, replay), 0) << replay->err();
+    EXPECT_EQ(replay->err(), "");
+    EXPECT_TRUE(replay->out() == live->out())
+        << replay->out().size() << " bytes replayed, " << live->out().size() << " live";
+}
+
+TEST_F(ConsoleCapture, ACaptureKeepsItsTextsAfterTheHeaderChanged) {
+    PtyPair link;
+    dir.write("tracemsg", "listed.h\n");
+    dir.write("listed.h", "#define EXTRA 9 // from the list file\n");
+    auto live = Start({"--record", "run.qscap", link.device(), "115200", "messages.h"});
+    ASSERT_TRUE(live->WaitForStdout(kStarted)) << live->err();
+    link.Write(trace([] {
+        qt_msg(2);
+        qt_msg(9);
+        qt_msg(3);
+        qt_i32(7);
+    }));
+    ASSERT_TRUE(live->WaitForStdout("ASSERT failed 7"));
+    ::kill(live->pid(), SIGINT);
+    EXPECT_EQ(live->Wait(), 128 + SIGINT);
+    const std::string texts =
+        "\n  0.000: boot complete\n  0.000: from the list file\n  0.000: ASSERT failed 7";
+
+    dir.write("messages.h", "#define BOOT 2 // BOOT DONE\n");
+    std::remove(dir.file("listed.h").c_str());
+    std::unique_ptr<ChildProcess> replay;
+    EXPECT_EQ(Run({"run.qscap"}, replay), 0);
+    EXPECT_EQ(replay->out(), kStarted + texts);
+    EXPECT_EQ(replay->err(), "");
+    // Headers given on the command line win, and the viewer says so.
+    EXPECT_EQ(Run({"run.qscap", "messages.h"}, replay), 0);
+    EXPECT_EQ(replay->out(), std::string(kStarted) +
+                                 "\n  0.000: BOOT DONE\n  0.000: msg id 9\n  0.000: msg id 3 7");
+    EXPECT_EQ(replay->err(),
+              "Note: decoding with the message files on the command line, not with those kept in "
+              "the capture.\n");
+}
+
+TEST_F(ConsoleCapture, ARecordingThatCannotBeWrittenKeepsTheFormerFileAndTheTrace) {
+    const std::string path = dir.write("run.qscap", "the former file");
+    PtyPair link;
+    std::unique_ptr<ChildProcess> live;
+    {
+        // The child keeps the limit: its writes fail as on a full disk.
+        testing_support::FileSizeLimit limit(64 << 10);
+        live = Start({"--record", path, link.device(), "115200", "messages.h"});
+    }
+    ASSERT_TRUE(live->WaitForStdout(kStarted)) << live->err();
+    const std::string row = trace([] {
+        qt_msg(1);
+        qt_u8(1);
+    });
+    std::string many;
+    while (many.size() < (1u << 20))
+        many += row;
+    link.Write(many);
+    link.Write(trace([] { qt_msg(3); }));
+    EXPECT_TRUE(live->WaitForOutput(
+        [](const std::string& out) { return out.find("ASSERT failed") != std::string::npos; },
+        30s));
+    ::kill(live->pid(), SIGTERM);
+    EXPECT_EQ(live->Wait(), 128 + SIGTERM);
+    EXPECT_EQ(live->err(), "ERROR: Failed to write the capture file [" + path +
+                               ": Cannot write the file: File too large]\n");
+    EXPECT_EQ(TempDir::read(path), "the former file");
+}
+
+TEST_F(ConsoleCapture, TimeLimitOnALiveLink) {
+    PtyPair link;
+    for (const auto& [options, code] :
+         {std::pair{std::vector<std::string>{"-s", "0.3"}, 0},
+          std::pair{std::vector<std::string>{"-s", "0.3", "--pass-on", "x"}, 2}}) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {link.device(), "115200", "messages.h"});
+        std::unique_ptr<ChildProcess> child;
+        EXPECT_EQ(Run(args, child), code);
+        EXPECT_EQ(child->out(), kStarted);
+    }
+}
+
+TEST_F(ConsoleCapture, ListShowsEachPortWithADescription) {
+    std::unique_ptr<ChildProcess> child;
+    EXPECT_EQ(Run({"--list"}, child), 0);
+    size_t lines = 0;
+    for (size_t at = 0, end; (end = child->out().find('\n', at)) != std::string::npos;
+         at = end + 1, ++lines) {
+        const std::string line = child->out().substr(at, end - at);
+        const size_t tab = line.find('\t');
+        EXPECT_TRUE(tab != std::string::npos && tab > 0 && tab + 1 < line.size()) << line;
+    }
+    EXPECT_EQ(child->out().empty() || child->out().back() == '\n', true);
+}
+
+}  // namespace
