@@ -14,6 +14,20 @@
 std::vector<std::string> ScanPorts(const std::string& sysfs_root = "/sys",
                                    const std::string& dev_root = "/dev");
 
+// A port of the list with a few words on what it is.
+struct PortEntry {
+    std::string name;
+    std::string description;  // "trace dongle", "FTDI FT232R USB UART (0403:6001)",
+                              // "serial port (serial8250)"
+    bool operator==(const PortEntry&) const = default;
+};
+
+// ScanPorts with a description of each port: a dongle is "trace dongle"; a USB serial device
+// is its USB manufacturer and product strings with the vendor and product numbers; any other
+// serial device is "serial port" with its driver's name.
+std::vector<PortEntry> ScanPortEntries(const std::string& sysfs_root = "/sys",
+                                       const std::string& dev_root = "/dev");
+
 // The serial devices present according to sysfs (<sysfs_root>/class/tty/*/device: ttyUSB,
 // ttyACM, ttyS with a real UART, ttyAMA, rfcomm, ...), in the natural order of their device
 // names (ttyUSB2 before ttyUSB10). A device with a stable name that udev made for it
@@ -24,3 +38,6 @@ std::vector<std::string> ScanPorts(const std::string& sysfs_root = "/sys",
 // left out. Empty when sysfs cannot be read. dev_root stands for /dev (tests use fake trees).
 std::vector<std::string> ScanComPorts(const std::string& sysfs_root = "/sys",
                                       const std::string& dev_root = "/dev");
+// The same serial devices with their descriptions.
+std::vector<PortEntry> ScanComPortEntries(const std::string& sysfs_root = "/sys",
+                                          const std::string& dev_root = "/dev");

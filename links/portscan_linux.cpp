@@ -61,10 +61,31 @@ std::map<fs::path, std::string> stable_names(const fs::path& dev) {
     return names;
 }
 
+// What the device behind a terminal is: the USB device it belongs to (a few levels up, the
+// first folder with an idVendor), else its driver.
+std::string describe(const fs::path& tty) {
+    std::error_code error;
+    const fs::path device = fs::canonical(tty / "device", error);
+    if (error) return "serial port";
+    for (fs::path at = device; at.has_relative_path() && at.filename() != "devices";
+         at = at.parent_path()) {
+        if (!fs::exists(at / "idVendor", error)) continue;
+        std::string text = first_line(at / "manufacturer");
+        const std::string product = first_line(at / "product");
+        if (!product.empty()) text += (text.empty() ? "" : " ") + product;
+        if (text.empty()) text = "USB serial device";
+        return text + " (" + first_line(at / "idVendor") + ":" + first_line(at / "idProduct") + ")";
+    }
+    const fs::path driver = fs::read_symlink(device / "driver", error);
+    if (error || driver.filename().empty()) return "serial port";
+    return "serial port (" + driver.filename().string() + ")";
+}
+
 }  // namespace
 
-std::vector<std::string> ScanComPorts(const std::string& sysfs_root, const std::string& dev_root) {
-    std::vector<std::string> names;
+std::vector<PortEntry> ScanComPortEntries(const std::string& sysfs_root,
+                                          const std::string& dev_root) {
+    std::vector<PortEntry> ports;
     std::error_code error;
     for (fs::directory_iterator it(fs::path(sysfs_root) / "class" / "tty", error);
          !error && it != fs::directory_iterator(); it.increment(error)) {
@@ -72,15 +93,23 @@ std::vector<std::string> ScanComPorts(const std::string& sysfs_root, const std::
         // Virtual terminals, pseudo-terminals and the console have no device behind them.
         if (!fs::exists(tty / "device", error)) continue;
         if (is_placeholder_uart(tty)) continue;
-        names.push_back(device_name(tty));
+        ports.push_back({device_name(tty), describe(tty)});
     }
-    std::sort(names.begin(), names.end(), natural_less);
+    std::sort(ports.begin(), ports.end(),
+              [](const PortEntry& a, const PortEntry& b) { return natural_less(a.name, b.name); });
     const std::map<fs::path, std::string> stable = stable_names(dev_root);
-    for (std::string& name : names) {
-        const fs::path node = fs::path(dev_root) / name;
+    for (PortEntry& port : ports) {
+        const fs::path node = fs::path(dev_root) / port.name;
         const fs::path target = fs::canonical(node, error);
         const auto found = error ? stable.end() : stable.find(target);
-        name = found != stable.end() ? found->second : node.string();
+        port.name = found != stable.end() ? found->second : node.string();
     }
+    return ports;
+}
+
+std::vector<std::string> ScanComPorts(const std::string& sysfs_root, const std::string& dev_root) {
+    std::vector<std::string> names;
+    for (PortEntry& port : ScanComPortEntries(sysfs_root, dev_root))
+        names.push_back(std::move(port.name));
     return names;
 }

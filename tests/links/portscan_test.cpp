@@ -35,6 +35,18 @@ class FakeSysfs {
         fs::create_directories(root() / "class" / "tty");
         fs::create_symlink(node, root() / "class" / "tty" / name);
     }
+    // Attribute files of a device folder below devices/.
+    void attributes(const std::string& device,
+                    const std::vector<std::pair<std::string, std::string>>& files) {
+        for (const auto& [name, value] : files)
+            dir.write("devices/" + device + "/" + name, value + "\n");
+    }
+    // The device's driver link, as the driver core makes it.
+    void driver(const std::string& device, const std::string& name) {
+        fs::create_directories(root() / "bus/platform/drivers" / name);
+        fs::create_symlink(root() / "bus/platform/drivers" / name,
+                           root() / "devices" / device / "driver");
+    }
     const fs::path& root() const { return dir.path(); }
 
   private:
@@ -97,6 +109,34 @@ TEST(PortScan, DonglesComeFirst) {
     FakeFt232 two({{"tracedongle", false}, {"FT232R USB UART", false}, {"tracedongle", false}});
     EXPECT_EQ(ScanPorts(sys.root().string()),
               (Names{"dongle1", "dongle2", "/dev/ttyS0", "/dev/ttyUSB0"}));
+}
+
+TEST(PortScan, EachPortWithADescription) {
+    FakeSysfs sys;
+    sys.tty("ttyUSB0", "pci0000:00/usb1/1-2/1-2:1.0/ttyUSB0");
+    sys.attributes("pci0000:00/usb1/1-2", {{"idVendor", "0403"},
+                                           {"idProduct", "6001"},
+                                           {"manufacturer", "FTDI"},
+                                           {"product", "FT232R USB UART"}});
+    sys.tty("ttyACM0", "pci0000:00/usb1/1-4/1-4:1.0");
+    sys.attributes("pci0000:00/usb1/1-4", {{"idVendor", "2e8a"}, {"idProduct", "000a"}});
+    sys.tty("ttyS0", "platform/serial8250", "4");
+    sys.driver("platform/serial8250", "serial8250");
+    sys.tty("ttyS4", "pnp0/00:05", "4");
+    TempDir dev;
+    for (const char* node : {"ttyUSB0", "ttyACM0", "ttyS0", "ttyS4"})
+        dev.write(node, "");
+    fs::create_directories(dev.path() / "serial" / "by-id");
+    fs::create_symlink("../../ttyUSB0", dev.path() / "serial/by-id/usb-FTDI_FT232R_A1-if00-port0");
+    const std::string d = dev.path().string();
+    FakeFt232 one({{"tracedongle", false}});
+    EXPECT_EQ(ScanPortEntries(sys.root().string(), d),
+              (std::vector<PortEntry>{{"dongle", "trace dongle"},
+                                      {d + "/ttyACM0", "USB serial device (2e8a:000a)"},
+                                      {d + "/ttyS0", "serial port (serial8250)"},
+                                      {d + "/ttyS4", "serial port"},
+                                      {d + "/serial/by-id/usb-FTDI_FT232R_A1-if00-port0",
+                                       "FTDI FT232R USB UART (0403:6001)"}}));
 }
 
 }  // namespace
