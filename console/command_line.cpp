@@ -38,7 +38,7 @@ const char kOptionsText[] =
     "                         trace ending otherwise gives exit code 2 (repeatable)\n"
     "  -r, --record FILE      write a capture of the trace to FILE\n"
     "      --pace             replay a capture at its recorded pace, not at full speed\n"
-    "      --no-reconnect     end when the port is lost instead of reopening it\n"
+    "      --no-reconnect     do not reopen a port that was lost\n"
     "  -l, --list             list the ports and trace dongles present, then exit\n"
     "  -h, --help             show this text, then exit\n"
     "      --version          show the version, then exit\n";

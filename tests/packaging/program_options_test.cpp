@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -62,9 +64,10 @@ std::string literal(const std::string& text) {
 
 TEST(ProgramOptions, HelpVersionAndUsageGoWhereLinuxToolsPutThem) {
     const std::string usage = literal(kUsageText);
+    const std::string help = usage + literal(kOptionsText);
     std::vector<Case> cases = {
-        {QUILLSCOPE_CONSOLE, {"--help"}, 0, usage, ""},
-        {QUILLSCOPE_CONSOLE, {"-h"}, 0, usage, ""},
+        {QUILLSCOPE_CONSOLE, {"--help"}, 0, help, ""},
+        {QUILLSCOPE_CONSOLE, {"-h"}, 0, help, ""},
         {QUILLSCOPE_CONSOLE, {"--version"}, 0, version_pattern("quillscope"), ""},
         {QUILLSCOPE_CONSOLE, {}, 1, "", usage},
         {QUILLSCOPE_CONSOLE, {"--help", "x.h"}, 1, "", usage},  // a port named --help: no baud
@@ -109,6 +112,30 @@ TEST(ProgramOptions, HelpVersionAndUsageGoWhereLinuxToolsPutThem) {
         EXPECT_TRUE(std::regex_match(child.err(), std::regex(c.err))) << child.err();
     }
     close(devnull);
+}
+
+TEST(ProgramOptions, EveryConsoleOptionOfTheHelpHasAManPageEntry) {
+    // The tag lines of the man page's entries: the line after each .TP.
+    std::ifstream in(QUILLSCOPE_SOURCE_DIR "/packaging/man/quillscope.1");
+    std::vector<std::string> tags;
+    for (std::string line, previous; std::getline(in, line); previous = line)
+        if (previous == ".TP") tags.push_back(line);
+    const std::string help = kOptionsText;
+    const std::regex longOption(R"(--([a-z-]+))");
+    int options = 0;
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), longOption);
+         it != std::sregex_iterator(); ++it, ++options) {
+        // As groff wants it: every hyphen escaped, and nothing of a longer name after it.
+        const std::string escaped =
+            std::regex_replace("--" + (*it)[1].str(), std::regex("-"), R"(\-)");
+        const std::regex entry(std::regex_replace(escaped, std::regex(R"(\\)"), R"(\\)") +
+                               R"(([^a-z\\]|$))");
+        EXPECT_TRUE(
+            std::any_of(tags.begin(), tags.end(),
+                        [&](const std::string& tag) { return std::regex_search(tag, entry); }))
+            << (*it)[0] << " has no entry in the man page";
+    }
+    EXPECT_GE(options, 12);
 }
 
 }  // namespace
