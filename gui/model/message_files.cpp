@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "capture/definitions.h"
 #include "config/msgfile_list.h"
 #include "core/msglist.h"
 #include "core/regular_file.h"
@@ -41,6 +42,13 @@ msgreport Reporter(const ShowMessage& show) {
     };
 }
 
+// One definition file, kept whole in kept when that is given.
+int ReadDefinitions(MessageTable& table, const std::string& path, const msgreport& report,
+                    std::vector<capture::DefinitionFile>* kept) {
+    return kept != nullptr ? capture::read_definition_file(table, path.c_str(), *kept, report)
+                           : msgread(table, path.c_str(), report);
+}
+
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
@@ -61,7 +69,8 @@ MessageFileKind KindOfMessageFile(std::string_view fileName) {
     return MessageFileKind::kDefinitions;
 }
 
-bool LoadMessageFiles(MessageTable& table, const wxString& msgFiles, const ShowMessage& show) {
+bool LoadMessageFiles(MessageTable& table, const wxString& msgFiles, const ShowMessage& show,
+                      std::vector<capture::DefinitionFile>* kept) {
     if (msgFiles.empty()) return false;
     const wxArrayString names = ReadMsgFileList(msgFiles);
     bool result = true;
@@ -69,17 +78,18 @@ bool LoadMessageFiles(MessageTable& table, const wxString& msgFiles, const ShowM
     for (const wxString& name : names) {
         const std::string path = FileNameBytes(name);
         if (KindOfMessageFile(path) == MessageFileKind::kDefinitions) {
-            const int added = msgread(table, path.c_str(), report);
+            const int added = ReadDefinitions(table, path, report, kept);
             if (added == 0) show(NoDefinitionsText(name));
             if (added <= 0) result = false;
-        } else if (result && !ReadIncludeList(table, path, show)) {
+        } else if (result && !ReadIncludeList(table, path, show, kept)) {
             result = false;
         }
     }
     return result;
 }
 
-bool ReadIncludeList(MessageTable& table, const std::string& listFile, const ShowMessage& show) {
+bool ReadIncludeList(MessageTable& table, const std::string& listFile, const ShowMessage& show,
+                     std::vector<capture::DefinitionFile>* kept) {
     const std::unique_ptr<FILE, FileCloser> file(open_regular_file(listFile.c_str()));
     if (!file) return false;
     const size_t slash = listFile.rfind('/');
@@ -97,7 +107,8 @@ bool ReadIncludeList(MessageTable& table, const std::string& listFile, const Sho
             --end;
         const std::string written(start, end);
         const std::string path = folder + written;
-        if (msgread(table, path.c_str(), report) == 0) show(NoDefinitionsText(ShownName(written)));
+        if (ReadDefinitions(table, path, report, kept) == 0)
+            show(NoDefinitionsText(ShownName(written)));
     }
     return true;
 }

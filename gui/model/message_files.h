@@ -8,6 +8,9 @@
 // The table belongs to the caller, who empties it first when a fresh table is wanted; the first
 // definition of a number wins, so earlier files and earlier lines take precedence.
 //
+// With kept, every definition file that could be read is also kept there whole, in reading order
+// (capture/definitions.h), for the captures the viewer saves.
+//
 // GUI thread only (the window's table is read by the decoding pump on the same thread).
 #pragma once
 
@@ -15,6 +18,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "capture/capture_format.h"
 
 class MessageTable;
 
@@ -30,7 +36,8 @@ MessageFileKind KindOfMessageFile(std::string_view fileName);
 // Reads every name of msgFiles (the message-file list format) into table in order. Returns false
 // when msgFiles is empty or anything failed. Once the result is false, later list files are
 // not read at all; later definition files still are.
-bool LoadMessageFiles(MessageTable& table, const wxString& msgFiles, const ShowMessage& show);
+bool LoadMessageFiles(MessageTable& table, const wxString& msgFiles, const ShowMessage& show,
+                      std::vector<capture::DefinitionFile>* kept = nullptr);
 
 // Reads the definition files a list file names, one per line (at most 259 characters; a longer
 // line is taken in pieces), skipping empty lines and lines starting with "#" after leading
@@ -38,7 +45,8 @@ bool LoadMessageFiles(MessageTable& table, const wxString& msgFiles, const ShowM
 // folder as it stands. Returns false only when the list file cannot be opened, which shows
 // nothing; only a regular file can be (core/regular_file.h), so a device such as /dev/zero is
 // never read.
-bool ReadIncludeList(MessageTable& table, const std::string& listFile, const ShowMessage& show);
+bool ReadIncludeList(MessageTable& table, const std::string& listFile, const ShowMessage& show,
+                     std::vector<capture::DefinitionFile>* kept = nullptr);
 
 // The error report of every msgread call here: the message, and when a detail is given a line
 // break and the detail in square brackets.

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+// The received packets the viewer keeps beside its rows, so that "Save capture..." can write
+// them at any moment: every packet's bytes with its stamp, the wall-clock time of the first one,
+// and the message definitions in force with the point where each set took effect (a reload in
+// the settings mid-trace starts a new set).
+//
+// Packets are kept compactly in an arena of fixed-size blocks: per packet the change of its
+// stamp from the one before (zigzag varint, a byte for most), its length (a byte for up to 127)
+// and its bytes, so the trace's raw bytes cost little more than themselves. Clear forgets the
+// packets with the rows; the definitions in force stay.
+//
+// GUI thread only; no locking.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture/capture_format.h"
+
+class PacketLog {
+  public:
+    static constexpr size_t kBlockSize = 256u << 10;
+
+    // One received packet (count 1 to capture::kMaxPacketBytes).
+    void Add(int32_t stamp, const uint8_t* bytes, size_t count);
+    // The definitions in force from the next packet on, read when the reception clock read stamp.
+    void SetDefinitions(std::vector<capture::DefinitionFile> files, int32_t stamp);
+    // The wall-clock time of the reception clock's readings; kept until Clear.
+    void SetWallClock(const capture::WallClock& wall) { wall_ = wall; }
+    bool HasWallClock() const { return wall_.has_value(); }
+    // Forgets the packets and the wall-clock time; the definitions in force stay, from the
+    // first packet on.
+    void Clear();
+
+    size_t PacketCount() const { return packets_; }
+    // Bytes held in blocks and definition copies, for memory accounting.
+    size_t MemoryBytes() const;
+
+    // Calls visit(stamp, bytes, count) for every packet in order.
+    template <typename Visit>
+    void ForEachPacket(Visit visit) const;
+
+    // Writes everything as a capture file, replacing the file only once it is complete.
+    bool Save(const std::string& path, std::string& reason) const;
+
+  private:
+    struct Snapshot {
+        size_t fromPacket;  // the definitions apply from this packet on
+        capture::Definitions definitions;
+    };
+    struct Block {
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t capacity = 0;
+        size_t used = 0;
+    };
+    uint8_t* Room(size_t bytes);
+
+    std::vector<Block> blocks_;
+    size_t packets_ = 0;
+    int32_t lastStamp_ = 0;
+    std::vector<Snapshot> definitions_;
+    std::optional<capture::WallClock> wall_;
+};
+
+namespace packet_log_detail {
+// Reads a varint at p, advancing it.
+inline uint64_t read_varint(const uint8_t*& p) {
+    uint64_t value = 0;
+    for (int shift = 0;; shift += 7) {
+        const uint8_t byte = *p++;
+        value |= static_cast<uint64_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) return value;
+    }
+}
+}  // namespace packet_log_detail
+
+template <typename Visit>
+void PacketLog::ForEachPacket(Visit visit) const {
+    int32_t stamp = 0;
+    for (const Block& block : blocks_) {
+        const uint8_t* p = block.bytes.get();
+        const uint8_t* const end = p + block.used;
+        while (p < end) {
+            const auto zigzag = static_cast<uint32_t>(packet_log_detail::read_varint(p));
+            const uint32_t delta = (zigzag >> 1) ^ (0u - (zigzag & 1));
+            stamp = static_cast<int32_t>(static_cast<uint32_t>(stamp) + delta);
+            const auto count = static_cast<size_t>(packet_log_detail::read_varint(p));
+            visit(stamp, p, count);
+            p += count;
+        }
+    }
+}
