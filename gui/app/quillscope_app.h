@@ -33,7 +33,8 @@ class QuillscopeApp : public wxApp {
     // file in it, loads the remembered configuration and window geometry, and creates and shows
     // the main window, which it returns. Of the geometry it uses what the displays present can
     // show (window_geometry.h). A traceFile that is not empty is then loaded into the window
-    // (wxQuillscopeAppFrame::LoadTraceFile; a file it cannot open or read is reported).
+    // (wxQuillscopeAppFrame::LoadTraceFile; a file it cannot open or read is reported), or
+    // opened as a capture when it is one (OpenCaptureFile).
     wxQuillscopeAppFrame* StartUp(const std::string& traceFile = {});
 
     // The application object, once StartUp has run.

@@ -27,6 +27,8 @@ enum CommandId : int {
     kTimeOriginCommand = 105,
     kAbsoluteTimeCommand = 106,
     kToggleScrollCommand = 107,
+    kSaveCaptureCommand = 108,
+    kOpenCaptureCommand = 109,
 };
 
 class AppFrame : public wxFrame {

@@ -2,6 +2,7 @@
 // The decode timer and the message files.
 #include <wx/msgdlg.h>
 
+#include "core/wall_time.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/model/caption.h"
 #include "gui/model/message_files.h"
@@ -20,7 +21,9 @@ void ShowLoadMessage(const wxString& text) {
 void wxQuillscopeAppFrame::OnDecodeTimer(wxTimerEvent&) {
     if (receiver == nullptr) return;
     const DecodingPump::Dequeue dequeue = [this](unsigned char* buffer, int32_t& stamp) {
-        return receiver->Dequeue(buffer, stamp);
+        const int length = receiver->Dequeue(buffer, stamp);
+        KeepPacket(stamp, buffer, length);
+        return length;
     };
     bool refreshTimeLine = false;
     {
@@ -37,8 +40,20 @@ void wxQuillscopeAppFrame::OnDecodeTimer(wxTimerEvent&) {
     }
 }
 
+void wxQuillscopeAppFrame::KeepPacket(int32_t stamp, const unsigned char* bytes, int length) {
+    if (length <= 0) return;
+    if (!packets.HasWallClock()) {
+        // The clock has moved on since the reception thread stamped the packet.
+        const int64_t wall = wall_clock_ms() - (receiver->ClockTime() - stamp);
+        packets.SetWallClock({wall, static_cast<uint32_t>(stamp), utc_offset_seconds(wall)});
+    }
+    packets.Add(stamp, bytes, static_cast<size_t>(length));
+}
+
 void wxQuillscopeAppFrame::LoadMessageFiles() {
-    ::LoadMessageFiles(msgTable, config.MsgFiles, ShowLoadMessage);
+    std::vector<capture::DefinitionFile> kept;
+    ::LoadMessageFiles(msgTable, config.MsgFiles, ShowLoadMessage, &kept);
+    packets.SetDefinitions(std::move(kept), receiver != nullptr ? receiver->ClockTime() : 0);
 }
 
 void wxQuillscopeAppFrame::ReloadMessageFiles() {

@@ -30,6 +30,8 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
     Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnTimeOrigin, this, kTimeOriginCommand);
     Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnAbsoluteTime, this, kAbsoluteTimeCommand);
     Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnToggleScroll, this, kToggleScrollCommand);
+    Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnSaveCapture, this, kSaveCaptureCommand);
+    Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnOpenCapture, this, kOpenCaptureCommand);
 
     traceList->InsertColumn(kRowColumn, "Row", wxLIST_FORMAT_RIGHT, 42);
     traceList->InsertColumn(kMessageColumn, "Message", wxLIST_FORMAT_LEFT);
@@ -114,6 +116,8 @@ std::vector<wxAcceleratorEntry> wxQuillscopeAppFrame::AcceleratorEntries() {
         {wxACCEL_NORMAL, WXK_F3, kFindNextCommand},
         {wxACCEL_CTRL, 'G', kGotoRowCommand},
         {wxACCEL_NORMAL, WXK_SCROLL, kToggleScrollCommand},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, 'S', kSaveCaptureCommand},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, 'O', kOpenCaptureCommand},
     };
 }
 
@@ -122,6 +126,10 @@ std::unique_ptr<wxMenu> wxQuillscopeAppFrame::MakeTraceMenu() {
     menu->Append(kLoadTraceCommand, "Load trace file...",
                  "Load an existing trace file in the viewer");
     menu->Append(kSaveTraceCommand, "Save trace file...", "Save the current traces in a file");
+    menu->Append(kOpenCaptureCommand, "Open capture...\tCtrl+Shift+O",
+                 "Decode a capture of received bytes again");
+    menu->Append(kSaveCaptureCommand, "Save capture...\tCtrl+Shift+S",
+                 "Save the received bytes and their message definitions in a capture file");
     menu->AppendSeparator();
     menu->Append(kFindCommand, "Find...\tCtrl+F", "Search for text");
     menu->Append(kFindNextCommand, "Find next\tF3", "Find the next matching entry");
@@ -190,11 +198,12 @@ void wxQuillscopeAppFrame::OnClear(wxCommandEvent&) {
 
 void wxQuillscopeAppFrame::ClearTrace() {
     rows.Clear();
+    packets.Clear();
+    captureWallBase.reset();
     DiscardMarks();
     if (receiver != nullptr) receiver->Reset();
     listView.DeleteAllItems();
-    traceList->items.timeOffset =
-        absoluteTime && receiver != nullptr ? -receiver->wallClockBase() : 0;
+    traceList->items.timeOffset = absoluteTime ? -WallClockBase() : 0;
     pump.Clear();
     timeLine->Hide();
 }
@@ -315,6 +324,11 @@ void wxQuillscopeAppFrame::OnTimeOrigin(wxCommandEvent&) {
 
 void wxQuillscopeAppFrame::OnAbsoluteTime(wxCommandEvent&) {
     absoluteTime = true;
-    traceList->items.timeOffset = receiver != nullptr ? -receiver->wallClockBase() : 0;
+    traceList->items.timeOffset = -WallClockBase();
     traceList->Refresh();
+}
+
+int32_t wxQuillscopeAppFrame::WallClockBase() const {
+    if (captureWallBase) return *captureWallBase;
+    return receiver != nullptr ? receiver->wallClockBase() : 0;
 }

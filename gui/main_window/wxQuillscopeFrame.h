@@ -6,8 +6,9 @@
 //
 // The class spans several files, one per concern: wxQuillscopeFrame.cpp (construction, link,
 // pause, clear, close, list, pop-up menu, time display), frame_pump.cpp (decode timer, message
-// files), frame_time_line.cpp, frame_search.cpp, frame_trace_files.cpp, frame_tool.cpp and
-// frame_settings.cpp. Members are grouped the same way.
+// files, the packets kept for captures), frame_time_line.cpp, frame_search.cpp,
+// frame_trace_files.cpp, frame_captures.cpp, frame_tool.cpp and frame_settings.cpp. Members are
+// grouped the same way.
 //
 // The window is handed the settings file and the current configuration record, which outlive
 // it: the commands read the record as they run, and closing saves it with the window's geometry.
@@ -19,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #include "core/msglist.h"
 #include "gui/main_window/app_frame_base.h"
 #include "gui/model/decoding_pump.h"
+#include "gui/model/packet_log.h"
 #include "gui/model/row_store.h"
 #include "gui/model/status_fields.h"
 #include "gui/model/time_line.h"
@@ -56,11 +59,19 @@ class wxQuillscopeAppFrame : public AppFrame {
     // message box only with reportOpenFailure (a file named on the command line: the Load
     // command passes over it without a word); a read error is always reported.
     void LoadTraceFile(const std::string& path, bool reportOpenFailure);
+    // Replaces the rows with those of a capture decoded again, as the Open capture command does
+    // with the file chosen in its dialog: with the message definitions the capture holds when no
+    // message files are configured, else with the configured ones. A file that is no capture
+    // keeps the rows; every failure is shown in a message box.
+    void OpenCaptureFile(const std::string& path);
+    // Writes the packets kept since the last clear as a capture file; false after showing the
+    // failure box (the former file then stays as it was).
+    bool SaveCaptureFile(const std::string& path);
     // Opens the configured link and shows the outcome in the link field; true when it opened.
     // The caller has closed the link before.
     bool ReopenLink();
 
-    // The eleven key bindings of the window.
+    // The thirteen key bindings of the window.
     static std::vector<wxAcceleratorEntry> AcceleratorEntries();
     // The list's pop-up menu.
     static std::unique_ptr<wxMenu> MakeTraceMenu();
@@ -91,6 +102,7 @@ class wxQuillscopeAppFrame : public AppFrame {
     void ReloadMessageFiles();
     const MessageTable& MsgTable() const { return msgTable; }
     const DecodingPump& Pump() const { return pump; }
+    const PacketLog& Packets() const { return packets; }
 
   protected:
     void OnCloseWindow(wxCloseEvent& event) override;
@@ -147,6 +159,9 @@ class wxQuillscopeAppFrame : public AppFrame {
     // The decoder state, textRowOpen and timeBase; each tick hands it the message table, the
     // configuration and autoScroll as they are then.
     DecodingPump pump{rows, listView};
+    // Every packet decoded since the last clear, with the definitions in force, for captures.
+    PacketLog packets;
+    void KeepPacket(int32_t stamp, const unsigned char* bytes, int length);
 
     // Time-line (frame_time_line.cpp).
     void OnTimeLinePaint(wxPaintEvent& event);
@@ -173,4 +188,13 @@ class wxQuillscopeAppFrame : public AppFrame {
     // Trace files (frame_trace_files.cpp).
     void OnLoadTrace(wxCommandEvent& event);
     void OnSaveTrace(wxCommandEvent& event);
+
+    // Captures (frame_captures.cpp).
+    void OnOpenCapture(wxCommandEvent& event);
+    void OnSaveCapture(wxCommandEvent& event);
+    // The local time of day of rows of an opened capture, as the recording machine had it,
+    // for the absolute time: the time-of-day base that the list adds to a row's time. Gone
+    // with the next clear.
+    std::optional<int32_t> captureWallBase;
+    int32_t WallClockBase() const;
 };

@@ -75,20 +75,6 @@ void PutRow(Output& out, std::string_view text, int32_t time, std::string& line)
 
 }  // namespace
 
-std::string TraceFilePath(std::string_view chosen) {
-    const size_t slash = chosen.rfind('/');
-    const std::string_view name =
-        slash == std::string_view::npos ? chosen : chosen.substr(slash + 1);
-    const size_t dot = name.rfind('.');
-    std::string path(chosen);
-    if (dot == std::string_view::npos || dot == 0) {
-        path += ".trace";
-    } else if (dot + 1 == name.size()) {
-        path += "trace";
-    }
-    return path;
-}
-
 bool SaveTraceFile(const std::string& path, const RowStore& store, const TraceFileReport& report) {
     AtomicReplace file(path);
     std::string reason;

@@ -52,10 +52,6 @@ struct TraceFileError {
 };
 using TraceFileReport = std::function<void(const TraceFileError& error)>;
 
-// The name a trace is saved under: the chosen path, with ".trace" added when its file name has
-// no extension (a leading dot starts no extension; "name." gets "trace" after its dot).
-std::string TraceFilePath(std::string_view chosen);
-
 // Writes every row of store to path, replacing the file only once the new one is complete.
 // Returns false on failure ("Failed to write the trace file"); the former file is then
 // untouched.

@@ -303,7 +303,7 @@ TEST_F(MainWindow, ScrollLockTogglesAutoScroll) {
     EXPECT_EQ(Status(kScrollField), "auto scroll");
 }
 
-TEST_F(MainWindow, TheAcceleratorTableHoldsExactlyTheElevenBindings) {
+TEST_F(MainWindow, TheAcceleratorTableHoldsExactlyTheThirteenBindings) {
     Start();
     const wxAcceleratorTable* table = frame->GetAcceleratorTable();
     ASSERT_TRUE(table != nullptr && table->IsOk());
@@ -336,8 +336,9 @@ TEST_F(MainWindow, TheAcceleratorTableHoldsExactlyTheElevenBindings) {
         }
     }
     const std::vector<std::string> expected = {
-        "F3=103",     "ScrollLock=107", "Ctrl+F=102", "Ctrl+G=104", "Ctrl+O=100", "Ctrl+S=101",
-        "Alt+L=1002", "Alt+P=1001",     "Alt+R=1004", "Alt+S=1003", "Alt+X=1000",
+        "F3=103",     "ScrollLock=107",   "Ctrl+F=102",       "Ctrl+G=104", "Ctrl+O=100",
+        "Ctrl+S=101", "Alt+L=1002",       "Alt+P=1001",       "Alt+R=1004", "Alt+S=1003",
+        "Alt+X=1000", "Ctrl+Shift+O=109", "Ctrl+Shift+S=108",
     };
     EXPECT_EQ(found, expected);
 }
@@ -505,6 +506,9 @@ TEST_F(PopupMenu, ItemsHelpTextsAndTheItemUnderThePointerGetsSelected) {
     const std::vector<std::string> expected = {
         "Load trace file... | Load an existing trace file in the viewer",
         "Save trace file... | Save the current traces in a file",
+        "Open capture...\tCtrl+Shift+O | Decode a capture of received bytes again",
+        "Save capture...\tCtrl+Shift+S | Save the received bytes and their message definitions "
+        "in a capture file",
         "-",
         "Find...\tCtrl+F | Search for text",
         "Find next\tF3 | Find the next matching entry",

@@ -19,6 +19,7 @@
 #include "core/decoder.h"
 #include "core/msglist.h"
 #include "gui/model/decoding_pump.h"
+#include "gui/model/dialog_folders.h"
 #include "gui/model/row_store.h"
 #include "tests/gui/model/recording_list_view.h"
 #include "tests/support/small_disk.h"
@@ -406,7 +407,7 @@ TEST(TraceFileReader, FilesThatCannotBeReadAreReported) {
     EXPECT_EQ(store.RowCount(), 1);
 }
 
-TEST(TraceFilePath, ANameWithoutExtensionGetsTrace) {
+TEST(TraceFilePath, ANameWithoutExtensionGetsOne) {
     const std::pair<const char*, const char*> cases[] = {
         {"/tmp/run", "/tmp/run.trace"},
         {"/tmp/run.trace", "/tmp/run.trace"},
@@ -418,7 +419,7 @@ TEST(TraceFilePath, ANameWithoutExtensionGetsTrace) {
         {"a.b.c", "a.b.c"},
     };
     for (const auto& [chosen, saved] : cases)
-        EXPECT_EQ(TraceFilePath(chosen), saved) << chosen;
+        EXPECT_EQ(WithDefaultExtension(chosen, "trace"), saved) << chosen;
 }
 
 // Saving replaces a file only once the new one is complete.
