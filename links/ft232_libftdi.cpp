@@ -4,11 +4,15 @@
 #include <ftdi.h>
 #include <libusb.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,9 +33,29 @@ struct Enumeration {
     }
 };
 
+// Reading for a reader thread: several bulk transfers always in flight, so the chip never has
+// to hold bytes while we are busy elsewhere (its buffer covers only a few milliseconds). Each
+// completed transfer loses the two status bytes heading every USB packet, hands its payload to
+// `received` and goes straight back to the bus.
+struct Stream {
+    static constexpr int kTransfers = 4;
+    static constexpr int kTransferSize = 4096;
+    std::vector<libusb_transfer*> transfers;
+    std::vector<std::vector<unsigned char>> buffers;
+    std::string received;
+    size_t packet = 64;
+    int in_flight = 0;
+    bool gone = false;
+    bool stopping = false;
+};
+
 struct Device {
     ftdi_context* ftdi = nullptr;
     std::shared_ptr<Enumeration> enumeration;
+    std::unique_ptr<Stream> stream;
+    // The libusb context the device handle belongs to: the enumeration's when the device came
+    // from one (libftdi opens it there), else the device's own.
+    libusb_context* usb() const { return enumeration ? enumeration->ftdi->usb_ctx : ftdi->usb_ctx; }
 };
 
 // libftdi is not thread-safe: a close frees what a concurrent read still uses.
@@ -61,6 +85,71 @@ Device* device_of(Ft232Handle handle) {
 libusb_device* listed_device(uint32_t index) {
     if (!current || index >= current->devices.size()) return nullptr;
     return current->devices[index];
+}
+
+void LIBUSB_CALL stream_done(libusb_transfer* transfer) {
+    Stream& stream = *static_cast<Stream*>(transfer->user_data);
+    if (transfer->status == LIBUSB_TRANSFER_COMPLETED ||
+        transfer->status == LIBUSB_TRANSFER_TIMED_OUT) {
+        const size_t length = static_cast<size_t>(transfer->actual_length);
+        for (size_t at = 0; at < length; at += stream.packet) {
+            const size_t chunk = std::min(stream.packet, length - at);
+            if (chunk > 2)
+                stream.received.append(reinterpret_cast<char*>(transfer->buffer) + at + 2,
+                                       chunk - 2);
+        }
+        if (!stream.stopping && libusb_submit_transfer(transfer) == 0) return;
+    } else if (transfer->status != LIBUSB_TRANSFER_CANCELLED) {
+        stream.gone = true;  // no device, stall, error: the adapter is not usable any more
+    }
+    --stream.in_flight;
+}
+
+// Starts the transfers; false when not one of them could be submitted.
+bool stream_start(Device& device) {
+    auto stream = std::make_unique<Stream>();
+    ftdi_context* ftdi = device.ftdi;
+    if (ftdi->max_packet_size > 2) stream->packet = ftdi->max_packet_size;
+    for (int i = 0; i < Stream::kTransfers; ++i) {
+        libusb_transfer* transfer = libusb_alloc_transfer(0);
+        if (transfer == nullptr) break;
+        stream->buffers.emplace_back(Stream::kTransferSize);
+        libusb_fill_bulk_transfer(transfer, ftdi->usb_dev, static_cast<unsigned char>(ftdi->out_ep),
+                                  stream->buffers.back().data(), Stream::kTransferSize, stream_done,
+                                  stream.get(),
+                                  0);  // no time-out: the chip answers every latency period
+        stream->transfers.push_back(transfer);
+        if (libusb_submit_transfer(transfer) == 0) ++stream->in_flight;
+    }
+    const bool started = stream->in_flight > 0;
+    device.stream = std::move(stream);
+    return started;
+}
+
+// Handles the transfers' completions that are due, waiting at most timeout_ms for one.
+void stream_handle(const Device& device, int timeout_ms) {
+    timeval wait{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
+    libusb_handle_events_timeout_completed(device.usb(), &wait, nullptr);
+}
+
+// Cancels what is in flight and waits (a bounded time) until every transfer is back.
+void stream_stop(Device& device) {
+    if (!device.stream) return;
+    Stream& stream = *device.stream;
+    stream.stopping = true;
+    for (libusb_transfer* transfer : stream.transfers)
+        libusb_cancel_transfer(transfer);
+    for (int tries = 0; stream.in_flight > 0 && tries < 100; ++tries)
+        stream_handle(device, 10);
+    if (stream.in_flight == 0) {
+        for (libusb_transfer* transfer : stream.transfers)
+            libusb_free_transfer(transfer);
+        device.stream.reset();
+    } else {
+        // A transfer that never came back stays allocated: freeing it would hand libusb
+        // freed memory when it does.
+        device.stream.release();
+    }
 }
 
 int count(uint32_t* devices) {
@@ -124,6 +213,7 @@ int open_by_index(uint32_t index, Ft232Handle* handle) {
 int close(Ft232Handle handle) {
     std::lock_guard lock(driver_lock);
     Device* device = device_of(handle);
+    stream_stop(*device);
     const int status = ftdi_usb_close(device->ftdi);
     ftdi_free(device->ftdi);
     delete device;  // may end the enumeration it came from, after the device is closed
@@ -181,7 +271,53 @@ int purge(Ft232Handle handle, uint32_t mask) {
     return status;
 }
 
+constexpr int kStreamPollCapMs = 20;
+
+// Serves the reader thread from the stream. The bus is waited on through libusb's descriptors
+// beside wake_fd, without the driver lock, so that listing and every other call go on
+// meanwhile; the link layer sees to it that this device is not closed during the wait.
+int wait_read(Ft232Handle handle, unsigned char* buffer, uint32_t wanted, uint32_t* returned,
+              int wait_ms, int wake_fd) {
+    *returned = 0;
+    Device* device = device_of(handle);
+    std::unique_lock lock(driver_lock);
+    if (!device->stream && !stream_start(*device)) return LIBUSB_ERROR_IO;
+    Stream& stream = *device->stream;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    for (;;) {
+        if (!stream.received.empty()) {
+            const size_t n = std::min<size_t>(wanted, stream.received.size());
+            std::memcpy(buffer, stream.received.data(), n);
+            stream.received.erase(0, n);
+            *returned = static_cast<uint32_t>(n);
+            return 0;
+        }
+        if (stream.gone || stream.in_flight == 0) return LIBUSB_ERROR_NO_DEVICE;
+        int timeout = kStreamPollCapMs;
+        if (wait_ms >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return 0;
+            timeout = std::min(timeout, static_cast<int>(left.count()));
+        }
+        std::vector<pollfd> fds;
+        if (const libusb_pollfd** usb = libusb_get_pollfds(device->usb())) {
+            for (const libusb_pollfd** p = usb; *p != nullptr; ++p)
+                fds.push_back({(*p)->fd, (*p)->events, 0});
+            libusb_free_pollfds(usb);
+        }
+        if (wake_fd >= 0) fds.push_back({wake_fd, POLLIN, 0});
+        lock.unlock();
+        poll(fds.data(), fds.size(), timeout);
+        lock.lock();
+        stream_handle(*device, 0);
+        if (wake_fd >= 0 && (fds.back().revents & POLLIN) != 0 && stream.received.empty()) return 0;
+    }
+}
+
 int read(Ft232Handle handle, unsigned char* buffer, uint32_t wanted, uint32_t* returned) {
+    // Once a reader thread has started the stream, every read comes from it.
+    if (device_of(handle)->stream) return wait_read(handle, buffer, wanted, returned, 2, -1);
     std::lock_guard lock(driver_lock);
     *returned = 0;
     ftdi_context* ftdi = device_of(handle)->ftdi;
@@ -219,7 +355,7 @@ const Ft232Driver kLibftdiDriver = {
     purge,
     read,
     write,
-    nullptr,
+    wait_read,
     nullptr,
 };
 

@@ -7,6 +7,12 @@
 // kernel driver bound to the device is never detached: such a device fails to open. Every call is
 // serialised by one lock, so the roles may be called from several threads.
 //
+// A reader thread's waiting read (wait_read) streams: from its first call the device keeps four
+// bulk transfers of 4 KiB in flight, each resubmitted as it returns, so the chip's small buffer
+// never has to bridge the time between two reads; every later read is served from what they
+// brought. The wait is on libusb's descriptors beside the wake descriptor, at most 20 ms at a
+// time (the chip reports every latency period anyway, idle or not).
+//
 // USB time-outs: a read returns as soon as the chip sends its status packet, which with the
 // 2 ms latency timer is within a few milliseconds even when nothing arrived. The USB read
 // time-out therefore only bounds a chip that stopped answering; it is kept well above the

@@ -120,6 +120,17 @@ std::string read_once(int max) {
     return std::string(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
 }
 
+// A reader thread's waiting reads, until want bytes came.
+std::string wait_read_all(size_t want) {
+    std::string got;
+    unsigned char buffer[64];
+    for (int tries = 0; tries < 50 && got.size() < want; ++tries) {
+        const int n = ft232_read_wait(buffer, 64, 100, -1);
+        got.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
+    }
+    return got;
+}
+
 const Scenario kScenarios[] = {
     {"found by its description among other devices",
      [](Devices& d) {
@@ -240,6 +251,40 @@ const Scenario kScenarios[] = {
          EXPECT_EQ(ft232_write(bytes, 6), 6);
          EXPECT_EQ(read_once(64), "pong") << "the write matched the recording";
          ft232_close();
+     }},
+    {"a waiting read streams through its transfers and resubmits each",
+     [](Devices& d) {
+         d.first.strings();
+         d.second.opened();
+         d.second.sends(kStatus + std::string(62, 's') + kStatus + "tream");
+         d.second.idle();
+         d.second.sends(kStatus + "ing");
+         for (int i = 0; i < 4; ++i)
+             d.second.idle();
+         d.second.purged();
+     },
+     [] {
+         ASSERT_EQ(ft232_open("dongle"), 0);
+         EXPECT_EQ(wait_read_all(70), std::string(62, 's') + "treaming");
+         ft232_close();
+     }},
+    {"a streaming dongle that is pulled out is gone, and closes without its purge",
+     [](Devices& d) {
+         d.first.strings();
+         d.second.opened();
+         d.second.sends(kStatus + "x");
+         d.second.usb.bulk_in(kReadEndpoint, kReadChunk, "", kNoDevice);
+     },
+     [] {
+         ASSERT_EQ(ft232_open("dongle"), 0);
+         EXPECT_EQ(wait_read_all(1), "x");
+         unsigned char buffer[64];
+         for (int tries = 0; tries < 50 && !ft232_gone(); ++tries)
+             ft232_read_wait(buffer, 64, 100, -1);
+         EXPECT_TRUE(ft232_gone());
+         EXPECT_EQ(ft232_failure().error, LinkError::kGone);
+         ft232_close();
+         EXPECT_FALSE(ft232_isopen());
      }},
 };
 
