@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Opening the files that the viewers read to their end: message definition files, list files
-// and trace files.
+// Opening the files that the viewers read to their end: message definition files, list files,
+// trace files and the settings file.
 //
 // Only regular files (or symbolic links to them) are opened. A device such as /dev/zero never
 // ends, a pipe or a terminal may block the reader for good, and a folder holds no lines; such
