@@ -14,6 +14,7 @@ void link_reader_loop(LinkReaderSink& sink, const LinkReaderOptions& options,
     while (!stop()) {
         const int got = link_read_wait(buffer.data(), static_cast<int>(buffer.size()));
         if (got > 0) {
+            announced = false;  // the link delivers: whichever link it is, it is not lost
             sink.Received(buffer.data(), static_cast<size_t>(got));
             TtyErrorCounts now;
             if (link_error_counts(now)) {
@@ -26,7 +27,9 @@ void link_reader_loop(LinkReaderSink& sink, const LinkReaderOptions& options,
             continue;
         }
         if (!link_lost()) {
-            if (!link_isopen()) counted = false;  // closed by its owner: a new link comes
+            // Closed or opened again by its owner: a new link, whose loss is news again.
+            if (!link_isopen()) counted = false;
+            announced = false;
             continue;
         }
         if (!announced) {

@@ -77,8 +77,9 @@ class SerialTask::QueueSink : public LinkReaderSink {
     }
     void Event(const LinkEvent& event) override {
         if (!task_.linkEventsOn) return;
+        const int32_t stamp = task_.ClockTime();
         wxCriticalSectionLocker lock(task_.queueLock);
-        task_.linkEvents.push_back({task_.packetsQueued, event});
+        task_.linkEvents.push_back({task_.packetsQueued, event, stamp});
     }
 
   private:
@@ -112,9 +113,15 @@ int SerialTask::Dequeue(unsigned char* buffer, int32_t& stamp) {
 }
 
 bool SerialTask::TakeLinkEvent(LinkEvent& event) {
+    int32_t stamp = 0;
+    return TakeLinkEvent(event, stamp);
+}
+
+bool SerialTask::TakeLinkEvent(LinkEvent& event, int32_t& stamp) {
     wxCriticalSectionLocker lock(queueLock);
     if (linkEvents.empty() || linkEvents.front().position > packetsTaken) return false;
     event = std::move(linkEvents.front().event);
+    stamp = linkEvents.front().stamp;
     linkEvents.pop_front();
     return true;
 }

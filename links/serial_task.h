@@ -65,6 +65,8 @@ class SerialTask : public wxThread {
     // reopened", "Link: 12 bytes lost by the adapter (overrun)"), false when there is none yet.
     // The GUI thread's tick: Dequeue until 0, then TakeLinkEvent, and again while it gives one.
     bool TakeLinkEvent(LinkEvent& event);
+    // The same, with the reception clock's reading when the reader reported the event.
+    bool TakeLinkEvent(LinkEvent& event, int32_t& stamp);
 
     // Whether a lost link is reopened by its name. Off until the viewer turns it on (its
     // AutoReconnect setting); while off, a lost link stays as it is until the GUI thread closes
@@ -112,6 +114,7 @@ class SerialTask : public wxThread {
     struct PendingEvent {
         uint64_t position;  // packets queued before it
         LinkEvent event;
+        int32_t stamp;  // reception clock
     };
     std::deque<PendingEvent> linkEvents;  // under queueLock
     std::atomic<bool> autoReconnect{false};

@@ -43,7 +43,9 @@ AppFrame::AppFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
     SetSizer(sizer);
     Layout();
 
-    statusBar = CreateStatusBar(2, wxSTB_DEFAULT_STYLE, wxID_ANY, "status_line");
+    // The toolkit's default style without its own tips, which would forbid the link field's
+    // (the window gives a cut text as a tip itself).
+    statusBar = CreateStatusBar(2, wxSTB_DEFAULT_STYLE & ~wxSTB_SHOW_TIPS, wxID_ANY, "status_line");
 
     Centre(wxBOTH);
 

@@ -20,8 +20,22 @@ void ShowLoadMessage(const wxString& text) {
 
 void wxQuillscopeAppFrame::OnDecodeTimer(wxTimerEvent&) {
     if (receiver == nullptr) return;
-    const DecodingPump::Dequeue dequeue = [this](unsigned char* buffer, int32_t& stamp) {
-        const int length = receiver->Dequeue(buffer, stamp);
+    const PumpInputs inputs{msgTable, config, autoScroll};
+    // The link's events come in their place among the packets: an event that stands before
+    // the next packet is shown first.
+    auto showEvents = [this, &inputs] {
+        LinkEvent event;
+        int32_t stamp = 0;
+        while (receiver->TakeLinkEvent(event, stamp))
+            ShowLinkEvent(inputs, event, stamp);
+    };
+    const DecodingPump::Dequeue dequeue = [this, &showEvents](unsigned char* buffer,
+                                                              int32_t& stamp) {
+        int length = receiver->Dequeue(buffer, stamp);
+        if (length <= 0) {
+            showEvents();
+            length = receiver->Dequeue(buffer, stamp);
+        }
         KeepPacket(stamp, buffer, length);
         return length;
     };
@@ -29,8 +43,9 @@ void wxQuillscopeAppFrame::OnDecodeTimer(wxTimerEvent&) {
     {
         // The list hears of the whole batch at once, when the batch ends.
         TraceListView::Batch batch(listView);
-        refreshTimeLine = pump.Tick(PumpInputs{msgTable, config, autoScroll}, dequeue, paused,
-                                    receiver->QueuedPackets());
+        refreshTimeLine = pump.Tick(inputs, dequeue, paused, receiver->QueuedPackets());
+        // Those after the tick's last packet, also on a quiet line (a port lost).
+        showEvents();
     }
     if (!refreshTimeLine) return;
     if (timeLine->IsShown()) {

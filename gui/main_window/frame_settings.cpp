@@ -4,6 +4,7 @@
 #include "gui/model/row_filter.h"
 #include "gui/settings_dialog/wxQuillscopeSettingsDlg.h"
 #include "links/link.h"
+#include "links/serial_task.h"
 
 void wxQuillscopeAppFrame::OnSettings(wxCommandEvent&) {
     // Closed while the dialog is up, so that the port list also offers our own dongle.
@@ -20,6 +21,8 @@ void wxQuillscopeAppFrame::OnSettings(wxCommandEvent&) {
         }
         traceList->Refresh();
     }
+    // Cancel may have moved the record as well (a removed configuration).
+    if (receiver != nullptr) receiver->SetAutoReconnect(config.AutoReconnect);
     // A failed open leaves paused clear: the status shows the failure, reception reads nothing.
     if (!paused) {
         timeLine->Hide();

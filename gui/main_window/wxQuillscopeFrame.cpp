@@ -83,6 +83,8 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
     Move(position);
 
     receiver = new SerialTask;
+    receiver->SetLinkEvents(true);
+    receiver->SetAutoReconnect(config.AutoReconnect);
     receiver->Launch();  // a thread that does not start simply never delivers anything
 
     decodeTimer = std::make_unique<wxTimer>(this, kDecodeTimerId);
@@ -151,8 +153,36 @@ bool wxQuillscopeAppFrame::ShowLinkState() {
         ShowLinkStatus(wxString::Format("Listening at %s : %d", config.Port, config.Baud));
         return true;
     }
-    ShowLinkStatus("Failed to open port " + config.Port);
+    ShowLinkStatus("Failed to open port " + config.Port, wxString::FromUTF8(link_failure().Text()));
     return false;
+}
+
+void wxQuillscopeAppFrame::ShowLinkEvent(const PumpInputs& inputs, const LinkEvent& event,
+                                         int32_t stamp) {
+    pump.AppendNoteRow(inputs, event.text, stamp);
+    // News of a link the viewer has let go of since (paused) changes nothing more.
+    if (paused) return;
+    const wxString text = wxString::FromUTF8(event.text);
+    switch (event.kind) {
+        case LinkEventKind::kLost:
+            if (config.AutoReconnect) {
+                ShowLinkStatus(text + ", reconnecting", wxString::FromUTF8(event.detail));
+            } else {
+                // As a port that fails to open: released, and Resume tries it again.
+                link_close();
+                paused = true;
+                ShowPauseImage(true);
+                toolBar->Realize();
+                ShowLinkStatus(text, wxString::FromUTF8(event.detail));
+            }
+            break;
+        case LinkEventKind::kReopened:
+            ShowLinkState();
+            break;
+        case LinkEventKind::kAdapterLoss:
+        case LinkEventKind::kReaderTooSlow:
+            break;
+    }
 }
 
 void wxQuillscopeAppFrame::ShowLinkStatus(const wxString& text, const wxString& reason) {

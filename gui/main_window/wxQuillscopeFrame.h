@@ -34,6 +34,7 @@
 #include "gui/model/status_fields.h"
 #include "gui/model/time_line.h"
 #include "gui/widgets/virtual_list_ctrl.h"
+#include "links/link_event.h"
 
 class SerialTask;
 class wxMenu;
@@ -125,6 +126,8 @@ class wxQuillscopeAppFrame : public AppFrame {
     // Shows the outcome of an open in the link field; true when the link is open.
     bool ShowLinkState();
     void ShowLinkStatus(const wxString& text, const wxString& reason = wxString());
+    // A link event taken from the reception queue: a row of its own, and the link field.
+    void ShowLinkEvent(const PumpInputs& inputs, const LinkEvent& event, int32_t stamp);
     wxString linkReason;
     void ShowPauseImage(bool resume);
     bool paused = false;

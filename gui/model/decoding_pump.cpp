@@ -36,6 +36,18 @@ void DecodingPump::DecodePacket(const PumpInputs& inputs, const unsigned char* b
     inputs_ = nullptr;
 }
 
+void DecodingPump::AppendNoteRow(const PumpInputs& inputs, std::string_view text, int32_t stamp) {
+    decoder.decodeState = DecodeState::kText;
+    decoder.fieldCount = 0;
+    decoder.nestChange = 0;  // its field never ends
+    stringHasRow_ = false;
+    textRowOpen = false;
+    inputs_ = &inputs;
+    stamp_ = stamp;
+    RowChanged(rows_.AppendRow(text, NewRowTime()));
+    inputs_ = nullptr;
+}
+
 void DecodingPump::Clear() {
     decoder.nestLevel = 0;
     decoder.nestChange = 0;

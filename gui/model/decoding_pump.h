@@ -68,6 +68,13 @@ class DecodingPump final : public DecodeSink {
     void DecodePacket(const PumpInputs& inputs, const unsigned char* bytes, size_t count,
                       int32_t stamp);
 
+    // A row of its own holding text, at the time of stamp: what the link reports between the
+    // bytes ("Port /dev/ttyUSB0 lost"). It is coloured as any row and listed as a completed
+    // row is: with the exclusive option only when its text passes the filters. Bytes are
+    // missing at that point of the stream, so a field in progress ends there unfinished, and
+    // the next plain characters start a row of their own.
+    void AppendNoteRow(const PumpInputs& inputs, std::string_view text, int32_t stamp);
+
     // The pump's part of clearing the trace, after the caller has emptied the row store: the
     // nesting level and its pending change go to 0 and no text row is open. A field in progress
     // goes on: a value field completes into a new row; the rest of a string whose row was

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/regex.h>
+#include <wx/statusbr.h>
 #include <wx/weakref.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,6 +98,11 @@ TEST_F(PortFaults, ADeviceThatGoesAwayLosesNoRowCostsNoProcessorTimeAndANewPortT
     ASSERT_TRUE(WaitFor([&] { return ItemCount() == 3; }));
     pty.CloseMaster();  // the adapter is unplugged
 
+    // The loss is a row of its own; the viewer tries the port again.
+    const std::string lost = "Port " + pty.device() + " lost";
+    ASSERT_TRUE(WaitFor([&] { return ItemCount() == 4; }));
+    EXPECT_EQ(ItemText(3), lost);
+    EXPECT_EQ(Status(kLinkField), lost + ", reconnecting");
     // A second of a port that is gone: both threads wait instead of spinning.
     const double cpuBefore = testing_support::process_cpu_ms();
     const auto start = std::chrono::steady_clock::now();
@@ -105,17 +112,17 @@ TEST_F(PortFaults, ADeviceThatGoesAwayLosesNoRowCostsNoProcessorTimeAndANewPortT
     const double cpuMs = testing_support::process_cpu_ms() - cpuBefore;
     EXPECT_LT(cpuMs, wallMs / 2) << cpuMs << " ms of processor time in " << wallMs << " ms";
     RecordProperty("cpu_percent_while_gone", static_cast<int>(100 * cpuMs / wallMs));
-    EXPECT_TRUE(link_isopen()) << "a port that went away stays open until closed";
     const std::vector<std::string> before = {"Temperature 21", "Step",
-                                             "dbg: last words\u240D\u240A"};
-    ASSERT_EQ(ItemCount(), 3);
-    for (long item = 0; item < 3; ++item)
+                                             "dbg: last words\u240D\u240A", lost};
+    ASSERT_EQ(ItemCount(), 4);
+    for (long item = 0; item < 4; ++item)
         EXPECT_EQ(ItemText(item), before[static_cast<size_t>(item)]);
 
     // Pause, choose the dongle in the settings, resume on it.
     Command(kPauseTool);
     ASSERT_TRUE(frame->IsPaused());
     EXPECT_FALSE(link_isopen());
+    EXPECT_EQ(Status(kLinkField), "Paused");
     wxTEST_DIALOG(Command(kSettingsTool),
                   wxExpectModal<wxQuillscopeSettingsDlg>(
                       wxID_OK, [](wxQuillscopeSettingsDlg& d) { PickPort(d, "dongle"); }));
@@ -125,12 +132,146 @@ TEST_F(PortFaults, ADeviceThatGoesAwayLosesNoRowCostsNoProcessorTimeAndANewPortT
     Command(kPauseTool);
     ASSERT_FALSE(frame->IsPaused());
     EXPECT_EQ(Status(kLinkField), "Listening at dongle : 115200");
-    ASSERT_TRUE(WaitFor([&] { return ItemCount() == 4; })) << ItemCount();
-    EXPECT_EQ(ItemText(3), "From the dongle 9");
-    for (long item = 0; item < 3; ++item)
+    ASSERT_TRUE(WaitFor([&] { return ItemCount() == 5; })) << ItemCount();
+    EXPECT_EQ(ItemText(4), "From the dongle 9");
+    for (long item = 0; item < 4; ++item)
         EXPECT_EQ(ItemText(item), before[static_cast<size_t>(item)]);
     Close();  // before the fake dongle goes
     EXPECT_NE(home.ReadIni().find("Port=dongle\r\n"), std::string::npos);
+}
+
+// An adapter behind a link of its own name, as /dev/serial/by-id gives one: unplugged, the
+// link's target goes; plugged back, the same name leads to a new pseudo-terminal.
+class Replug {
+  public:
+    Replug() { Plug(); }
+    const std::string& Port() const { return port_; }
+    const PtyPair& Adapter() const { return *adapter_; }
+    void Unplug() { adapter_.reset(); }
+    void Plug() {
+        adapter_ = std::make_unique<PtyPair>();
+        std::filesystem::remove(port_);
+        std::filesystem::create_symlink(adapter_->device(), port_);
+    }
+
+  private:
+    TempDir folder_;
+    std::string port_ = folder_.file("ttyUSB-board");
+    std::unique_ptr<PtyPair> adapter_;
+};
+
+class Reconnect : public Faults {
+  protected:
+    void Start(bool autoReconnect) {
+        home.WriteIni("[p.Default]\nPort=" + board.Port() +
+                      "\nBaud=115200\nMsgFiles=" + files.file("messages.h") +
+                      "\nAutoReconnect=" + (autoReconnect ? "1" : "0") + "\n");
+        NoDialogs none;
+        StartWindow();
+    }
+    void Send(int32_t temperature) {
+        board.Adapter().Write(trace([&] {
+            qt_msg(0x0102);
+            qt_i32(temperature);
+        }));
+    }
+    std::vector<std::string> Items() const {
+        std::vector<std::string> items;
+        for (long item = 0; item < ItemCount(); ++item)
+            items.push_back(ItemText(item));
+        return items;
+    }
+    // Waits until the list holds exactly these rows.
+    ::testing::AssertionResult Shows(const std::vector<std::string>& expected) {
+        if (WaitFor([&] { return Items() == expected; })) return ::testing::AssertionSuccess();
+        std::string shown;
+        for (const std::string& item : Items())
+            shown += "\n  " + item;
+        return ::testing::AssertionFailure() << "the list shows:" << shown;
+    }
+    // The tool tip the status bar gives with the pointer over the link field.
+    wxString LinkFieldTip() const {
+        wxStatusBar* bar = frame->GetStatusBar();
+        wxRect field;
+        bar->GetFieldRect(kLinkField, field);
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetPosition(field.GetPosition() + wxPoint(2, 2));
+        motion.SetEventObject(bar);
+        bar->HandleWindowEvent(motion);
+        return bar->GetToolTipText();
+    }
+
+    Replug board;
+    const std::string lost = "Port " + board.Port() + " lost";
+    const std::string reopened = "Port " + board.Port() + " reopened";
+    const wxString listening = "Listening at " + board.Port() + " : 115200";
+};
+
+// The reception thread delivers live data here: the suite also runs under ThreadSanitizer.
+TEST_F(Reconnect, AReplugedPortIsReopenedByNameWithEveryRowBeforeAndAfter) {
+    Start(true);
+    ASSERT_EQ(Status(), listening);
+    Send(21);
+    ASSERT_TRUE(Shows({"Temperature 21"}));
+
+    board.Unplug();
+    ASSERT_TRUE(Shows({"Temperature 21", lost}));
+    EXPECT_EQ(Status(), wxString(lost) + ", reconnecting");
+    EXPECT_FALSE(frame->IsPaused());
+    // Why, as the system says it: the field's tool tip.
+    EXPECT_FALSE(frame->LinkReason().empty());
+    EXPECT_EQ(LinkFieldTip(), frame->LinkReason());
+
+    board.Plug();
+    ASSERT_TRUE(Shows({"Temperature 21", lost, reopened}));
+    EXPECT_EQ(Status(), listening);
+    EXPECT_EQ(frame->LinkReason(), "");
+    Send(22);
+    ASSERT_TRUE(Shows({"Temperature 21", lost, reopened, "Temperature 22"}));
+    // The link's rows follow their neighbours in time and are saved as any text row.
+    const RowStore& rows = frame->Rows();
+    EXPECT_TRUE(std::is_sorted(rows.rowTime.begin(), rows.rowTime.end()));
+    ASSERT_TRUE(SaveTraceFile(files.file("replug.trace"), rows));
+    RowStore loaded;
+    TraceFileReader reader;
+    ASSERT_TRUE(reader.Open(files.file("replug.trace")));
+    ASSERT_EQ(reader.ReadInto(loaded, {}).rowsAdded, 4);
+    EXPECT_EQ(loaded.rowText[1], lost);
+    EXPECT_EQ(loaded.rowText[2], reopened);
+
+    // Pause lets go of the port, and nothing reopens it behind the user's back.
+    board.Unplug();
+    ASSERT_TRUE(Shows({"Temperature 21", lost, reopened, "Temperature 22", lost}));
+    Command(kPauseTool);
+    EXPECT_FALSE(link_isopen());
+    board.Plug();
+    Command(kPauseTool);
+    EXPECT_EQ(Status(), listening);
+    Send(23);
+    ASSERT_TRUE(
+        Shows({"Temperature 21", lost, reopened, "Temperature 22", lost, "Temperature 23"}));
+}
+
+TEST_F(Reconnect, WithoutAutoReconnectALostPortPausesAndResumeOpensItAgain) {
+    Start(false);
+    Send(21);
+    ASSERT_TRUE(Shows({"Temperature 21"}));
+    board.Unplug();
+    ASSERT_TRUE(Shows({"Temperature 21", lost}));
+    EXPECT_EQ(Status(), lost);
+    EXPECT_TRUE(frame->IsPaused());
+    EXPECT_TRUE(ShowsResumeImage());
+    EXPECT_FALSE(link_isopen()) << "the port is released";
+
+    board.Plug();
+    Command(kPauseTool);
+    EXPECT_EQ(Status(), listening);
+    Send(22);
+    ASSERT_TRUE(Shows({"Temperature 21", lost, "Temperature 22"}));
+    // The port opened by the user is watched as the first one was.
+    board.Unplug();
+    ASSERT_TRUE(Shows({"Temperature 21", lost, "Temperature 22", lost}));
+    EXPECT_TRUE(frame->IsPaused());
 }
 
 using SettingsFileFaults = Faults;

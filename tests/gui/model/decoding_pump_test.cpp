@@ -225,6 +225,29 @@ TEST_F(Pump, ExclusiveListsARowOnceItsTextPassesAndNeverListsTextRows) {
                                                  "more plain text"}));
 }
 
+// What the link reports (a port lost, bytes the adapter dropped) stands between the bytes: a
+// field cut off there is not completed by the bytes that come after.
+TEST_F(Pump, ALinkNoteIsARowOfItsOwnAndEndsAFieldItCuts) {
+    const std::string note = "Link: 12 bytes lost by the adapter (overrun)";
+    Feed("dbg: half", 10);
+    pump.AppendNoteRow(Inputs(), note, 20);
+    Feed(" more\r\n", 30);
+    Feed("\xCC\x01"s, 40);  // the message number's second byte never came
+    pump.AppendNoteRow(Inputs(), "Port /dev/ttyUSB0 lost", 50);
+    Feed("\xCC\x02\x00"s, 60);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"dbg: half", note, " more\r\n",
+                                                 "Port /dev/ttyUSB0 lost", "Beta"}));
+    EXPECT_EQ(Ints(rows.rowTime), (std::vector<int32_t>{0, 10, 20, 40, 50}));
+    EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0, 1, 2, 3, 4}));
+
+    // With the exclusive option a note is listed when it passes the filters.
+    config.fltExclusive = true;
+    Filter(1, "lost");
+    pump.AppendNoteRow(Inputs(), "Port /dev/ttyUSB0 reopened", 70);
+    pump.AppendNoteRow(Inputs(), "Port /dev/ttyUSB0 lost", 80);
+    EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0, 1, 2, 3, 4, 6}));
+}
+
 TEST_F(Pump, AChangedFilterAppliesToNewRowsWhileListedRowsStay) {
     config.fltExclusive = true;
     Filter(1, "alpha");
