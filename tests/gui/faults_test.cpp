@@ -72,6 +72,30 @@ class Faults : public WindowFixture {
     TempDir files;
 };
 
+// An adapter behind a link of its own name, as /dev/serial/by-id gives one: unplugged, the
+// device and its link go (so a pseudo-terminal number that another program takes meanwhile is
+// never opened by that name); plugged back, the same name leads to a new pseudo-terminal.
+class Replug {
+  public:
+    Replug() { Plug(); }
+    const std::string& Port() const { return port_; }
+    const PtyPair& Adapter() const { return *adapter_; }
+    void Unplug() {
+        adapter_.reset();
+        std::filesystem::remove(port_);
+    }
+    void Plug() {
+        adapter_ = std::make_unique<PtyPair>();
+        std::filesystem::remove(port_);
+        std::filesystem::create_symlink(adapter_->device(), port_);
+    }
+
+  private:
+    TempDir folder_;
+    std::string port_ = folder_.file("ttyUSB-board");
+    std::unique_ptr<PtyPair> adapter_;
+};
+
 // The reception thread delivers live data here: the suite also runs under ThreadSanitizer.
 using PortFaults = Faults;
 
@@ -81,25 +105,25 @@ TEST_F(PortFaults, ADeviceThatGoesAwayLosesNoRowCostsNoProcessorTimeAndANewPortT
                            qt_msg(0x0300);
                            qt_u8(9);
                        })}});
-    PtyPair pty;
-    home.WriteIni("[p.Default]\nPort=" + pty.device() +
+    Replug board;
+    home.WriteIni("[p.Default]\nPort=" + board.Port() +
                   "\nBaud=115200\nMsgFiles=" + files.file("messages.h") + "\n");
     {
         NoDialogs none;
         Start();
     }
     ASSERT_TRUE(link_isopen());
-    pty.Write(trace([] {
+    board.Adapter().Write(trace([] {
         qt_msg(0x0102);
         qt_i32(21);
         qt_msg(0x0201);
         qt_text("dbg: last words\r\n");
     }));
     ASSERT_TRUE(WaitFor([&] { return ItemCount() == 3; }));
-    pty.CloseMaster();  // the adapter is unplugged
+    board.Unplug();
 
     // The loss is a row of its own; the viewer tries the port again.
-    const std::string lost = "Port " + pty.device() + " lost";
+    const std::string lost = "Port " + board.Port() + " lost";
     ASSERT_TRUE(WaitFor([&] { return ItemCount() == 4; }));
     EXPECT_EQ(ItemText(3), lost);
     EXPECT_EQ(Status(kLinkField), lost + ", reconnecting");
@@ -139,26 +163,6 @@ TEST_F(PortFaults, ADeviceThatGoesAwayLosesNoRowCostsNoProcessorTimeAndANewPortT
     Close();  // before the fake dongle goes
     EXPECT_NE(home.ReadIni().find("Port=dongle\r\n"), std::string::npos);
 }
-
-// An adapter behind a link of its own name, as /dev/serial/by-id gives one: unplugged, the
-// link's target goes; plugged back, the same name leads to a new pseudo-terminal.
-class Replug {
-  public:
-    Replug() { Plug(); }
-    const std::string& Port() const { return port_; }
-    const PtyPair& Adapter() const { return *adapter_; }
-    void Unplug() { adapter_.reset(); }
-    void Plug() {
-        adapter_ = std::make_unique<PtyPair>();
-        std::filesystem::remove(port_);
-        std::filesystem::create_symlink(adapter_->device(), port_);
-    }
-
-  private:
-    TempDir folder_;
-    std::string port_ = folder_.file("ttyUSB-board");
-    std::unique_ptr<PtyPair> adapter_;
-};
 
 class Reconnect : public Faults {
   protected:
