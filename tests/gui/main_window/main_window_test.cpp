@@ -9,8 +9,10 @@
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -120,6 +122,8 @@ TEST_F(MainWindow, APortThatCannotBeOpenedPausesAndTheToolTriesAgain) {
     ConfigurePort("/dev/no-such-tty");
     Start();
     EXPECT_EQ(Status(kLinkField), "Failed to open port /dev/no-such-tty");
+    // The system's reason is the field's tool tip; the text stays as it was.
+    EXPECT_NE(frame->LinkReason().Find(std::strerror(ENOENT)), wxNOT_FOUND) << frame->LinkReason();
     EXPECT_TRUE(frame->IsPaused());
     EXPECT_TRUE(ShowsResumeImage());
     EXPECT_FALSE(link_isopen());
@@ -134,6 +138,7 @@ TEST_F(MainWindow, APortThatCannotBeOpenedPausesAndTheToolTriesAgain) {
     Config().Port = pty.device();
     Command(kPauseTool);  // resume: opens now
     EXPECT_EQ(Status(kLinkField), "Listening at " + pty.device() + " : 115200");
+    EXPECT_EQ(frame->LinkReason(), "");
     EXPECT_FALSE(frame->IsPaused());
     EXPECT_TRUE(ShowsPauseImage());
     EXPECT_TRUE(link_isopen());
