@@ -72,8 +72,9 @@ enum PaintedWindow : size_t {
     kWindows
 };
 
-// Times every call of the window's decode timer handler, counts the paints of each window and
-// the changes of the list's top item between ticks and paints.
+// Times every call of the window's decode timer handler and of the paint handlers (a window
+// may have several for one paint), counts the paints of each window once each (CountPaints)
+// and the changes of the list's top item between ticks and paints.
 class BenchApp : public QuillscopeApp {
   public:
     bool OnInit() override { return true; }
@@ -91,7 +92,6 @@ class BenchApp : public QuillscopeApp {
             const PaintedWindow painted = Painted(event.GetEventObject());
             const double cpu = thread_cpu_seconds();
             QuillscopeApp::CallEventHandler(handler, functor, event);
-            ++paints[painted];
             paintCpuMs[painted] += (thread_cpu_seconds() - cpu) * 1e3;
             return;
         }
@@ -103,6 +103,23 @@ class BenchApp : public QuillscopeApp {
         ticks.push_back({std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
                          (thread_cpu_seconds() - cpu) * 1e3, queued});
         NoteTopItem();
+    }
+
+    // Counts every paint of the window's parts: a handler of its own on each, bound after the
+    // window's, which lets the paint go on.
+    void CountPaints() {
+        std::vector<wxWindow*> parts = {window->TraceList().ItemArea(), &window->TimeLine(),
+                                        window->GetStatusBar()};
+        for (wxWindow* child : window->TraceList().GetChildren()) {
+            if (child != window->TraceList().ItemArea()) parts.push_back(child);
+        }
+        for (wxWindow* part : parts) {
+            const PaintedWindow painted = Painted(part);
+            part->Bind(wxEVT_PAINT, [this, painted](wxPaintEvent& event) {
+                if (recording) ++paints[painted];
+                event.Skip();
+            });
+        }
     }
 
     void Reset() {
@@ -213,6 +230,7 @@ void BM_WindowPumpAtOneMegabytePerSecond(benchmark::State& state) {
                            "\nBaud=115200\nMsgFiles=" + QUILLSCOPE_SIM_MESSAGES + "\n");
         wxQuillscopeAppFrame* window = App().StartUp();
         App().window = window;
+        App().CountPaints();
         window->SetSize(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
         if (state.range(0) != 0) SetFiveFilters(App().config);
         App().config.fltExclusive = state.range(0) == 1;

@@ -31,13 +31,16 @@ AppFrame::AppFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
                      "(Alt+R) Run the tool that is configured in the settings, and optionally "
                      "clear the list",
                      wxEmptyString);
+    toolBar->AddSeparator();
+    toolBar->AddTool(kAutoScrollTool, "Auto scroll", ToolImage(ToolArt::kAutoScroll), wxNullBitmap,
+                     wxITEM_CHECK, "(Scroll Lock) Follow the newest rows as they arrive",
+                     wxEmptyString);
     toolBar->Realize();
 
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-    traceList = new VirtualListCtrl(
-        this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-        wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL | wxLC_NO_SORT_HEADER | wxLC_VRULES,
-        wxDefaultValidator, "listCtrl");
+    traceList = new VirtualListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                    wxLC_REPORT | wxLC_VIRTUAL | wxLC_NO_SORT_HEADER | wxLC_VRULES,
+                                    wxDefaultValidator, "listCtrl");
     traceList->SetToolTip("Right-click for a pop-up menu");
     sizer->Add(traceList, 1, wxEXPAND, 0);
     SetSizer(sizer);

@@ -19,6 +19,7 @@ enum CommandId : int {
     kClearTool = 1002,
     kSettingsTool = 1003,
     kRunTool = 1004,
+    kAutoScrollTool = 1005,
     kLoadTraceCommand = 100,
     kSaveTraceCommand = 101,
     kFindCommand = 102,

@@ -45,8 +45,7 @@ void wxQuillscopeAppFrame::SearchForward() {
         const SearchResult result = SearchListedRows(
             rows, expression, start, static_cast<int32_t>(traceList->GetItemCount()));
         if (result.outcome == SearchOutcome::kFound) {
-            traceList->SelectItem(result.position);
-            listView.MakeVisible(result.position);
+            ShowFoundRow(result.position);
             return;
         }
         if (result.outcome == SearchOutcome::kNoMatches) {
@@ -74,6 +73,12 @@ void wxQuillscopeAppFrame::OnGotoRow(wxCommandEvent&) {
     const int32_t position = GotoPosition(dialog.Number().value_or(-1), itemCount);
     if (position < 0) return;
     lastGotoRow = position;
+    ShowFoundRow(position);
+}
+
+void wxQuillscopeAppFrame::ShowFoundRow(int32_t position) {
     traceList->SelectItem(position);
-    listView.MakeVisible(position);
+    // With the rows around it, and kept there: new rows would scroll it away.
+    traceList->ShowInMiddle(position);
+    FollowUser(VirtualListCtrl::UserAction::kSelected);
 }

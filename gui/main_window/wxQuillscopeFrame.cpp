@@ -32,15 +32,16 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
     Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnToggleScroll, this, kToggleScrollCommand);
     Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnSaveCapture, this, kSaveCaptureCommand);
     Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnOpenCapture, this, kOpenCaptureCommand);
+    Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnToggleScroll, this, kAutoScrollTool);
 
-    traceList->InsertColumn(kRowColumn, "Row", wxLIST_FORMAT_RIGHT, 42);
-    traceList->InsertColumn(kMessageColumn, "Message", wxLIST_FORMAT_LEFT);
-    traceList->InsertColumn(kTimeColumn, "Time (ms)", wxLIST_FORMAT_RIGHT, 70);
-    traceList->SetColumnWidth(kMessageColumn, traceList->GetClientSize().x - 128);
+    SetUpTraceList();
     traceList->items.Show(rows);
     traceList->items.timeOffset = 0;
     traceList->rowColour = [this](long item, wxColour& background, wxColour& text) {
         return ItemColours(rows, config.filters, static_cast<int32_t>(item), background, text);
+    };
+    traceList->onViewChange = [this] {
+        if (timeLine != nullptr && timeLine->IsShown()) timeLine->Refresh(true);
     };
 
     // 80 pixels, or more where the theme's font and size grip need it for "auto scroll".
@@ -52,6 +53,7 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
     statusBar->Bind(wxEVT_MOTION, &wxQuillscopeAppFrame::OnStatusBarMotion, this);
     listView.SetLimitNotice([this](int32_t listed, long shown) { ShowListLimit(listed, shown); });
     autoScroll = true;
+    toolBar->ToggleTool(kAutoScrollTool, true);
 
     wxRect field;
     statusBar->GetFieldRect(kTimeLineField, field);
@@ -141,6 +143,9 @@ std::unique_ptr<wxMenu> wxQuillscopeAppFrame::MakeTraceMenu() {
                  "Make time of other traces relative to this trace");
     menu->Append(kAbsoluteTimeCommand, "Show absolute time",
                  "Show the real time (wall clock time) of the trace messages");
+    menu->AppendSeparator();
+    menu->AppendCheckItem(kToggleScrollCommand, "Auto scroll (Scroll Lock)",
+                          "Follow the newest rows as they arrive");
     return menu;
 }
 
@@ -235,6 +240,8 @@ void wxQuillscopeAppFrame::ClearTrace() {
     listView.DeleteAllItems();
     traceList->items.timeOffset = absoluteTime ? -WallClockBase() : 0;
     pump.Clear();
+    relativeToRow = false;
+    ShowTimeHeading();
     timeLine->Hide();
 }
 
@@ -250,14 +257,14 @@ void wxQuillscopeAppFrame::OnCloseWindow(wxCloseEvent& event) {
     const wxPoint position = GetPosition();
     const wxSize size = GetSize();
     SaveConfig(settingsFile, config, &position, &size, wxString());
+    SaveColumnWidths(settingsFile, columnWidths);
     event.Skip();
 }
 
 void wxQuillscopeAppFrame::OnSize(wxSizeEvent& event) {
     event.Skip();
-    // The sizer would lay the list out after this handler; the column needs the new width now.
+    // The sizer would lay the list out after this handler; the status fields need it now.
     Layout();
-    traceList->SetColumnWidth(kMessageColumn, traceList->GetClientSize().x - 128);
     UpdateStatusFields();  // the widths depend on the window's
 }
 
@@ -272,7 +279,7 @@ void wxQuillscopeAppFrame::ShowListLimit(int32_t listed, long shown) {
     const wxString text = wxString::FromUTF8(ListLimitText(listed, shown));
     if (text == listLimitText) return;
     listLimitText = text;
-    UpdateStatusFields();
+    UpdateListNote();
 }
 
 int wxQuillscopeAppFrame::StatusTextWidth(const wxString& text) const {
@@ -288,7 +295,7 @@ void wxQuillscopeAppFrame::UpdateStatusFields() {
     texts.barWidth = GetClientSize().x - texts.gripWidth;
     texts.linkWanted = StatusTextWidth(statusBar->GetStatusText(kLinkField));
     texts.scrollWidth = scrollFieldWidth;
-    texts.noteWanted = StatusTextWidth(listLimitText);
+    texts.noteWanted = StatusTextWidth(listNote);
     const std::vector<int> widths = StatusFieldWidths(texts);
     if (statusBar->GetFieldsCount() != static_cast<int>(widths.size()) ||
         !std::equal(widths.begin(), widths.end(), currentFieldWidths.begin(),
@@ -296,7 +303,7 @@ void wxQuillscopeAppFrame::UpdateStatusFields() {
         statusBar->SetFieldsCount(static_cast<int>(widths.size()), widths.data());
         currentFieldWidths = widths;
     }
-    if (!listLimitText.empty()) statusBar->SetStatusText(listLimitText, kNoteField);
+    if (!listNote.empty()) statusBar->SetStatusText(listNote, kNoteField);
     PlaceTimeLine();
 }
 
@@ -324,7 +331,8 @@ void wxQuillscopeAppFrame::OnListItemSelected(wxListEvent& event) {
 }
 
 void wxQuillscopeAppFrame::OnListPaint(wxPaintEvent& event) {
-    if (timeLine != nullptr && timeLine->IsShown()) timeLine->Refresh(true);
+    // The time-line's box follows the list's view changes (onViewChange), not its paints: a
+    // repaint asked for from inside a paint would come as one more paint of its own.
     event.Skip();
 }
 
@@ -334,12 +342,8 @@ void wxQuillscopeAppFrame::OnListRightDown(wxMouseEvent& event) {
     const long item = traceList->ItemAtY(traceList->ScreenToClient(screen).y);
     if (item >= 0) traceList->SelectItem(item);
     const std::unique_ptr<wxMenu> menu = MakeTraceMenu();
+    menu->Check(kToggleScrollCommand, autoScroll);
     PopupMenu(menu.get(), ScreenToClient(screen));
-}
-
-void wxQuillscopeAppFrame::OnToggleScroll(wxCommandEvent&) {
-    autoScroll = !autoScroll;
-    statusBar->SetStatusText(autoScroll ? "auto scroll" : "no scroll", kScrollField);
 }
 
 void wxQuillscopeAppFrame::OnTimeOrigin(wxCommandEvent&) {
@@ -347,15 +351,19 @@ void wxQuillscopeAppFrame::OnTimeOrigin(wxCommandEvent&) {
     long position = traceList->SelectedItem();
     if (position < 0) position = 0;
     const long row = traceList->items.RowAt(position);
-    if (row < 0 || row >= static_cast<long>(rows.rowTime.size())) return;
-    traceList->items.timeOffset = rows.rowTime[static_cast<size_t>(row)];
-    traceList->Refresh();
+    if (row >= 0 && row < static_cast<long>(rows.rowTime.size())) {
+        relativeToRow = true;
+        traceList->items.timeOffset = rows.rowTime[static_cast<size_t>(row)];
+        traceList->Refresh();
+    }
+    ShowTimeHeading();
 }
 
 void wxQuillscopeAppFrame::OnAbsoluteTime(wxCommandEvent&) {
     absoluteTime = true;
     traceList->items.timeOffset = -WallClockBase();
     traceList->Refresh();
+    ShowTimeHeading();
 }
 
 int32_t wxQuillscopeAppFrame::WallClockBase() const {

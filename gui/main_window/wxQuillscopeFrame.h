@@ -5,13 +5,14 @@
 // reaches a handler here.
 //
 // The class spans several files, one per concern: wxQuillscopeFrame.cpp (construction, link,
-// pause, clear, close, list, pop-up menu, time display), frame_pump.cpp (decode timer, message
-// files, the packets kept for captures), frame_time_line.cpp, frame_search.cpp,
-// frame_trace_files.cpp, frame_captures.cpp, frame_tool.cpp and frame_settings.cpp. Members are
-// grouped the same way.
+// pause, clear, close, status bar, pop-up menu, time display), frame_trace_list.cpp (the list's
+// columns, auto scroll, the list's note), frame_pump.cpp (decode timer, message files, the
+// packets kept for captures), frame_time_line.cpp, frame_search.cpp, frame_trace_files.cpp,
+// frame_captures.cpp, frame_tool.cpp and frame_settings.cpp. Members are grouped the same way.
 //
 // The window is handed the settings file and the current configuration record, which outlive
-// it: the commands read the record as they run, and closing saves it with the window's geometry.
+// it: the commands read the record as they run, and closing saves it with the window's geometry
+// and the list's column widths.
 // GUI thread only.
 #pragma once
 
@@ -89,6 +90,11 @@ class wxQuillscopeAppFrame : public AppFrame {
     VirtualListCtrl& TraceList() const { return *traceList; }
     // What the note field says about the list's limit; empty when the list shows every row.
     const wxString& ListLimitNotice() const { return listLimitText; }
+    // What the note field says: the measure of the selection, the hint that End resumes auto
+    // scroll, the list's limit; empty for no note.
+    const wxString& ListNote() const { return listNote; }
+    // The column widths the user set, as closing saves them.
+    const ColumnWidths& UserColumnWidths() const { return columnWidths; }
     // Why the link is in its state (the link field's tool tip); empty when there is no reason.
     const wxString& LinkReason() const { return linkReason; }
     wxPanel& TimeLine() const { return *timeLine; }
@@ -144,15 +150,31 @@ class wxQuillscopeAppFrame : public AppFrame {
     std::vector<int> currentFieldWidths;
     int scrollFieldWidth = 80;
     wxString listLimitText;
-    void OnToggleScroll(wxCommandEvent& event);
     RowStore rows;  // rowText, rowTime, visibleRows
     TraceListView listView{*traceList};
+
+    // The list's columns, auto scroll, the list's note and copying (frame_trace_list.cpp).
+    void SetUpTraceList();
+    // Row and Time as the user set them, or as wide as their widest texts in the font.
+    void ApplyColumnWidths();
+    void ShowTimeHeading();
+    void OnColumnResized(int column, int width);
+    // Auto scroll follows what the user does to the list: moving away from the end or
+    // selecting stops it, End or scrolling to the end resumes it.
+    void FollowUser(VirtualListCtrl::UserAction action);
+    void SetAutoScroll(bool on, bool byUser);
+    void OnToggleScroll(wxCommandEvent& event);
+    void UpdateListNote();
+    ColumnWidths columnWidths;
     bool autoScroll = true;
+    bool scrollStoppedByUser = false;
+    wxString listNote;
 
     // Time display (wxQuillscopeFrame.cpp).
     void OnTimeOrigin(wxCommandEvent& event);
     void OnAbsoluteTime(wxCommandEvent& event);
     bool absoluteTime = false;
+    bool relativeToRow = false;  // times since a chosen row
 
     // Decoding pump and message files (frame_pump.cpp).
     void OnDecodeTimer(wxTimerEvent& event);
@@ -183,6 +205,8 @@ class wxQuillscopeAppFrame : public AppFrame {
     // Asks for the search expression as Find does; false when the answer is empty.
     bool AskSearchText();
     void SearchForward();
+    // Selects the row found or gone to and shows it in the middle of the list.
+    void ShowFoundRow(int32_t position);
     // The box that says there is nothing to find (or to go to).
     static void ShowNoMatches();
     wxString searchText;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "gui/model/display_text.h"
 #include "gui/model/time_text.h"
 
 long TraceItems::RowAt(long position) const {
@@ -42,6 +43,28 @@ std::string_view TraceItems::Text(long position, long column, std::string& scrat
     }
 }
 
+std::string SelectedItemsText(const TraceItems& items, const ListSelection& selection,
+                              const std::vector<long>& columns) {
+    std::string text;
+    std::string scratch;
+    for (const ListSelection::Range& range : selection.Ranges()) {
+        for (int64_t position = range.first; position <= range.last; ++position) {
+            for (size_t i = 0; i < columns.size(); ++i) {
+                if (i > 0) text.push_back('\t');
+                const std::string_view cell =
+                    items.Text(static_cast<long>(position), columns[i], scratch);
+                if (columns[i] == kMessageColumn) {
+                    AppendDisplayUtf8(cell, text);
+                } else {
+                    text.append(cell);
+                }
+            }
+            text.push_back('\n');
+        }
+    }
+    return text;
+}
+
 namespace {
 
 std::string Grouped(long long number) {
@@ -52,6 +75,18 @@ std::string Grouped(long long number) {
 }
 
 }  // namespace
+
+std::string SelectionDeltaText(int64_t milliseconds, int64_t rows) {
+    const bool negative = milliseconds < 0;
+    const uint64_t magnitude =
+        negative ? 0 - static_cast<uint64_t>(milliseconds) : static_cast<uint64_t>(milliseconds);
+    char text[96];
+    std::snprintf(text, sizeof text, "\xCE\x94 %s%llu.%03llu s, %lld %s", negative ? "-" : "",
+                  static_cast<unsigned long long>(magnitude / 1000),
+                  static_cast<unsigned long long>(magnitude % 1000), static_cast<long long>(rows),
+                  rows == 1 || rows == -1 ? "row" : "rows");
+    return text;
+}
 
 std::string ListLimitText(int32_t listed, long shown) {
     if (listed <= shown) return {};

@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "gui/model/list_selection.h"
 #include "gui/model/row_store.h"
 
 enum TraceColumn : long { kRowColumn = 0, kMessageColumn = 1, kTimeColumn = 2 };
@@ -39,6 +42,16 @@ struct TraceItems {
     // store or scratch changes.
     std::string_view Text(long position, long column, std::string& scratch) const;
 };
+
+// The texts of the selected items in list order, one line per item ended by a line feed, the
+// given columns' texts on it separated by tabs; the message as the list shows it (display
+// text, display_text.h), so that each item stays one line.
+std::string SelectedItemsText(const TraceItems& items, const ListSelection& selection,
+                              const std::vector<long>& columns);
+
+// The measure between the first and last of two or more selected rows: their time apart in
+// seconds with milliseconds and how many rows apart they are, "Δ 12.345 s, 42 rows".
+std::string SelectionDeltaText(int64_t milliseconds, int64_t rows);
 
 // What the status bar says when the list control cannot take every listed row: "Showing the
 // first 93,373,000 of 95,000,000 rows (all are kept)". Empty when shown covers listed.

@@ -187,6 +187,27 @@ void DrawRunTool(wxGraphicsContext& gc) {
     ArcArrow(gc, 12, 12, 7.5, kPi * 0.05, kPi * 0.85, green, 2.4);
 }
 
+void DrawAutoScroll(wxGraphicsContext& gc) {
+    // Rows of a list, and an arrow down to the newest.
+    wxGraphicsPath rows = gc.CreatePath();
+    for (double y = 5.5; y < 20; y += 4.5) {
+        rows.MoveToPoint(3.5, y);
+        rows.AddLineToPoint(12.5, y);
+    }
+    Stroke(gc, rows, kOutline, 3.2);
+    Stroke(gc, rows, wxColour(200, 205, 215), 1.6);
+    wxGraphicsPath arrow = gc.CreatePath();
+    arrow.MoveToPoint(16.0, 3.5);
+    arrow.AddLineToPoint(19.0, 3.5);
+    arrow.AddLineToPoint(19.0, 13.5);
+    arrow.AddLineToPoint(22.0, 13.5);
+    arrow.AddLineToPoint(17.5, 20.5);
+    arrow.AddLineToPoint(13.0, 13.5);
+    arrow.AddLineToPoint(16.0, 13.5);
+    arrow.CloseSubpath();
+    FillOutlined(gc, arrow, kBlueTop);
+}
+
 // The caption font: the GUI font, made smaller until the widest caption fits beside the icon.
 wxFont CaptionFont(wxGraphicsContext& gc, double room) {
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
@@ -223,6 +244,8 @@ wxString ToolCaption(ToolArt art) {
             return "Settings";
         case ToolArt::kRunTool:
             return "Run Tool";
+        case ToolArt::kAutoScroll:
+            return "Scroll";
     }
     return {};
 }
@@ -248,6 +271,9 @@ wxBitmap ToolImage(ToolArt art, const wxColour& captionColour) {
             break;
         case ToolArt::kRunTool:
             DrawRunTool(gc);
+            break;
+        case ToolArt::kAutoScroll:
+            DrawAutoScroll(gc);
             break;
     }
     constexpr double kTextLeft = 25;

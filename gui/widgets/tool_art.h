@@ -13,14 +13,14 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
-enum class ToolArt { kExit, kPause, kResume, kClear, kSettings, kRunTool };
+enum class ToolArt { kExit, kPause, kResume, kClear, kSettings, kRunTool, kAutoScroll };
 
 constexpr int kToolImageWidth = 72;
 constexpr int kToolImageHeight = 24;
 constexpr int kWindowIconSize = 32;
 
 // The caption under which each image is drawn: "Exit", "Pause", "Resume", "Clear", "Settings",
-// "Run Tool".
+// "Run Tool", "Scroll".
 wxString ToolCaption(ToolArt art);
 
 // A 72 x 24 image with alpha: the icon in the left 24 x 24 square, the caption after it.

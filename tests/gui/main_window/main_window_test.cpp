@@ -366,6 +366,8 @@ TEST_F(MainWindow, ToolsLabelsTooltipsAndSeparators) {
         {kRunTool, "Run Tool",
          "(Alt+R) Run the tool that is configured in the settings, and optionally clear the "
          "list"},
+        {wxID_SEPARATOR, "", ""},
+        {kAutoScrollTool, "Auto scroll", "(Scroll Lock) Follow the newest rows as they arrive"},
     };
     ASSERT_EQ(tools->GetToolsCount(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -387,7 +389,7 @@ TEST_F(MainWindow, ColumnsStatusFieldsAndTheHiddenTimeLineFollowTheWindow) {
     Start();
     VirtualListCtrl& list = frame->TraceList();
     ASSERT_EQ(list.GetColumnCount(), 3);
-    const char* headers[] = {"Row", "Message", "Time (ms)"};
+    const char* headers[] = {"Row", "Message", "Time (s)"};
     const wxListColumnFormat formats[] = {wxLIST_FORMAT_RIGHT, wxLIST_FORMAT_LEFT,
                                           wxLIST_FORMAT_RIGHT};
     for (int column = 0; column < 3; ++column) {
@@ -397,8 +399,6 @@ TEST_F(MainWindow, ColumnsStatusFieldsAndTheHiddenTimeLineFollowTheWindow) {
         EXPECT_EQ(item.GetText(), headers[column]);
         EXPECT_EQ(item.GetAlign(), formats[column]);
     }
-    EXPECT_EQ(list.GetColumnWidth(0), 42);
-    EXPECT_EQ(list.GetColumnWidth(2), 70);
     EXPECT_EQ(list.GetToolTipText(), "Right-click for a pop-up menu");
     // The time-line, the link state and the scroll state, each in a field of its own.
     wxStatusBar& bar = *frame->GetStatusBar();
@@ -420,7 +420,8 @@ TEST_F(MainWindow, ColumnsStatusFieldsAndTheHiddenTimeLineFollowTheWindow) {
             wxRect field;
             bar.GetFieldRect(kTimeLineField, field);
             return bar.GetClientSize().x == frame->GetClientSize().x &&
-                   list.GetColumnWidth(1) == list.GetClientSize().x - 128 &&
+                   list.GetColumnWidth(0) + list.GetColumnWidth(1) + list.GetColumnWidth(2) ==
+                       list.ItemArea()->GetClientSize().x &&
                    timeLine.GetRect() == field.Deflate(1);
         }));
         EXPECT_GE(timeLine.GetSize().y, kTimeLineMinHeight);
@@ -522,6 +523,8 @@ TEST_F(PopupMenu, ItemsHelpTextsAndTheItemUnderThePointerGetsSelected) {
         "Set time origin (show relative time) | Make time of other traces relative to this "
         "trace",
         "Show absolute time | Show the real time (wall clock time) of the trace messages",
+        "-",
+        "Auto scroll (Scroll Lock) | Follow the newest rows as they arrive",
     };
     EXPECT_EQ(shown.items, expected);
     EXPECT_EQ(list.SelectedItem(), 2);
@@ -657,19 +660,16 @@ TEST_F(RealKeys, KeysReachTheirCommandsRightAfterATool) {
                   Shown<wxQuillscopeSettingsDlg>(shown));
 }
 
-TEST_F(MainWindow, ItemCountsStopBelowTheHeightTheControlCanScroll) {
+TEST_F(MainWindow, TheListScrollsToTheLastOfAsManyItemsAsPositionsCount) {
     Start();
-    AddRows({0});
     VirtualListCtrl& list = frame->TraceList();
-    wxRect first;
-    ASSERT_TRUE(list.GetItemRect(0, first));
-    const long limit = list.MaxItemCount();
-    EXPECT_LT(static_cast<long long>(limit) * first.height, INT_MAX);
-    EXPECT_GT(static_cast<long long>(limit) * first.height, INT_MAX - 2 * 1024 * 1024);
+    EXPECT_EQ(list.MaxItemCount(), INT32_MAX);
     frame->View().SetItemCount(INT32_MAX);
-    EXPECT_EQ(list.GetItemCount(), limit);
-    frame->View().MakeVisible(INT32_MAX);  // the last item the control holds
+    EXPECT_EQ(list.GetItemCount(), INT32_MAX);
+    EXPECT_EQ(frame->ListLimitNotice(), "");
+    frame->View().MakeVisible(INT32_MAX - 1);
     Settle();
-    EXPECT_GT(list.GetTopItem(), limit - 100);
+    EXPECT_EQ(list.GetTopItem() + list.GetCountPerPage(), INT32_MAX);
+    EXPECT_EQ(list.GetItemText(INT32_MAX - 1, kRowColumn), "2147483647");
     frame->View().SetItemCount(0);
 }

@@ -89,6 +89,28 @@ TEST_F(ItemText, TheMessageIsTheRowsBytesUnchanged) {
 
 namespace {
 
+TEST_F(ItemText, SelectedItemsCopyInListOrderOneLinePerItem) {
+    store.AppendRow("two\r\nlines\t\xBB", 9000);
+    for (int32_t row : {0, 2, 3, 5, 6})
+        store.ListRow(row);
+    ListSelection selection;
+    selection.Add(3, 4);  // rows 5 and 6
+    selection.Add(0, 0);
+    EXPECT_EQ(SelectedItemsText(items, selection, {kRowColumn, kTimeColumn, kMessageColumn}),
+              "1\t0.000\trow 0\n"
+              "6\t7.500\trow 5\n"
+              "7\t9.000\ttwo\xE2\x90\x8D\xE2\x90\x8Alines\t\xC2\xBB\n");
+    EXPECT_EQ(SelectedItemsText(items, ListSelection(), {kRowColumn}), "");
+}
+
+TEST(SelectionDeltaText, SecondsWithMillisecondsAndTheRowsApart) {
+    EXPECT_EQ(SelectionDeltaText(12'345, 42), "\xCE\x94 12.345 s, 42 rows");
+    EXPECT_EQ(SelectionDeltaText(0, 1), "\xCE\x94 0.000 s, 1 row");
+    EXPECT_EQ(SelectionDeltaText(-1'500, 3), "\xCE\x94 -1.500 s, 3 rows");
+    EXPECT_EQ(SelectionDeltaText(4'294'967'295, 2'147'483'646),
+              "\xCE\x94 4294967.295 s, 2147483646 rows");
+}
+
 TEST(ListLimitText, TellsHowManyOfTheListedRowsTheListShows) {
     EXPECT_EQ(ListLimitText(0, 0), "");
     EXPECT_EQ(ListLimitText(50, 50), "");

@@ -35,8 +35,9 @@ Coverage Measure(const wxImage& image, const wxColour& caption) {
 }
 
 TEST(ToolArt, EachImageIsAnIconAndItsCaptionOnATransparentGround) {
-    const ToolArt arts[] = {ToolArt::kExit,  ToolArt::kPause,    ToolArt::kResume,
-                            ToolArt::kClear, ToolArt::kSettings, ToolArt::kRunTool};
+    const ToolArt arts[] = {ToolArt::kExit,      ToolArt::kPause,    ToolArt::kResume,
+                            ToolArt::kClear,     ToolArt::kSettings, ToolArt::kRunTool,
+                            ToolArt::kAutoScroll};
     std::vector<wxImage> images;
     for (const wxColour& caption : {wxColour(20, 20, 20), wxColour(235, 235, 235)}) {
         for (ToolArt art : arts) {
