@@ -34,6 +34,11 @@ void wxQuillscopeAppFrame::OnTimeLineClick(wxMouseEvent& event) {
     const int64_t target =
         ClickTargetTime(event.GetX(), timeLine->GetClientSize().x, TimeLineElapsed());
     ScrollAround(listView, FirstPositionAtOrAfter(rows, target), rows.ListedCount());
+    // A moment before the end is the user scrolling up: auto scroll would take the view away.
+    const bool atEnd =
+        traceList->GetTopItem() + traceList->GetCountPerPage() >= traceList->GetItemCount();
+    FollowUser(atEnd ? VirtualListCtrl::UserAction::kScrolledToEnd
+                     : VirtualListCtrl::UserAction::kScrolled);
 }
 
 void wxQuillscopeAppFrame::DiscardMarks() {

@@ -131,9 +131,11 @@ TEST_F(TimeLineWindow, AClickScrollsToTheRowsOfThatMoment) {
     ShowStrip();
     Click(Width() - 1);
     EXPECT_TRUE(RowShown(999)) << "the right end: the last row";
+    EXPECT_TRUE(frame->IsAutoScroll());
     Click(0);
     EXPECT_TRUE(RowShown(0)) << "the left end: the first row";
     EXPECT_EQ(List().GetTopItem(), 0);
+    EXPECT_FALSE(frame->IsAutoScroll()) << "new rows would take the view away";
     Click(Width() / 2);
     EXPECT_TRUE(RowShown(500));
     EXPECT_EQ(List().SelectedItem(), -1) << "a click selects nothing";
