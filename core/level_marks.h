@@ -12,8 +12,9 @@
 #include <string>
 #include <string_view>
 
-// Deeper than any nesting that firmware writes on purpose, and about as many markers as the
-// trace list's message column has room for.
+// Deeper than any nesting that firmware writes on purpose, and more markers than an eye can
+// count: 32 of them take 640 pixels of the trace list at the default font (a third of a full-HD
+// screen), 128 bytes of each row and 96 of each console line.
 inline constexpr int32_t kMaxShownLevel = 32;
 
 // Appends the marks of level to out: marker min(level, kMaxShownLevel) times, then the levels
