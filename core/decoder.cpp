@@ -24,7 +24,9 @@ void Decoder::Decode(const uint8_t* bytes, size_t count, DecodeSink& sink) {
     const uint8_t* const end = bytes + count;
 
     auto field_end = [this] {
-        nestLevel += nestChange;
+        // Line noise can open levels for ever: the count stops at its type's ends instead of
+        // overflowing (deeper than any display shows anyway).
+        if (nestChange > 0 ? nestLevel < INT32_MAX : nestLevel > INT32_MIN) nestLevel += nestChange;
         if (rules.raiseLevelAtFieldEnd && nestLevel < 0) nestLevel = 0;
         decodeState = DecodeState::kText;
     };

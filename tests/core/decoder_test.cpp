@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,29 @@ TEST(DecoderRules, ViewerAndConsoleDifferOnlyWhereTheyMust) {
         RecordingSink sink;
         decoder.Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), sink);
         EXPECT_EQ(sink.log, c.log);
+        EXPECT_EQ(decoder.nestLevel, c.level);
+    }
+}
+
+TEST(DecoderRules, LevelStopsAtTheEndsOfItsRange) {
+    const std::string open = trace([] { qt_field_str(QT_OPEN, ""); });
+    const std::string close = trace([] { qt_msg_close(1); });
+    struct {
+        int32_t start;
+        const std::string& bytes;
+        int32_t level;
+    } const cases[] = {
+        {INT32_MAX - 1, open, INT32_MAX},
+        {INT32_MAX, open, INT32_MAX},
+        {INT32_MIN + 1, close, INT32_MIN},
+        {INT32_MIN, close, INT32_MIN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        Decoder decoder(kConsoleRules);
+        RecordingSink sink;
+        decoder.nestLevel = c.start;
+        decoder.Decode(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), sink);
         EXPECT_EQ(decoder.nestLevel, c.level);
     }
 }
