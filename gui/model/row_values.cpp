@@ -173,6 +173,7 @@ void RowValues::clear() {
     std::vector<Block>().swap(blocks_);
     std::deque<Checkpoint>().swap(checkpoints_);
     recordCount_ = 0;
+    ++generation_;
     open_ = false;
     openHasRecord_ = false;
     openShape_ = kNoShape;

@@ -61,9 +61,10 @@ class RowValues {
     };
 
     // Where argument index (from 0) of a shape lies: its type and the offset of its payload in
-    // the record's payload; type is 0xFF when the shape has no such argument.
+    // the record's payload; type is kNoArgument when the shape has no such argument.
+    static constexpr uint8_t kNoArgument = 0xFF;
     struct Slot {
-        uint8_t type = 0xFF;
+        uint8_t type = kNoArgument;
         uint16_t offset = 0;
     };
     uint16_t Message(uint32_t shape) const { return shapes_[shape].message; }
@@ -74,6 +75,9 @@ class RowValues {
     // Every argument of a record, in order.
     std::vector<TypedValue> Arguments(const Record& record) const;
     size_t ShapeCount() const { return shapes_.size(); }
+    // Counts the clears: shape numbers are reused after one, so whatever was kept of a shape
+    // before it no longer holds.
+    uint32_t Generation() const { return generation_; }
 
     // Walks the records in row order from the first one at or after a row. Valid until the
     // arena next changes.
@@ -133,6 +137,7 @@ class RowValues {
     std::vector<Block> blocks_;
     std::deque<Checkpoint> checkpoints_;
     size_t recordCount_ = 0;
+    uint32_t generation_ = 0;
 
     bool open_ = false;
     int32_t openRow_ = -1;
