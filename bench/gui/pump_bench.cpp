@@ -21,6 +21,7 @@
 #include "core/msglist.h"
 #include "gui/model/decoding_pump.h"
 #include "gui/model/list_view.h"
+#include "gui/model/plot.h"
 #include "gui/model/row_filter.h"
 #include "gui/model/row_store.h"
 #include "sim/trace_generator.h"
@@ -57,7 +58,9 @@ void SetFiveFilters(ConfigRecord& config) {
         SetFilter(config.filters[i], true, wxString::FromUTF8(expressions[i]), wxColour(255, 0, 0));
 }
 
-// arg 0: exclusive off; 1: exclusive on with five filters.
+// arg 0: exclusive off; 1: exclusive on with five filters; 2: exclusive off, and after each tick
+// a plot of two series takes its new points: the running number (a point for every numbered
+// row) and the numbered rows' fourth argument (the first argument of most messages).
 void BM_PumpAtOneMegabytePerSecond(benchmark::State& state) {
     // kSeconds of numbered trace at kBytesPerSecond.
     static const NumberedStream stream =
@@ -72,6 +75,13 @@ void BM_PumpAtOneMegabytePerSecond(benchmark::State& state) {
         }
         const PumpInputs inputs{sim_table(), config, true};
         DecodingPump pump(rows, list);
+        Plot plot;
+        if (state.range(0) == 2) {
+            plot.AddSeries({0x0050, 0}, "Seq 1");
+            plot.AddSeries({0x0050, 2}, "Seq 3");
+        }
+        const ViewerFormats formats{};
+        double plotCpu = 0;
 
         size_t at = 0;  // next byte to be received
         int32_t now = 0;
@@ -93,6 +103,11 @@ void BM_PumpAtOneMegabytePerSecond(benchmark::State& state) {
         for (now = kTickMs; at < stream.bytes.size(); now += kTickMs) {
             const auto start = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(pump.Tick(inputs, dequeue, false));
+            if (plot.SeriesCount() > 0) {
+                const double plotStart = thread_cpu_seconds();
+                benchmark::DoNotOptimize(plot.Update(rows, formats, true));
+                plotCpu += thread_cpu_seconds() - plotStart;
+            }
             tickMs.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                     .count());
@@ -105,6 +120,14 @@ void BM_PumpAtOneMegabytePerSecond(benchmark::State& state) {
         state.counters["tick_p99_ms"] = tickMs[tickMs.size() * 99 / 100];
         state.counters["tick_mean_ms"] = cpu * 1e3 / static_cast<double>(tickMs.size());
         state.counters["cpu_percent"] = 100.0 * cpu / kSeconds;
+        if (plot.SeriesCount() > 0) {
+            state.counters["plot_cpu_percent"] = 100.0 * plotCpu / kSeconds;
+            state.counters["plot_points"] =
+                static_cast<double>(plot.Series(0).size() + plot.Series(1).size());
+            state.counters["plot_bytes_per_point"] =
+                static_cast<double>(plot.Series(0).Bytes() + plot.Series(1).Bytes()) /
+                static_cast<double>(plot.Series(0).size() + plot.Series(1).size());
+        }
         state.counters["rows_per_s"] = static_cast<double>(rows.RowCount()) / kSeconds;
         state.counters["listed"] = rows.ListedCount();
         // The typed values kept beside the texts, for plots.
@@ -118,6 +141,7 @@ void BM_PumpAtOneMegabytePerSecond(benchmark::State& state) {
 BENCHMARK(BM_PumpAtOneMegabytePerSecond)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

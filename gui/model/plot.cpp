@@ -56,9 +56,13 @@ void PlotView::Reveal(const TimeSpan& span) {
 }
 
 bool Plot::AddSeries(const PlotSeriesKey& key, std::string label) {
+    return AddSeries(PlotSeries(key), std::move(label));
+}
+
+bool Plot::AddSeries(PlotSeries series, std::string label) {
     for (const Entry& entry : series_)
-        if (entry.series.Key() == key) return false;
-    series_.push_back({PlotSeries(key), std::move(label)});
+        if (entry.series.Key() == series.Key()) return false;
+    series_.push_back({std::move(series), std::move(label)});
     return true;
 }
 

@@ -57,12 +57,15 @@ class PlotView {
 
 class Plot {
   public:
-    // A series is shown with its label; the same key is never added twice (false then).
+    // A series is shown with its label; the same key is never added twice (false then). A
+    // series may come with points of its own; Update adds the rows' points after them.
     bool AddSeries(const PlotSeriesKey& key, std::string label);
+    bool AddSeries(PlotSeries series, std::string label);
     void RemoveSeries(size_t index);
     size_t SeriesCount() const { return series_.size(); }
     const PlotSeries& Series(size_t index) const { return series_[index].series; }
     const std::string& Label(size_t index) const { return series_[index].label; }
+    void SetLabel(size_t index, std::string label) { series_[index].label = std::move(label); }
     std::vector<PlotSeriesKey> Keys() const;
 
     // Brings every series up to the rows. With follow (the list's auto scroll), the view keeps

@@ -138,26 +138,49 @@ void DecimateSeries(const PlotSeries& series, const PlotXAxis& axis, PlotColumns
     columns.before = PlotColumns::kNone;
     columns.after = PlotColumns::kNone;
     const size_t n = series.size();
+    if (width == 0) return;
     // The first point of each column and the first beyond the last, by the one column
-    // function, so that every point falls where a brute-force count puts it.
-    size_t lo = 0;
-    auto firstInColumnAtLeast = [&](double column) {
-        size_t a = lo, b = n;
-        while (a < b) {
-            const size_t middle = a + (b - a) / 2;
-            if (axis.ColumnOf(series.Time(middle)) < column) {
-                a = middle + 1;
+    // function, so that every point falls where a brute-force count puts it. Times are whole
+    // milliseconds: each column begins at the first whole time the function puts into it, and
+    // the searches compare times only. Each search starts where the previous column ended and
+    // first looks one column's worth of points on (the average so far), so it mostly stays
+    // within a few cache lines.
+    auto firstTimeOf = [&](double column) {
+        double t = std::ceil(axis.TimeAt(column));
+        while (axis.ColumnOf(t - 1) >= column)
+            t -= 1;
+        while (axis.ColumnOf(t) < column)
+            t += 1;
+        return t;
+    };
+    auto firstAtLeast = [&](size_t lo, size_t guess, double time) {
+        auto before = [&](size_t i) { return static_cast<double>(series.Time(i)) < time; };
+        size_t step = std::max<size_t>(guess, 1);
+        size_t hi = lo;
+        while (hi < n && before(hi)) {
+            lo = hi + 1;
+            hi = std::min(n, hi + step);
+            step *= 2;
+        }
+        while (lo < hi) {
+            const size_t middle = lo + (hi - lo) / 2;
+            if (before(middle)) {
+                lo = middle + 1;
             } else {
-                b = middle;
+                hi = middle;
             }
         }
-        return a;
+        return lo;
     };
-    lo = firstInColumnAtLeast(0);
-    if (lo > 0) columns.before = lo - 1;
-    for (size_t c = 0; c <= width; ++c) {
-        columns.first[c] = c == 0 ? lo : firstInColumnAtLeast(static_cast<double>(c));
-        lo = columns.first[c];
+    // Into column 0 with steps that double from the first point: those before the view may be
+    // many.
+    columns.first[0] = firstAtLeast(0, 1, firstTimeOf(0));
+    if (columns.first[0] > 0) columns.before = columns.first[0] - 1;
+    const size_t start = columns.first[0];
+    for (size_t c = 1; c <= width; ++c) {
+        const size_t perColumn = (columns.first[c - 1] - start) / c;
+        columns.first[c] =
+            firstAtLeast(columns.first[c - 1], perColumn, firstTimeOf(static_cast<double>(c)));
     }
     if (columns.first[width] < n) columns.after = columns.first[width];
     columns.firstValue.assign(width, 0);
@@ -437,32 +460,4 @@ std::optional<PlotPoint> NearestPoint(const Plot& plot, const PlotPicture& pictu
         }
     }
     return best;
-}
-
-std::string SeriesCsv(const PlotSeries& series, const RowStore& rows, const ViewerFormats& formats,
-                      int32_t timeOffset) {
-    std::string csv = "Time (ms),Row,Value\n";
-    if (series.empty()) return csv;
-    RowValues::Cursor cursor = rows.rowValues.Seek(series.Row(0));
-    RowValues::Record record;
-    for (size_t i = 0; i < series.size(); ++i) {
-        const int32_t row = series.Row(i);
-        while (cursor.Get(record) && record.row < row)
-            cursor.Next();
-        TypedValue value;
-        std::string text;
-        if (cursor.Get(record) && record.row == row &&
-            rows.rowValues.Argument(record, series.Key().argument, value)) {
-            text = PlotValueText(value, formats, true);
-        } else {
-            text = ValueTickText(series.Value(i), 0);
-        }
-        csv += std::to_string(static_cast<int64_t>(series.Time(i)) - timeOffset);
-        csv += ',';
-        csv += std::to_string(static_cast<int64_t>(row) + 1);
-        csv += ',';
-        csv += text;
-        csv += '\n';
-    }
-    return csv;
 }

@@ -138,9 +138,3 @@ std::string ValueTickText(double value, double step);
 // The time axis: the tick step in milliseconds for a view of length pixels per millisecond,
 // with ticks at least spacing pixels apart.
 double TimeTickStep(double pixelsPerMs, int spacing);
-
-// The lines "time,row,value" of every point of series: the row time minus timeOffset in
-// milliseconds, the row as the list numbers it (from 1) and the value as PlotValueText gives
-// it with integers in decimal, after the header line "Time (ms),Row,Value".
-std::string SeriesCsv(const PlotSeries& series, const RowStore& rows, const ViewerFormats& formats,
-                      int32_t timeOffset);

@@ -99,7 +99,7 @@ void RangePyramid::Append(double value) {
     for (size_t l = 0;; ++l) {
         index /= kFanOut;
         if (l == levels_.size()) levels_.emplace_back();
-        std::deque<ValueRange>& level = levels_[l];
+        ChunkedArray<ValueRange>& level = levels_[l];
         if (index == level.size()) {
             level.push_back(one);
         } else {
@@ -110,18 +110,19 @@ void RangePyramid::Append(double value) {
             // The level has just got its second entry: the level above starts with both.
             ValueRange top = level[0];
             top.Add(level[1]);
-            levels_.emplace_back(1, top);
+            levels_.emplace_back().push_back(top);
             return;
         }
     }
 }
 
 void RangePyramid::Clear() {
-    std::vector<std::deque<ValueRange>>().swap(levels_);
+    std::vector<ChunkedArray<ValueRange>>().swap(levels_);
     count_ = 0;
 }
 
-ValueRange RangePyramid::Range(const std::deque<double>& values, size_t first, size_t last) const {
+ValueRange RangePyramid::Range(const ChunkedArray<double>& values, size_t first,
+                               size_t last) const {
     ValueRange range;
     size_t lo = first;
     size_t hi = std::min(last, values.size());
@@ -134,7 +135,7 @@ ValueRange RangePyramid::Range(const std::deque<double>& values, size_t first, s
     lo /= kFanOut;
     hi /= kFanOut;
     for (size_t l = 0; lo < hi && l < levels_.size(); ++l) {
-        const std::deque<ValueRange>& level = levels_[l];
+        const ChunkedArray<ValueRange>& level = levels_[l];
         if (l + 1 == levels_.size()) {
             for (size_t i = lo; i < hi; ++i)
                 range.Add(level[i]);
@@ -151,10 +152,10 @@ ValueRange RangePyramid::Range(const std::deque<double>& values, size_t first, s
 }
 
 size_t RangePyramid::Bytes() const {
-    size_t entries = 0;
+    size_t bytes = 0;
     for (const auto& level : levels_)
-        entries += level.size();
-    return entries * sizeof(ValueRange);
+        bytes += level.Bytes();
+    return bytes;
 }
 
 size_t PlotSeries::Update(const RowStore& rows, const ViewerFormats& formats) {
@@ -209,22 +210,15 @@ void PlotSeries::Append(int32_t row, int32_t time, double value) {
 }
 
 void PlotSeries::Reset() {
-    std::deque<int32_t>().swap(rows_);
-    std::deque<int32_t>().swap(times_);
-    std::deque<double>().swap(values_);
+    rows_.clear();
+    times_.clear();
+    values_.clear();
     pyramid_.Clear();
     nextPosition_ = 0;
     slots_.clear();
 }
 
-size_t PlotSeries::FirstAtOrAfter(double time) const {
-    return static_cast<size_t>(
-        std::lower_bound(times_.begin(), times_.end(), time,
-                         [](int32_t t, double target) { return static_cast<double>(t) < target; }) -
-        times_.begin());
-}
-
 size_t PlotSeries::Bytes() const {
-    return size() * (2 * sizeof(int32_t) + sizeof(double)) + pyramid_.Bytes() +
+    return rows_.Bytes() + times_.Bytes() + values_.Bytes() + pyramid_.Bytes() +
            slots_.capacity() * sizeof(slots_[0]);
 }

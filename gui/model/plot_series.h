@@ -16,7 +16,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +23,7 @@
 
 #include "core/typed_value.h"
 #include "core/value_format.h"
+#include "gui/model/chunked_array.h"
 
 struct RowStore;
 
@@ -80,13 +80,13 @@ class RangePyramid {
     void Append(double value);
     void Clear();
     // The range of values[first, last); values is the list the pyramid summarises.
-    ValueRange Range(const std::deque<double>& values, size_t first, size_t last) const;
+    ValueRange Range(const ChunkedArray<double>& values, size_t first, size_t last) const;
     size_t Bytes() const;
 
   private:
     // Level l holds one range per kFanOut^(l+1) values; the last entry of a level may cover
     // fewer.
-    std::vector<std::deque<ValueRange>> levels_;
+    std::vector<ChunkedArray<ValueRange>> levels_;
     size_t count_ = 0;
 };
 
@@ -113,8 +113,6 @@ class PlotSeries {
     int32_t Row(size_t i) const { return rows_[i]; }
     int32_t Time(size_t i) const { return times_[i]; }
     double Value(size_t i) const { return values_[i]; }
-    // The first point whose time is at least time (size() when none): times ascend.
-    size_t FirstAtOrAfter(double time) const;
     ValueRange Range(size_t first, size_t last) const {
         return pyramid_.Range(values_, first, last);
     }
@@ -123,9 +121,9 @@ class PlotSeries {
 
   private:
     PlotSeriesKey key_;
-    std::deque<int32_t> rows_;
-    std::deque<int32_t> times_;
-    std::deque<double> values_;
+    ChunkedArray<int32_t> rows_;
+    ChunkedArray<int32_t> times_;
+    ChunkedArray<double> values_;
     RangePyramid pyramid_;
     int32_t nextPosition_ = 0;  // the first list position not looked at yet
     // The argument's type and payload offset in each row shape, by shape; kUnknown: not looked

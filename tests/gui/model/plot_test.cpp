@@ -9,6 +9,7 @@
 #include "config/config_store.h"
 #include "gui/model/decoding_pump.h"
 #include "gui/model/plot.h"
+#include "gui/model/plot_export.h"
 #include "gui/model/plot_picture.h"
 #include "gui/model/plot_series.h"
 #include "gui/model/row_filter.h"
@@ -413,7 +414,12 @@ TEST_F(PlotPaint, TheExportListsTimeRowAndValueOfEveryPoint) {
     for (int i = 0; i < 10; ++i)
         expected +=
             std::to_string(100 * i - 50) + "," + std::to_string(i + 1) + "," + values[i] + "\n";
-    EXPECT_EQ(SeriesCsv(plot.Series(1), rows, Formats(), 50), expected);
+    std::string written;
+    ASSERT_TRUE(WriteSeriesCsv(plot.Series(1), rows, Formats(), 50, [&](std::string_view piece) {
+        written += piece;
+        return true;
+    }));
+    EXPECT_EQ(written, expected);
 }
 
 }  // namespace
