@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The main window with ten million rows: what the list control's requests for one page of texts
 // cost, the commands that need the selection (time origin, the pop-up's item under the
-// pointer, the selected item itself) and a repaint of the time-line strip. Needs a display: run it
+// pointer, the selected item itself), a repaint of the time-line strip and of the plot with a
+// series of ten million points. Needs a display: run it
 // under Xvfb, for example
 //   source scripts/lib/xvfb.sh; start_xvfb; build/bench/gui/gui_bench
 #include <benchmark/benchmark.h>
@@ -10,6 +11,10 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "gui/app/quillscope_app.h"
@@ -42,6 +47,14 @@ void FillWindow() {
     for (int32_t i = 0; i < kRows; ++i) {
         rows.AppendRow(std::string_view(text).substr(0, 36 + i % 9), i * 7);
         rows.ListRow(i);
+        // The sensor message's arguments, for the plot: a slow wave with noise.
+        rows.rowValues.OpenRow(i, 0x10);
+        rows.rowValues.Append(TypedValue{1, {static_cast<uint8_t>(i % 4)}});
+        const float celsius = static_cast<float>(21 + 4 * std::sin(i / 1e5) +
+                                                 (static_cast<int64_t>(i) * 7919 % 100) / 100.0);
+        TypedValue real{9, {}};
+        std::memcpy(real.raw, &celsius, 4);
+        rows.rowValues.Append(real);
     }
     window->View().SetItemCount(rows.ListedCount());
     window->View().MakeVisible(kRows - 1);
@@ -126,12 +139,95 @@ void BM_TimeLinePaint(benchmark::State& state) {
 }
 BENCHMARK(BM_TimeLinePaint)->Unit(benchmark::kMillisecond);
 
+// One repaint of the plot below the list: a series of ten million points at full zoom-out, the
+// pointer over it (a read-out in every paint). Real time is the paint's, on the GUI thread.
+void BM_PlotPaint(benchmark::State& state) {
+    wxEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    PlotPanel& panel = window->PlotPane();
+    for (int i = 0; i < 200 && (window->PlotData().SeriesCount() == 0 ||
+                                window->PlotData().Series(0).size() < kRows);
+         ++i)
+        Settle();  // the decode timer's ticks take the points
+    if (window->PlotData().SeriesCount() == 0 || !panel.IsShown()) {
+        state.SkipWithError("no plot");
+        return;
+    }
+    wxMouseEvent motion(wxEVT_MOTION);
+    motion.SetPosition(wxPoint(panel.GetClientSize().x / 2, panel.GetClientSize().y / 2));
+    panel.ProcessWindowEvent(motion);
+    for (auto _ : state) {
+        panel.Refresh(false);
+        panel.Update();
+    }
+    state.counters["points"] = static_cast<double>(window->PlotData().Series(0).size());
+    state.counters["width"] = panel.GetClientSize().x;
+    state.counters["height"] = panel.GetClientSize().y;
+    state.counters["hover"] = panel.Picture().hover.has_value();
+}
+BENCHMARK(BM_PlotPaint)->Unit(benchmark::kMillisecond);
+
+// A notch of the wheel over the plot, in and out by turns, and the repaint it asks for.
+void BM_PlotZoomStep(benchmark::State& state) {
+    wxEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    PlotPanel& panel = window->PlotPane();
+    int rotation = 120;
+    for (auto _ : state) {
+        wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+        wheel.SetPosition(wxPoint(panel.GetClientSize().x / 3, panel.GetClientSize().y / 2));
+        wheel.m_wheelRotation = rotation;
+        wheel.m_wheelDelta = 120;
+        panel.ProcessWindowEvent(wheel);
+        panel.Update();
+        rotation = -rotation;
+    }
+}
+BENCHMARK(BM_PlotZoomStep)->Unit(benchmark::kMillisecond);
+
+// A drag over the plot, 20 pixels to and fro, zoomed in fourfold, and its repaints.
+void BM_PlotPanStep(benchmark::State& state) {
+    wxEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    PlotPanel& panel = window->PlotPane();
+    const int y = panel.GetClientSize().y / 2;
+    int x = panel.GetClientSize().x / 2;
+    for (int i = 0; i < 6; ++i) {
+        wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+        wheel.SetPosition(wxPoint(x, y));
+        wheel.m_wheelRotation = 120;
+        wheel.m_wheelDelta = 120;
+        panel.ProcessWindowEvent(wheel);
+    }
+    wxMouseEvent press(wxEVT_LEFT_DOWN);
+    press.SetPosition(wxPoint(x, y));
+    panel.ProcessWindowEvent(press);
+    int step = 20;
+    for (auto _ : state) {
+        x += step;
+        step = -step;
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetPosition(wxPoint(x, y));
+        motion.SetLeftDown(true);
+        panel.ProcessWindowEvent(motion);
+        panel.Update();
+    }
+    wxMouseEvent release(wxEVT_LEFT_UP);
+    release.SetPosition(wxPoint(x + 50, y));  // a drag, not a click
+    panel.ProcessWindowEvent(release);
+}
+BENCHMARK(BM_PlotPanStep)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     testing_support::TempDir settings;
     setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
+    // A configuration that shows the plot of the sensor message's third argument.
+    std::filesystem::create_directories(settings.path() / "wxQuillscope");
+    std::ofstream(settings.path() / "wxQuillscope" / "wxQuillscope.ini")
+        << "[p.Default]\nPort=/nonexistent\npltShown=1\npltHeight=260\npltSeries=0x0010:2\n";
     wxApp::SetInstance(new BenchApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 1;
     window = static_cast<QuillscopeApp*>(wxTheApp)->StartUp();

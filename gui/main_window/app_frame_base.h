@@ -30,6 +30,9 @@ enum CommandId : int {
     kToggleScrollCommand = 107,
     kSaveCaptureCommand = 108,
     kOpenCaptureCommand = 109,
+    kShowPlotCommand = 110,
+    // The list's "Plot" items, one per argument of the row: from this one on.
+    kPlotArgumentCommand = 120,
 };
 
 class AppFrame : public wxFrame {

@@ -47,6 +47,7 @@ void wxQuillscopeAppFrame::OnDecodeTimer(wxTimerEvent&) {
         // Those after the tick's last packet, also on a quiet line (a port lost).
         showEvents();
     }
+    UpdatePlot();
     if (!refreshTimeLine) return;
     if (timeLine->IsShown()) {
         timeLine->Refresh(true);

@@ -10,6 +10,7 @@ void wxQuillscopeAppFrame::OnSettings(wxCommandEvent&) {
     // Closed while the dialog is up, so that the port list also offers our own dongle.
     link_close();
     const bool wasExclusive = config.fltExclusive;
+    const wxString inUse = config.configName;
 
     auto* dialog = new wxQuillscopeSettingsDlg(this, settingsFile, config);
     if (dialog->ShowModal() == wxID_OK) {
@@ -23,6 +24,10 @@ void wxQuillscopeAppFrame::OnSettings(wxCommandEvent&) {
     }
     // Cancel may have moved the record as well (a removed configuration).
     if (receiver != nullptr) receiver->SetAutoReconnect(config.AutoReconnect);
+    // The dialog may have loaded the record from the file: the plot of the configuration in use
+    // is the one shown, another configuration brings its own.
+    if (config.configName.IsSameAs(inUse, false)) KeepPlotInConfig();
+    TakePlotFromConfig();
     // A failed open leaves paused clear: the status shows the failure, reception reads nothing.
     if (!paused) {
         timeLine->Hide();

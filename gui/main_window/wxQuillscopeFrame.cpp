@@ -42,6 +42,7 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
     };
     traceList->onViewChange = [this] {
         if (timeLine != nullptr && timeLine->IsShown()) timeLine->Refresh(true);
+        if (plotPanel != nullptr && plotPanel->IsShown()) plotPanel->Refresh(false);  // its box
     };
 
     // 80 pixels, or more where the theme's font and size grip need it for "auto scroll".
@@ -72,6 +73,7 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
     });
 
     LoadMessageFiles();
+    CreatePlot();
 
     if (ReopenLink()) {
         paused = false;
@@ -122,6 +124,7 @@ std::vector<wxAcceleratorEntry> wxQuillscopeAppFrame::AcceleratorEntries() {
         {wxACCEL_NORMAL, WXK_SCROLL, kToggleScrollCommand},
         {wxACCEL_CTRL | wxACCEL_SHIFT, 'S', kSaveCaptureCommand},
         {wxACCEL_CTRL | wxACCEL_SHIFT, 'O', kOpenCaptureCommand},
+        {wxACCEL_CTRL, 'P', kShowPlotCommand},
     };
 }
 
@@ -243,6 +246,7 @@ void wxQuillscopeAppFrame::ClearTrace() {
     relativeToRow = false;
     ShowTimeHeading();
     timeLine->Hide();
+    ResetPlot();
 }
 
 void wxQuillscopeAppFrame::OnExit(wxCommandEvent&) {
@@ -343,6 +347,7 @@ void wxQuillscopeAppFrame::OnListRightDown(wxMouseEvent& event) {
     if (item >= 0) traceList->SelectItem(item);
     const std::unique_ptr<wxMenu> menu = MakeTraceMenu();
     menu->Check(kToggleScrollCommand, autoScroll);
+    AppendPlotItems(*menu);
     PopupMenu(menu.get(), ScreenToClient(screen));
 }
 

@@ -31,9 +31,11 @@
 #include "gui/main_window/app_frame_base.h"
 #include "gui/model/decoding_pump.h"
 #include "gui/model/packet_log.h"
+#include "gui/model/plot.h"
 #include "gui/model/row_store.h"
 #include "gui/model/status_fields.h"
 #include "gui/model/time_line.h"
+#include "gui/widgets/plot_panel.h"
 #include "gui/widgets/virtual_list_ctrl.h"
 #include "links/link_event.h"
 
@@ -73,7 +75,7 @@ class wxQuillscopeAppFrame : public AppFrame {
     // The caller has closed the link before.
     bool ReopenLink();
 
-    // The thirteen key bindings of the window.
+    // The fourteen key bindings of the window.
     static std::vector<wxAcceleratorEntry> AcceleratorEntries();
     // The list's pop-up menu.
     static std::unique_ptr<wxMenu> MakeTraceMenu();
@@ -110,6 +112,8 @@ class wxQuillscopeAppFrame : public AppFrame {
     const MessageTable& MsgTable() const { return msgTable; }
     const DecodingPump& Pump() const { return pump; }
     const PacketLog& Packets() const { return packets; }
+    const Plot& PlotData() const { return plot; }
+    PlotPanel& PlotPane() const { return *plotPanel; }
 
   protected:
     void OnCloseWindow(wxCloseEvent& event) override;
@@ -187,6 +191,31 @@ class wxQuillscopeAppFrame : public AppFrame {
     // Every packet decoded since the last clear, with the definitions in force, for captures.
     PacketLog packets;
     void KeepPacket(int32_t stamp, const unsigned char* bytes, int length);
+
+    // Plot (frame_plot.cpp).
+    void CreatePlot();
+    ViewerFormats Formats() const;
+    // "'message text' argument n" of a series.
+    std::string PlotLabel(const PlotSeriesKey& key) const;
+    // The series, the shared scale, the height and whether the panel is shown: from the
+    // configuration, or kept in it.
+    void TakePlotFromConfig();
+    void KeepPlotInConfig();
+    void ShowPlot(bool shown);
+    void SetPlotHeight(int height);
+    // After a tick: new points, and a repaint when there are some.
+    void UpdatePlot();
+    // The listed rows went or changed: every point goes, the series stay.
+    void ResetPlot();
+    // The list's "Plot" items for the selected row, and "Show plot".
+    void AppendPlotItems(wxMenu& menu);
+    void OnShowPlot(wxCommandEvent& event);
+    void OnPlotArgument(wxCommandEvent& event);
+    void ShowPlottedRow(int32_t row);
+    void ExportPlotSeries(size_t index);
+    Plot plot;
+    PlotPanel* plotPanel = nullptr;
+    std::vector<PlotSeriesKey> plotMenuKeys;  // of the items the last pop-up menu offered
 
     // Time-line (frame_time_line.cpp).
     void OnTimeLinePaint(wxPaintEvent& event);

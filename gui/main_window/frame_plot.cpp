@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: MIT
+// The plot below the list: the "Plot" items of the list's pop-up menu, showing and hiding the
+// panel, its series kept in the configuration, the list following a click on a point, and the
+// export of a series. The plain pieces of gui/model/plot*.h decide everything; the panel
+// (gui/widgets/plot_panel.h) paints and takes the mouse.
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <string>
+
+#include "core/wire.h"
+#include "gui/main_window/wxQuillscopeFrame.h"
+#include "gui/model/caption.h"
+#include "gui/model/dialog_folders.h"
+#include "gui/model/plot_export.h"
+#include "gui/model/time_line.h"
+
+namespace {
+
+constexpr const char* kCsvWildcard = "CSV files|*.csv|All files|*";
+// The panel keeps at least this many pixels, and so does the list above it.
+constexpr int kSmallestPlotHeight = 60;
+
+}  // namespace
+
+void wxQuillscopeAppFrame::CreatePlot() {
+    PlotPanel::Owner owner;
+    owner.formats = [this] { return Formats(); };
+    owner.timeOffset = [this] { return traceList->items.timeOffset; };
+    owner.listedTimes = [this] {
+        return DisplayedTimes(rows, static_cast<int32_t>(traceList->GetTopItem()),
+                              static_cast<int32_t>(traceList->GetCountPerPage()));
+    };
+    owner.showRow = [this](int32_t row) { ShowPlottedRow(row); };
+    owner.exportSeries = [this](size_t series) { ExportPlotSeries(series); };
+    owner.seriesChanged = [this] { KeepPlotInConfig(); };
+    owner.resized = [this](int height) { SetPlotHeight(height); };
+    owner.hide = [this] { ShowPlot(false); };
+    plotPanel = new PlotPanel(this, plot, rows, std::move(owner));
+    GetSizer()->Add(plotPanel, 0, wxEXPAND);
+    Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnShowPlot, this, kShowPlotCommand);
+    Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnPlotArgument, this, kPlotArgumentCommand,
+         kPlotArgumentCommand + RowValues::kMaxArguments - 1);
+    TakePlotFromConfig();
+}
+
+ViewerFormats wxQuillscopeAppFrame::Formats() const {
+    return {config.fmtSigned, config.fmtUnsigned, config.fmtReal32, config.fmtReal64};
+}
+
+std::string wxQuillscopeAppFrame::PlotLabel(const PlotSeriesKey& key) const {
+    const uint8_t number[2] = {static_cast<uint8_t>(key.message),
+                               static_cast<uint8_t>(key.message >> 8)};
+    std::string text;
+    format_viewer_value(wire::kMessage, number, Formats(), msgTable, text);
+    return "'" + text + "' argument " + std::to_string(key.argument + 1);
+}
+
+void wxQuillscopeAppFrame::TakePlotFromConfig() {
+    const std::vector<PlotSeriesKey> keys = ParsePlotSeries(config.pltSeries.utf8_string());
+    if (keys != plot.Keys()) {
+        plot = Plot();
+        for (const PlotSeriesKey& key : keys)
+            plot.AddSeries(key, PlotLabel(key));
+    } else {
+        // The same series: their points and labels follow the formats and message texts.
+        plot.Reset();
+        for (size_t i = 0; i < keys.size(); ++i)
+            plot.SetLabel(i, PlotLabel(keys[i]));
+    }
+    plot.sharedScale = config.pltSharedScale;
+    config.pltHeight = std::max(config.pltHeight, kSmallestPlotHeight);
+    plotPanel->SetMinSize(wxSize(-1, config.pltHeight));
+    ShowPlot(config.pltShown);
+    UpdatePlot();
+}
+
+void wxQuillscopeAppFrame::KeepPlotInConfig() {
+    config.pltSeries = wxString::FromUTF8(FormatPlotSeries(plot.Keys()));
+    config.pltSharedScale = plot.sharedScale;
+    config.pltShown = plotPanel->IsShown();
+    config.pltHeight = plotPanel->GetMinSize().y;
+}
+
+void wxQuillscopeAppFrame::ShowPlot(bool shown) {
+    if (plotPanel->IsShown() != shown) {
+        plotPanel->Show(shown);
+        Layout();
+    }
+    KeepPlotInConfig();
+    if (shown) plotPanel->Refresh(false);
+}
+
+void wxQuillscopeAppFrame::SetPlotHeight(int height) {
+    const int room = GetClientSize().y - kSmallestPlotHeight;
+    height = std::clamp(height, kSmallestPlotHeight, std::max(room, kSmallestPlotHeight));
+    if (height == config.pltHeight) return;
+    config.pltHeight = height;
+    plotPanel->SetMinSize(wxSize(-1, height));
+    Layout();
+    KeepPlotInConfig();
+}
+
+void wxQuillscopeAppFrame::UpdatePlot() {
+    if (plot.SeriesCount() == 0) return;
+    if (plot.Update(rows, Formats(), autoScroll) && plotPanel->IsShown()) plotPanel->Refresh(false);
+}
+
+void wxQuillscopeAppFrame::ResetPlot() {
+    plot.Reset();
+    if (plotPanel->IsShown()) plotPanel->Refresh(false);
+}
+
+void wxQuillscopeAppFrame::OnShowPlot(wxCommandEvent&) {
+    ShowPlot(!plotPanel->IsShown());
+}
+
+void wxQuillscopeAppFrame::AppendPlotItems(wxMenu& menu) {
+    plotMenuKeys.clear();
+    auto* arguments = new wxMenu;
+    const long position = traceList->SelectedItem();
+    RowValues::Record record;
+    if (position >= 0 && rows.rowValues.Find(rows.RowAt(static_cast<int32_t>(position)), record)) {
+        const std::vector<TypedValue> values = rows.rowValues.Arguments(record);
+        const uint16_t message = rows.rowValues.Message(record.shape);
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (!IsPlottable(values[i].type)) continue;
+            const PlotSeriesKey key{message, static_cast<int32_t>(i)};
+            arguments->Append(kPlotArgumentCommand + static_cast<int>(plotMenuKeys.size()),
+                              wxString::FromUTF8("Plot " + PlotLabel(key) + " (" +
+                                                 PlotValueText(values[i], Formats()) + ")"),
+                              "Plot this argument of every row of this message over time");
+            plotMenuKeys.push_back(key);
+        }
+    }
+    menu.AppendSeparator();
+    wxMenuItem* item = menu.AppendSubMenu(arguments, "Plot", "Plot an argument of this message");
+    item->Enable(!plotMenuKeys.empty());
+    menu.AppendCheckItem(kShowPlotCommand, "Show plot\tCtrl+P", "Show the plot below the list");
+    menu.Check(kShowPlotCommand, plotPanel->IsShown());
+}
+
+void wxQuillscopeAppFrame::OnPlotArgument(wxCommandEvent& event) {
+    const size_t index = static_cast<size_t>(event.GetId() - kPlotArgumentCommand);
+    if (index >= plotMenuKeys.size()) return;
+    const PlotSeriesKey key = plotMenuKeys[index];
+    if (plot.AddSeries(key, PlotLabel(key))) {
+        plot.Update(rows, Formats(), autoScroll);
+        plot.FitAll();
+    }
+    ShowPlot(true);
+}
+
+void wxQuillscopeAppFrame::ShowPlottedRow(int32_t row) {
+    const int32_t position = ListPositionOf(rows, row);
+    if (position >= rows.ListedCount() || rows.visibleRows[static_cast<size_t>(position)] != row)
+        return;
+    ScrollAround(listView, position, rows.ListedCount());
+    traceList->SelectItem(position);
+}
+
+void wxQuillscopeAppFrame::ExportPlotSeries(size_t index) {
+    if (index >= plot.SeriesCount()) return;
+    wxFileDialog dialog(this, "Export series as CSV...",
+                        RememberedFolder(settingsFile, kTraceFolderKey), wxEmptyString,
+                        kCsvWildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition,
+                        wxDefaultSize, "filedlg");
+    dialog.SetName("filedlg");  // GTK's dialog takes a name of its own
+    if (dialog.ShowModal() != wxID_OK) return;
+    RememberFolderOf(settingsFile, kTraceFolderKey, dialog.GetPath());
+    const wxCharBuffer chosen = dialog.GetPath().fn_str();
+    if (chosen.data() == nullptr || *chosen.data() == '\0') return;
+    std::string reason;
+    bool saved;
+    {
+        wxBusyCursor busy;
+        saved = SaveSeriesCsv(chosen.data(), plot.Series(index), rows, Formats(),
+                              traceList->items.timeOffset, reason);
+    }
+    if (!saved)
+        wxMessageBox("Failed to export the series: " + wxString::FromUTF8(reason) + "\n[" +
+                         dialog.GetPath() + "]",
+                     kCaption, wxOK | wxICON_EXCLAMATION, this);
+}
