@@ -115,6 +115,22 @@ void BM_PopupItemUnderPointer(benchmark::State& state) {
 }
 BENCHMARK(BM_PopupItemUnderPointer)->Unit(benchmark::kMicrosecond);
 
+// One repaint of the list's whole page at the end of the ten million rows: what each tick that
+// scrolls costs the list.
+void BM_ListPagePaint(benchmark::State& state) {
+    wxEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    VirtualListCtrl& list = window->TraceList();
+    wxWindow& rows = *list.ItemArea();
+    Settle();
+    for (auto _ : state) {
+        rows.Refresh(false);
+        rows.Update();
+    }
+    state.counters["items_per_page"] = benchmark::Counter(list.GetCountPerPage());
+}
+BENCHMARK(BM_ListPagePaint)->Unit(benchmark::kMillisecond);
+
 // One repaint of the time-line strip over the ten million rows, folded by an earlier paint:
 // what the strip costs on every tick that brings data.
 void BM_TimeLinePaint(benchmark::State& state) {

@@ -311,8 +311,13 @@ void BM_WindowPumpAtOneMegabytePerSecond(benchmark::State& state) {
         state.counters["status_paints_per_tick"] = perTick(kStatusBar);
         state.counters["other_paints_per_tick"] = perTick(kOtherWindow);
         state.counters["scrolls_per_tick"] = static_cast<double>(App().scrolls) / tickCount;
-        state.counters["list_paint_cpu_ms"] =
-            App().paintCpuMs[kListRows] / std::max<double>(1, App().paints[kListRows]);
+        // Processor time of one paint of each part.
+        const auto paintCpuMs = [&](PaintedWindow painted) {
+            return App().paintCpuMs[painted] / std::max<double>(1, App().paints[painted]);
+        };
+        state.counters["list_paint_cpu_ms"] = paintCpuMs(kListRows);
+        state.counters["time_line_paint_cpu_ms"] = paintCpuMs(kTimeLine);
+        state.counters["status_paint_cpu_ms"] = paintCpuMs(kStatusBar);
         state.counters["paint_cpu_percent"] =
             (App().paintCpuMs[kListRows] + App().paintCpuMs[kListHeader] +
              App().paintCpuMs[kTimeLine] + App().paintCpuMs[kStatusBar] +

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The cell painter over Pango and cairo, as GTK draws its own labels: one PangoLayout per
-// column setting (reused for every cell), the window's screen settings, and the pictures of
-// line breaks as shapes whose drawing is ours.
+// The cell painter over Pango and cairo, as GTK draws its own labels: one PangoLayout reused
+// for every cell, the window's screen settings, and the pictures of line breaks as shapes whose
+// drawing is ours. Texts made only of digits and the time's signs (row numbers and times, two
+// of a row's three cells) are drawn from their glyphs, shaped once per font, without a layout.
 #include <gtk/gtk.h>
 #include <pango/pangocairo.h>
 #include <wx/fontutil.h>
@@ -56,6 +57,14 @@ std::string_view FirstCharacters(std::string_view text, size_t count) {
     return text;
 }
 
+// The characters of row numbers and times.
+constexpr std::string_view kNumberCharacters = "0123456789:.-";
+
+bool IsNumberText(std::string_view text) {
+    return !text.empty() && text.size() <= 32 &&
+           text.find_first_not_of(kNumberCharacters) == std::string_view::npos;
+}
+
 }  // namespace
 
 struct CellPainter::Impl {
@@ -73,6 +82,8 @@ struct CellPainter::Impl {
     }
 
     ~Impl() {
+        if (numberFont != nullptr) g_object_unref(numberFont);
+        pango_glyph_string_free(numberGlyphs);
         for (PangoLayout* label : labels)
             g_object_unref(label);
         g_object_unref(layout);
@@ -93,6 +104,7 @@ struct CellPainter::Impl {
         pango_layout_get_pixel_extents(layout, nullptr, &logical);
         lineHeight = logical.height;
         ascent = PANGO_PIXELS(pango_layout_get_baseline(layout));
+        ShapeNumbers();
 
         // The labels in a smaller bold face, so that two or three letters fit a box about as
         // wide as two characters of the text.
@@ -112,6 +124,46 @@ struct CellPainter::Impl {
             pictureWidth[i] = ink.width + 6;
         }
         pango_font_description_free(small);
+    }
+
+    // The glyph and advance of each number character, from one shaping of them all; none
+    // where the font shapes them as anything but one glyph each (then layouts draw them).
+    void ShapeNumbers() {
+        if (numberFont != nullptr) g_object_unref(numberFont);
+        numberFont = nullptr;
+        pango_layout_set_text(layout, kNumberCharacters.data(),
+                              static_cast<int>(kNumberCharacters.size()));
+        PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+        if (line == nullptr || line->runs == nullptr || line->runs->next != nullptr) return;
+        const auto* run = static_cast<const PangoGlyphItem*>(line->runs->data);
+        const PangoGlyphString* glyphs = run->glyphs;
+        if (glyphs->num_glyphs != static_cast<int>(kNumberCharacters.size())) return;
+        for (int i = 0; i < glyphs->num_glyphs; ++i) {
+            if (glyphs->log_clusters[i] != i) return;
+            numberGlyph[static_cast<unsigned char>(kNumberCharacters[static_cast<size_t>(i)])] =
+                glyphs->glyphs[i];
+        }
+        numberFont = PANGO_FONT(g_object_ref(run->item->analysis.font));
+    }
+
+    // Draws a number text from its glyphs; false when it does not fit width (a layout then
+    // cuts it) or the font gave no glyphs.
+    bool DrawNumber(std::string_view text, int x, int y, int width, Align align) {
+        if (numberFont == nullptr) return false;
+        pango_glyph_string_set_size(numberGlyphs, static_cast<int>(text.size()));
+        int total = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            PangoGlyphInfo& glyph = numberGlyphs->glyphs[i];
+            glyph = numberGlyph[static_cast<unsigned char>(text[i])];
+            numberGlyphs->log_clusters[i] = static_cast<int>(i);
+            total += glyph.geometry.width;
+        }
+        if (total > width * PANGO_SCALE) return false;
+        const double left =
+            align == Align::kRight ? x + width - static_cast<double>(total) / PANGO_SCALE : x;
+        cairo_move_to(cr, left, y + ascent);
+        pango_cairo_show_glyph_string(cr, numberFont, numberGlyphs);
+        return true;
     }
 
     // Sets the layout's text, with a shape for each picture in it.
@@ -176,6 +228,9 @@ struct CellPainter::Impl {
     std::array<PangoLayout*, kPictures.size()> labels{};
     std::array<PangoRectangle, kPictures.size()> labelInk{};
     std::array<int, kPictures.size()> pictureWidth{};
+    std::array<PangoGlyphInfo, 128> numberGlyph{};
+    PangoFont* numberFont = nullptr;  // null: number texts go through the layout
+    PangoGlyphString* numberGlyphs = pango_glyph_string_new();
     PangoFontDescription* font = nullptr;
     bool hasAttributes = false;
     int lineHeight = 0;
@@ -217,16 +272,25 @@ void CellPainter::End() {
     impl_->cr = nullptr;
 }
 
+void CellPainter::Fill(const wxRect& rect, const wxColour& colour) {
+    cairo_t* cr = impl_->cr;
+    if (cr == nullptr) return;
+    cairo_set_source_rgb(cr, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0);
+    cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+    cairo_fill(cr);
+}
+
 void CellPainter::DrawText(std::string_view utf8, int x, int y, int width, Align align,
                            const wxColour& colour) {
     cairo_t* cr = impl_->cr;
     if (cr == nullptr || width <= 0 || utf8.empty()) return;
     impl_->colour = colour;
+    cairo_set_source_rgb(cr, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0);
+    if (IsNumberText(utf8) && impl_->DrawNumber(utf8, x, y, width, align)) return;
     pango_layout_set_width(impl_->layout, width * PANGO_SCALE);
     pango_layout_set_alignment(impl_->layout,
                                align == Align::kRight ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
     impl_->SetText(FirstCharacters(utf8, static_cast<size_t>(width) + 1));
-    cairo_set_source_rgb(cr, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0);
     cairo_move_to(cr, x, y);
     pango_cairo_show_layout(cr, impl_->layout);
 }

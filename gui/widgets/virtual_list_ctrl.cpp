@@ -83,18 +83,9 @@ class VirtualListCtrl::Area : public wxWindow {
     wxDECLARE_EVENT_TABLE();
 };
 
-// clang-format off
-wxBEGIN_EVENT_TABLE(VirtualListCtrl::Area, wxWindow)
-    EVT_PAINT(VirtualListCtrl::Area::OnPaint)
-    EVT_SIZE(VirtualListCtrl::Area::OnSize)
-    EVT_SET_FOCUS(VirtualListCtrl::Area::OnFocus)
-    EVT_KILL_FOCUS(VirtualListCtrl::Area::OnFocus)
-wxEND_EVENT_TABLE()
-    // clang-format on
-
-    VirtualListCtrl::VirtualListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos,
-                                     const wxSize& size, long style, const wxValidator& validator,
-                                     const wxString& name)
+VirtualListCtrl::VirtualListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                                 const wxSize& size, long style, const wxValidator& validator,
+                                 const wxString& name)
     : wxControl(parent, id, pos, size, style | wxBORDER_NONE, validator, name) {
     header_ = new Header(*this);
     header_->SetCanFocus(false);  // a drag on it leaves the keys with the rows
@@ -460,8 +451,7 @@ void VirtualListCtrl::PaintArea(wxDC& dc, const wxRect& update) {
                 text = filterText;
             }
         }
-        dc.SetBrush(wxBrush(back));
-        dc.DrawRectangle(0, y, size.x, rowHeight_);
+        painter_->Fill(wxRect(0, y, size.x, rowHeight_), back);
         int x = 0;
         for (size_t c = 0; c < columns_.size(); ++c) {
             const Column& column = columns_[c];
@@ -484,8 +474,7 @@ void VirtualListCtrl::PaintArea(wxDC& dc, const wxRect& update) {
         }
     }
     if (y < update.GetBottom() + 1) {
-        dc.SetBrush(wxBrush(background));
-        dc.DrawRectangle(0, y, size.x, size.y - y);
+        painter_->Fill(wxRect(0, y, size.x, size.y - y), background);
     }
     if (HasFlag(wxLC_VRULES)) {
         dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_3DLIGHT)));
@@ -829,3 +818,12 @@ TraceListView::Batch::~Batch() {
     view_.batching_ = false;
     view_.Flush();
 }
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(VirtualListCtrl::Area, wxWindow)
+    EVT_PAINT(VirtualListCtrl::Area::OnPaint)
+    EVT_SIZE(VirtualListCtrl::Area::OnSize)
+    EVT_SET_FOCUS(VirtualListCtrl::Area::OnFocus)
+    EVT_KILL_FOCUS(VirtualListCtrl::Area::OnFocus)
+wxEND_EVENT_TABLE()
+    // clang-format on
