@@ -12,6 +12,8 @@ void ConsoleRowSink::Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level) 
     row_.wallKnown = clock_.WallKnown();
     row_.wall = row_.wallKnown ? clock_.WallAt(tick) : 0;
     row_.level = level < 0 ? 0 : level;
+    for (RowField& field : row_.fields)
+        spare_.push_back(std::move(field.chars));
     row_.fields.clear();
     row_.text.clear();
     open_ = true;
@@ -40,6 +42,11 @@ void ConsoleRowSink::FieldStart(uint8_t header, int32_t level) {
     }
     RowField& field = row_.fields.emplace_back();
     field.value.type = wire::type_of(header);
+    if (!spare_.empty()) {
+        field.chars.swap(spare_.back());
+        field.chars.clear();
+        spare_.pop_back();
+    }
 }
 
 void ConsoleRowSink::ValueOutput(uint8_t header, const uint8_t* payload) {

@@ -81,6 +81,8 @@ class ConsoleRowSink : public DecodeSink {
     RowObserver observer_;
     LineClock clock_;
     ConsoleRow row_;
+    // The character buffers of fields handed on, reused so a row costs no allocation.
+    std::vector<std::string> spare_;
     bool open_ = false;          // row_ is a row in progress
     bool unrecognized_ = false;  // as ConsoleSink's: plain characters since the last line start
     bool stopped_ = false;

@@ -4,17 +4,47 @@
 #include <chrono>
 #include <cstdio>
 
+namespace {
+
+// Appends value with at least width digits.
+void append_digits(std::string& out, long long value, int width) {
+    char digits[24];
+    int n = 0;
+    const bool negative = value < 0;
+    unsigned long long magnitude = negative ? 0ull - static_cast<unsigned long long>(value)
+                                            : static_cast<unsigned long long>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    while (n < width)
+        digits[n++] = '0';
+    if (negative) out += '-';
+    while (n > 0)
+        out += digits[--n];
+}
+
+}  // namespace
+
+// By hand: snprintf took a fifth of the JSON Lines output's time.
 void append_iso8601_utc(int64_t unixMs, std::string& out) {
     using namespace std::chrono;
     const sys_time<milliseconds> time{milliseconds(unixMs)};
     const sys_days day = floor<days>(time);
     const year_month_day date(day);
     const hh_mm_ss clock(time - day);
-    char text[48];
-    const int n = std::snprintf(
-        text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
-        static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-        static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
-        static_cast<int>(clock.seconds().count()), static_cast<int>(clock.subseconds().count()));
-    out.append(text, static_cast<size_t>(n));
+    append_digits(out, static_cast<int>(date.year()), 4);
+    out += '-';
+    append_digits(out, static_cast<unsigned>(date.month()), 2);
+    out += '-';
+    append_digits(out, static_cast<unsigned>(date.day()), 2);
+    out += 'T';
+    append_digits(out, clock.hours().count(), 2);
+    out += ':';
+    append_digits(out, clock.minutes().count(), 2);
+    out += ':';
+    append_digits(out, clock.seconds().count(), 2);
+    out += '.';
+    append_digits(out, clock.subseconds().count(), 3);
+    out += 'Z';
 }

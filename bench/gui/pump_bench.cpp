@@ -21,6 +21,7 @@
 #include "core/msglist.h"
 #include "gui/model/decoding_pump.h"
 #include "gui/model/list_view.h"
+#include "gui/model/packet_log.h"
 #include "gui/model/plot.h"
 #include "gui/model/row_filter.h"
 #include "gui/model/row_store.h"
@@ -58,6 +59,8 @@ void SetFiveFilters(ConfigRecord& config) {
         SetFilter(config.filters[i], true, wxString::FromUTF8(expressions[i]), wxColour(255, 0, 0));
 }
 
+// arg 0: exclusive off; 1: exclusive on with five filters; 2: exclusive off, every packet also
+// kept for captures as the window keeps it.
 // arg 0: exclusive off; 1: exclusive on with five filters; 2: exclusive off, and after each tick
 // a plot of two series takes its new points: the running number (a point for every numbered
 // row) and the numbered rows' fourth argument (the first argument of most messages).
@@ -75,6 +78,8 @@ void BM_PumpAtOneMegabytePerSecond(benchmark::State& state) {
         }
         const PumpInputs inputs{sim_table(), config, true};
         DecodingPump pump(rows, list);
+        PacketLog packets;
+        const bool keep = state.range(0) == 2;
         Plot plot;
         if (state.range(0) == 2) {
             plot.AddSeries({0x0050, 0}, "Seq 1");
@@ -95,6 +100,7 @@ void BM_PumpAtOneMegabytePerSecond(benchmark::State& state) {
             std::memcpy(buffer, stream.bytes.data() + at, n);
             stamp = ms;
             at += n;
+            if (keep) packets.Add(stamp, buffer, n);
             return static_cast<int>(n);
         };
 
@@ -134,6 +140,15 @@ void BM_PumpAtOneMegabytePerSecond(benchmark::State& state) {
         state.counters["values_bytes_per_row"] =
             static_cast<double>(rows.rowValues.capacity_bytes()) / rows.RowCount();
         state.counters["intact"] = at == stream.bytes.size() && RowsIntact(rows, stream.rows);
+        // The received bytes kept beside the rows, against what the rows' texts take.
+        const double textBytes = static_cast<double>(rows.rowText.capacity_bytes());
+        state.counters["text_bytes_per_row"] = textBytes / rows.RowCount();
+        if (keep) {
+            state.counters["packet_bytes_per_row"] =
+                static_cast<double>(packets.MemoryBytes()) / rows.RowCount();
+            state.counters["packets_of_text"] =
+                static_cast<double>(packets.MemoryBytes()) / textBytes;
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(stream.bytes.size()));

@@ -126,7 +126,7 @@ size_t DequeBytes(size_t count, size_t element) {
 }
 
 // The bytes the trace itself holds: the text blocks, a location and a time per row, a list
-// entry per listed row and the time-line's entries.
+// entry per listed row, the time-line's entries and the received packets kept for captures.
 size_t StoreBytes(wxQuillscopeAppFrame& window) {
     const RowStore& rows = window.Rows();
     const size_t count = rows.rowText.size();
@@ -134,7 +134,8 @@ size_t StoreBytes(wxQuillscopeAppFrame& window) {
     return rows.rowText.capacity_bytes() + rows.rowValues.capacity_bytes() +
            DequeBytes(count, sizeof(uint64_t)) + DequeBytes(count, sizeof(int32_t)) +
            DequeBytes(rows.visibleRows.size(), sizeof(int32_t)) +
-           DequeBytes(marks, sizeof(int32_t)) + DequeBytes(marks, sizeof(uint32_t));
+           DequeBytes(marks, sizeof(int32_t)) + DequeBytes(marks, sizeof(uint32_t)) +
+           window.Packets().MemoryBytes();
 }
 
 // Once a second: a sample, a progress line now and then, and the end of the run once the
@@ -285,6 +286,8 @@ void BM_WindowSoakAtOneMegabytePerSecond(benchmark::State& state) {
             static_cast<double>(late.rows - early.rows);
         state.counters["store_bytes_per_row"] =
             (static_cast<double>(storeEnd) - static_cast<double>(storeStart)) / rowCount;
+        state.counters["packet_bytes_per_row"] =
+            static_cast<double>(window->Packets().MemoryBytes()) / rowCount;
         // Growth that the trace does not account for, after the first tenth.
         state.counters["unaccounted_MiB"] =
             ((static_cast<double>(late.rss) - static_cast<double>(early.rss)) -

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <new>
+
+#include <zstd.h>
 
 #include "capture/capture_writer.h"
 
@@ -21,8 +24,36 @@ size_t put_varint(uint64_t value, uint8_t* out) {
 
 }  // namespace
 
+void PacketLog::Compress(Block& block) {
+    const size_t bound = ZSTD_compressBound(block.used);
+    std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[bound]);
+    if (!packed) return;
+    const size_t size = ZSTD_compress(packed.get(), bound, block.bytes.get(), block.used, 1);
+    if (ZSTD_isError(size) || size >= block.used) return;  // kept as it is
+    std::unique_ptr<uint8_t[]> exact(new (std::nothrow) uint8_t[size]);
+    if (!exact) return;
+    std::memcpy(exact.get(), packed.get(), size);
+    block.bytes = std::move(exact);
+    block.capacity = size;
+    block.compressed = true;
+}
+
+const uint8_t* PacketLog::Contents(const Block& block, std::unique_ptr<uint8_t[]>& scratch,
+                                   size_t& scratchSize) {
+    if (!block.compressed) return block.bytes.get();
+    if (scratchSize < block.used) {
+        scratch.reset(new (std::nothrow) uint8_t[block.used]);
+        scratchSize = scratch ? block.used : 0;
+        if (!scratch) return nullptr;
+    }
+    const size_t size =
+        ZSTD_decompress(scratch.get(), block.used, block.bytes.get(), block.capacity);
+    return !ZSTD_isError(size) && size == block.used ? scratch.get() : nullptr;
+}
+
 uint8_t* PacketLog::Room(size_t bytes) {
     if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < bytes) {
+        if (!blocks_.empty()) Compress(blocks_.back());
         // A packet larger than a block (a console capture's reads) gets a block of its own.
         Block block;
         block.capacity = std::max(kBlockSize, bytes);

@@ -6,8 +6,9 @@
 //
 // Packets are kept compactly in an arena of fixed-size blocks: per packet the change of its
 // stamp from the one before (zigzag varint, a byte for most), its length (a byte for up to 127)
-// and its bytes, so the trace's raw bytes cost little more than themselves. Clear forgets the
-// packets with the rows; the definitions in force stay.
+// and its bytes. A block that is full is compressed (zstd at its fastest level, about a third of
+// the trace's size, at a few hundred MB/s); the last one, which still grows, stays as it is.
+// Clear forgets the packets with the rows; the definitions in force stay.
 //
 // GUI thread only; no locking.
 #pragma once
@@ -54,10 +55,15 @@ class PacketLog {
     };
     struct Block {
         std::unique_ptr<uint8_t[]> bytes;
-        size_t capacity = 0;
-        size_t used = 0;
+        size_t capacity = 0;      // bytes allocated
+        size_t used = 0;          // bytes of packets in it, once decompressed
+        bool compressed = false;  // bytes holds them compressed (capacity bytes of them)
     };
     uint8_t* Room(size_t bytes);
+    static void Compress(Block& block);
+    // The packet bytes of a block: its own, or decompressed into scratch.
+    static const uint8_t* Contents(const Block& block, std::unique_ptr<uint8_t[]>& scratch,
+                                   size_t& scratchSize);
 
     std::vector<Block> blocks_;
     size_t packets_ = 0;
@@ -81,8 +87,11 @@ inline uint64_t read_varint(const uint8_t*& p) {
 template <typename Visit>
 void PacketLog::ForEachPacket(Visit visit) const {
     int32_t stamp = 0;
+    std::unique_ptr<uint8_t[]> scratch;
+    size_t scratchSize = 0;
     for (const Block& block : blocks_) {
-        const uint8_t* p = block.bytes.get();
+        const uint8_t* p = Contents(block, scratch, scratchSize);
+        if (p == nullptr) continue;  // no memory to decompress it: its packets are skipped
         const uint8_t* const end = p + block.used;
         while (p < end) {
             const auto zigzag = static_cast<uint32_t>(packet_log_detail::read_varint(p));
