@@ -154,7 +154,8 @@ bool CaptureReader::ParseBody(RecordType type, std::string_view body, Record& re
             record.definitions.files.resize(count);
             for (DefinitionFile& file : record.definitions.files)
                 if (!cursor.Bytes(file.name) || !cursor.Bytes(file.content)) return false;
-            return cursor.ok();
+            // Bytes beyond the files are no part of the layout.
+            return cursor.ok() && cursor.Left() == 0;
         }
     }
     return false;

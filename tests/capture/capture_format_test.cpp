@@ -162,6 +162,8 @@ TEST(CaptureFormat, DamagedFilesKeepWhatCameBeforeAndSayWhy) {
     hugeLength += std::string("\x03\xFF\xFF\xFF\xFF", 5);
     std::string countTooLarge = good.substr(0, afterFirst);
     countTooLarge += std::string("\x01\x0C\x00\x00\x00\0\0\0\0\x09\0\0\0\0\0\0\0", 17);
+    std::string bytesAfterFiles = good.substr(0, afterFirst);
+    bytesAfterFiles += std::string("\x01\x0A\x00\x00\x00\0\0\0\0\0\0\0\0xy", 15);
     std::string nameTooLong = good.substr(0, afterFirst);
     nameTooLong += std::string("\x01\x10\x00\x00\x00\0\0\0\0\x01\0\0\0\x09\0\0\0abcd", 21);
 
@@ -184,6 +186,7 @@ TEST(CaptureFormat, DamagedFilesKeepWhatCameBeforeAndSayWhy) {
         {"a length beyond any record", hugeLength, 1, "Damaged record at byte 22"},
         {"more files than the body holds", countTooLarge, 1, "Damaged record at byte 22"},
         {"a name longer than the body", nameTooLong, 1, "Damaged record at byte 22"},
+        {"bytes after the files", bytesAfterFiles, 1, "Damaged record at byte 22"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
