@@ -43,6 +43,7 @@
 #include "bench/support/sim_totals.h"
 #include "gui/app/quillscope_app.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
+#include "links/link_event.h"
 #include "links/serial_task.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -253,7 +254,8 @@ void BM_WindowSoakAtOneMegabytePerSecond(benchmark::State& state) {
             break;
         }
         const RowStore& rows = window->Rows();
-        const SequenceCheck check = CheckRows(rows);
+        // The simulator's end is a lost port to the viewer, which notes it in a row of its own.
+        const SequenceCheck check = CheckRows(rows, 0, link_lost_event(device, "").text);
 
         std::sort(App().tickMs.begin(), App().tickMs.end());
         std::sort(App().paintMs.begin(), App().paintMs.end());

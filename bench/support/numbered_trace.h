@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "gui/model/row_store.h"
 #include "sim/sequence_check.h"
@@ -28,11 +29,12 @@ inline NumberedStream MakeNumberedStream(size_t bytes) {
     return s;
 }
 
-// Follows the running numbers through every row of the store from row first on.
-inline SequenceCheck CheckRows(const RowStore& rows, size_t first = 0) {
+// Follows the running numbers through every row of the store from row first on, passing over
+// rows whose text is skip (the viewer's own note of the port going away when the writer ends).
+inline SequenceCheck CheckRows(const RowStore& rows, size_t first = 0, std::string_view skip = {}) {
     SequenceCheck check;
     for (size_t r = first; r < rows.rowText.size(); ++r)
-        check.Scan(rows.rowText[r]);
+        if (skip.empty() || rows.rowText[r] != skip) check.Scan(rows.rowText[r]);
     return check;
 }
 
