@@ -6,10 +6,10 @@
 // each decode tick (wall and processor time), the GUI thread's processor time over the whole
 // run (ticks, list repaints, everything else of the event loop), the event loop's latency (a
 // call posted every 10 ms from another thread), the paints of the list's rows, of its column
-// header, of the time-line and of the status bar and the list's scrolls (changes of its top
-// item) per tick, how far the queue fell behind, and whether every row arrived in order. A run
-// may start with a million rows already in the list, folded into the time-line before the
-// stream starts, as after a minute of a busy target.
+// header, of the time-line, of the status bar and of the plot, and the list's scrolls (changes
+// of its top item) per tick, how far the queue fell behind, and whether every row arrived in
+// order. A run may start with a million rows already in the list, folded into the time-line
+// before the stream starts, as after a minute of a busy target.
 //
 // Needs a display: run it under Xvfb, for example
 //   source scripts/lib/xvfb.sh; start_xvfb; build/bench/gui/window_pump_bench
@@ -68,6 +68,7 @@ enum PaintedWindow : size_t {
     kListHeader,
     kTimeLine,
     kStatusBar,
+    kPlot,
     kOtherWindow,
     kWindows
 };
@@ -109,7 +110,7 @@ class BenchApp : public QuillscopeApp {
     // window's, which lets the paint go on.
     void CountPaints() {
         std::vector<wxWindow*> parts = {window->TraceList().ItemArea(), &window->TimeLine(),
-                                        window->GetStatusBar()};
+                                        window->GetStatusBar(), &window->PlotPane()};
         for (wxWindow* child : window->TraceList().GetChildren()) {
             if (child != window->TraceList().ItemArea()) parts.push_back(child);
         }
@@ -144,6 +145,7 @@ class BenchApp : public QuillscopeApp {
         if (painted != nullptr && painted->GetParent() == &window->TraceList()) return kListHeader;
         if (object == &window->TimeLine()) return kTimeLine;
         if (object == window->GetStatusBar()) return kStatusBar;
+        if (object == &window->PlotPane()) return kPlot;
         return kOtherWindow;
     }
 
@@ -215,8 +217,9 @@ void Preload(wxQuillscopeAppFrame& window, int32_t count) {
 
 // Arguments: filters (0: none, every row listed and scrolled into view; 1: five filters with
 // the exclusive option on; 2: five filters that only colour), the window's width and height
-// (the repaint of the list's page grows with its rows), and the rows already listed when the
-// stream starts.
+// (the repaint of the list's page grows with its rows), the rows already listed when the
+// stream starts, and the plot (0: hidden, without series; 1: shown below the list with two
+// series, the running number, a point for every row, and the rows' fourth argument).
 void BM_WindowPumpAtOneMegabytePerSecond(benchmark::State& state) {
     const int seconds = RunSeconds();
     static const NumberedStream stream =
@@ -225,9 +228,12 @@ void BM_WindowPumpAtOneMegabytePerSecond(benchmark::State& state) {
         testing_support::PtyPair pty;
         testing_support::TempDir settings;
         setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
-        settings.write("wxQuillscope/wxQuillscope.ini",
-                       "[p.Default]\nPort=" + pty.device() +
-                           "\nBaud=115200\nMsgFiles=" + QUILLSCOPE_SIM_MESSAGES + "\n");
+        settings.write(
+            "wxQuillscope/wxQuillscope.ini",
+            "[p.Default]\nPort=" + pty.device() +
+                "\nBaud=115200\nMsgFiles=" + QUILLSCOPE_SIM_MESSAGES + "\n" +
+                (state.range(4) != 0 ? "pltShown=1\npltHeight=240\npltSeries=0x0050:1 0x0050:3\n"
+                                     : ""));
         wxQuillscopeAppFrame* window = App().StartUp();
         App().window = window;
         App().CountPaints();
@@ -309,6 +315,9 @@ void BM_WindowPumpAtOneMegabytePerSecond(benchmark::State& state) {
         state.counters["header_paints_per_tick"] = perTick(kListHeader);
         state.counters["time_line_paints_per_tick"] = perTick(kTimeLine);
         state.counters["status_paints_per_tick"] = perTick(kStatusBar);
+        state.counters["plot_paints_per_tick"] = perTick(kPlot);
+        state.counters["plot_paint_cpu_ms"] =
+            App().paintCpuMs[kPlot] / std::max<double>(1, App().paints[kPlot]);
         state.counters["other_paints_per_tick"] = perTick(kOtherWindow);
         state.counters["scrolls_per_tick"] = static_cast<double>(App().scrolls) / tickCount;
         // Processor time of one paint of each part.
@@ -320,7 +329,7 @@ void BM_WindowPumpAtOneMegabytePerSecond(benchmark::State& state) {
         state.counters["status_paint_cpu_ms"] = paintCpuMs(kStatusBar);
         state.counters["paint_cpu_percent"] =
             (App().paintCpuMs[kListRows] + App().paintCpuMs[kListHeader] +
-             App().paintCpuMs[kTimeLine] + App().paintCpuMs[kStatusBar] +
+             App().paintCpuMs[kTimeLine] + App().paintCpuMs[kStatusBar] + App().paintCpuMs[kPlot] +
              App().paintCpuMs[kOtherWindow]) /
             10.0 / wall;
         state.counters["tick_cpu_percent"] = 100.0 * tickCpu / 1e3 / wall;
@@ -343,10 +352,11 @@ void BM_WindowPumpAtOneMegabytePerSecond(benchmark::State& state) {
                             static_cast<int64_t>(stream.bytes.size()));
 }
 BENCHMARK(BM_WindowPumpAtOneMegabytePerSecond)
-    ->Args({0, 1000, 800, 0})
-    ->Args({1, 1000, 800, 0})
-    ->Args({0, 440, 275, 0})
-    ->Args({2, 1000, 800, 1'000'000})
+    ->Args({0, 1000, 800, 0, 0})
+    ->Args({1, 1000, 800, 0, 0})
+    ->Args({0, 440, 275, 0, 0})
+    ->Args({2, 1000, 800, 1'000'000, 0})
+    ->Args({0, 1000, 800, 0, 1})
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();

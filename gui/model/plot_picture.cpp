@@ -15,8 +15,8 @@ constexpr Rgb kBox{64, 64, 64};
 constexpr Rgb kHover{255, 255, 255};
 constexpr Rgb kText{200, 200, 200};
 
-// Pixels scanned at most for one pointer position: enough for every point of a dozen columns
-// at ten million points over a thousand columns.
+// Points scanned at most for one pointer position: enough for every point of dozens of
+// columns at ten million points over a thousand columns.
 constexpr size_t kMostScannedPoints = 400'000;
 
 // A scale with room above and below its values, and some height where all values are equal.
@@ -435,27 +435,44 @@ std::optional<PlotPoint> NearestPoint(const Plot& plot, const PlotPicture& pictu
     double bestDistance = 0;
     const int width = picture.axis.width;
     const int centre = x - picture.left;
+    // The columns within reach of every series, nearest first by the least distance any of
+    // their points can have (the value range of a column is known): once that is no better
+    // than the best point found, no later column can beat it, so dense columns far from the
+    // pointer are never scanned.
+    struct Candidate {
+        double bound;
+        size_t series;
+        int column;
+    };
+    std::vector<Candidate> candidates;
     for (size_t s = 0; s < picture.series.size() && s < plot.SeriesCount(); ++s) {
         const PlotPicture::SeriesPart& part = picture.series[s];
-        const PlotSeries& series = plot.Series(s);
-        size_t scanned = 0;
-        // Outwards from the pointer's column, so that a cut-off scan keeps the nearest ones.
-        for (int d = 0; d <= reach && scanned < kMostScannedPoints; ++d) {
-            const int sides[2] = {centre - d, centre + d};
-            for (int k = 0; k < (d == 0 ? 1 : 2); ++k) {
-                const int c = sides[k];
-                if (c < 0 || c >= width) continue;
-                const size_t first = part.columns.first[static_cast<size_t>(c)];
-                const size_t end = part.columns.first[static_cast<size_t>(c) + 1];
-                const double dx = static_cast<double>(c - centre);
-                for (size_t i = first; i < end && scanned < kMostScannedPoints; ++i, ++scanned) {
-                    const double py = YOf(picture, part.scale, series.Value(i));
-                    const double distance = dx * dx + (py - y) * (py - y);
-                    if (!best || distance < bestDistance) {
-                        bestDistance = distance;
-                        best = PlotPoint{s, i, picture.left + c, static_cast<int>(std::lround(py))};
-                    }
-                }
+        for (int c = std::max(centre - reach, 0); c <= std::min(centre + reach, width - 1); ++c) {
+            const ValueRange& range = part.columns.range[static_cast<size_t>(c)];
+            if (range.empty) continue;
+            const double top = YOf(picture, part.scale, range.max);
+            const double bottom = YOf(picture, part.scale, range.min);
+            const double dy = y < top ? top - y : y > bottom ? y - bottom : 0;
+            const double dx = c - centre;
+            candidates.push_back({dx * dx + dy * dy, s, c});
+        }
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate& a, const Candidate& b) { return a.bound < b.bound; });
+    size_t scanned = 0;
+    for (const Candidate& candidate : candidates) {
+        if ((best && candidate.bound >= bestDistance) || scanned >= kMostScannedPoints) break;
+        const PlotPicture::SeriesPart& part = picture.series[candidate.series];
+        const PlotSeries& series = plot.Series(candidate.series);
+        const auto c = static_cast<size_t>(candidate.column);
+        const double dx = candidate.column - centre;
+        for (size_t i = part.columns.first[c]; i < part.columns.first[c + 1]; ++i, ++scanned) {
+            const double py = YOf(picture, part.scale, series.Value(i));
+            const double distance = dx * dx + (py - y) * (py - y);
+            if (!best || distance < bestDistance) {
+                bestDistance = distance;
+                best = PlotPoint{candidate.series, i, picture.left + candidate.column,
+                                 static_cast<int>(std::lround(py))};
             }
         }
     }

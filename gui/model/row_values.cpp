@@ -61,8 +61,16 @@ uint32_t RowValues::ShapeFor(uint32_t parent, uint16_t message, const TypedValue
     const uint16_t label = root                     ? message
                            : type == wire::kMessage ? static_cast<uint16_t>(value.Unsigned())
                                                     : 0;
+    if (!root) {
+        const uint32_t next = shapes_[parent].next;
+        if (next != kNoShape && shapes_[next].type == type && shapes_[next].value == label)
+            return next;
+    }
     const uint64_t key = ShapeKey(parent, type, label);
-    if (const auto found = shapeIndex_.find(key); found != shapeIndex_.end()) return found->second;
+    if (const auto found = shapeIndex_.find(key); found != shapeIndex_.end()) {
+        if (!root) shapes_[parent].next = found->second;
+        return found->second;
+    }
     if (shapes_.size() >= kMaxShapes) return kNoShape;
 
     Shape shape;
@@ -79,6 +87,7 @@ uint32_t RowValues::ShapeFor(uint32_t parent, uint16_t message, const TypedValue
     const auto index = static_cast<uint32_t>(shapes_.size());
     shapes_.push_back(shape);
     shapeIndex_.emplace(key, index);
+    if (!root) shapes_[parent].next = index;
     return index;
 }
 
@@ -107,15 +116,8 @@ void RowValues::WriteOpenRecord(uint32_t shape, const uint8_t* extra, size_t ext
     const size_t oldPayload = openHasRecord_ ? shapes_[openShape_].payloadSize : 0;
     const size_t size = headerSize + oldPayload + extraSize;
 
-    const uint8_t* oldPayloadAt = nullptr;
-    if (openHasRecord_) {
-        int32_t row;
-        uint32_t oldShape;
-        size_t payloadAt;
-        ReadHeader(blocks_.back().bytes.get() + openOffset_, beforeLastRow_, row, oldShape,
-                   payloadAt);
-        oldPayloadAt = blocks_.back().bytes.get() + openOffset_ + payloadAt;
-    }
+    const uint8_t* oldPayloadAt =
+        openHasRecord_ ? blocks_.back().bytes.get() + openOffset_ + openHeaderSize_ : nullptr;
     const size_t start = openHasRecord_ ? openOffset_ : blocks_.empty() ? 0 : blocks_.back().used;
     if (blocks_.empty() || start + size > kBlockSize) {
         // A record is far smaller than a block, so it never leaves its block empty behind.
@@ -132,10 +134,13 @@ void RowValues::WriteOpenRecord(uint32_t shape, const uint8_t* extra, size_t ext
         openOffset_ = 0;
     } else {
         uint8_t* at = blocks_.back().bytes.get() + start;
-        if (oldPayload > 0) std::memmove(at + headerSize, oldPayloadAt, oldPayload);
+        // Mostly the shape's number keeps its length and the payload stays where it is.
+        if (oldPayload > 0 && at + headerSize != oldPayloadAt)
+            std::memmove(at + headerSize, oldPayloadAt, oldPayload);
         std::memcpy(at, header, headerSize);
         openOffset_ = start;
     }
+    openHeaderSize_ = headerSize;
     Block& block = blocks_.back();
     if (extraSize > 0)
         std::memcpy(block.bytes.get() + openOffset_ + headerSize + oldPayload, extra, extraSize);

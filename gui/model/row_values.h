@@ -111,6 +111,9 @@ class RowValues {
         uint16_t value = 0;        // the message number: of the row, or of the last argument
         uint16_t payloadSize = 0;  // bytes of all payloads
         uint16_t lastOffset = 0;   // where the last argument's payload begins
+        // The shape that followed this one last time, which rows of one kind repeat: found
+        // again without the hash table.
+        uint32_t next = kNoShape;
     };
     struct Block {
         std::unique_ptr<uint8_t[]> bytes;
@@ -145,6 +148,7 @@ class RowValues {
     bool openHasRecord_ = false;  // the open row's record is the last one in the arena
     uint32_t openShape_ = kNoShape;
     size_t openOffset_ = 0;       // where the open row's record begins in the last block
+    size_t openHeaderSize_ = 0;   // bytes of its row distance and shape number
     int32_t lastRecordRow_ = -1;  // row of the last record; -1 before the first
     int32_t beforeLastRow_ = -1;  // row of the record before it
 };

@@ -405,6 +405,59 @@ TEST_F(PlotPaint, TheSeriesItsBoxAndThePointUnderThePointer) {
     EXPECT_FALSE(NearestPoint(plot, picture, between, picture.top).has_value());
 }
 
+// The point the pointer finds is as near as the nearest of all points within reach, for
+// sparse and for dense series, however far the pointer lies from them.
+TEST(PlotPointer, TheNearestPointWithinReachAsAScanOfEveryPointFindsIt) {
+    std::mt19937 random(3);
+    for (const size_t points : {40, 5000, 300'000}) {
+        SCOPED_TRACE(points);
+        Plot plot;
+        for (uint16_t s = 0; s < 2; ++s) {
+            PlotSeries series(PlotSeriesKey{s, 0});
+            for (size_t i = 0; i < points; ++i)
+                series.Append(static_cast<int32_t>(i), static_cast<int32_t>(i * 3),
+                              std::sin(static_cast<double>(i) / 50 + s) * 100 +
+                                  static_cast<double>(random() % 40));
+            plot.AddSeries(std::move(series), "s");
+        }
+        plot.FitAll();
+        static const RowStore noRows;
+        PlotPicture picture;
+        ComputePlot(plot, noRows, {}, PlotFrame{500, 200, 5, 14, 7, 0, {}, {}, -1}, picture);
+        for (int k = 0; k < 200; ++k) {
+            const int x =
+                picture.left - 5 + static_cast<int>(random() % (picture.right - picture.left + 10));
+            const int y =
+                picture.top - 20 + static_cast<int>(random() % (picture.bottom - picture.top + 40));
+            const std::optional<PlotPoint> found = NearestPoint(plot, picture, x, y);
+            double bruteBest = -1;
+            for (size_t s = 0; s < 2; ++s) {
+                const PlotPicture::SeriesPart& part = picture.series[s];
+                for (size_t i = 0; i < points; ++i) {
+                    const double column = picture.axis.ColumnOf(plot.Series(s).Time(i));
+                    const double dx = picture.left + column - x;
+                    if (column < 0 || column >= picture.axis.width || std::abs(dx) > 12) continue;
+                    const double py = picture.bottom - 1 -
+                                      (plot.Series(s).Value(i) - part.scale.min) /
+                                          (part.scale.max - part.scale.min) *
+                                          (picture.bottom - picture.top - 1);
+                    const double d = dx * dx + (py - y) * (py - y);
+                    if (bruteBest < 0 || d < bruteBest) bruteBest = d;
+                }
+            }
+            ASSERT_EQ(found.has_value(), bruteBest >= 0) << x << "," << y;
+            if (!found) continue;
+            const PlotPicture::SeriesPart& part = picture.series[found->series];
+            const double dx = found->x - x;
+            const double py = picture.bottom - 1 -
+                              (plot.Series(found->series).Value(found->index) - part.scale.min) /
+                                  (part.scale.max - part.scale.min) *
+                                  (picture.bottom - picture.top - 1);
+            ASSERT_DOUBLE_EQ(dx * dx + (py - y) * (py - y), bruteBest) << x << "," << y;
+        }
+    }
+}
+
 TEST_F(PlotPaint, TheExportListsTimeRowAndValueOfEveryPoint) {
     ASSERT_TRUE(plot.AddSeries({1, 1}, "'Alpha' argument 2"));
     plot.Update(rows, Formats(), true);
