@@ -3,6 +3,7 @@
 // panel, its series kept in the configuration, the list following a click on a point, and the
 // export of a series. The plain pieces of gui/model/plot*.h decide everything; the panel
 // (gui/widgets/plot_panel.h) paints and takes the mouse.
+#include <wx/control.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
@@ -131,9 +132,11 @@ void wxQuillscopeAppFrame::AppendPlotItems(wxMenu& menu) {
         for (size_t i = 0; i < values.size(); ++i) {
             if (!IsPlottable(values[i].type)) continue;
             const PlotSeriesKey key{message, static_cast<int32_t>(i)};
+            // A message text is no menu markup: an & in it is shown as it stands.
+            const wxString label = wxString::FromUTF8("Plot " + PlotLabel(key) + " (" +
+                                                      PlotValueText(values[i], Formats()) + ")");
             arguments->Append(kPlotArgumentCommand + static_cast<int>(plotMenuKeys.size()),
-                              wxString::FromUTF8("Plot " + PlotLabel(key) + " (" +
-                                                 PlotValueText(values[i], Formats()) + ")"),
+                              wxControl::EscapeMnemonics(label),
                               "Plot this argument of every row of this message over time");
             plotMenuKeys.push_back(key);
         }

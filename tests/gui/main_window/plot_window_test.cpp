@@ -62,7 +62,7 @@ class PlotWindow : public WindowFixture {
     void SetUp() override {
         files.write("messages.h",
                     "#define SENSOR 0x0010 /* Sensor reading: channel, raw, celsius */\n"
-                    "#define BEAT 0x0012 // Heartbeat, uptime (ms)\n");
+                    "#define BEAT 0x0012 // Heartbeat & uptime (ms)\n");
     }
     void Start(const std::string& moreSettings = "") {
         home.WriteIni("[p.Default]\nPort=" + port + "\nMsgFiles=" + files.file("messages.h") +
@@ -122,7 +122,7 @@ class PlotWindow : public WindowFixture {
 
     // The items of the pop-up menu that a right-click opens on window at (its coordinates),
     // as "text | help", with "-" for a separator, "(off)" after a disabled item and the items
-    // of a submenu indented below it.
+    // of a submenu indented below it, as they read on the screen.
     std::vector<std::string> PopupAt(wxWindow& window, wxPoint at) {
         std::vector<std::string> items;
         bool opened = false;
@@ -144,7 +144,7 @@ class PlotWindow : public WindowFixture {
                         (item->IsEnabled() ? "" : " (off)"));
                     if (wxMenu* sub = item->GetSubMenu()) {
                         for (const wxMenuItem* inner : sub->GetMenuItems())
-                            shown->push_back("  " + inner->GetItemLabel().utf8_string());
+                            shown->push_back("  " + inner->GetItemLabelText().utf8_string());
                     }
                 }
                 frame->CallAfter([menu] { gtk_menu_popdown(GTK_MENU(menu->m_menu)); });
@@ -228,6 +228,16 @@ TEST_F(PlotWindow, TheListsPopupPlotsANumericArgumentOfTheRowsMessage) {
     ListPopupOnItem(4);
     Command(kPlotArgumentCommand + 2);
     EXPECT_EQ(frame->PlotData().SeriesCount(), 1u);
+
+    // A message text is shown as it stands, an & included.
+    Receive(trace([] {
+        qt_msg(0x0012);
+        qt_u32(4000000000u);
+    }));
+    Settle();
+    EXPECT_EQ(ListPopupOnItem(12).at(items.size() - 4),
+              "  Plot 'Heartbeat & uptime (ms)' argument 1 (ee6b2800)");  // hexadecimal, as the
+                                                                          // list shows it
 }
 
 TEST_F(PlotWindow, ThePointerReadsOutTheNearestPointAndAClickSelectsItsRow) {
@@ -295,7 +305,7 @@ TEST_F(PlotWindow, ClearEmptiesThePlotAndTheConfigurationKeepsIt) {
     EXPECT_TRUE(frame->PlotPane().IsShown());
     EXPECT_EQ(frame->PlotPane().GetSize().y, 150);
     ASSERT_EQ(frame->PlotData().SeriesCount(), 2u);
-    EXPECT_EQ(frame->PlotData().Label(1), "'Heartbeat, uptime (ms)' argument 1");
+    EXPECT_EQ(frame->PlotData().Label(1), "'Heartbeat & uptime (ms)' argument 1");
     EXPECT_TRUE(frame->PlotData().sharedScale);
     ReceiveReadings();
     ASSERT_TRUE(WaitForPoints(10));
