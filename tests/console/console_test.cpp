@@ -385,21 +385,18 @@ TEST_F(Console, CaptureFileAsThePortReplaysItsBytes) {
     EXPECT_EQ(mask_times(child->out()), std::string(kStarted) + "\nT: Temperature -40\nT: Beta");
 }
 
-// The port is a symbolic link to a pseudo-terminal, so that "replugging" can bring the same
-// name back on a new terminal.
+// Replugging brings the same name back on a new terminal.
 TEST_F(Console, APortThatGoesAwayIsReopenedByNameWithEveryLineAndNoProcessorTimeWhileGone) {
-    auto adapter = std::make_unique<PtyPair>();
-    const std::string port = dir.file("port");
-    ASSERT_EQ(symlink(adapter->device().c_str(), port.c_str()), 0);
+    const std::string& port = link.device();
     auto child = Start({port, "115200", "messages.h"});
     ASSERT_TRUE(child->WaitForStdout(kStarted));
-    adapter->Write(trace([] {
+    link.Write(trace([] {
         qt_msg(1);
         qt_msg(0x102);
         qt_i32(7);
     }));
     EXPECT_TRUE(child->WaitForStdout("Temperature 7"));
-    adapter.reset();  // unplugged
+    link.Unplug();
     const std::string lost = "Port " + port + " lost\n";
     EXPECT_TRUE(child->WaitForOutput([&](const std::string&) { return child->err() == lost; }))
         << child->err();
@@ -414,14 +411,11 @@ TEST_F(Console, APortThatGoesAwayIsReopenedByNameWithEveryLineAndNoProcessorTime
     EXPECT_LT(cpuMs, wallMs / 20) << cpuMs << " ms of processor time in " << wallMs << " ms";
     EXPECT_EQ(child->Wait(0ms), -1) << "still running";
 
-    // Plugged in again, under a new terminal behind the same name.
-    adapter = std::make_unique<PtyPair>();
-    ASSERT_EQ(unlink(port.c_str()), 0);
-    ASSERT_EQ(symlink(adapter->device().c_str(), port.c_str()), 0);
+    link.Plug();
     const std::string reopened = lost + "Port " + port + " reopened\n";
     EXPECT_TRUE(child->WaitForOutput([&](const std::string&) { return child->err() == reopened; }))
         << child->err();
-    adapter->Write(trace([] { qt_msg(3); }));
+    link.Write(trace([] { qt_msg(3); }));
     EXPECT_TRUE(child->WaitForStdout("Gamma"));
     keyboard.Write("\x1b");
     EXPECT_EQ(child->Wait(), 0);
@@ -434,10 +428,10 @@ TEST_F(Console, NoReconnectReportsTheLossAndWaitsForEscape) {
     ASSERT_TRUE(child->WaitForStdout(kStarted));
     link.Write(trace([] { qt_msg(2); }));
     EXPECT_TRUE(child->WaitForStdout("Beta"));
-    link.CloseMaster();
+    link.Unplug();
     const std::string lost = "Port " + link.device() + " lost\n";
     EXPECT_TRUE(child->WaitForOutput([&](const std::string&) { return child->err() == lost; }));
-    PtyPair other;  // may take the same terminal number: it must not be opened
+    link.Plug();  // its name leads to a terminal again: it must not be opened
     EXPECT_FALSE(child->WaitForOutput([](const std::string&) { return false; }, 600ms));
     keyboard.Write("\x1b");
     EXPECT_EQ(child->Wait(), 0);

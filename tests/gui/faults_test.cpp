@@ -72,30 +72,6 @@ class Faults : public WindowFixture {
     TempDir files;
 };
 
-// An adapter behind a link of its own name, as /dev/serial/by-id gives one: unplugged, the
-// device and its link go (so a pseudo-terminal number that another program takes meanwhile is
-// never opened by that name); plugged back, the same name leads to a new pseudo-terminal.
-class Replug {
-  public:
-    Replug() { Plug(); }
-    const std::string& Port() const { return port_; }
-    const PtyPair& Adapter() const { return *adapter_; }
-    void Unplug() {
-        adapter_.reset();
-        std::filesystem::remove(port_);
-    }
-    void Plug() {
-        adapter_ = std::make_unique<PtyPair>();
-        std::filesystem::remove(port_);
-        std::filesystem::create_symlink(adapter_->device(), port_);
-    }
-
-  private:
-    TempDir folder_;
-    std::string port_ = folder_.file("ttyUSB-board");
-    std::unique_ptr<PtyPair> adapter_;
-};
-
 // The reception thread delivers live data here: the suite also runs under ThreadSanitizer.
 using PortFaults = Faults;
 
@@ -105,15 +81,15 @@ TEST_F(PortFaults, ADeviceThatGoesAwayLosesNoRowCostsNoProcessorTimeAndANewPortT
                            qt_msg(0x0300);
                            qt_u8(9);
                        })}});
-    Replug board;
-    home.WriteIni("[p.Default]\nPort=" + board.Port() +
+    PtyPair board;
+    home.WriteIni("[p.Default]\nPort=" + board.device() +
                   "\nBaud=115200\nMsgFiles=" + files.file("messages.h") + "\n");
     {
         NoDialogs none;
         Start();
     }
     ASSERT_TRUE(link_isopen());
-    board.Adapter().Write(trace([] {
+    board.Write(trace([] {
         qt_msg(0x0102);
         qt_i32(21);
         qt_msg(0x0201);
@@ -123,7 +99,7 @@ TEST_F(PortFaults, ADeviceThatGoesAwayLosesNoRowCostsNoProcessorTimeAndANewPortT
     board.Unplug();
 
     // The loss is a row of its own; the viewer tries the port again.
-    const std::string lost = "Port " + board.Port() + " lost";
+    const std::string lost = "Port " + board.device() + " lost";
     ASSERT_TRUE(WaitFor([&] { return ItemCount() == 4; }));
     EXPECT_EQ(ItemText(3), lost);
     EXPECT_EQ(Status(kLinkField), lost + ", reconnecting");
@@ -167,14 +143,14 @@ TEST_F(PortFaults, ADeviceThatGoesAwayLosesNoRowCostsNoProcessorTimeAndANewPortT
 class Reconnect : public Faults {
   protected:
     void Start(bool autoReconnect) {
-        home.WriteIni("[p.Default]\nPort=" + board.Port() +
+        home.WriteIni("[p.Default]\nPort=" + board.device() +
                       "\nBaud=115200\nMsgFiles=" + files.file("messages.h") +
                       "\nAutoReconnect=" + (autoReconnect ? "1" : "0") + "\n");
         NoDialogs none;
         StartWindow();
     }
     void Send(int32_t temperature) {
-        board.Adapter().Write(trace([&] {
+        board.Write(trace([&] {
             qt_msg(0x0102);
             qt_i32(temperature);
         }));
@@ -205,10 +181,10 @@ class Reconnect : public Faults {
         return bar->GetToolTipText();
     }
 
-    Replug board;
-    const std::string lost = "Port " + board.Port() + " lost";
-    const std::string reopened = "Port " + board.Port() + " reopened";
-    const wxString listening = "Listening at " + board.Port() + " : 115200";
+    PtyPair board;
+    const std::string lost = "Port " + board.device() + " lost";
+    const std::string reopened = "Port " + board.device() + " reopened";
+    const wxString listening = "Listening at " + board.device() + " : 115200";
 };
 
 // The reception thread delivers live data here: the suite also runs under ThreadSanitizer.
@@ -467,7 +443,8 @@ TEST_F(Faults, ATraceLongerThanTheListCanShowIsKeptWholeAndTheStatusBarSaysSo) {
     }
     // The control's own limit lies at 93 million rows: a small one in its place.
     frame->TraceList().SetItemLimit(20);
-    frame->SetSize(1000, 400);
+    // Room in the status bar for the link state, whatever the port's name, and the note.
+    frame->SetSize(2000, 400);
     EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 3);
     for (int i = 0; i < 50; ++i)
         pty.Write(trace([] {

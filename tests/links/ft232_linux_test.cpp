@@ -166,7 +166,7 @@ TEST_F(Ft232Linux, AKernelDongleIsItsTtyAtTheFixedSettingsAndBusyWhileOpen) {
     EXPECT_EQ(ft232_write(bytes, 2), 2);
     EXPECT_EQ(tree.ptys[0]->Read(1000), "ok");
 
-    tree.ptys[0]->CloseMaster();  // unplugged
+    tree.ptys[0]->Unplug();  // unplugged
     unsigned char buffer[64];
     for (int i = 0; i < 1000 && !ft232_gone(); ++i)
         ft232_read(buffer, 64);

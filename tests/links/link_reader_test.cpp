@@ -5,10 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,13 +14,11 @@
 #include "links/link.h"
 #include "links/link_ring.h"
 #include "tests/support/pty_pair.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using testing_support::PtyPair;
-using testing_support::TempDir;
 
 int32_t zero_clock() {
     return 0;
@@ -130,25 +126,21 @@ TEST_F(Reader, AStalledConsumerLosesNothing) {
 }
 
 TEST_F(Reader, ALostPortIsReportedAndReopenedByItsName) {
-    TempDir dir;
-    const std::string port = dir.file("port");
-    auto adapter = std::make_unique<PtyPair>();
-    ASSERT_EQ(symlink(adapter->device().c_str(), port.c_str()), 0);
+    PtyPair adapter;
+    const std::string& port = adapter.device();
     ASSERT_EQ(link_open(port.c_str(), 115200), 0);
     reader.Start();
-    adapter->Write("before");
+    adapter.Write("before");
     EXPECT_EQ(drain(ring, 6, 0).bytes, "before");
-    adapter.reset();
+    adapter.Unplug();
     const Drained lost = drain(ring, 0, 1);
     ASSERT_EQ(lost.events, std::vector<std::string>{"Port " + port + " lost"});
     EXPECT_TRUE(link_lost());
     EXPECT_EQ(link_failure().error, LinkError::kGone);
 
-    adapter = std::make_unique<PtyPair>();
-    ASSERT_EQ(unlink(port.c_str()), 0);
-    ASSERT_EQ(symlink(adapter->device().c_str(), port.c_str()), 0);
+    adapter.Plug();
     EXPECT_EQ(drain(ring, 0, 1).events, std::vector<std::string>{"Port " + port + " reopened"});
-    adapter->Write("after");
+    adapter.Write("after");
     EXPECT_EQ(drain(ring, 5, 0).bytes, "after");
 }
 
@@ -156,7 +148,7 @@ TEST_F(Reader, APortItsOwnerClosesIsNeverReopened) {
     PtyPair pty;
     ASSERT_EQ(link_open(pty.device().c_str(), 115200), 0);
     reader.Start();
-    pty.CloseMaster();
+    pty.Unplug();
     EXPECT_EQ(drain(ring, 0, 1).events.size(), 1u);
     link_close();  // the owner lets go (Pause): the reader must stay off the port
     EXPECT_FALSE(link_lost());

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,7 +16,6 @@
 #include "tests/links/cpu_time.h"
 #include "tests/support/local_time.h"
 #include "tests/support/pty_pair.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -273,12 +271,10 @@ TEST_F(Reception, PausesResetsAndReopenedLinksWhileDataStreams) {
 TEST_F(Reception, ALostPortIsReopenedAndItsEventsComeBetweenThePackets) {
     task->SetLinkEvents(true);
     task->SetAutoReconnect(true);
-    testing_support::TempDir folder;
-    const std::string port = folder.file("port");
-    auto adapter = std::make_unique<PtyPair>();
-    ASSERT_EQ(symlink(adapter->device().c_str(), port.c_str()), 0);
+    PtyPair adapter;
+    const std::string& port = adapter.device();
     ASSERT_EQ(link_open(port.c_str(), 115200), 0);
-    adapter->Write("before");
+    adapter.Write("before");
     // A step of the GUI's tick: packets until an event stands in the way, then the event.
     std::string seen;
     auto tick = [&] {
@@ -297,21 +293,19 @@ TEST_F(Reception, ALostPortIsReopenedAndItsEventsComeBetweenThePackets) {
         tick();
         return seen == "before";
     })) << seen;
-    adapter.reset();
+    adapter.Unplug();
     const std::string lost = "before[Port " + port + " lost]";
     EXPECT_TRUE(wait_for([&] {
         tick();
         return seen == lost;
     })) << seen;
-    adapter = std::make_unique<PtyPair>();
-    ASSERT_EQ(unlink(port.c_str()), 0);
-    ASSERT_EQ(symlink(adapter->device().c_str(), port.c_str()), 0);
+    adapter.Plug();
     const std::string reopened = lost + "[Port " + port + " reopened]";
     EXPECT_TRUE(wait_for([&] {
         tick();
         return seen == reopened;
     })) << seen;
-    adapter->Write("after");
+    adapter.Write("after");
     EXPECT_TRUE(wait_for([&] {
         tick();
         return seen == reopened + "after";

@@ -94,7 +94,7 @@ TEST_F(SerialPty, EmptyReadReturnsZeroAndDoesNotSpin) {
 TEST_F(SerialPty, MasterGoneReadsZeroWithoutSpinning) {
     pty.Write("last");
     EXPECT_EQ(read_for(4), "last");
-    pty.CloseMaster();
+    pty.Unplug();
     unsigned char buffer[64];
     int delivered = 0;
     const auto cost = testing_support::cost_of_reading(

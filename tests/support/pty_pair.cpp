@@ -8,27 +8,52 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 namespace testing_support {
 
-PtyPair::PtyPair(bool raw) {
+namespace {
+
+int open_terminal(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open " + path);
+    return fd;
+}
+
+}  // namespace
+
+PtyPair::PtyPair(bool raw) : raw_(raw) {
+    Plug();
+}
+
+PtyPair::~PtyPair() {
+    Unplug();
+}
+
+void PtyPair::Plug() {
+    Unplug();
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
         throw std::runtime_error("no pseudo-terminal");
-    device_ = ptsname(master_);
-    if (raw) {
-        int fd = OpenDevice();
+    const std::string terminal = ptsname(master_);
+    if (raw_) {
+        const int fd = open_terminal(terminal);
         termios tio{};
         tcgetattr(fd, &tio);
         cfmakeraw(&tio);
         tcsetattr(fd, TCSANOW, &tio);
         close(fd);
     }
+    // Named only once it is set up: a reader reopening the name may be waiting for it.
+    std::filesystem::create_symlink(terminal, device_);
 }
 
-PtyPair::~PtyPair() {
-    CloseMaster();
+void PtyPair::Unplug() {
+    std::error_code absent;
+    std::filesystem::remove(device_, absent);
+    if (master_ >= 0) close(master_);
+    master_ = -1;
 }
 
 void PtyPair::Write(std::string_view bytes) const {
@@ -61,14 +86,7 @@ std::string PtyPair::Read(int timeoutMs) const {
 }
 
 int PtyPair::OpenDevice() const {
-    int fd = open(device_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("cannot open " + device_);
-    return fd;
-}
-
-void PtyPair::CloseMaster() {
-    if (master_ >= 0) close(master_);
-    master_ = -1;
+    return open_terminal(device_);
 }
 
 }  // namespace testing_support

@@ -8,6 +8,7 @@
 #include <wx/weakref.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -320,7 +321,12 @@ TEST_F(SimulatedTarget, ItsTraceShowsDecodedNestedAndColoured) {
     ASSERT_TRUE(sim.WaitForOutput([](const std::string& out) {
         return out.find('\n') != std::string::npos;
     })) << sim.err();
-    const std::string port = sim.out().substr(0, sim.out().find('\n'));
+    // The window reaches the simulator's terminal by a name of the test's own, which goes
+    // before the simulator does: the window, still reconnecting then, never reopens the
+    // terminal's number once another test has it.
+    TempDir names;
+    const std::string port = names.file("ttySim");
+    std::filesystem::create_symlink(sim.out().substr(0, sim.out().find('\n')), port);
     home.WriteIni("[p.Default]\nPort=" + port +
                   "\nBaud=115200\nMsgFiles=" + QUILLSCOPE_SIM_MESSAGES +
                   "\nfltEnabled1=1\nfltExpr1=error\nfltColour1=rgb(255,0,0)\n"
