@@ -60,10 +60,9 @@ void SetFiveFilters(ConfigRecord& config) {
 }
 
 // arg 0: exclusive off; 1: exclusive on with five filters; 2: exclusive off, every packet also
-// kept for captures as the window keeps it.
-// arg 0: exclusive off; 1: exclusive on with five filters; 2: exclusive off, and after each tick
-// a plot of two series takes its new points: the running number (a point for every numbered
-// row) and the numbered rows' fourth argument (the first argument of most messages).
+// kept for captures as the window keeps it; 3: exclusive off, and after each tick a plot of two
+// series takes its new points: the running number (a point for every numbered row) and the
+// numbered rows' fourth argument (the first argument of most messages).
 void BM_PumpAtOneMegabytePerSecond(benchmark::State& state) {
     // kSeconds of numbered trace at kBytesPerSecond.
     static const NumberedStream stream =
@@ -81,7 +80,7 @@ void BM_PumpAtOneMegabytePerSecond(benchmark::State& state) {
         PacketLog packets;
         const bool keep = state.range(0) == 2;
         Plot plot;
-        if (state.range(0) == 2) {
+        if (state.range(0) == 3) {
             plot.AddSeries({0x0050, 0}, "Seq 1");
             plot.AddSeries({0x0050, 2}, "Seq 3");
         }
@@ -157,6 +156,7 @@ BENCHMARK(BM_PumpAtOneMegabytePerSecond)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
