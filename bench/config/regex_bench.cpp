@@ -38,19 +38,51 @@ void BM_OnePattern(benchmark::State& state) {
 }
 BENCHMARK(BM_OnePattern);
 
-void BM_FiveFilters(benchmark::State& state) {
+// The viewer's benchmarks' five filters, which look for words only.
+const char* const kFiveWords[] = {"error|crc", "warning", "heap", "\xC2\xBB +step", "timeout"};
+
+struct FiveFilters {
+    // arg 0: kFive; 1: kFiveWords.
+    explicit FiveFilters(int64_t arg) {
+        const char* const* five = arg == 0 ? kFive : kFiveWords;
+        for (int f = 0; f < 5; ++f) {
+            filters[f].Compile(five[f]);
+            any += (f == 0 ? "(" : "|(") + std::string(five[f]) + ")";
+        }
+        alternation.Compile(any);
+    }
+    // Searched filter by filter until one matches, as the list's colours are found.
+    bool InTurn(const std::string& row) const {
+        for (const Regex& filter : filters) {
+            if (filter.Search(row)) return true;
+        }
+        return false;
+    }
     Regex filters[5];
-    for (int f = 0; f < 5; ++f)
-        filters[f].Compile(kFive[f]);
+    std::string any;
+    Regex alternation;  // all five as one: tells only whether any matches
+};
+
+// arg 0: the five filters above; 1: the five words.
+void BM_FiveFilters(benchmark::State& state) {
+    const FiveFilters five(state.range(0));
+    size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(five.InTurn(rows()[i++ % rows().size()]));
+}
+BENCHMARK(BM_FiveFilters)->Arg(0)->Arg(1);
+
+// The same behind one alternation of all five: a row it passes is then searched filter by
+// filter for the first that matches.
+void BM_FiveFiltersBehindOneAlternation(benchmark::State& state) {
+    const FiveFilters five(state.range(0));
     size_t i = 0;
     for (auto _ : state) {
         const std::string& row = rows()[i++ % rows().size()];
-        for (const Regex& filter : filters) {
-            if (filter.Search(row)) break;
-        }
+        benchmark::DoNotOptimize(five.alternation.Search(row) && five.InTurn(row));
     }
 }
-BENCHMARK(BM_FiveFilters);
+BENCHMARK(BM_FiveFiltersBehindOneAlternation)->Arg(0)->Arg(1);
 
 void BM_GlibcOnePatternUtf8Locale(benchmark::State& state) {
     locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", nullptr);

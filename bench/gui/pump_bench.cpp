@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The decoding pump against the reception rate it must keep up with, and the filter costs of
-// the exclusive rebuild and of a painted page.
+// the exclusive rebuild, of matching every row on worker threads and of a painted page.
 //
 // The pump runs over a simulated second-by-second reception: the trace generator's numbered
 // stream at 1 MB/s for 60 s, cut into packets of at most 64 bytes stamped with their arrival
@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "config/config_store.h"
 #include "core/msglist.h"
 #include "gui/model/decoding_pump.h"
+#include "gui/model/filter_pass.h"
 #include "gui/model/list_view.h"
 #include "gui/model/packet_log.h"
 #include "gui/model/plot.h"
@@ -75,7 +78,9 @@ void BM_PumpAtOneMegabytePerSecond(benchmark::State& state) {
             SetFiveFilters(config);
             config.fltExclusive = true;
         }
-        const PumpInputs inputs{sim_table(), config, true};
+        // As the window hands it the filters.
+        const FilterSet filters(config.filters);
+        const PumpInputs inputs{sim_table(), config, true, &filters};
         DecodingPump pump(rows, list);
         PacketLog packets;
         const bool keep = state.range(0) == 2;
@@ -181,23 +186,75 @@ const RowStore& million_rows() {
     return rows;
 }
 
-void BM_ExclusiveRebuildOfAMillionRows(benchmark::State& state) {
+// A store of its own with million_rows' rows, none matched yet.
+RowStore CopyOfMillionRows() {
     const RowStore& source = million_rows();
     RowStore rows;
     for (size_t r = 0; r < source.rowText.size(); ++r)
         rows.AppendRow(source.rowText[r], source.rowTime[r]);
+    return rows;
+}
+
+// arg 0: the rows have not been matched (a trace file just loaded, or the filters changed), so
+// the rebuild matches every row on this thread; 1: they have (the pump matches each completed
+// row), so the rebuild only reads their answers.
+void BM_ExclusiveRebuildOfAMillionRows(benchmark::State& state) {
+    RowStore rows = CopyOfMillionRows();
     ConfigRecord config;
     SetFiveFilters(config);
-    config.fltExclusive = true;
+    const FilterSet filters(config.filters);
     CountingListView list;
-    for (auto _ : state)
-        RebuildListedRows(rows, list, config);
+    if (state.range(0) == 1) RebuildListedRows(rows, list, filters, true);
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            state.PauseTiming();
+            ForgetMatches(rows);
+            state.ResumeTiming();
+        }
+        RebuildListedRows(rows, list, filters, true);
+    }
     state.counters["rows"] = rows.RowCount();
     state.counters["listed"] = rows.ListedCount();
 }
-BENCHMARK(BM_ExclusiveRebuildOfAMillionRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExclusiveRebuildOfAMillionRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The attributes of one painted page of 42 items, five filters each.
+// Matching a million rows with five filters on worker threads (arg: threads), slices of 65,536
+// rows, until every answer is in the store.
+void BM_FilterPassOfAMillionRows(benchmark::State& state) {
+    RowStore rows = CopyOfMillionRows();
+    ConfigRecord config;
+    SetFiveFilters(config);
+    const FilterSet filters(config.filters);
+    for (auto _ : state) {
+        std::mutex mutex;
+        std::condition_variable woken;
+        bool wake = false;
+        FilterPass pass(rows, filters, {static_cast<int>(state.range(0)), 1 << 16}, [&] {
+            const std::lock_guard<std::mutex> lock(mutex);
+            wake = true;
+            woken.notify_one();
+        });
+        for (;;) {
+            std::unique_lock<std::mutex> lock(mutex);
+            woken.wait(lock, [&] { return wake; });
+            wake = false;
+            lock.unlock();
+            if (pass.Collect(rows)) break;
+        }
+    }
+    state.counters["rows"] = rows.RowCount();
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * rows.RowCount());
+}
+BENCHMARK(BM_FilterPassOfAMillionRows)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The attributes of one painted page of 42 items, five filters each. arg 0: the rows are matched
+// for every page (as when colours were not kept); 1: each row's answer is kept in the store.
 void BM_PaintedPageWithFiveFilters(benchmark::State& state) {
     const RowStore& source = million_rows();
     RowStore rows;
@@ -207,19 +264,21 @@ void BM_PaintedPageWithFiveFilters(benchmark::State& state) {
     }
     ConfigRecord config;
     SetFiveFilters(config);
+    const FilterSet filters(config.filters);
     int32_t first = 0;
     int coloured = 0;
     for (auto _ : state) {
         for (int32_t p = first; p < first + 42; ++p) {
+            if (state.range(0) == 0) rows.rowMatch[static_cast<size_t>(p)] = kNotMatched;
             wxColour background, text;
-            coloured += ItemColours(rows, config.filters, p, background, text);
+            coloured += ItemColours(rows, filters, config.filters, p, background, text);
         }
         first = (first + 42) % 4200;
     }
     state.counters["coloured_per_page"] =
         static_cast<double>(coloured) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_PaintedPageWithFiveFilters)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintedPageWithFiveFilters)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Rows deep inside a nesting such as line noise reaches (it nests at random): each row costs
 // its markers, its "[+N] " and its text, whatever the depth.

@@ -59,14 +59,15 @@ void BM_TimeLinePaintOfAMillionFoldedRows(benchmark::State& state) {
         std::mt19937 random(1);
         std::shuffle(rows.rowTime.begin(), rows.rowTime.end(), random);
     }
+    const ConfiguredFilters configured(filters);
     TimeLineMarks marks;
-    marks.Fold(rows, filters);
+    marks.Fold(rows, configured, filters);
     TimeLinePicture picture;
     std::vector<uint8_t> rgb;
     // A wide strip on a 1920-pixel screen, scrolled to the middle.
     const TimeLineFrame frame{1800, 20, static_cast<int64_t>(1'000'000) * step + 5000, 500'000, 40};
     for (auto _ : state) {
-        marks.Fold(rows, filters);
+        marks.Fold(rows, configured, filters);
         ComputeTimeLine(marks, rows, frame, picture);
         RenderTimeLine(picture, marks, rgb);
         benchmark::DoNotOptimize(rgb.data());
@@ -83,10 +84,12 @@ BENCHMARK(BM_TimeLinePaintOfAMillionFoldedRows)
     ->Arg(-100)
     ->Unit(benchmark::kMillisecond);
 
-// arg: enabled filters (0 or 5).
+// arg: 0: the new rows have been matched with five filters (the pump matches each row as it
+// completes); 5: they have not, and the fold matches them with five filters.
 void BM_FoldOfAHundredThousandNewRows(benchmark::State& state) {
     FilterList filters;
-    if (state.range(0) == 5) SetFiveFilters(filters);
+    SetFiveFilters(filters);
+    const ConfiguredFilters configured(filters);
     RowStore rows;
     AddRows(rows, 1'000'000, 1);
     AddRows(rows, 100'000, 1);
@@ -96,11 +99,17 @@ void BM_FoldOfAHundredThousandNewRows(benchmark::State& state) {
         // A million rows folded by earlier paints, a hundred thousand new.
         rows.visibleRows.resize(1'000'000);
         marks.Discard();
-        marks.Fold(rows, filters);
-        for (int32_t row = 1'000'000; row < 1'100'000; ++row)
+        marks.Fold(rows, configured, filters);
+        for (int32_t row = 1'000'000; row < 1'100'000; ++row) {
+            MatchedFilter(rows, configured, row);
             rows.ListRow(row);
+        }
+        if (state.range(0) == 5) {
+            for (int32_t row = 1'000'000; row < 1'100'000; ++row)
+                rows.rowMatch[static_cast<size_t>(row)] = kNotMatched;
+        }
         state.ResumeTiming();
-        marks.Fold(rows, filters);
+        marks.Fold(rows, configured, filters);
         benchmark::DoNotOptimize(marks.FoldedCount());
     }
     state.counters["entries"] = static_cast<double>(marks.MarkTimes().size());

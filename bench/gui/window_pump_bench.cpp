@@ -35,6 +35,7 @@
 #include "bench/support/latency_probe.h"
 #include "bench/support/measure.h"
 #include "bench/support/numbered_trace.h"
+#include "bench/support/simulator_rows.h"
 #include "config/config_store.h"
 #include "gui/app/quillscope_app.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
@@ -190,19 +191,9 @@ class Finish : public wxTimer {
 // Fills the list with rows of the kinds the simulator sends, every one listed, and runs the
 // event loop until the time-line has folded them all.
 void Preload(wxQuillscopeAppFrame& window, int32_t count) {
-    static const char* const kTexts[] = {
-        "Sensor reading: channel, raw, celsius 2 354 24.296307",
-        "Begin transaction 2d",
-        " \xBB  Step 1",
-        " \xBB  End transaction, status retry",
-        "Warning: heap low (bytes) 956",
-        "Error: CRC mismatch, expected/got 7c10 d5a9",
-        "User command status",
-        "Energy counter (uJ) c7b65336",
-    };
     RowStore& rows = window.Rows();
     for (int32_t i = 0; i < count; ++i)
-        rows.ListRow(rows.AppendRow(kTexts[i % std::size(kTexts)], i / 20));
+        rows.ListRow(rows.AppendRow(kSimulatorRowTexts[i % std::size(kSimulatorRowTexts)], i / 20));
     window.View().SetItemCount(rows.ListedCount());
     window.View().MakeVisible(rows.ListedCount() - 1);
     wxGUIEventLoop loop;

@@ -66,12 +66,13 @@ void wxQuillscopeAppFrame::OpenCaptureFile(const std::string& path) {
     }
     wxBusyCursor busy;
     ClearTrace();
+    FollowFilters();
     // Configured message files win over the capture's own.
     const bool ownDefinitions = config.MsgFiles.empty();
     std::optional<capture::WallClock> wall;
     {
         TraceListView::Batch batch(listView);
-        const PumpInputs inputs{msgTable, config, autoScroll};
+        const PumpInputs inputs{msgTable, config, autoScroll, &filterSet};
         for (; result == capture::CaptureReader::Result::kRecord; result = reader->Next(record)) {
             switch (record.type) {
                 case capture::RecordType::kDefinitions:
@@ -94,6 +95,7 @@ void wxQuillscopeAppFrame::OpenCaptureFile(const std::string& path) {
                 }
             }
         }
+        pump.FinishBatch(inputs);
     }
     if (wall) {
         // The recording machine's time of day at the wall clock's reading, moved to the time

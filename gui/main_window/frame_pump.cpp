@@ -20,7 +20,13 @@ void ShowLoadMessage(const wxString& text) {
 
 void wxQuillscopeAppFrame::OnDecodeTimer(wxTimerEvent&) {
     if (receiver == nullptr) return;
-    const PumpInputs inputs{msgTable, config, autoScroll};
+    FollowFilters();
+    if (filterPass != nullptr) {
+        // The workers read the rows, so they must not grow yet; the packets wait in the queue.
+        ShowMatchingProgress();
+        return;
+    }
+    const PumpInputs inputs{msgTable, config, autoScroll, &filterSet};
     // The link's events come in their place among the packets: an event that stands before
     // the next packet is shown first.
     auto showEvents = [this, &inputs] {

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The Settings command.
 #include "gui/main_window/wxQuillscopeFrame.h"
-#include "gui/model/row_filter.h"
 #include "gui/settings_dialog/wxQuillscopeSettingsDlg.h"
 #include "links/link.h"
 #include "links/serial_task.h"
@@ -13,13 +12,16 @@ void wxQuillscopeAppFrame::OnSettings(wxCommandEvent&) {
     const wxString inUse = config.configName;
 
     auto* dialog = new wxQuillscopeSettingsDlg(this, settingsFile, config);
-    if (dialog->ShowModal() == wxID_OK) {
+    const bool ok = dialog->ShowModal() == wxID_OK;
+    if (ok) {
         msgfree(msgTable);
         LoadMessageFiles();
-        if (config.fltExclusive != wasExclusive) {
-            RebuildListedRows(rows, listView, config);
-            DiscardMarks();
-        }
+    }
+    // Either way the filters may have changed (Cancel keeps a configuration picked meanwhile):
+    // the rows are matched again, on worker threads when there are many.
+    FollowFilters();
+    if (ok) {
+        if (config.fltExclusive != wasExclusive) RelistWhenMatched();
         traceList->Refresh();
     }
     // Cancel may have moved the record as well (a removed configuration).

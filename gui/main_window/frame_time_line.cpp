@@ -16,7 +16,14 @@ int64_t wxQuillscopeAppFrame::TimeLineElapsed() const {
 void wxQuillscopeAppFrame::OnTimeLinePaint(wxPaintEvent&) {
     wxPaintDC dc(timeLine);
     if (receiver == nullptr || rows.ListedCount() == 0) return;
-    marks.Fold(rows, config.filters);
+    FollowFilters();
+    // While the rows are matched by the workers or listed afresh, folding waits for them; a
+    // long fold goes on in the next paint.
+    if (!MatchingRows() && !marks.Fold(rows, filterSet, config.filters, kRowsPerEvent)) {
+        CallAfter([this] {
+            if (timeLine->IsShown()) timeLine->Refresh(true);
+        });
+    }
     const wxSize size = timeLine->GetClientSize();
     const TimeLineFrame frame{size.x, size.y, TimeLineElapsed(),
                               static_cast<int32_t>(traceList->GetTopItem()),

@@ -10,7 +10,6 @@
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/model/caption.h"
 #include "gui/model/dialog_folders.h"
-#include "gui/model/row_filter.h"
 #include "gui/model/trace_file.h"
 
 namespace {
@@ -39,10 +38,16 @@ void wxQuillscopeAppFrame::LoadTraceFile(const std::string& path, bool reportOpe
     if (!reader.Open(path, openFailure)) return;
     wxBusyCursor busy;
     ClearTrace();
+    FollowFilters();
     std::optional<TraceFileError> failure;
+    // The rows are matched after reading, on worker threads when there are many; with the
+    // exclusive option on they are listed once they are.
+    const bool exclusive = config.fltExclusive;
     reader.ReadInto(
-        rows, [this](std::string_view text) { return RowIsListed(config, text); }, &listView,
+        rows, [exclusive](std::string_view) { return !exclusive; }, &listView,
         [&failure](const TraceFileError& error) { failure = error; });
+    if (exclusive) relistWhenMatched = true;
+    MatchAllRows();
     if (failure) ShowTraceFileError(this, *failure);
 }
 

@@ -102,6 +102,7 @@ void wxQuillscopeAppFrame::UpdateListNote() {
         note = kResumeHint;
     }
     if (!listLimitText.empty()) note = note.empty() ? listLimitText : note + "; " + listLimitText;
+    if (!matchingText.empty()) note = note.empty() ? matchingText : matchingText + "; " + note;
     if (note == listNote) return;
     listNote = note;
     UpdateStatusFields();

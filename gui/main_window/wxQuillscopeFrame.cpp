@@ -38,7 +38,9 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
     traceList->items.Show(rows);
     traceList->items.timeOffset = 0;
     traceList->rowColour = [this](long item, wxColour& background, wxColour& text) {
-        return ItemColours(rows, config.filters, static_cast<int32_t>(item), background, text);
+        FollowFilters();
+        return ItemColours(rows, filterSet, config.filters, static_cast<int32_t>(item), background,
+                           text);
     };
     traceList->onViewChange = [this] {
         if (timeLine != nullptr && timeLine->IsShown()) timeLine->Refresh(true);
@@ -103,6 +105,7 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
 wxQuillscopeAppFrame::~wxQuillscopeAppFrame() {
     // Normally done by OnCloseWindow; also when the window goes without being closed.
     if (decodeTimer) decodeTimer->Stop();
+    filterPass.reset();
     if (receiver != nullptr) {
         SerialTask::Stop(receiver);
         link_close();
@@ -235,6 +238,9 @@ void wxQuillscopeAppFrame::OnClear(wxCommandEvent&) {
 }
 
 void wxQuillscopeAppFrame::ClearTrace() {
+    // The workers read the rows: they stop before the rows go, and nothing is left to relist.
+    StopMatching();
+    relistWhenMatched = false;
     rows.Clear();
     packets.Clear();
     captureWallBase.reset();

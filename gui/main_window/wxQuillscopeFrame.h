@@ -19,6 +19,7 @@
 #include <wx/panel.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,8 +31,10 @@
 #include "core/msglist.h"
 #include "gui/main_window/app_frame_base.h"
 #include "gui/model/decoding_pump.h"
+#include "gui/model/filter_pass.h"
 #include "gui/model/packet_log.h"
 #include "gui/model/plot.h"
+#include "gui/model/row_filter.h"
 #include "gui/model/row_store.h"
 #include "gui/model/status_fields.h"
 #include "gui/model/time_line.h"
@@ -46,6 +49,9 @@ constexpr int kDecodeTimerId = 2000;
 constexpr int kDecodeTimerPeriodMs = 50;
 // The time-line panel's least height, so that its six bands can be told apart.
 constexpr int kTimeLineMinHeight = 24;
+// The most rows that one event walks over when it folds the time-line or lists the rows
+// afresh: about ten milliseconds of work, so that the window keeps answering at any size.
+constexpr int32_t kRowsPerEvent = 1 << 20;
 
 class wxQuillscopeAppFrame : public AppFrame {
   public:
@@ -102,6 +108,11 @@ class wxQuillscopeAppFrame : public AppFrame {
     wxPanel& TimeLine() const { return *timeLine; }
     const wxTimer& DecodeTimer() const { return *decodeTimer; }
     const TimeLineMarks& Marks() const { return marks; }
+    // Whether the rows are being matched with the filters on worker threads, or listed afresh
+    // in steps; decoding waits meanwhile.
+    bool MatchingRows() const { return filterPass != nullptr || relisting.has_value(); }
+    // What the note field says about that matching; empty before it has taken 200 ms.
+    const wxString& MatchingNotice() const { return matchingText; }
     const wxString& SearchText() const { return searchText; }
     int32_t LastGotoRow() const { return lastGotoRow; }
 
@@ -216,6 +227,34 @@ class wxQuillscopeAppFrame : public AppFrame {
     Plot plot;
     PlotPanel* plotPanel = nullptr;
     std::vector<PlotSeriesKey> plotMenuKeys;  // of the items the last pop-up menu offered
+
+    // Row filters (frame_filters.cpp). Every row is matched once; its answer stays in the row
+    // store until the filters change.
+    // Brings the filter set up to the configuration's filters. When they match differently now,
+    // every row is matched again: at once when reading the rows' matches needs it (a store of
+    // one slice or less), else on worker threads. Called before the rows' matches are read.
+    void FollowFilters();
+    // Matches every row that is not matched yet: a store of more than one slice on worker
+    // threads, a smaller one when its rows are next needed. Then, when relisting was asked for,
+    // lists the rows afresh.
+    void MatchAllRows();
+    // Lists the rows afresh for the exclusive option once every row is matched.
+    void RelistWhenMatched();
+    // Stops the workers and the listing in steps, so that the rows may change; neither is
+    // resumed, but a listing cut short is done after the next matching.
+    void StopMatching();
+    void OnMatchingProgress();
+    // Every row is matched: lists them afresh when that was asked for, else repaints.
+    void FinishMatching();
+    void ContinueRelisting();
+    void ShowMatchingProgress();
+    void ClearMatchingNote();
+    FilterSet filterSet;  // the filters the rows are matched with
+    std::unique_ptr<FilterPass> filterPass;
+    std::optional<ListingRebuild> relisting;
+    std::chrono::steady_clock::time_point matchingStart;
+    bool relistWhenMatched = false;
+    wxString matchingText;
 
     // Time-line (frame_time_line.cpp).
     void OnTimeLinePaint(wxPaintEvent& event);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "gui/model/decoding_pump.h"
 
+#include <utility>
+
 #include "config/config_store.h"
 #include "core/typed_value.h"
 #include "core/value_format.h"
@@ -22,6 +24,7 @@ bool DecodingPump::Tick(const PumpInputs& inputs, const Dequeue& dequeue, bool p
         data = true;
         DecodePacket(inputs, buffer, static_cast<size_t>(length), stamp);
     }
+    FinishBatch(inputs);
     if (paused) return false;
     if (!data && --idleCountdown > 0) return false;
     idleCountdown = kIdleTicksPerRefresh;
@@ -44,7 +47,16 @@ void DecodingPump::AppendNoteRow(const PumpInputs& inputs, std::string_view text
     textRowOpen = false;
     inputs_ = &inputs;
     stamp_ = stamp;
+    CompleteLastRow();
     RowChanged(rows_.AppendRow(text, NewRowTime()));
+    // Nothing can extend it: it is complete at once.
+    CompleteLastRow();
+    inputs_ = nullptr;
+}
+
+void DecodingPump::FinishBatch(const PumpInputs& inputs) {
+    inputs_ = &inputs;
+    CompleteLastRow();
     inputs_ = nullptr;
 }
 
@@ -53,6 +65,7 @@ void DecodingPump::Clear() {
     decoder.nestChange = 0;
     textRowOpen = false;
     stringHasRow_ = false;
+    listWhenComplete_ = false;
 }
 
 int32_t DecodingPump::NewRowTime() {
@@ -77,6 +90,7 @@ void DecodingPump::FieldStart(uint8_t header, int32_t level) {
         return;
     }
     textRowOpen = false;
+    CompleteLastRow();
     indent_.clear();
     AppendLevelIndent(indent_, level);
     rows_.AppendRow(indent_, NewRowTime());
@@ -112,6 +126,7 @@ void DecodingPump::StringCharacters(const uint8_t* chars, size_t count, bool com
 
 void DecodingPump::PlainCharacters(const uint8_t* chars, size_t count) {
     if (!textRowOpen) {
+        CompleteLastRow();
         const int32_t row = rows_.AppendRow({}, NewRowTime());
         rows_.rowValues.CloseRow();
         if (!inputs_->config.fltExclusive) List(row);
@@ -123,13 +138,30 @@ void DecodingPump::PlainCharacters(const uint8_t* chars, size_t count) {
         list_.RepaintItem(rows_.ListedCount() - 1);
 }
 
+bool DecodingPump::Listed(int32_t row) const {
+    return rows_.ListedCount() > 0 && rows_.visibleRows.back() >= row;
+}
+
 void DecodingPump::RowChanged(int32_t row) {
-    if (rows_.ListedCount() > 0 && rows_.visibleRows.back() >= row) {
+    if (Listed(row)) {
         list_.RepaintItem(rows_.ListedCount() - 1);
         return;
     }
-    if (!RowIsListed(inputs_->config, rows_.rowText[static_cast<size_t>(row)])) return;
+    if (inputs_->config.fltExclusive) {
+        listWhenComplete_ = true;
+        return;
+    }
     List(row);
+}
+
+void DecodingPump::CompleteLastRow() {
+    const bool list = std::exchange(listWhenComplete_, false);
+    const int32_t row = rows_.RowCount() - 1;
+    if (row < 0) return;
+    const ConfiguredFilters configured(inputs_->config.filters);
+    const RowClassifier& filters = inputs_->filters != nullptr ? *inputs_->filters : configured;
+    const uint8_t matched = MatchedFilter(rows_, filters, row);
+    if (list && !Listed(row) && RowIsListed(inputs_->config.fltExclusive, matched)) List(row);
 }
 
 void DecodingPump::List(int32_t row) {

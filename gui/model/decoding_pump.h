@@ -4,11 +4,14 @@
 // Each timer tick drains the reception queue and runs the decoder over every packet with the
 // packet's stamp. Fields become rows of the row store (the indentation of their level, then
 // the message text and its values, in the configured formats at the moment each field
-// completes); plain characters gather in text rows of their own. A row is listed as soon as it
-// has text, or, with the exclusive option on, once its text passes the filters; a row already
-// listed is repainted when it grows. A row's time is its packet's stamp minus timeBase, the stamp
-// of the packet that created row 0. A row that begins with a message number also keeps that
-// number and its arguments as received (type and raw payload) in the store's rowValues.
+// completes); plain characters gather in text rows of their own. A row is complete when the next
+// row starts or the batch of packets ends (a later batch may extend it and complete it again);
+// then, and only then, it is matched with the filters, its answer kept in the row store. A row is
+// listed as soon as it has text, or, with the exclusive option on, when it is complete and a
+// filter matches it; a row already listed is repainted when it grows. A row's time is its packet's
+// stamp minus timeBase, the stamp of the packet that created row 0. A row that begins with a
+// message number also keeps that number and its arguments as received (type and raw payload) in the
+// store's rowValues.
 //
 // The pump fills a row store and tells a list, both the window's and alive as long as the pump.
 // What it reads while it decodes (the message table, the configuration, the auto-scroll flag)
@@ -30,6 +33,7 @@ struct ConfigRecord;
 struct RowStore;
 class ListView;
 class MessageTable;
+class RowClassifier;
 
 // The text of the row a continuation starts when there is no row to continue.
 inline constexpr std::string_view kPlaceholderRow{"[?]"};
@@ -38,12 +42,13 @@ inline constexpr std::string_view kPlaceholderRow{"[?]"};
 inline constexpr int32_t kIdleTicksPerRefresh = 5;
 
 // What one call of the pump reads: the message table for message numbers, the configuration's
-// number formats, filters and exclusive option, and whether each newly listed item is made
-// visible.
+// number formats and exclusive option, whether each newly listed item is made visible, and the
+// filters that match each completed row (without: the configuration's, as they stand).
 struct PumpInputs {
     const MessageTable& table;
     const ConfigRecord& config;
     bool autoScroll;
+    const RowClassifier* filters = nullptr;
 };
 
 class DecodingPump final : public DecodeSink {
@@ -75,6 +80,11 @@ class DecodingPump final : public DecodeSink {
     // the next plain characters start a row of their own.
     void AppendNoteRow(const PumpInputs& inputs, std::string_view text, int32_t stamp);
 
+    // Ends a batch of packets: the last row is complete, so it is matched (unless it has been
+    // since it last grew) and, with the exclusive option on, listed when a filter matches it.
+    // Tick ends its batch itself; a caller of DecodePacket calls this after its last packet.
+    void FinishBatch(const PumpInputs& inputs);
+
     // The pump's part of clearing the trace, after the caller has emptied the row store: the
     // nesting level and its pending change go to 0 and no text row is open. A field in progress
     // goes on: a value field completes into a new row; the rest of a string whose row was
@@ -94,9 +104,14 @@ class DecodingPump final : public DecodeSink {
 
     // The time of a row created now; sets timeBase when the row is row 0.
     int32_t NewRowTime();
-    // Lists the row that has just grown, or repaints it when it is already listed.
+    // Lists the row that has just grown, or repaints it when it is already listed; with the
+    // exclusive option on, leaves the listing to CompleteLastRow.
     void RowChanged(int32_t row);
+    // Matches the last row, when there is one that has grown since it was matched, and lists it
+    // when RowChanged left that to it and a filter matches.
+    void CompleteLastRow();
     void List(int32_t row);
+    bool Listed(int32_t row) const;
 
     RowStore& rows_;
     ListView& list_;
@@ -105,6 +120,7 @@ class DecodingPump final : public DecodeSink {
     int32_t stamp_ = 0;                   // of the packet being decoded
     bool stringHasRow_ = false;           // the string field in progress has a row to extend
     bool fieldStartedRow_ = false;        // the field started last began a row of its own
+    bool listWhenComplete_ = false;       // the last row is to be listed if a filter matches it
     std::string value_;                   // rendering of the value field that completed last
     std::string indent_;                  // indentation of the row started last
 };

@@ -1,13 +1,32 @@
 // SPDX-License-Identifier: MIT
 #include "gui/model/row_filter.h"
 
-#include <string>
+#include <algorithm>
+#include <climits>
 
 #include "gui/model/display_text.h"
 #include "gui/model/list_view.h"
-#include "gui/model/row_store.h"
 
 namespace {
+
+// The first of the enabled filters whose expression matches the display text of rowText, or
+// end. The text is converted only when a filter is there to match it.
+template <typename Iterator, typename Expression>
+Iterator FirstMatch(Iterator begin, Iterator end, std::string_view rowText, std::string& scratch,
+                    Expression expression) {
+    bool converted = false;
+    std::string_view text;
+    for (Iterator filter = begin; filter != end; ++filter) {
+        const Regex* compiled = expression(*filter);
+        if (compiled == nullptr) continue;
+        if (!converted) {
+            text = DisplayUtf8(rowText, scratch);
+            converted = true;
+        }
+        if (compiled->Search(text)) return filter;
+    }
+    return end;
+}
 
 // Reused so that matching a painted page or a million rows allocates nothing per row.
 std::string& conversion_buffer() {
@@ -19,34 +38,67 @@ std::string& conversion_buffer() {
 
 bool MatchFilters(const FilterList& filters, std::string_view rowText, wxColour* colour,
                   int* index) {
-    bool converted = false;
-    std::string_view text;
+    const auto match =
+        FirstMatch(filters.begin(), filters.end(), rowText, conversion_buffer(),
+                   [](const FilterEntry& f) { return f.enabled ? &f.compiled : nullptr; });
+    if (match == filters.end()) return false;
+    if (colour != nullptr) *colour = match->colour;
+    if (index != nullptr) *index = static_cast<int>(match - filters.begin());
+    return true;
+}
+
+uint8_t ConfiguredFilters::Classify(std::string_view rowText) const {
+    int index = 0;
+    return MatchFilters(filters_, rowText, nullptr, &index) ? static_cast<uint8_t>(index)
+                                                            : kNoFilter;
+}
+
+FilterSet::FilterSet(const FilterList& filters) {
     for (size_t i = 0; i < filters.size(); ++i) {
-        const FilterEntry& filter = filters[i];
-        if (!filter.enabled) continue;
-        if (!converted) {
-            text = DisplayUtf8(rowText, conversion_buffer());
-            converted = true;
-        }
-        if (!filter.compiled.Search(text)) continue;
-        if (colour != nullptr) *colour = filter.colour;
-        if (index != nullptr) *index = static_cast<int>(i);
-        return true;
+        if (filters[i].enabled)
+            enabled_.push_back(
+                {static_cast<uint8_t>(i), filters[i].expression, filters[i].compiled});
     }
-    return false;
+}
+
+bool FilterSet::SameAs(const FilterList& filters) const {
+    auto mine = enabled_.begin();
+    for (size_t i = 0; i < filters.size(); ++i) {
+        if (!filters[i].enabled) continue;
+        if (mine == enabled_.end() || mine->index != i || mine->expression != filters[i].expression)
+            return false;
+        ++mine;
+    }
+    return mine == enabled_.end();
+}
+
+uint8_t FilterSet::Classify(std::string_view rowText) const {
+    const auto match = FirstMatch(enabled_.begin(), enabled_.end(), rowText, scratch_,
+                                  [](const Filter& f) { return &f.compiled; });
+    return match == enabled_.end() ? kNoFilter : match->index;
+}
+
+uint8_t MatchedFilter(RowStore& rows, const RowClassifier& filters, int32_t row) {
+    uint8_t& matched = rows.rowMatch[static_cast<size_t>(row)];
+    if (matched == kNotMatched) matched = filters.Classify(rows.rowText[static_cast<size_t>(row)]);
+    return matched;
+}
+
+void ForgetMatches(RowStore& rows) {
+    std::fill(rows.rowMatch.begin(), rows.rowMatch.end(), kNotMatched);
 }
 
 bool BlackTextOn(uint8_t red, uint8_t green, uint8_t blue) {
     return red + 2 * green + blue >= 508;
 }
 
-bool ItemColours(const RowStore& rows, const FilterList& filters, int32_t position,
-                 wxColour& background, wxColour& text) {
+bool ItemColours(RowStore& rows, const RowClassifier& filters, const FilterList& colours,
+                 int32_t position, wxColour& background, wxColour& text) {
     const int32_t row = rows.RowAt(position);
     if (!rows.HasText(row)) return false;
-    wxColour colour;
-    if (!MatchFilters(filters, rows.rowText[static_cast<size_t>(row)], &colour, nullptr))
-        return false;
+    const uint8_t matched = MatchedFilter(rows, filters, row);
+    if (matched == kNoFilter) return false;
+    const wxColour& colour = colours[matched].colour;
     // A stored colour text that named no colour: the row keeps the list's own colours.
     if (!colour.IsOk()) return false;
     background = colour;
@@ -55,17 +107,28 @@ bool ItemColours(const RowStore& rows, const FilterList& filters, int32_t positi
     return true;
 }
 
-bool RowIsListed(const ConfigRecord& config, std::string_view rowText) {
-    return !config.fltExclusive || MatchFilters(config.filters, rowText, nullptr, nullptr);
+void RebuildListedRows(RowStore& rows, ListView& list, const RowClassifier& filters,
+                       bool exclusive) {
+    ListingRebuild rebuild(exclusive);
+    rebuild.Step(rows, filters, INT32_MAX);
+    rebuild.Finish(rows, list);
 }
 
-void RebuildListedRows(RowStore& rows, ListView& list, const ConfigRecord& config) {
-    rows.visibleRows.clear();
+bool ListingRebuild::Step(RowStore& rows, const RowClassifier& filters, int32_t rowCount) {
+    const int32_t end =
+        rows.RowCount() - nextRow_ > rowCount ? nextRow_ + rowCount : rows.RowCount();
+    for (; nextRow_ < end; ++nextRow_) {
+        // Only the exclusive option needs to know the match.
+        const uint8_t matched = exclusive_ ? MatchedFilter(rows, filters, nextRow_) : kNotMatched;
+        if (RowIsListed(exclusive_, matched)) listing_.push_back(nextRow_);
+    }
+    return nextRow_ == rows.RowCount();
+}
+
+void ListingRebuild::Finish(RowStore& rows, ListView& list) {
+    rows.visibleRows.swap(listing_);
+    RowIndexList().swap(listing_);
     list.DeleteAllItems();
     list.SetItemCount(0);
-    const int32_t count = rows.RowCount();
-    for (int32_t row = 0; row < count; ++row) {
-        if (RowIsListed(config, rows.rowText[static_cast<size_t>(row)])) rows.ListRow(row);
-    }
     list.SetItemCount(rows.ListedCount());
 }

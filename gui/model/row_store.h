@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The viewer's trace rows: every row's text and time, and which rows the list shows.
+// The viewer's trace rows: every row's text and time, which filter its text matched, and which
+// rows the list shows.
 //
 // Texts are bytes, exactly as decoded (level indentation as AppendLevelIndent writes it,
 // message text, values, plain characters with their control characters). They live in a byte
@@ -8,10 +9,16 @@
 // gigabyte and appending never moves more than the growing last row. Rows are never removed
 // one by one, only all together by Clear.
 //
-// Invariants: rowText and rowTime always have the same count; visibleRows holds row indices in
-// strictly ascending order (the caller keeps that order when it lists a row).
+// Each row keeps one byte saying which filter its text matched when it was last matched
+// (row_filter.h matches rows): the colours of the list, the time-line's bands and the exclusive
+// listing all read it, so a row's expressions run once, not on every paint. A row starts
+// unmatched and becomes unmatched again whenever text is appended to it.
 //
-// GUI thread only; no locking.
+// Invariants: rowText, rowTime and rowMatch always have the same count; visibleRows holds row
+// indices in strictly ascending order (the caller keeps that order when it lists a row).
+//
+// GUI thread only; no locking. The one exception: a FilterPass (filter_pass.h) reads the texts
+// on its worker threads while the GUI thread leaves them unchanged.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +47,13 @@ inline void AppendLevelIndent(std::string& out, int32_t level) {
 // holds, so appending costs the same at ten million rows as at ten; a vector would stall the
 // pump for tens of milliseconds each time it doubles.
 using RowIndexList = std::deque<int32_t>;
+
+// What a row's byte in rowMatch says: the index 0 to 4 of the first filter that matched its
+// text, kNoFilter when none did, or kNotMatched when the row has not been matched since it was
+// added or last grew. kNoFilter is also the time-line's class of rows that match no filter.
+inline constexpr uint8_t kNoFilter = 5;
+inline constexpr uint8_t kNotMatched = 0xFF;
+using RowMatchList = std::deque<uint8_t>;
 
 // The row texts: a byte arena in blocks of kBlockSize bytes (a longer row gets a block of its
 // own; a row is at most 4 GiB). Only the last row can grow.
@@ -85,17 +99,23 @@ class RowTextArena {
 struct RowStore {
     RowTextArena rowText;
     RowIndexList rowTime;      // milliseconds
+    RowMatchList rowMatch;     // which filter matched the row (kNoFilter, kNotMatched)
     RowIndexList visibleRows;  // list position -> row
     RowValues rowValues;       // message number and typed arguments of the message rows
 
-    // Appends a row; returns its index. The row is not listed.
+    // Appends a row, not matched and not listed; returns its index.
     int32_t AppendRow(std::string_view text, int32_t time) {
         rowText.push_back(text);
         rowTime.push_back(time);
+        rowMatch.push_back(kNotMatched);
         return static_cast<int32_t>(rowTime.size() - 1);
     }
-    // Appends text to the last row.
-    void AppendToLastRow(std::string_view text) { rowText.append_to_last(text); }
+    // Appends text to the last row, which then needs matching again.
+    void AppendToLastRow(std::string_view text) {
+        if (text.empty()) return;
+        rowText.append_to_last(text);
+        rowMatch.back() = kNotMatched;
+    }
     int32_t RowCount() const { return static_cast<int32_t>(rowText.size()); }
 
     void ListRow(int32_t row) { visibleRows.push_back(row); }
@@ -116,6 +136,7 @@ struct RowStore {
     void Clear() {
         rowText.clear();
         RowIndexList().swap(rowTime);
+        RowMatchList().swap(rowMatch);
         RowIndexList().swap(visibleRows);
         rowValues.clear();
     }

@@ -6,19 +6,18 @@
 
 #include "gui/model/list_view.h"
 
-void TimeLineMarks::Fold(const RowStore& rows, const FilterList& filters) {
+bool TimeLineMarks::Fold(RowStore& rows, const RowClassifier& filters, const FilterList& colours,
+                         int32_t rowCount) {
     const int32_t listed = rows.ListedCount();
     if (foldedCount_ > listed) Discard();
-    while (foldedCount_ < listed) {
+    const int32_t end = listed - foldedCount_ > rowCount ? foldedCount_ + rowCount : listed;
+    while (foldedCount_ < end) {
         const int32_t row = rows.visibleRows[static_cast<size_t>(foldedCount_)];
         if (!rows.HasTime(row) || !rows.HasText(row)) break;
-        wxColour colour;
-        int index = -1;
-        int markClass = kUnmatchedClass;
-        if (MatchFilters(filters, rows.rowText[static_cast<size_t>(row)], &colour, &index)) {
-            markClass = index;
-            auto& pen = penColours_[static_cast<size_t>(index)];
-            if (!pen) pen = colour;
+        const uint8_t markClass = MatchedFilter(rows, filters, row);
+        if (markClass != kUnmatchedClass) {
+            auto& pen = penColours_[markClass];
+            if (!pen) pen = colours[markClass].colour;
         }
         const int32_t slot = SlotOf(rows.rowTime[static_cast<size_t>(row)]);
         const uint32_t bit = 1u << markClass;
@@ -30,6 +29,8 @@ void TimeLineMarks::Fold(const RowStore& rows, const FilterList& filters) {
         }
         ++foldedCount_;
     }
+    // Stopped early at a row that cannot be folded yet, or at the end: nothing more to do now.
+    return foldedCount_ < end || end == listed;
 }
 
 void TimeLineMarks::Discard() {

@@ -13,13 +13,14 @@
 // (ten thousand lines through a GTK device context take 20 to 35 ms under Xvfb, one bitmap of
 // the strip half a millisecond).
 //
-// The marks refer to nothing: the row store is passed in on every call. GUI thread only (the
-// filters share per-object scratch space).
+// The marks refer to nothing: the row store is passed in on every call. GUI thread only (folding
+// matches the rows that have not been matched yet, in the store).
 #pragma once
 
 #include <wx/colour.h>
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -31,7 +32,8 @@
 class ListView;
 
 inline constexpr int kMarkClassCount = 6;
-inline constexpr int kUnmatchedClass = 5;  // classes 0 to 4 are filters 1 to 5
+// Classes 0 to 4 are filters 1 to 5: a row's class is the filter it matched (row_store.h).
+inline constexpr int kUnmatchedClass = kNoFilter;
 inline constexpr int32_t kSlotMilliseconds = 100;
 
 // The slot of a row time: the time divided by 100, the remainder dropped (towards zero).
@@ -43,12 +45,15 @@ class TimeLineMarks {
   public:
     // Brings the marks up to the listed rows. When fewer rows are listed than have been folded
     // (the list was emptied or rebuilt) the marks are discarded first. Then the rows from the
-    // folded count on are classified with MatchFilters, in list order, until all are folded or
-    // a row without a time or a text is met (a later fold takes it up once it has both). A
-    // row in the same slot as the last entry adds its class to that entry's mask; any other
-    // starts a new entry. The first time a filter class is needed, its pen colour is taken
-    // from the matching filter and kept until the marks are discarded.
-    void Fold(const RowStore& rows, const FilterList& filters);
+    // folded count on take the class of the filter they matched (row_filter.h; a row not
+    // matched yet is matched with filters now), in list order, until all are folded or a row
+    // without a time or a text is met (a later fold takes it up once it has both). A row in
+    // the same slot as the last entry adds its class to that entry's mask; any other starts a
+    // new entry. The first time a filter class is needed, its pen colour is taken from that
+    // filter in colours and kept until the marks are discarded. At most rowCount rows are
+    // folded by one call: false when that limit left rows that could be folded now.
+    bool Fold(RowStore& rows, const RowClassifier& filters, const FilterList& colours,
+              int32_t rowCount = INT32_MAX);
 
     // Forgets every mark and every filter pen colour; the next Fold starts at list position 0.
     void Discard();

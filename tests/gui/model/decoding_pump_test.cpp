@@ -14,6 +14,7 @@
 #include "gui/model/row_filter.h"
 #include "gui/model/row_store.h"
 #include "sim/trace_generator.h"
+#include "tests/gui/model/counting_filters.h"
 #include "tests/gui/model/recording_list_view.h"
 #include "tests/support/example_messages.h"
 #include "tests/support/trace_builder.h"
@@ -42,7 +43,7 @@ class Pump : public testing_support::ExampleMessagesTest {
     }
 
     // What the window hands the pump with each call.
-    PumpInputs Inputs() const { return {table, config, autoScroll}; }
+    PumpInputs Inputs() const { return {table, config, autoScroll, filters}; }
     // One packet.
     void Feed(const std::string& bytes, int32_t stamp) {
         pump.DecodePacket(Inputs(), reinterpret_cast<const unsigned char*>(bytes.data()),
@@ -63,6 +64,8 @@ class Pump : public testing_support::ExampleMessagesTest {
         ASSERT_TRUE(SetFilter(config.filters[static_cast<size_t>(number - 1)], true, expression,
                               wxColour(255, 0, 0)));
     }
+    // The end of a tick: the last row is complete.
+    void EndTick() { pump.FinishBatch(Inputs()); }
     void ClearTrace() {
         rows.Clear();
         list.DeleteAllItems();
@@ -75,6 +78,7 @@ class Pump : public testing_support::ExampleMessagesTest {
     RecordingListView list;
     ConfigRecord config;
     bool autoScroll = true;
+    const RowClassifier* filters = nullptr;  // the configuration's filters as they stand
     DecodingPump pump{rows, list};
 };
 
@@ -214,12 +218,16 @@ TEST_F(Pump, ExclusiveListsARowOnceItsTextPassesAndNeverListsTextRows) {
     Feed("plain text\r\n", 1);
     const std::string message = kExample + "\xDBok\x00"s;
     FeedBytewise(message.substr(0, message.size() - 2), 10);
+    EndTick();  // the row is short of its last character when the tick ends
     EXPECT_TRUE(rows.visibleRows.empty());
     Feed("k", 30);
+    EXPECT_TRUE(rows.visibleRows.empty()) << "listed once complete, not at each change";
+    EndTick();
     EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{2}));
     EXPECT_EQ(list.Take(), (Calls{"count 1", "visible 0"}));
     Feed("\x00"s, 31);
     Feed("more plain text", 32);
+    EndTick();
     EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{2}));
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Alpha", "plain text\r\n", "Temperature 1000 ok",
                                                  "more plain text"}));
@@ -252,10 +260,44 @@ TEST_F(Pump, AChangedFilterAppliesToNewRowsWhileListedRowsStay) {
     config.fltExclusive = true;
     Filter(1, "alpha");
     Feed("\xCC\x01\x00\xCC\x02\x00"s, 0);
+    EndTick();
     EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0}));
     Filter(1, "beta");
     Feed("\xCC\x01\x00\xCC\x02\x00"s, 0);
+    EndTick();
     EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0, 3}));
+}
+
+TEST_F(Pump, EachRowIsMatchedOnceItIsCompleteAndAgainOnlyWhenItGrows) {
+    Filter(1, "Temperature 1000");
+    const CountingFilters counting(config.filters);
+    filters = &counting;
+    // Every byte in a packet of its own: the first row changes with each of its five last bytes.
+    const std::string bytes = kExample + "\xDBok\x00"s + "plain\r\n" + kExample + "\xCC\x01\x00"s;
+    for (const bool exclusive : {false, true}) {
+        SCOPED_TRACE(exclusive ? "exclusive" : "all listed");
+        ClearTrace();
+        counting.matched = 0;
+        config.fltExclusive = exclusive;
+        FeedBytewise(bytes, 0);
+        // Three rows are complete, each matched once; the last waits for the end of the tick.
+        EXPECT_EQ(counting.matched, 3);
+        EXPECT_EQ(Ints(rows.rowMatch), (std::vector<int32_t>{0, kNoFilter, 0, kNotMatched}));
+        const std::vector<int32_t> listed =
+            exclusive ? std::vector<int32_t>{0, 2} : std::vector<int32_t>{0, 1, 2, 3};
+        EXPECT_EQ(Ints(rows.visibleRows), listed);
+        EndTick();
+        EndTick();
+        EXPECT_EQ(counting.matched, 4);
+        EXPECT_EQ(rows.rowMatch.back(), kNoFilter);
+
+        // The row grows in the next tick: it is matched again when that tick ends.
+        Feed("\xD4\xE8\x03\x00\x00"s, 20);  // Alpha 1000
+        EXPECT_EQ(rows.rowMatch.back(), kNotMatched);
+        EndTick();
+        EXPECT_EQ(counting.matched, 5);
+        EXPECT_EQ(rows.rowMatch.back(), kNoFilter);
+    }
 }
 
 TEST_F(Pump, ClearingOpensNewRowsAndDropsTheRestOfACutString) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "gui/model/row_store.h"
+#include "gui/model/time_line.h"
+#include "tests/gui/model/counting_filters.h"
 #include "tests/gui/model/recording_list_view.h"
 
 using namespace std::string_literals;
@@ -107,7 +109,8 @@ TEST_F(RowFilters, TextIsBlackOnLightBackgroundsAndWhiteOnDarkOnes) {
         EXPECT_EQ(BlackTextOn(c.r, c.g, c.b), c.black);
         ASSERT_TRUE(SetFilter(config.filters[0], true, "match", wxColour(c.r, c.g, c.b)));
         wxColour background, text;
-        ASSERT_TRUE(ItemColours(rows, config.filters, 0, background, text));
+        ASSERT_TRUE(
+            ItemColours(rows, FilterSet(config.filters), config.filters, 0, background, text));
         EXPECT_EQ(background, wxColour(c.r, c.g, c.b));
         EXPECT_EQ(text, c.black ? wxColour(0, 0, 0) : wxColour(255, 255, 255));
     }
@@ -121,19 +124,24 @@ TEST_F(RowFilters, ItemColoursFollowTheListedRowAndTheFiltersInForce) {
     rows.ListRow(2);  // position 1 shows row 2
     Set(1, "error");
     wxColour background, text;
-    EXPECT_FALSE(ItemColours(rows, config.filters, 0, background, text));
-    ASSERT_TRUE(ItemColours(rows, config.filters, 1, background, text));
+    auto colours = [&](int32_t position) {
+        return ItemColours(rows, FilterSet(config.filters), config.filters, position, background,
+                           text);
+    };
+    EXPECT_FALSE(colours(0));
+    ASSERT_TRUE(colours(1));
     EXPECT_EQ(background, kColours[0]);
-    EXPECT_FALSE(ItemColours(rows, config.filters, 3, background, text));  // beyond the store
+    EXPECT_FALSE(colours(3));  // beyond the store
 
-    Set(1, "boot");  // a changed filter recolours at once
-    EXPECT_TRUE(ItemColours(rows, config.filters, 0, background, text));
-    EXPECT_FALSE(ItemColours(rows, config.filters, 1, background, text));
+    Set(1, "boot");  // a changed filter recolours once the rows are matched again
+    ForgetMatches(rows);
+    EXPECT_TRUE(colours(0));
+    EXPECT_FALSE(colours(1));
 
     // A colour text that named no colour: the row matches but keeps the normal colours.
     ASSERT_TRUE(SetFilter(config.filters[0], true, "boot", wxColour()));
     EXPECT_TRUE(MatchFilters(config.filters, "boot", nullptr, nullptr));
-    EXPECT_FALSE(ItemColours(rows, config.filters, 0, background, text));
+    EXPECT_FALSE(colours(0));
 }
 
 TEST_F(RowFilters, RebuildListsThePassingRowsWithTheirOwnNumbers) {
@@ -146,21 +154,100 @@ TEST_F(RowFilters, RebuildListsThePassingRowsWithTheirOwnNumbers) {
     Set(1, "error");
     RecordingListView list;
 
+    auto rebuild = [&] {
+        RebuildListedRows(rows, list, FilterSet(config.filters), config.fltExclusive);
+    };
     config.fltExclusive = true;
-    RebuildListedRows(rows, list, config);
+    rebuild();
     EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0, 3, 4}));
     EXPECT_EQ(list.Take(), (std::vector<std::string>{"delete", "count 0", "count 3"}));
 
     config.fltExclusive = false;
-    RebuildListedRows(rows, list, config);
+    rebuild();
     EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(list.Take(), (std::vector<std::string>{"delete", "count 0", "count 6"}));
 
     config.fltExclusive = true;
     Set(1, "");  // every filter off: the exclusive option lists nothing
-    RebuildListedRows(rows, list, config);
+    ForgetMatches(rows);
+    rebuild();
     EXPECT_TRUE(rows.visibleRows.empty());
     EXPECT_EQ(list.itemCount, 0);
+}
+
+TEST_F(RowFilters, AFilterSetMatchesAsItsFiltersAndTellsWhenTheyMatchDifferently) {
+    Set(2, "temp");
+    Set(4, "ture");
+    Set(5, "heart", false);
+    const FilterSet set(config.filters);
+    for (const char* text : {"Temperature 21", "Signature", "Heartbeat", ""}) {
+        const int number = Match(text);
+        EXPECT_EQ(set.Classify(text), number == 0 ? kNoFilter : number - 1) << text;
+    }
+    EXPECT_EQ(FilterSet().Classify("Temperature"), kNoFilter);
+
+    struct Change {
+        const char* what;
+        int number;
+        const char* expression;
+        bool ticked;
+        bool same;
+    };
+    const Change changes[] = {
+        {"nothing", 2, "temp", true, true},
+        {"a ticked empty filter", 1, "", true, true},
+        {"an unticked filter's expression", 5, "beat", false, true},
+        {"an expression", 4, "sign", true, false},
+        {"a filter turned off", 2, "temp", false, false},
+        {"a filter turned on", 3, "boot", true, false},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        ConfigRecord changed = config;
+        FilterEntry& entry = changed.filters[static_cast<size_t>(c.number - 1)];
+        SetFilter(entry, c.ticked, c.expression, entry.colour);
+        EXPECT_EQ(set.SameAs(changed.filters), c.same);
+    }
+    ConfigRecord recoloured = config;
+    recoloured.filters[1].colour = *wxBLUE;
+    EXPECT_TRUE(set.SameAs(recoloured.filters)) << "a colour is looked up, not matched";
+}
+
+TEST_F(RowFilters, EachRowIsMatchedOnceForColoursTimeLineAndListingUntilForgotten) {
+    RowStore rows;
+    const char* texts[] = {"boot", "error 1", "idle", "warning"};
+    for (int32_t row = 0; row < 4; ++row)
+        rows.ListRow(rows.AppendRow(texts[row], row * 100));
+    Set(1, "error");
+    Set(2, "warn");
+    const CountingFilters counting(config.filters);
+    wxColour background, text;
+    for (int paint = 0; paint < 3; ++paint) {
+        for (int32_t position = 0; position < 4; ++position)
+            ItemColours(rows, counting, config.filters, position, background, text);
+    }
+    EXPECT_EQ(counting.matched, 4);
+    EXPECT_EQ(Ints(rows.rowMatch), (std::vector<int32_t>{kNoFilter, 0, kNoFilter, 1}));
+
+    TimeLineMarks marks;
+    marks.Fold(rows, counting, config.filters);
+    EXPECT_EQ(Ints(marks.MarkMasks()),
+              (std::vector<int32_t>{1 << kNoFilter, 1 << 0, 1 << kNoFilter, 1 << 1}));
+    RecordingListView list;
+    RebuildListedRows(rows, list, counting, true);
+    EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(counting.matched, 4);
+
+    // A row that grows is matched again, and no other.
+    rows.AppendToLastRow(" and error");
+    ASSERT_TRUE(ItemColours(rows, counting, config.filters, 1, background, text));
+    EXPECT_EQ(background, kColours[0]);
+    EXPECT_EQ(counting.matched, 5);
+
+    // After a change of the filters every row is matched again.
+    ForgetMatches(rows);
+    RebuildListedRows(rows, list, counting, true);
+    EXPECT_EQ(counting.matched, 9);
 }
 
 }  // namespace

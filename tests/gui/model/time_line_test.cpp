@@ -40,7 +40,7 @@ class TimeLine : public ::testing::Test {
             Add("row", i * step);
     }
     const TimeLinePicture& Paint(const TimeLineFrame& frame) {
-        marks.Fold(rows, filters);
+        marks.Fold(rows, ConfiguredFilters(filters), filters);
         ComputeTimeLine(marks, rows, frame, picture);
         return picture;
     }
@@ -153,7 +153,7 @@ TEST_F(TimeLine, EachFoldClassifiesOnlyTheNewRowsAndPensKeepTheirFirstColour) {
     Set(1, "error", wxColour(255, 0, 0));
     Add("error 1", 0);
     Add("plain", 100);
-    marks.Fold(rows, filters);
+    marks.Fold(rows, ConfiguredFilters(filters), filters);
     EXPECT_EQ(marks.FoldedCount(), 2);
 
     // The rows already folded keep the class they had; new rows get the new filters, but a
@@ -161,14 +161,14 @@ TEST_F(TimeLine, EachFoldClassifiesOnlyTheNewRowsAndPensKeepTheirFirstColour) {
     Set(1, "plain|error", wxColour(0, 0, 255));
     Add("plain", 100);
     Add("plain", 300);
-    marks.Fold(rows, filters);
+    marks.Fold(rows, ConfiguredFilters(filters), filters);
     EXPECT_EQ(marks.FoldedCount(), 4);
     EXPECT_EQ(Ints(marks.MarkTimes()), (std::vector<int64_t>{0, 1, 3}));
     EXPECT_EQ(Ints(marks.MarkMasks()), (std::vector<int64_t>{1, (1u << 5) | 1, 1}));
     EXPECT_EQ(*marks.PenColour(0), wxColour(255, 0, 0));
 
     // Nothing new: nothing changes.
-    marks.Fold(rows, filters);
+    marks.Fold(rows, ConfiguredFilters(filters), filters);
     EXPECT_EQ(marks.FoldedCount(), 4);
     EXPECT_EQ(marks.MarkTimes().size(), 3u);
 }
@@ -176,10 +176,10 @@ TEST_F(TimeLine, EachFoldClassifiesOnlyTheNewRowsAndPensKeepTheirFirstColour) {
 TEST_F(TimeLine, FoldingStopsAtAListedRowWithoutTextUntilItHasOne) {
     Add("first", 0);
     rows.ListRow(1);  // listed ahead of its text
-    marks.Fold(rows, filters);
+    marks.Fold(rows, ConfiguredFilters(filters), filters);
     EXPECT_EQ(marks.FoldedCount(), 1);
     rows.AppendRow("second", 200);
-    marks.Fold(rows, filters);
+    marks.Fold(rows, ConfiguredFilters(filters), filters);
     EXPECT_EQ(marks.FoldedCount(), 2);
     EXPECT_EQ(Ints(marks.MarkTimes()), (std::vector<int64_t>{0, 2}));
 }
@@ -188,12 +188,12 @@ TEST_F(TimeLine, FewerListedRowsThanFoldedDiscardTheMarksAndRefold) {
     Set(3, "x");
     for (int i = 0; i < 5; ++i)
         Add(i % 2 ? "x" : "y", i * 100);
-    marks.Fold(rows, filters);
+    marks.Fold(rows, ConfiguredFilters(filters), filters);
     ASSERT_EQ(marks.FoldedCount(), 5);
 
     // A rebuild that lists fewer rows, unseen by the marks: the next fold starts afresh.
     rows.visibleRows = {1, 3};
-    marks.Fold(rows, filters);
+    marks.Fold(rows, ConfiguredFilters(filters), filters);
     EXPECT_EQ(marks.FoldedCount(), 2);
     EXPECT_EQ(Ints(marks.MarkTimes()), (std::vector<int64_t>{1, 3}));
     EXPECT_EQ(Ints(marks.MarkMasks()), (std::vector<int64_t>{1u << 2, 1u << 2}));
@@ -203,7 +203,7 @@ TEST_F(TimeLine, DiscardAfterAClearThenMoreRowsThanBeforeFoldsThemAll) {
     Set(1, "old", wxColour(255, 0, 0));
     AddEvery(100, 3);
     Add("old", 300);
-    marks.Fold(rows, filters);
+    marks.Fold(rows, ConfiguredFilters(filters), filters);
     ASSERT_EQ(marks.FoldedCount(), 4);
 
     rows.Clear();
