@@ -139,8 +139,8 @@ void BM_TimeLinePaint(benchmark::State& state) {
     wxEventLoopActivator active(&loop);
     wxPanel& strip = window->TimeLine();
     strip.Show();
-    // The first paint, once the strip is on the screen, folds every row.
-    for (int i = 0; i < 100 && window->Marks().FoldedCount() == 0; ++i) {
+    // The first paints, once the strip is on the screen, fold every row.
+    for (int i = 0; i < 100 && window->Marks().FoldedCount() < window->Rows().ListedCount(); ++i) {
         strip.Refresh();
         Settle();
     }

@@ -55,7 +55,6 @@ class FilterPass {
     int32_t RowCount() const { return rowCount_; }
     // The rows whose answers Collect has taken.
     int32_t CollectedRows() const { return collectedRows_; }
-    int Threads() const { return static_cast<int>(workers_.size()); }
 
   private:
     void Work(const FilterSet& filters);
