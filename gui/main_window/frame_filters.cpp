@@ -97,7 +97,9 @@ void wxQuillscopeAppFrame::ContinueRelisting() {
     }
     relisting->Finish(rows, listView);
     relisting.reset();
+    // The time-line's marks and the plot's points follow the listed rows.
     DiscardMarks();
+    ResetPlot();
     FinishMatching();
 }
 

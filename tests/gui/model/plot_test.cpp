@@ -254,7 +254,7 @@ TEST_F(PlotRows, ARowTheExclusiveFiltersHideIsNoPoint) {
 
     // The listed rows rebuilt with the option off: a reset series takes them all.
     config.fltExclusive = false;
-    RebuildListedRows(rows, list, config);
+    RebuildListedRows(rows, list, ConfiguredFilters(config.filters), config.fltExclusive);
     series.Reset();
     series.Update(rows, Formats());
     EXPECT_EQ(series.size(), 5u);
