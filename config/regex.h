@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 class Regex {
   public:
@@ -32,6 +33,10 @@ class Regex {
     // Compiles the pattern; true when it is a valid expression of the dialect. On failure the
     // object is left empty.
     bool Compile(std::string_view pattern);
+    // Compiles patterns as one expression that matches wherever any of them does (one search
+    // instead of several, for a quick "none of them"); false, leaving the object empty, when
+    // there is none or one does not compile.
+    bool CompileAny(const std::vector<std::string_view>& patterns);
 
     // Forgets the expression; an empty object never matches.
     void Clear();
@@ -41,8 +46,8 @@ class Regex {
     // Whether the expression matches anywhere in text. A text that is not valid UTF-8 is
     // searched with each invalid byte read as U+FFFD. Never fails: a search that needs more
     // than a million backtracking steps (only patterns such as "(a*)*b" do, a few milliseconds
-    // of work) gives up and counts as no match.
-    bool Search(std::string_view text) const;
+    // of work) gives up and counts as no match; gaveUp, when given, tells which.
+    bool Search(std::string_view text, bool* gaveUp = nullptr) const;
 
   private:
     struct Code;

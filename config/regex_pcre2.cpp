@@ -394,13 +394,29 @@ void Regex::Clear() {
 }
 
 bool Regex::Compile(std::string_view pattern) {
+    return CompileAny({pattern});
+}
+
+bool Regex::CompileAny(const std::vector<std::string_view>& patterns) {
     Clear();
+    if (patterns.empty()) return false;
+    // Each translation is a whole expression of its own (groups are (?:...), literals escaped,
+    // no numbered groups), so the alternation of them matches where any of them does.
     std::string translated;
-    Translator translator(pattern);
-    if (!translator.Run(translated)) return false;
+    bool needsUtf = false;
+    for (std::string_view pattern : patterns) {
+        std::string one;
+        Translator translator(pattern);
+        if (!translator.Run(one)) return false;
+        needsUtf = needsUtf || translator.needsUtf();
+        translated +=
+            patterns.size() == 1 ? one : (translated.empty() ? "(?:" : "|(?:") + one + ")";
+    }
     // Byte matching is about three times faster than UTF matching and, for a pattern of ASCII
-    // literals, gives the same answers on UTF-8 text.
-    const uint32_t unicode = translator.needsUtf() ? PCRE2_UTF | PCRE2_UCP : 0;
+    // literals, gives the same answers on UTF-8 text. (The same literals matched as characters
+    // can only match more: letter case also folds a few non-ASCII letters, such as the Kelvin
+    // sign for k.)
+    const uint32_t unicode = needsUtf ? PCRE2_UTF | PCRE2_UCP : 0;
     const uint32_t options = unicode | PCRE2_CASELESS | PCRE2_DOTALL | PCRE2_DOLLAR_ENDONLY |
                              PCRE2_NO_AUTO_CAPTURE | PCRE2_NEVER_BACKSLASH_C;
     int error;
@@ -419,7 +435,8 @@ bool Regex::Compile(std::string_view pattern) {
     return true;
 }
 
-bool Regex::Search(std::string_view text) const {
+bool Regex::Search(std::string_view text, bool* gaveUp) const {
+    if (gaveUp != nullptr) *gaveUp = false;
     if (!code_) return false;
     std::string repaired;
     auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
@@ -440,5 +457,6 @@ bool Regex::Search(std::string_view text) const {
                          match_->context);
         pcre2_set_match_limit(match_->context, kMatchLimit);
     }
+    if (gaveUp != nullptr) *gaveUp = rc < 0 && rc != PCRE2_ERROR_NOMATCH;
     return rc >= 0;
 }

@@ -9,21 +9,13 @@
 
 namespace {
 
-// The first of the enabled filters whose expression matches the display text of rowText, or
-// end. The text is converted only when a filter is there to match it.
+// The first of the filters whose expression matches the display text, or end.
 template <typename Iterator, typename Expression>
-Iterator FirstMatch(Iterator begin, Iterator end, std::string_view rowText, std::string& scratch,
+Iterator FirstMatch(Iterator begin, Iterator end, std::string_view displayText,
                     Expression expression) {
-    bool converted = false;
-    std::string_view text;
     for (Iterator filter = begin; filter != end; ++filter) {
         const Regex* compiled = expression(*filter);
-        if (compiled == nullptr) continue;
-        if (!converted) {
-            text = DisplayUtf8(rowText, scratch);
-            converted = true;
-        }
-        if (compiled->Search(text)) return filter;
+        if (compiled != nullptr && compiled->Search(displayText)) return filter;
     }
     return end;
 }
@@ -38,9 +30,11 @@ std::string& conversion_buffer() {
 
 bool MatchFilters(const FilterList& filters, std::string_view rowText, wxColour* colour,
                   int* index) {
-    const auto match =
-        FirstMatch(filters.begin(), filters.end(), rowText, conversion_buffer(),
-                   [](const FilterEntry& f) { return f.enabled ? &f.compiled : nullptr; });
+    auto enabled = [](const FilterEntry& f) { return f.enabled ? &f.compiled : nullptr; };
+    // The text is converted only when a filter is there to match it.
+    if (std::none_of(filters.begin(), filters.end(), enabled)) return false;
+    const auto match = FirstMatch(filters.begin(), filters.end(),
+                                  DisplayUtf8(rowText, conversion_buffer()), enabled);
     if (match == filters.end()) return false;
     if (colour != nullptr) *colour = match->colour;
     if (index != nullptr) *index = static_cast<int>(match - filters.begin());
@@ -54,11 +48,16 @@ uint8_t ConfiguredFilters::Classify(std::string_view rowText) const {
 }
 
 FilterSet::FilterSet(const FilterList& filters) {
+    std::vector<std::string> expressions;
     for (size_t i = 0; i < filters.size(); ++i) {
-        if (filters[i].enabled)
-            enabled_.push_back(
-                {static_cast<uint8_t>(i), filters[i].expression, filters[i].compiled});
+        if (!filters[i].enabled) continue;
+        enabled_.push_back({static_cast<uint8_t>(i), filters[i].expression, filters[i].compiled});
+        expressions.push_back(filters[i].expression.utf8_string());
     }
+    // One search of all of them tells most rows, which match none, apart at once: faster than
+    // a search per filter (regex_bench). A set that cannot be combined searches each.
+    if (expressions.size() >= 2)
+        any_.CompileAny(std::vector<std::string_view>(expressions.begin(), expressions.end()));
 }
 
 bool FilterSet::SameAs(const FilterList& filters) const {
@@ -73,7 +72,13 @@ bool FilterSet::SameAs(const FilterList& filters) const {
 }
 
 uint8_t FilterSet::Classify(std::string_view rowText) const {
-    const auto match = FirstMatch(enabled_.begin(), enabled_.end(), rowText, scratch_,
+    if (enabled_.empty()) return kNoFilter;
+    const std::string_view text = DisplayUtf8(rowText, scratch_);
+    // The alternation says which filter only by searching them in turn; its "none" holds
+    // unless it gave up, when each filter is searched on its own.
+    bool gaveUp = false;
+    if (any_.IsOk() && !any_.Search(text, &gaveUp) && !gaveUp) return kNoFilter;
+    const auto match = FirstMatch(enabled_.begin(), enabled_.end(), text,
                                   [](const Filter& f) { return &f.compiled; });
     return match == enabled_.end() ? kNoFilter : match->index;
 }

@@ -61,7 +61,8 @@ class ConfiguredFilters final : public RowClassifier {
 };
 
 // The enabled filters as they were when the set was made: their expressions (copies, which share
-// the compiled code) and scratch space of the set's own.
+// the compiled code), all of them as one alternation that rules out most rows in one search,
+// and scratch space of the set's own. Its answers are MatchFilters' for the same filters.
 class FilterSet final : public RowClassifier {
   public:
     // No filter: every row matches none.
@@ -81,6 +82,7 @@ class FilterSet final : public RowClassifier {
         Regex compiled;
     };
     std::vector<Filter> enabled_;  // in filter order
+    Regex any_;                    // all of them as one alternation, when there are several
     mutable std::string scratch_;  // the display text of a row that needs converting
 };
 

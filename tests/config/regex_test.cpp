@@ -5,7 +5,9 @@
 #include <locale.h>
 #include <regex.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -188,6 +190,62 @@ TEST(Regex, LongTextsGetTheRightAnswer) {
     ASSERT_TRUE(regex.Compile("(a*)*(b|c)*d$"));
     EXPECT_FALSE(regex.Search(std::string(5000, 'a')));
     EXPECT_TRUE(regex.Search(std::string(50, 'a') + "d"));
+}
+
+// One expression for several patterns: it matches where any of them does, each keeping its own
+// meaning (a ")" literal on its own, anchors at the very ends, characters rather than bytes).
+TEST(Regex, OneAlternationMatchesWhereAnyOfItsPatternsDoes) {
+    const std::vector<std::vector<std::string_view>> sets = {
+        {"a)|b", "^step", "warn$"},
+        {"x.y", "[^a]b", "\\d", "\xC3\xA9"},
+        {"k", "crc"},
+    };
+    const char* texts[] = {"a)",
+                           "b",
+                           "a",
+                           "step 1",
+                           "1 step",
+                           "no warn",
+                           "warning",
+                           "x\xE2\x82\xACy",
+                           "xyy",
+                           "ab",
+                           "bb",
+                           "d",
+                           "5",
+                           "\xC3\x89T\xC3\xA9",
+                           "\xE2\x84\xAA",
+                           "K",
+                           "CRC",
+                           ""};
+    for (const auto& set : sets) {
+        Regex any;
+        ASSERT_TRUE(any.CompileAny(set)) << set[0];
+        std::vector<Regex> each(set.size());
+        for (size_t i = 0; i < set.size(); ++i)
+            ASSERT_TRUE(each[i].Compile(set[i])) << set[i];
+        for (const char* text : texts) {
+            const bool anyOne = std::any_of(each.begin(), each.end(),
+                                            [&](const Regex& r) { return r.Search(text); });
+            EXPECT_EQ(any.Search(text), anyOne) << set[0] << ": " << text;
+        }
+    }
+    Regex regex;
+    EXPECT_FALSE(regex.CompileAny({}));
+    EXPECT_FALSE(regex.CompileAny({"ok", "("}));
+    EXPECT_FALSE(regex.IsOk());
+}
+
+TEST(Regex, ASearchTellsWhenItGaveUp) {
+    Regex regex;
+    ASSERT_TRUE(regex.Compile("(a+)+[bc]"));
+    bool gaveUp = false;
+    EXPECT_FALSE(regex.Search(std::string(40, 'a') + "d", &gaveUp));
+    EXPECT_TRUE(gaveUp) << "no match found only by giving up";
+    EXPECT_FALSE(regex.Search("d", &gaveUp));
+    EXPECT_FALSE(gaveUp);
+    EXPECT_TRUE(regex.Search("aab", &gaveUp));
+    EXPECT_FALSE(gaveUp);
 }
 
 }  // namespace

@@ -213,6 +213,50 @@ TEST_F(RowFilters, AFilterSetMatchesAsItsFiltersAndTellsWhenTheyMatchDifferently
     EXPECT_TRUE(set.SameAs(recoloured.filters)) << "a colour is looked up, not matched";
 }
 
+TEST_F(RowFilters, AFilterSetGivesTheAnswersOfTheFiltersInTurn) {
+    // Sets whose alternation must not change an answer: a ")" that is literal on its own, anchors,
+    // dots and brackets (characters, not bytes), case folding beyond ASCII, a search that gives up.
+    const std::vector<std::vector<const char*>> sets = {
+        {"a)|b", "^step", "warn$"},
+        {"x.y", "[^a]b", "\\d", "é"},
+        {"k", "(a+)+[bc]", "d$"},
+        {"error|crc", "warning", "heap", "» +step", "timeout"},
+    };
+    const std::vector<std::string> texts = {
+        "a)",
+        "b",
+        "a",
+        "step 1",
+        "1 step",
+        "no warn",
+        "warning",
+        "x\xE2\x82\xACy",
+        "xyy",
+        "ab",
+        "bb",
+        "d",
+        "5",
+        "\xC3\x89t\xC3\xA9",
+        "\xE2\x84\xAA",
+        "K",
+        std::string(40, 'a') + "d",
+        "\x20\xBB\x20\x20Step 2",
+        "Heap 20480",
+        "CRC error",
+        "",
+        "\xFF\xFEbroken",
+    };
+    for (const auto& set : sets) {
+        ConfigRecord record;
+        for (size_t i = 0; i < set.size(); ++i)
+            ASSERT_TRUE(SetFilter(record.filters[i], true, wxString::FromUTF8(set[i]), *wxRED));
+        const FilterSet filters(record.filters);
+        const ConfiguredFilters inTurn(record.filters);
+        for (const std::string& text : texts)
+            EXPECT_EQ(filters.Classify(text), inTurn.Classify(text)) << set[0] << ": " << text;
+    }
+}
+
 TEST_F(RowFilters, EachRowIsMatchedOnceForColoursTimeLineAndListingUntilForgotten) {
     RowStore rows;
     const char* texts[] = {"boot", "error 1", "idle", "warning"};
