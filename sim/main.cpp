@@ -20,15 +20,19 @@ namespace {
 const char kUsage[] =
     "Usage: quillscope-sim [options] [port]\n"
     "Sends the trace of a simulated firmware target. Without a port it creates a\n"
-    "pseudo-terminal and prints its device name on the first line of output; with one it\n"
-    "writes to that serial device, FIFO or file (a file is created or emptied first).\n"
+    "pseudo-terminal and prints its device name on the first line of output; with\n"
+    "one it writes to that serial device, FIFO or file (a file is created or emptied\n"
+    "first).\n"
     "\n"
     "  -r, --rate BYTES      bytes per second (default 2000; 0: as fast as possible)\n"
     "  -d, --duration SECS   stop after this many seconds\n"
     "  -n, --count ROWS      stop after this many rows\n"
+    "  -k, --keep-open       after the duration or count, keep the port open and\n"
+    "                        send nothing until a signal\n"
     "  -s, --seed N          random seed (default 1)\n"
     "  -N, --numbered        start every row with a running number (SIM_SEQUENCE)\n"
-    "  -b, --baud RATE       line rate when the port is a serial device (default 115200)\n"
+    "  -b, --baud RATE       line rate of a port that is a serial device (default\n"
+    "                        115200)\n"
     "  -l, --link PATH       also make PATH a symbolic link to the pseudo-terminal\n"
     "  -q, --quiet           print nothing but the device name\n"
     "  -h, --help            show this text\n"
@@ -61,22 +65,17 @@ bool parse_number(const char* text, double& value) {
 
 int main(int argc, char** argv) {
     double rate = 2000, duration = -1, count = -1, seed = 1, baud = 115200;
-    bool numbered = false, quiet = false;
+    bool numbered = false, quiet = false, keepOpen = false;
     std::string link;
     const option options[] = {
-        {"rate", required_argument, nullptr, 'r'},
-        {"duration", required_argument, nullptr, 'd'},
-        {"count", required_argument, nullptr, 'n'},
-        {"seed", required_argument, nullptr, 's'},
-        {"numbered", no_argument, nullptr, 'N'},
-        {"baud", required_argument, nullptr, 'b'},
-        {"link", required_argument, nullptr, 'l'},
-        {"quiet", no_argument, nullptr, 'q'},
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},
-        {nullptr, 0, nullptr, 0},
+        {"rate", required_argument, nullptr, 'r'},  {"duration", required_argument, nullptr, 'd'},
+        {"count", required_argument, nullptr, 'n'}, {"keep-open", no_argument, nullptr, 'k'},
+        {"seed", required_argument, nullptr, 's'},  {"numbered", no_argument, nullptr, 'N'},
+        {"baud", required_argument, nullptr, 'b'},  {"link", required_argument, nullptr, 'l'},
+        {"quiet", no_argument, nullptr, 'q'},       {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0},
     };
-    for (int c; (c = getopt_long(argc, argv, "r:d:n:s:Nb:l:qh", options, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, "r:d:n:ks:Nb:l:qh", options, nullptr)) != -1;) {
         bool ok = true;
         switch (c) {
             case 'r':
@@ -93,6 +92,9 @@ int main(int argc, char** argv) {
                 break;
             case 'b':
                 ok = parse_number(optarg, baud);
+                break;
+            case 'k':
+                keepOpen = true;
                 break;
             case 'N':
                 numbered = true;
@@ -186,11 +188,17 @@ int main(int argc, char** argv) {
         }
         if (rate > 0) port.WaitForStop(5);
     }
-    if (stopSignal == 0 && !readerGone) port.Drain(5000);
-    if (!link.empty()) unlink(link.c_str());
+    const bool keepingOpen = keepOpen && stopSignal == 0 && !readerGone;
+    // A port kept open keeps what its reader has not taken yet: no need to wait for that.
+    if (stopSignal == 0 && !readerGone && !keepingOpen) port.Drain(5000);
     if (!quiet)
-        std::fprintf(stderr, "quillscope-sim: sent %llu bytes, %llu rows\n",
+        std::fprintf(stderr, "quillscope-sim: sent %llu bytes, %llu rows%s\n",
                      static_cast<unsigned long long>(sent),
-                     static_cast<unsigned long long>(generator.rows()));
+                     static_cast<unsigned long long>(generator.rows()),
+                     keepingOpen ? "; keeping the port open, Ctrl+C stops" : "");
+    // The reader sees a target that has gone quiet, not one that was unplugged.
+    while (keepingOpen && stopSignal == 0)
+        port.WaitForStop(-1);
+    if (!link.empty()) unlink(link.c_str());
     return stopSignal != 0 ? 128 + stopSignal : 0;
 }

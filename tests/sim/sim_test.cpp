@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -169,6 +170,58 @@ bool wait_until(const std::function<bool()>& condition, std::chrono::millisecond
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// With --keep-open the port outlives the count: the reader has every row and no hang-up until
+// the simulator is told to stop.
+TEST(Simulator, KeepOpenHoldsThePortAfterTheCountUntilASignal) {
+    constexpr int kRows = 50;
+    const int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    testing_support::ChildProcess sim(
+        {QUILLSCOPE_SIM, "--numbered", "-r", "0", "-n", std::to_string(kRows), "--keep-open"}, "",
+        devnull);
+    ASSERT_TRUE(sim.WaitForStdout("\n"));
+    const std::string device = sim.out().substr(0, sim.out().find('\n'));
+    const int fd = open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::string bytes;
+    const auto read_what_came = [&] {
+        char buffer[4096];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, static_cast<size_t>(n));
+    };
+    const auto holding = [&] {
+        return sim.err().find("keeping the port open") != std::string::npos;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!holding() && std::chrono::steady_clock::now() < until) {
+        read_what_came();
+        sim.WaitForOutput([&](const std::string&) { return holding(); },
+                          std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(holding()) << sim.err();
+    // The last event may take the count a few rows further: the simulator says how far.
+    std::smatch sent;
+    ASSERT_TRUE(std::regex_search(sim.err(), sent, std::regex(R"(, (\d+) rows;)")));
+    const uint64_t rows = std::stoull(sent[1]);
+    EXPECT_GE(rows, static_cast<uint64_t>(kRows));
+    // The last bytes may still be on their way between the two ends of the terminal.
+    const auto intact = [&] {
+        SequenceCheck check;
+        check.Scan(decode(bytes).text);
+        return check.Intact(rows);
+    };
+    for (pollfd more{fd, POLLIN, 0}; !intact() && poll(&more, 1, 1000) > 0;)
+        read_what_came();
+    EXPECT_TRUE(intact());
+    pollfd hangup{fd, 0, 0};
+    EXPECT_EQ(poll(&hangup, 1, 0), 0) << "the port went away after the count";
+    EXPECT_FALSE(gone(sim.pid()));
+
+    kill(sim.pid(), SIGTERM);
+    EXPECT_EQ(sim.Wait(std::chrono::seconds(1)), 128 + SIGTERM);
+    close(fd);
+    close(devnull);
 }
 
 // Whatever its port does, a blocked simulator ends at once on each stop signal: on a
