@@ -4,9 +4,10 @@
 #include <string_view>
 
 const char kViewerUsageText[] =
-    "Usage: wxQuillscope [file.trace]\n"
-    "Shows the trace of embedded firmware as it arrives on the configured port. A trace file\n"
-    "named here is loaded into the list at start-up.\n"
+    "Usage: wxQuillscope [file.trace | capture.qscap]\n"
+    "Shows the trace of embedded firmware as it arrives on the configured port. A\n"
+    "trace file or a capture named here is opened at start-up, as Load trace file...\n"
+    "and Open capture... open them.\n"
     "\n"
     "  -h, --help     show this text\n"
     "      --version  show the version\n";

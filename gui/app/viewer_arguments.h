@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // wxQuillscope's command line: wxQuillscope [--help | --version | FILE]
-// FILE is a trace file that the window loads once it is up, as its Load command would. The
-// line is read before the toolkit starts, so that --help and --version need no display; the
-// toolkit's own options are not taken. Plain functions, any thread.
+// FILE is a trace file or a capture that the window opens once it is up, as its Load and Open
+// capture commands would. The line is read before the toolkit starts, so that --help and
+// --version need no display; the toolkit's own options are not taken. Plain functions, any
+// thread.
 #pragma once
 
 #include <string>

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,8 @@ TEST(ProgramOptions, HelpVersionAndUsageGoWhereLinuxToolsPutThem) {
          R"(.*unrecognized option[\s\S]*Usage:[\s\S]*)"},
     };
 #ifdef QUILLSCOPE_GUI
-    const std::string viewerUsage = R"(Usage: wxQuillscope \[file\.trace\]\n[\s\S]*)";
+    const std::string viewerUsage =
+        R"(Usage: wxQuillscope \[file\.trace \| capture\.qscap\]\n[\s\S]*)";
     cases.insert(cases.end(),
                  {
                      {QUILLSCOPE_GUI, {"--version"}, 0, version_pattern("wxQuillscope"), ""},
@@ -110,6 +112,34 @@ TEST(ProgramOptions, HelpVersionAndUsageGoWhereLinuxToolsPutThem) {
         EXPECT_EQ(child.Wait(), c.exitCode);
         EXPECT_TRUE(std::regex_match(child.out(), std::regex(c.out))) << child.out();
         EXPECT_TRUE(std::regex_match(child.err(), std::regex(c.err))) << child.err();
+    }
+    close(devnull);
+}
+
+// The help of every program reads in an 80-column terminal without a line wrapped in the
+// middle of a word.
+TEST(ProgramOptions, EveryHelpLineFitsAnEightyColumnTerminal) {
+    std::vector<std::string> programs = {QUILLSCOPE_CONSOLE, QUILLSCOPE_SIM};
+#ifdef QUILLSCOPE_GUI
+    programs.push_back(QUILLSCOPE_GUI);
+#endif
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    const int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    for (const std::string& program : programs) {
+        SCOPED_TRACE(program);
+        ChildProcess child({program, "--help"}, "", devnull);
+        ASSERT_EQ(child.Wait(), 0);
+        std::istringstream help(child.out());
+        int lines = 0;
+        for (std::string line; std::getline(help, line); ++lines) {
+            // Tabs as a terminal sets them, every eight columns.
+            size_t columns = 0;
+            for (const char c : line)
+                columns = c == '\t' ? (columns / 8 + 1) * 8 : columns + 1;
+            EXPECT_LE(columns, 79u) << line;
+        }
+        EXPECT_GT(lines, 5);
     }
     close(devnull);
 }
