@@ -350,7 +350,11 @@ void wxQuillscopeAppFrame::OnListRightDown(wxMouseEvent& event) {
     wxWindow* area = traceList->ItemArea();
     const wxPoint screen = area->ClientToScreen(event.GetPosition());
     const long item = traceList->ItemAtY(traceList->ScreenToClient(screen).y);
-    if (item >= 0) traceList->SelectItem(item);
+    if (item >= 0) {
+        traceList->SelectItem(item);
+        // As a click selects: the row the menu acts on stays in view while new rows arrive.
+        FollowUser(VirtualListCtrl::UserAction::kSelected);
+    }
     const std::unique_ptr<wxMenu> menu = MakeTraceMenu();
     menu->Check(kToggleScrollCommand, autoScroll);
     AppendPlotItems(*menu);

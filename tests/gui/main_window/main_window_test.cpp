@@ -543,6 +543,23 @@ TEST_F(PopupMenu, ItemsHelpTextsAndTheItemUnderThePointerGetsSelected) {
     EXPECT_EQ(list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 4);
 }
 
+TEST_F(PopupMenu, ARowRightClickedStopsAutoScrollSoThatItStaysInView) {
+    Start();
+    AddRows({0, 1, 2, 3});
+    Settle();
+    VirtualListCtrl& list = frame->TraceList();
+    ASSERT_TRUE(frame->IsAutoScroll());
+    ASSERT_TRUE(RightClickAt(list.GetClientSize().y - 2).opened);  // below the rows
+    EXPECT_TRUE(frame->IsAutoScroll());
+
+    wxRect second;
+    ASSERT_TRUE(list.GetItemRect(1, second));
+    ASSERT_TRUE(RightClickAt(second.y + second.height / 2).opened);
+    EXPECT_FALSE(frame->IsAutoScroll());
+    EXPECT_EQ(Status(kScrollField), "no scroll");
+    EXPECT_EQ(frame->ListNote(), "End resumes auto scroll");
+}
+
 TEST_F(PopupMenu, OnARowsEdgeOrBelowTheRowsTheSelectionStays) {
     Start();
     AddRows({0, 1, 2, 3});

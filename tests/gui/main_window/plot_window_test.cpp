@@ -164,6 +164,9 @@ class PlotWindow : public WindowFixture {
     }
     std::vector<std::string> ListPopupOnItem(long item) {
         VirtualListCtrl& list = frame->TraceList();
+        // A right-click stops auto scroll, so later rows may lie below the view.
+        list.EnsureVisible(item);
+        Settle();
         wxRect rect;
         EXPECT_TRUE(list.GetItemRect(item, rect));
         wxWindow* area = list.ItemArea();
