@@ -17,6 +17,7 @@
 // An object may be used by one thread at a time; different objects, copies included, by any.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -48,10 +49,17 @@ class Regex {
     // than a million backtracking steps (only patterns such as "(a*)*b" do, a few milliseconds
     // of work) gives up and counts as no match; gaveUp, when given, tells which.
     bool Search(std::string_view text, bool* gaveUp = nullptr) const;
+    // Search for a text known to be well-formed UTF-8 (a display text, for one): the text is
+    // not checked again, which saves a pass over it on every search. An ill-formed text is
+    // undefined behaviour of the regex library, so pass only what was made well-formed.
+    bool SearchValidUtf8(std::string_view text, bool* gaveUp = nullptr) const;
 
   private:
     struct Code;
     struct MatchData;
+    // The end of a search that returned rc: a retry by the interpreter when the JIT ran out of
+    // stack, and the answer.
+    bool FinishSearch(int rc, std::string_view text, uint32_t options, bool* gaveUp) const;
     std::shared_ptr<const Code> code_;
     std::unique_ptr<MatchData> match_;  // scratch space of Search, one per object
 };

@@ -438,23 +438,27 @@ bool Regex::CompileAny(const std::vector<std::string_view>& patterns) {
 bool Regex::Search(std::string_view text, bool* gaveUp) const {
     if (gaveUp != nullptr) *gaveUp = false;
     if (!code_) return false;
-    std::string repaired;
-    auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
-    size_t length = text.size();
-    uint32_t options = 0;
-    int rc = pcre2_match(code_->code, subject, length, 0, options, match_->data, match_->context);
-    if (rc <= PCRE2_ERROR_UTF8_ERR1 && rc >= PCRE2_ERROR_UTF8_ERR21) {
-        repaired = valid_utf8(text);
-        subject = reinterpret_cast<PCRE2_SPTR>(repaired.data());
-        length = repaired.size();
-        options = PCRE2_NO_UTF_CHECK;
-        rc = pcre2_match(code_->code, subject, length, 0, options, match_->data, match_->context);
-    }
+    const int rc = pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
+                               0, 0, match_->data, match_->context);
+    if (rc <= PCRE2_ERROR_UTF8_ERR1 && rc >= PCRE2_ERROR_UTF8_ERR21)
+        return SearchValidUtf8(valid_utf8(text), gaveUp);
+    return FinishSearch(rc, text, 0, gaveUp);
+}
+
+bool Regex::SearchValidUtf8(std::string_view text, bool* gaveUp) const {
+    if (gaveUp != nullptr) *gaveUp = false;
+    if (!code_) return false;
+    const int rc = pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
+                               0, PCRE2_NO_UTF_CHECK, match_->data, match_->context);
+    return FinishSearch(rc, text, PCRE2_NO_UTF_CHECK, gaveUp);
+}
+
+bool Regex::FinishSearch(int rc, std::string_view text, uint32_t options, bool* gaveUp) const {
     if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
         // The interpreter keeps its frames on the heap but is far slower per step.
         pcre2_set_match_limit(match_->context, kInterpreterMatchLimit);
-        rc = pcre2_match(code_->code, subject, length, 0, options | PCRE2_NO_JIT, match_->data,
-                         match_->context);
+        rc = pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
+                         options | PCRE2_NO_JIT, match_->data, match_->context);
         pcre2_set_match_limit(match_->context, kMatchLimit);
     }
     if (gaveUp != nullptr) *gaveUp = rc < 0 && rc != PCRE2_ERROR_NOMATCH;

@@ -19,6 +19,19 @@ char32_t line_break_picture(unsigned char byte) {
     return byte == 0 || (byte >= 0x0A && byte <= 0x0D) ? 0x2400 + byte : 0;
 }
 
+// How many bytes from bytes[at] on, at most limit, are their own display text (ASCII that
+// breaks no line): most of a row, copied as one block.
+size_t plain_run(std::string_view bytes, size_t at, size_t limit) {
+    const size_t last = at + std::min(limit, bytes.size() - at);
+    size_t end = at;
+    while (end < last) {
+        const unsigned char byte = static_cast<unsigned char>(bytes[end]);
+        if (byte >= 0x80 || line_break_picture(byte) != 0) break;
+        ++end;
+    }
+    return end - at;
+}
+
 constexpr char32_t kNewlinePicture = 0x2424;
 constexpr char32_t kEllipsis = 0x2026;
 
@@ -57,12 +70,15 @@ void AppendDisplayUtf8(std::string_view bytes, std::string& out, size_t maxChara
             append_utf8(kEllipsis, out);
             return;
         }
+        if (const size_t run = plain_run(bytes, at, maxCharacters - characters)) {
+            out.append(bytes.substr(at, run));
+            at += run;
+            characters += run - 1;
+            continue;
+        }
         const unsigned char lead = static_cast<unsigned char>(bytes[at]);
-        if (lead < 0x80) {
-            if (const char32_t picture = line_break_picture(lead))
-                append_utf8(picture, out);
-            else
-                out.push_back(static_cast<char>(lead));
+        if (lead < 0x80) {  // what ends a plain run: a byte that would break the line
+            append_utf8(line_break_picture(lead), out);
             ++at;
             continue;
         }
@@ -82,12 +98,8 @@ void AppendDisplayUtf8(std::string_view bytes, std::string& out, size_t maxChara
 }
 
 std::string_view DisplayUtf8(std::string_view bytes, std::string& scratch, size_t maxCharacters) {
-    bool same = bytes.size() <= maxCharacters;
-    for (size_t i = 0; same && i < bytes.size(); ++i) {
-        const unsigned char byte = static_cast<unsigned char>(bytes[i]);
-        same = byte < 0x80 && line_break_picture(byte) == 0;
-    }
-    if (same) return bytes;
+    if (bytes.size() <= maxCharacters && plain_run(bytes, 0, bytes.size()) == bytes.size())
+        return bytes;
     scratch.clear();
     AppendDisplayUtf8(bytes, scratch, maxCharacters);
     return scratch;

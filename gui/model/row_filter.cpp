@@ -15,7 +15,7 @@ Iterator FirstMatch(Iterator begin, Iterator end, std::string_view displayText,
                     Expression expression) {
     for (Iterator filter = begin; filter != end; ++filter) {
         const Regex* compiled = expression(*filter);
-        if (compiled != nullptr && compiled->Search(displayText)) return filter;
+        if (compiled != nullptr && compiled->SearchValidUtf8(displayText)) return filter;
     }
     return end;
 }
@@ -77,7 +77,7 @@ uint8_t FilterSet::Classify(std::string_view rowText) const {
     // The alternation says which filter only by searching them in turn; its "none" holds
     // unless it gave up, when each filter is searched on its own.
     bool gaveUp = false;
-    if (any_.IsOk() && !any_.Search(text, &gaveUp) && !gaveUp) return kNoFilter;
+    if (any_.IsOk() && !any_.SearchValidUtf8(text, &gaveUp) && !gaveUp) return kNoFilter;
     const auto match = FirstMatch(enabled_.begin(), enabled_.end(), text,
                                   [](const Filter& f) { return &f.compiled; });
     return match == enabled_.end() ? kNoFilter : match->index;

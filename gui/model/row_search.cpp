@@ -15,7 +15,8 @@ SearchResult SearchListedRows(const RowStore& rows, const Regex& expression, int
     for (int32_t position = start < 0 ? 0 : start + 1; position < itemCount; ++position) {
         const int32_t row = rows.RowAt(position);
         if (!rows.HasText(row)) continue;
-        if (expression.Search(DisplayUtf8(rows.rowText[static_cast<size_t>(row)], scratch)))
+        if (expression.SearchValidUtf8(
+                DisplayUtf8(rows.rowText[static_cast<size_t>(row)], scratch)))
             return {SearchOutcome::kFound, position};
     }
     return {start <= 0 ? SearchOutcome::kNoMatches : SearchOutcome::kAskRestart, -1};

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "config/regex.h"
+#include "core/utf8.h"
 
 #include <gtest/gtest.h>
 #include <locale.h>
@@ -19,10 +20,24 @@ struct Case {
     Answer answer;
 };
 
+bool well_formed(std::string_view text) {
+    for (size_t at = 0; at < text.size();) {
+        const size_t size = utf8_decode(text, at).size;
+        if (size == 0) return false;
+        at += size;
+    }
+    return true;
+}
+
 Answer answer_of(std::string_view pattern, std::string_view text) {
     Regex regex;
     if (!regex.Compile(pattern)) return kNoCompile;
-    return regex.Search(text) ? kMatch : kNoMatch;
+    const bool found = regex.Search(text);
+    // The search that skips the check of a well-formed text answers the same.
+    if (well_formed(text)) {
+        EXPECT_EQ(regex.SearchValidUtf8(text), found);
+    }
+    return found ? kMatch : kNoMatch;
 }
 
 // POSIX ERE answers, letter case ignored. The first rows are where Perl syntax (wxRegEx on

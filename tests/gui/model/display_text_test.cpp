@@ -61,6 +61,14 @@ TEST(DisplayText, AtMostSoManyCharactersThenAnEllipsis) {
         {"characters, not bytes", "\xC3\xA9\xE2\x82\xAC\xBB\n\xF0\x9F\x98\x80!"s,
          "\xC3\xA9\xE2\x82\xAC\xC2\xBB\xE2\x90\x8A\xE2\x80\xA6"s},
         {"cut after a whole sequence", "abc\xE2\x82\xAC"s, "abc\xE2\x82\xAC"s},
+        {"a plain run cut by the limit",
+         "\xBB"
+         "abcdef"s,
+         "\xC2\xBB"
+         "abc\xE2\x80\xA6"s},
+        {"a line break inside a plain run", "ab\rcdef"s,
+         "ab\xE2\x90\x8D"
+         "c\xE2\x80\xA6"s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

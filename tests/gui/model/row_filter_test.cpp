@@ -244,7 +244,8 @@ TEST_F(RowFilters, AFilterSetGivesTheAnswersOfTheFiltersInTurn) {
         "Heap 20480",
         "CRC error",
         "",
-        "\xFF\xFEbroken",
+        "\xFF\xFE"
+        "broken",
     };
     for (const auto& set : sets) {
         ConfigRecord record;

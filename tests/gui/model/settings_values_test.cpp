@@ -99,8 +99,12 @@ TEST(SettingsValues, TheBaudChoiceKeepsAStoredRateInItsPlace) {
         const wxString text = wxString::Format("%d", odd);
         const int at = entries.Index(text);
         ASSERT_NE(at, wxNOT_FOUND);
-        if (at > 0) EXPECT_LT(wxAtol(entries[at - 1]), odd);
-        if (at + 1 < static_cast<int>(entries.size())) EXPECT_GT(wxAtol(entries[at + 1]), odd);
+        if (at > 0) {
+            EXPECT_LT(wxAtol(entries[at - 1]), odd);
+        }
+        if (at + 1 < static_cast<int>(entries.size())) {
+            EXPECT_GT(wxAtol(entries[at + 1]), odd);
+        }
     }
 }
 
