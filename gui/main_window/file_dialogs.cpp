@@ -29,7 +29,7 @@ std::string AskSavePath(wxWindow* parent, ConfigFile& settings, const char* fold
 
     const std::string chosen = FileSystemPath(dialog.GetPath());
     if (chosen.empty()) return "";
-    const std::string path = WithDefaultExtension(chosen, extension);
+    const std::string path = extension.empty() ? chosen : WithDefaultExtension(chosen, extension);
     // The dialog asked about the name as typed, not about the one with the extension added.
     if (path != chosen && wxFileName::Exists(DisplayPath(path))) {
         wxMessageDialog ask(

@@ -19,8 +19,8 @@ wxString DisplayPath(const std::string& path);
 
 // Shows the save dialog (message, wildcard; in the folder remembered under folderKey, which then
 // remembers the chosen one) and returns the chosen path with extension added when its file name
-// has none; a file of that name that the dialog did not ask about is asked about here. Empty
-// when the user cancels.
+// has none (an empty extension adds nothing); a file of that name that the dialog did not ask
+// about is asked about here. Empty when the user cancels.
 std::string AskSavePath(wxWindow* parent, ConfigFile& settings, const char* folderKey,
                         const wxString& message, const wxString& wildcard,
                         std::string_view extension);

@@ -4,8 +4,6 @@
 // export of a series. The plain pieces of gui/model/plot*.h decide everything; the panel
 // (gui/widgets/plot_panel.h) paints and takes the mouse.
 #include <wx/control.h>
-#include <wx/filedlg.h>
-#include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -15,6 +13,7 @@
 #include <string>
 
 #include "core/wire.h"
+#include "gui/main_window/file_dialogs.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/model/caption.h"
 #include "gui/model/dialog_folders.h"
@@ -169,24 +168,18 @@ void wxQuillscopeAppFrame::ShowPlottedRow(int32_t row) {
 
 void wxQuillscopeAppFrame::ExportPlotSeries(size_t index) {
     if (index >= plot.SeriesCount()) return;
-    wxFileDialog dialog(this, "Export series as CSV...",
-                        RememberedFolder(settingsFile, kTraceFolderKey), wxEmptyString,
-                        kCsvWildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition,
-                        wxDefaultSize, "filedlg");
-    dialog.SetName("filedlg");  // GTK's dialog takes a name of its own
-    if (dialog.ShowModal() != wxID_OK) return;
-    RememberFolderOf(settingsFile, kTraceFolderKey, dialog.GetPath());
-    const wxCharBuffer chosen = dialog.GetPath().fn_str();
-    if (chosen.data() == nullptr || *chosen.data() == '\0') return;
+    const std::string path = AskSavePath(this, settingsFile, kTraceFolderKey,
+                                         "Export series as CSV...", kCsvWildcard, "");
+    if (path.empty()) return;
     std::string reason;
     bool saved;
     {
         wxBusyCursor busy;
-        saved = SaveSeriesCsv(chosen.data(), plot.Series(index), rows, Formats(),
+        saved = SaveSeriesCsv(path, plot.Series(index), rows, Formats(),
                               traceList->items.timeOffset, reason);
     }
     if (!saved)
         wxMessageBox("Failed to export the series: " + wxString::FromUTF8(reason) + "\n[" +
-                         dialog.GetPath() + "]",
+                         DisplayPath(path) + "]",
                      kCaption, wxOK | wxICON_EXCLAMATION, this);
 }
