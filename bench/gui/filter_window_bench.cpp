@@ -118,14 +118,6 @@ wxQuillscopeAppFrame* StartWindow(const testing_support::TempDir& settings) {
     return window;
 }
 
-void CloseWindow(wxQuillscopeAppFrame* window) {
-    window->Close(true);
-    for (int i = 0; i < 20; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-    }
-}
-
 struct Measured {
     double seconds = 0;
     double commandMs = 0;     // the Settings command itself (the dialog made and destroyed)
@@ -202,7 +194,7 @@ void BM_FilterChangeAtTenMillionRows(benchmark::State& state) {
         state.counters["listed_off"] = rows.ListedCount();
 
         state.PauseTiming();
-        CloseWindow(window);
+        CloseAndSettle(window);
         state.ResumeTiming();
     }
 }
@@ -255,7 +247,7 @@ void BM_LoadAndFirstTimeLineAtTenMillionRows(benchmark::State& state) {
         state.counters["folded"] = window->Marks().FoldedCount();
 
         state.PauseTiming();
-        CloseWindow(window);
+        CloseAndSettle(window);
         state.ResumeTiming();
     }
 }

@@ -333,11 +333,7 @@ void BM_WindowPumpAtOneMegabytePerSecond(benchmark::State& state) {
         state.counters["intact"] = RowsIntact(rows, stream.rows, static_cast<size_t>(preload));
 
         App().window = nullptr;
-        window->Close(true);
-        for (int i = 0; i < 20; ++i) {
-            wxTheApp->ProcessPendingEvents();
-            wxTheApp->ProcessIdle();
-        }
+        CloseAndSettle(window);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(stream.bytes.size()));

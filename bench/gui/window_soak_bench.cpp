@@ -316,11 +316,7 @@ void BM_WindowSoakAtOneMegabytePerSecond(benchmark::State& state) {
         state.counters["process_cpu_percent"] = 100.0 * processCpu / wall;
         state.counters["sim_cpu_percent"] = sampler.simCpuMs / 10.0 / sampler.endedAt;
 
-        window->Close(true);
-        for (int i = 0; i < 20; ++i) {
-            wxTheApp->ProcessPendingEvents();
-            wxTheApp->ProcessIdle();
-        }
+        CloseAndSettle(window);
     }
     close(devnull);
 }
