@@ -79,6 +79,14 @@ class SettingsProbe : public wxQuillscopeSettingsDlg {
         event.SetInt(index);
         portChoice->HandleWindowEvent(event);
     }
+    // Clicks Remove and gives answer to the box that asks to confirm the removal of name.
+    void RemoveAnswering(const wxString& name, int answer) {
+        wxTEST_DIALOG(
+            Click(removeConfigButton),
+            ExpectMessageBox("Please confirm: do you wish to remove configuration " + name + "?",
+                             "Remove", wxYES_NO | wxICON_QUESTION, answer)
+                .Parent(this));
+    }
     wxString SelectedConfig() const { return configList->GetStringSelection(); }
     wxArrayString Items(const wxItemContainerImmutable& control) const {
         wxArrayString items;
@@ -204,10 +212,7 @@ TEST_F(SettingsDialog, TheOnlyDefaultCannotBeRemoved) {
     WriteIni("[Settings]\r\nProject=default\r\n[p.default]\r\nPort=dongle\r\n");
     record.configName = "default";
     SettingsProbe& again = Open();
-    wxTEST_DIALOG(SettingsProbe::Click(again.removeConfigButton),
-                  ExpectMessageBox("Please confirm: do you wish to remove configuration default?",
-                                   "Remove", wxYES_NO | wxICON_QUESTION, wxID_YES)
-                      .Parent(&again));
+    again.RemoveAnswering("default", wxID_YES);
     EXPECT_EQ(again.Items(*again.configList), Strings({"Default"}));
     EXPECT_TRUE(ListConfigs(file).empty());
 }
@@ -216,16 +221,11 @@ TEST_F(SettingsDialog, RemovingTheOnlyOtherConfigurationLeavesDefault) {
     WriteIni("[Settings]\r\nProject=Board\r\n[p.Board]\r\nPort=dongle\r\nTool=board tool\r\n");
     record.configName = "Board";
     SettingsProbe& d = Open();
-    const char* kConfirm = "Please confirm: do you wish to remove configuration Board?";
-    wxTEST_DIALOG(
-        SettingsProbe::Click(d.removeConfigButton),
-        ExpectMessageBox(kConfirm, "Remove", wxYES_NO | wxICON_QUESTION, wxID_NO).Parent(&d));
+    d.RemoveAnswering("Board", wxID_NO);
     EXPECT_EQ(Stored("Board", "Port"), "dongle");
     EXPECT_EQ(d.Items(*d.configList), Strings({"Board"}));
 
-    wxTEST_DIALOG(
-        SettingsProbe::Click(d.removeConfigButton),
-        ExpectMessageBox(kConfirm, "Remove", wxYES_NO | wxICON_QUESTION, wxID_YES).Parent(&d));
+    d.RemoveAnswering("Board", wxID_YES);
     EXPECT_EQ(Stored("Board", "Port"), "(missing)");
     EXPECT_EQ(d.Items(*d.configList), Strings({"Default"}));
     EXPECT_EQ(d.SelectedConfig(), "Default");
@@ -250,21 +250,12 @@ TEST_F(SettingsDialog, RemovingSelectsDefaultOrTheFirstRow) {
         "[p.c]\r\nPort=dongle\r\n[p.default]\r\nPort=dongle\r\n");
     record.configName = "b";
     SettingsProbe& d = Open();
-    wxTEST_DIALOG(SettingsProbe::Click(d.removeConfigButton),
-                  ExpectMessageBox("Please confirm: do you wish to remove configuration b?",
-                                   "Remove", wxYES_NO | wxICON_QUESTION, wxID_YES)
-                      .Parent(&d));
+    d.RemoveAnswering("b", wxID_YES);
     EXPECT_EQ(d.SelectedConfig(), "default");
     d.PickConfig("a");
-    wxTEST_DIALOG(SettingsProbe::Click(d.removeConfigButton),
-                  ExpectMessageBox("Please confirm: do you wish to remove configuration a?",
-                                   "Remove", wxYES_NO | wxICON_QUESTION, wxID_YES)
-                      .Parent(&d));
+    d.RemoveAnswering("a", wxID_YES);
     EXPECT_EQ(d.SelectedConfig(), "default");
-    wxTEST_DIALOG(SettingsProbe::Click(d.removeConfigButton),
-                  ExpectMessageBox("Please confirm: do you wish to remove configuration default?",
-                                   "Remove", wxYES_NO | wxICON_QUESTION, wxID_YES)
-                      .Parent(&d));
+    d.RemoveAnswering("default", wxID_YES);
     EXPECT_EQ(d.Items(*d.configList), Strings({"c"}));
     EXPECT_EQ(d.SelectedConfig(), "c");
     EXPECT_EQ(d.shownConfig, "c");
@@ -445,11 +436,7 @@ TEST_F(SettingsDialog, RemovingTheConfigurationInUseMovesRecordAndProject) {
         record.configName = "Board";
         SettingsProbe& d = Open();
         d.PickConfig(c.removed);
-        wxTEST_DIALOG(SettingsProbe::Click(d.removeConfigButton),
-                      ExpectMessageBox(wxString("Please confirm: do you wish to remove "
-                                                "configuration ") +
-                                           c.removed + "?",
-                                       "Remove", wxYES_NO | wxICON_QUESTION, wxID_YES));
+        d.RemoveAnswering(c.removed, wxID_YES);
         EXPECT_EQ(file.GetString("Settings", "Project"), c.inUse);
         EXPECT_EQ(d.shownConfig, c.inUse);
         SettingsProbe::Click(d.cancelButton);
