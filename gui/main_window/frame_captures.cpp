@@ -19,6 +19,11 @@ namespace {
 constexpr const char* kCaptureWildcard = "Captures|*.qscap|All files|*";
 constexpr int64_t kDayMs = 24 * 3600 * 1000;
 
+// The time of day of a time in milliseconds, times before 0 included.
+int64_t TimeOfDay(int64_t ms) {
+    return ((ms % kDayMs) + kDayMs) % kDayMs;
+}
+
 // As the trace files' box says it.
 void ShowCaptureError(wxWindow* parent, const char* message, const std::string& path) {
     wxMessageBox(wxString(message) + "\n[" + DisplayPath(path) + "]", kCaption,
@@ -101,10 +106,10 @@ void wxQuillscopeAppFrame::OpenCaptureFile(const std::string& path) {
         // The recording machine's time of day at the wall clock's reading, moved to the time
         // base of the rows.
         const int64_t local = wall->unixMs + int64_t{wall->utcOffsetSeconds} * 1000;
-        const int64_t ofDay = ((local % kDayMs) + kDayMs) % kDayMs;
         const int64_t base =
-            ofDay + static_cast<int32_t>(static_cast<uint32_t>(pump.timeBase) - wall->stamp);
-        captureWallBase = static_cast<int32_t>(((base % kDayMs) + kDayMs) % kDayMs);
+            TimeOfDay(local) +
+            static_cast<int32_t>(static_cast<uint32_t>(pump.timeBase) - wall->stamp);
+        captureWallBase = static_cast<int32_t>(TimeOfDay(base));
         if (absoluteTime) traceList->items.timeOffset = -*captureWallBase;
     }
     traceList->Refresh();
