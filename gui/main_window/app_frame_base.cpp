@@ -60,8 +60,7 @@ AppFrame::AppFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
     Bind(wxEVT_TOOL, &AppFrame::OnSettings, this, kSettingsTool);
     Bind(wxEVT_TOOL, &AppFrame::OnRunTool, this, kRunTool);
     traceList->Bind(wxEVT_LIST_ITEM_SELECTED, &AppFrame::OnListItemSelected, this);
-    // The items are painted and clicked in the list's item area, a child of the control.
-    traceList->ItemArea()->Bind(wxEVT_PAINT, &AppFrame::OnListPaint, this);
+    // The items are clicked in the list's item area, a child of the control.
     traceList->ItemArea()->Bind(wxEVT_RIGHT_DOWN, &AppFrame::OnListRightDown, this);
 }
 
@@ -74,6 +73,5 @@ AppFrame::~AppFrame() {
     Unbind(wxEVT_TOOL, &AppFrame::OnSettings, this, kSettingsTool);
     Unbind(wxEVT_TOOL, &AppFrame::OnRunTool, this, kRunTool);
     traceList->Unbind(wxEVT_LIST_ITEM_SELECTED, &AppFrame::OnListItemSelected, this);
-    traceList->ItemArea()->Unbind(wxEVT_PAINT, &AppFrame::OnListPaint, this);
     traceList->ItemArea()->Unbind(wxEVT_RIGHT_DOWN, &AppFrame::OnListRightDown, this);
 }

@@ -55,6 +55,5 @@ class AppFrame : public wxFrame {
     virtual void OnSettings(wxCommandEvent& event) { event.Skip(); }
     virtual void OnRunTool(wxCommandEvent& event) { event.Skip(); }
     virtual void OnListItemSelected(wxListEvent& event) { event.Skip(); }
-    virtual void OnListPaint(wxPaintEvent& event) { event.Skip(); }
     virtual void OnListRightDown(wxMouseEvent& event) { event.Skip(); }
 };

@@ -42,6 +42,8 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
         return ItemColours(rows, filterSet, config.filters, static_cast<int32_t>(item), background,
                            text);
     };
+    // The boxes of the time-line and the plot follow the list's view changes, not its paints:
+    // a repaint asked for from inside a paint would come as one more paint of its own.
     traceList->onViewChange = [this] {
         if (timeLine != nullptr && timeLine->IsShown()) timeLine->Refresh(true);
         if (plotPanel != nullptr && plotPanel->IsShown()) plotPanel->Refresh(false);  // its box
@@ -337,12 +339,6 @@ void wxQuillscopeAppFrame::OnStatusBarMotion(wxMouseEvent& event) {
 
 void wxQuillscopeAppFrame::OnListItemSelected(wxListEvent& event) {
     if (timeLine->IsShown()) timeLine->Refresh(true);
-    event.Skip();
-}
-
-void wxQuillscopeAppFrame::OnListPaint(wxPaintEvent& event) {
-    // The time-line's box follows the list's view changes (onViewChange), not its paints: a
-    // repaint asked for from inside a paint would come as one more paint of its own.
     event.Skip();
 }
 

@@ -135,7 +135,6 @@ class wxQuillscopeAppFrame : public AppFrame {
     void OnSettings(wxCommandEvent& event) override;  // frame_settings.cpp
     void OnRunTool(wxCommandEvent& event) override;   // frame_tool.cpp
     void OnListItemSelected(wxListEvent& event) override;
-    void OnListPaint(wxPaintEvent& event) override;
     void OnListRightDown(wxMouseEvent& event) override;
 
   private:
