@@ -42,10 +42,8 @@ void wxQuillscopeAppFrame::OnTimeLineClick(wxMouseEvent& event) {
         ClickTargetTime(event.GetX(), timeLine->GetClientSize().x, TimeLineElapsed());
     ScrollAround(listView, FirstPositionAtOrAfter(rows, target), rows.ListedCount());
     // A moment before the end is the user scrolling up: auto scroll would take the view away.
-    const bool atEnd =
-        traceList->GetTopItem() + traceList->GetCountPerPage() >= traceList->GetItemCount();
-    FollowUser(atEnd ? VirtualListCtrl::UserAction::kScrolledToEnd
-                     : VirtualListCtrl::UserAction::kScrolled);
+    FollowUser(traceList->AtEnd() ? VirtualListCtrl::UserAction::kScrolledToEnd
+                                  : VirtualListCtrl::UserAction::kScrolled);
 }
 
 void wxQuillscopeAppFrame::DiscardMarks() {

@@ -78,8 +78,8 @@ class VirtualListCtrl::Area : public wxWindow {
     }
 
     VirtualListCtrl& owner_;
-    // A static table: the window's own Bind calls (the main window's paint and right-button
-    // handlers) come first and let these follow.
+    // A static table: the window's own Bind calls (the main window's right-button handler)
+    // come first and let these follow.
     wxDECLARE_EVENT_TABLE();
 };
 
@@ -274,7 +274,7 @@ void VirtualListCtrl::SetItemCount(long count) {
         if (selection_.Count() != selected) SelectionChanged();
     }
     // Existing items are neither repainted nor scrolled: only the rows that came or went.
-    RefreshRows(std::min(old, count), std::max(old, count) - 1);
+    RefreshItems(std::min(old, count), std::max(old, count) - 1);
     if (!ScrollTo(top_)) UpdateScrollBar();
 }
 
@@ -297,29 +297,25 @@ wxString VirtualListCtrl::GetItemText(long item, int column) const {
     return DisplayString(text, shown_, kMaxShownCharacters);
 }
 
+bool VirtualListCtrl::FilterColours(long item, wxColour& background, wxColour& text) const {
+    return rowColour && items.textList != nullptr && rowColour(item, background, text);
+}
+
 wxColour VirtualListCtrl::GetItemBackgroundColour(long item) const {
     wxColour background, text;
-    if (!rowColour || items.textList == nullptr || !rowColour(item, background, text))
-        return wxColour();
-    return background;
+    return FilterColours(item, background, text) ? background : wxColour();
 }
 
 wxColour VirtualListCtrl::GetItemTextColour(long item) const {
     wxColour background, text;
-    if (!rowColour || items.textList == nullptr || !rowColour(item, background, text))
-        return wxColour();
-    return text;
+    return FilterColours(item, background, text) ? text : wxColour();
 }
 
 void VirtualListCtrl::RefreshItem(long item) {
-    RefreshRows(item, item);
+    RefreshItems(item, item);
 }
 
 void VirtualListCtrl::RefreshItems(long from, long to) {
-    RefreshRows(from, to);
-}
-
-void VirtualListCtrl::RefreshRows(long from, long to) {
     from = std::max(from, top_);
     to = std::min(to, top_ + GetCountPerPage());
     if (from > to) return;
@@ -444,9 +440,9 @@ void VirtualListCtrl::PaintArea(wxDC& dc, const wxRect& update) {
         if (selection_.Contains(item)) {
             back = selectedBackground;
             text = selectedText;
-        } else if (rowColour && items.textList != nullptr) {
+        } else {
             wxColour filterBack, filterText;
-            if (rowColour(item, filterBack, filterText)) {
+            if (FilterColours(item, filterBack, filterText)) {
                 back = filterBack;
                 text = filterText;
             }

@@ -129,6 +129,8 @@ class VirtualListCtrl : public wxControl {
     bool EnsureVisible(long item);
     // Scrolls so that item lies in the middle of the page, where the list is long enough.
     void ShowInMiddle(long item);
+    // The view ends at the last item (it shows the last page, or all items).
+    bool AtEnd() const { return top_ >= LastTop(); }
     // The item's rectangle in the list's coordinates (the header included); false for an item
     // that does not exist. code is taken as wxLIST_RECT_BOUNDS.
     bool GetItemRect(long item, wxRect& rect, int code = wxLIST_RECT_BOUNDS) const;
@@ -191,8 +193,8 @@ class VirtualListCtrl : public wxControl {
     void OnScrollBar(wxScrollEvent& event);
     // The item under y in the item area's coordinates, -1 below the last.
     long ItemAtAreaY(int y) const;
-    void RefreshRows(long from, long to);
-    bool AtEnd() const { return top_ >= LastTop(); }
+    // rowColour's answer for item, false when there is none or no texts to colour.
+    bool FilterColours(long item, wxColour& background, wxColour& text) const;
     int HeaderHeight() const;
     int RowHeight() const { return rowHeight_; }
     long LastTop() const;
