@@ -279,10 +279,10 @@ wxBitmap ToolImage(ToolArt art, const wxColour& captionColour) {
     constexpr double kTextLeft = 25;
     const wxFont font = CaptionFont(gc, kToolImageWidth - kTextLeft - 1);
     gc.SetFont(font, captionColour);
-    double width = 0;
+    const wxString caption = ToolCaption(art);
     double height = 0;
-    gc.GetTextExtent(ToolCaption(art), &width, &height);
-    gc.DrawText(ToolCaption(art), kTextLeft, std::floor((kToolImageHeight - height) / 2));
+    gc.GetTextExtent(caption, nullptr, &height);
+    gc.DrawText(caption, kTextLeft, std::floor((kToolImageHeight - height) / 2));
     return wxBitmap(canvas.Finish());
 }
 

@@ -32,7 +32,6 @@ std::optional<long> TypedNumberDialog::Number() const {
     const std::string digits = typed_.utf8_string();
     long number = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
-        return std::nullopt;
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
     return number;
 }
