@@ -175,12 +175,9 @@ int ft232_read(unsigned char* buffer, int max) {
 
 int ft232_read_wait(unsigned char* buffer, int max, int wait_ms, int wake_fd) {
     if (handle == nullptr || gone || buffer == nullptr || max <= 0) return 0;
-    const Ft232Driver& d = roles();
     uint32_t returned = 0;
-    const int status =
-        d.wait_read != nullptr
-            ? d.wait_read(handle, buffer, static_cast<uint32_t>(max), &returned, wait_ms, wake_fd)
-            : d.read(handle, buffer, static_cast<uint32_t>(max), &returned);
+    const int status = ft232_driver_wait_read(roles(), handle, buffer, static_cast<uint32_t>(max),
+                                              &returned, wait_ms, wake_fd);
     if (status != 0) {
         mark_gone();
         return 0;
@@ -197,8 +194,7 @@ LinkFailure ft232_failure() {
 }
 
 bool ft232_error_counts(TtyErrorCounts& counts) {
-    if (handle == nullptr || roles().error_counts == nullptr) return false;
-    return roles().error_counts(handle, &counts) == 0;
+    return handle != nullptr && ft232_driver_error_counts(roles(), handle, &counts) == 0;
 }
 
 int ft232_write(const unsigned char* bytes, int count) {

@@ -57,10 +57,22 @@ struct Ft232Driver {
     int (*error_counts)(Ft232Handle handle, TtyErrorCounts* counts);
 };
 
+// The optional roles through one door: wait_read falls back to read, and a table without
+// error_counts answers -1 (none kept).
+inline int ft232_driver_wait_read(const Ft232Driver& d, Ft232Handle handle, unsigned char* buffer,
+                                  uint32_t wanted, uint32_t* returned, int wait_ms, int wake_fd) {
+    return d.wait_read != nullptr ? d.wait_read(handle, buffer, wanted, returned, wait_ms, wake_fd)
+                                  : d.read(handle, buffer, wanted, returned);
+}
+inline int ft232_driver_error_counts(const Ft232Driver& d, Ft232Handle handle,
+                                     TtyErrorCounts* counts) {
+    return d.error_counts != nullptr ? d.error_counts(handle, counts) : -1;
+}
+
 constexpr uint32_t kFt232PurgeReceive = 1;
 constexpr uint32_t kFt232PurgeTransmit = 2;
 
-// Makes the dongle logic use another back end; nullptr goes back to the default (libftdi1).
+// Makes the dongle logic use another back end; nullptr goes back to the default (ft232_linux.h).
 // The table must outlive its use. Call only while no dongle is open and no other ft232 call
 // is running.
 void ft232_set_driver(const Ft232Driver* driver);

@@ -278,12 +278,9 @@ int read(Ft232Handle h, unsigned char* buffer, uint32_t wanted, uint32_t* return
 int wait_read(Ft232Handle h, unsigned char* buffer, uint32_t wanted, uint32_t* returned,
               int wait_ms, int wake_fd) {
     Handle* handle = handle_of(h);
-    if (handle->kind == DeviceKind::kUsb) {
-        const Ft232Driver& side = *usb().roles;
-        if (side.wait_read != nullptr)
-            return side.wait_read(handle->usb, buffer, wanted, returned, wait_ms, wake_fd);
-        return side.read(handle->usb, buffer, wanted, returned);
-    }
+    if (handle->kind == DeviceKind::kUsb)
+        return ft232_driver_wait_read(*usb().roles, handle->usb, buffer, wanted, returned, wait_ms,
+                                      wake_fd);
     return tty_wait_read(handle, buffer, wanted, returned, wait_ms, wake_fd);
 }
 
@@ -298,10 +295,8 @@ int write(Ft232Handle h, const unsigned char* bytes, uint32_t count, uint32_t* w
 
 int error_counts(Ft232Handle h, TtyErrorCounts* counts) {
     Handle* handle = handle_of(h);
-    if (handle->kind == DeviceKind::kUsb) {
-        const Ft232Driver& side = *usb().roles;
-        return side.error_counts != nullptr ? side.error_counts(handle->usb, counts) : -1;
-    }
+    if (handle->kind == DeviceKind::kUsb)
+        return ft232_driver_error_counts(*usb().roles, handle->usb, counts);
     return tty_error_counts(handle->port, *counts) ? 0 : -1;
 }
 
