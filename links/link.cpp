@@ -68,6 +68,13 @@ class LinkLock {
     LinkLock& operator=(const LinkLock&) = delete;
 };
 
+// The reader's way in: through `gate` like everyone else, but without waking anyone, since the
+// reader is the one others wake.
+std::unique_lock<std::mutex> enter_as_reader() {
+    std::lock_guard entry(gate);
+    return std::unique_lock(state);
+}
+
 void close_locked() {
     if (ops != nullptr) ops->close();
     kind = LinkKind::kNone;
@@ -124,11 +131,7 @@ int link_read(unsigned char* buffer, int max) {
 }
 
 int link_read_wait(unsigned char* buffer, int max) {
-    std::unique_lock lock(state, std::defer_lock);
-    {
-        std::lock_guard entry(gate);
-        lock.lock();
-    }
+    std::unique_lock lock = enter_as_reader();
     if (!interrupted && !lost && (ops == nullptr || !ops->isopen())) changed.wait(lock);
     if (interrupted || lost || ops == nullptr || !ops->isopen()) {
         interrupted = false;
@@ -142,11 +145,7 @@ int link_read_wait(unsigned char* buffer, int max) {
 }
 
 bool link_sleep(int ms) {
-    std::unique_lock lock(state, std::defer_lock);
-    {
-        std::lock_guard entry(gate);
-        lock.lock();
-    }
+    std::unique_lock lock = enter_as_reader();
     if (!interrupted) changed.wait_for(lock, std::chrono::milliseconds(ms));
     const bool woken = interrupted;
     interrupted = false;
