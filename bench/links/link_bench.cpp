@@ -2,16 +2,11 @@
 // Link-layer reads over a pseudo-terminal: throughput when the target writes at full speed,
 // and the processor time an open but silent port costs the reception loop.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <time.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "bench/links/link_bench_support.h"
 #include "bench/support/measure.h"
 #include "links/link.h"
 #include "tests/support/pty_pair.h"
@@ -22,29 +17,15 @@ using testing_support::PtyPair;
 
 void BM_LinkReadFullSpeed(benchmark::State& state) {
     PtyPair pty;
-    if (link_open(pty.device().c_str(), 230400) != 0) {
-        state.SkipWithError("link_open failed on the pseudo-terminal");
-        return;
-    }
-    fcntl(pty.master(), F_SETFL, fcntl(pty.master(), F_GETFL) | O_NONBLOCK);
-    std::atomic<bool> stop{false};
-    std::thread target([&] {
-        std::vector<char> block(4096, 'T');
-        while (!stop) {
-            if (::write(pty.master(), block.data(), block.size()) < 0) {
-                pollfd room{pty.master(), POLLOUT, 0};
-                poll(&room, 1, 10);
-            }
-        }
-    });
+    if (!open_link_or_skip(state, pty.device())) return;
+    FullSpeedTarget target(pty);
     const int max = static_cast<int>(state.range(0));
     unsigned char buffer[256];
     int64_t bytes = 0;
     for (auto _ : state) {
         bytes += link_read(buffer, max);
     }
-    stop = true;
-    target.join();
+    target.Stop();
     link_close();
     state.SetBytesProcessed(bytes);
     state.counters["bytes_per_read"] =
@@ -55,10 +36,7 @@ BENCHMARK(BM_LinkReadFullSpeed)->Arg(64)->Arg(256)->UseRealTime()->MinTime(2.0);
 // One iteration is one second of back-to-back reads on an open port that receives nothing.
 void BM_LinkReadSilentPort(benchmark::State& state) {
     PtyPair pty;
-    if (link_open(pty.device().c_str(), 230400) != 0) {
-        state.SkipWithError("link_open failed on the pseudo-terminal");
-        return;
-    }
+    if (!open_link_or_skip(state, pty.device())) return;
     unsigned char buffer[64];
     double cpu = 0;
     double wall = 0;

@@ -3,7 +3,6 @@
 // stalls, the time from a lost port's return to its first new bytes, and what waiting for a lost
 // port costs.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/links/link_bench_support.h"
 #include "bench/support/measure.h"
 #include "links/link.h"
 #include "links/link_reader.h"
@@ -81,24 +81,11 @@ long context_switches() {
 // The target writes 4 KiB blocks as fast as the reader takes them.
 void BM_ReaderIntoRingFullSpeed(benchmark::State& state) {
     PtyPair pty;
-    if (link_open(pty.device().c_str(), 230400) != 0) {
-        state.SkipWithError("link_open failed on the pseudo-terminal");
-        return;
-    }
+    if (!open_link_or_skip(state, pty.device())) return;
     LinkRing ring;
     LinkReader reader(ring, {}, zero_clock);
     reader.Start();
-    std::atomic<bool> stop{false};
-    fcntl(pty.master(), F_SETFL, fcntl(pty.master(), F_GETFL) | O_NONBLOCK);
-    std::thread target([&] {
-        std::vector<char> block(4096, 'T');
-        while (!stop) {
-            if (::write(pty.master(), block.data(), block.size()) < 0) {
-                pollfd room{pty.master(), POLLOUT, 0};
-                poll(&room, 1, 10);
-            }
-        }
-    });
+    FullSpeedTarget target(pty);
     constexpr size_t kPerIteration = 16u << 20;
     Drain got;
     for (auto _ : state) {
@@ -106,8 +93,7 @@ void BM_ReaderIntoRingFullSpeed(benchmark::State& state) {
         while (got.bytes < until)
             drain_once(ring, got, 100);
     }
-    stop = true;
-    target.join();
+    target.Stop();
     reader.Stop();
     link_close();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPerIteration));
@@ -119,10 +105,7 @@ BENCHMARK(BM_ReaderIntoRingFullSpeed)->Unit(benchmark::kMillisecond)->UseRealTim
 void BM_ConsumerStalledTwoSecondsAt1MBps(benchmark::State& state) {
     for (auto _ : state) {
         PtyPair pty;
-        if (link_open(pty.device().c_str(), 230400) != 0) {
-            state.SkipWithError("link_open failed on the pseudo-terminal");
-            return;
-        }
+        if (!open_link_or_skip(state, pty.device())) return;
         LinkRing ring;
         LinkReader reader(ring, {}, zero_clock);
         reader.Start();
@@ -161,10 +144,7 @@ void BM_PortReappearsToFirstNewBytes(benchmark::State& state) {
     const std::string port = dir.file("port");
     auto adapter = std::make_unique<PtyPair>();
     symlink(adapter->device().c_str(), port.c_str());
-    if (link_open(port.c_str(), 230400) != 0) {
-        state.SkipWithError("link_open failed on the pseudo-terminal");
-        return;
-    }
+    if (!open_link_or_skip(state, port)) return;
     LinkRing ring;
     LinkReader reader(ring, {}, zero_clock);
     reader.Start();
@@ -212,10 +192,7 @@ void BM_WaitingForALostPort(benchmark::State& state) {
         TempDir dir;
         const std::string port = dir.file("port");
         symlink(adapter->device().c_str(), port.c_str());
-        if (link_open(port.c_str(), 230400) != 0) {
-            state.SkipWithError("link_open failed on the pseudo-terminal");
-            return;
-        }
+        if (!open_link_or_skip(state, port)) return;
         LinkRing ring;
         LinkReader reader(ring, {}, zero_clock);
         reader.Start();
