@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "capture/capture_file.h"
+#include "links/link.h"
 
 const char kUsageText[] =
     "Usage: quillscope port [baud] [include file [more...]]\n\n"
@@ -176,7 +177,7 @@ CommandLineRequest parse_command_line(int argc, char** argv, CommandLine& out, s
     const int port = optind;
     if (port >= argc) return CommandLineRequest::kUsage;
     out.port = argv[port];
-    out.isDongle = std::strncmp(out.port, "dongle", 6) == 0;
+    out.isDongle = link_is_dongle_name(out.port);
     out.isCapture = !out.isDongle && (is_capture ? is_capture : default_is_capture)(out.port);
     if (out.isDongle || out.isCapture) {
         out.baud = -1;

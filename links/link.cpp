@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 
 #include "links/ft232.h"
@@ -98,7 +97,7 @@ int link_open(const char* port, uint32_t rate) {
     close_locked();
     name = port != nullptr ? port : "";
     baud = rate;
-    const bool dongle = port != nullptr && std::strncmp(port, "dongle", 6) == 0;
+    const bool dongle = link_is_dongle_name(port);
     kind = dongle ? LinkKind::kDongle : LinkKind::kSerial;
     ops = dongle ? &kDongleOps : &kSerialOps;
     const int result = ops->open(port, rate);

@@ -20,12 +20,19 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "links/link_failure.h"
 #include "links/tty.h"
 
 enum class LinkKind { kNone, kSerial, kDongle };
+
+// True for a name the dongle link takes (it begins with "dongle"); header-only, so that a
+// command line can tell without linking the link layer.
+inline bool link_is_dongle_name(const char* name) {
+    return name != nullptr && std::strncmp(name, "dongle", 6) == 0;
+}
 
 // Opens the link the name stands for; the baud rate is for serial ports only (the dongle runs
 // at its own fixed rate). An open link is closed first. The kind is recorded before the open
