@@ -78,6 +78,36 @@ bool parse_rows(const char* text, int64_t& value) {
     return end != text && *end == '\0' && errno == 0 && n > 0;
 }
 
+// A keyword an option takes, and the value it stands for.
+template <typename T>
+struct Word {
+    const char* text;
+    T value;
+};
+
+constexpr Word<OutputFormat> kFormats[] = {
+    {"text", OutputFormat::kText},
+    {"jsonl", OutputFormat::kJsonl},
+    {"csv", OutputFormat::kCsv},
+};
+constexpr Word<TimeStyle> kTimeStyles[] = {
+    {"relative", TimeStyle::kRelative},
+    {"wall", TimeStyle::kWall},
+    {"delta", TimeStyle::kDelta},
+};
+
+// Sets value from the word that text is; false (value untouched) for any other text.
+template <typename T, size_t N>
+bool parse_word(const char* text, const Word<T> (&words)[N], T& value) {
+    for (const Word<T>& word : words) {
+        if (std::strcmp(text, word.text) == 0) {
+            value = word.value;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool default_is_capture(const std::string& path) {
     return capture::IsCaptureFile(path);
 }
@@ -117,25 +147,13 @@ CommandLineRequest parse_command_line(int argc, char** argv, CommandLine& out, s
             case kList:
                 return argc == 2 ? CommandLineRequest::kList : CommandLineRequest::kUsage;
             case kFormat:
-                if (std::strcmp(optarg, "text") == 0) {
-                    out.format = OutputFormat::kText;
-                } else if (std::strcmp(optarg, "jsonl") == 0) {
-                    out.format = OutputFormat::kJsonl;
-                } else if (std::strcmp(optarg, "csv") == 0) {
-                    out.format = OutputFormat::kCsv;
-                } else {
+                if (!parse_word(optarg, kFormats, out.format)) {
                     error = "--format takes text, jsonl or csv";
                     return CommandLineRequest::kUsage;
                 }
                 break;
             case kTimestamps:
-                if (std::strcmp(optarg, "relative") == 0) {
-                    out.timestamps = TimeStyle::kRelative;
-                } else if (std::strcmp(optarg, "wall") == 0) {
-                    out.timestamps = TimeStyle::kWall;
-                } else if (std::strcmp(optarg, "delta") == 0) {
-                    out.timestamps = TimeStyle::kDelta;
-                } else {
+                if (!parse_word(optarg, kTimeStyles, out.timestamps)) {
                     error = "--timestamps takes relative, wall or delta";
                     return CommandLineRequest::kUsage;
                 }
