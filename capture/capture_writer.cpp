@@ -39,24 +39,28 @@ bool CaptureFile::Flush(std::string& reason) {
     return written;
 }
 
+bool CaptureFile::FlushWhenFull(std::string& reason) {
+    return buffer_.size() < kWritePiece || Flush(reason);
+}
+
 bool CaptureFile::Write(std::string_view records, std::string& reason) {
     buffer_.append(records);
-    return buffer_.size() < kWritePiece || Flush(reason);
+    return FlushWhenFull(reason);
 }
 
 bool CaptureFile::Definitions(const capture::Definitions& definitions, std::string& reason) {
     AppendDefinitions(definitions, buffer_);
-    return buffer_.size() < kWritePiece || Flush(reason);
+    return FlushWhenFull(reason);
 }
 
 bool CaptureFile::WallClock(const capture::WallClock& wall, std::string& reason) {
     AppendWallClock(wall, buffer_);
-    return buffer_.size() < kWritePiece || Flush(reason);
+    return FlushWhenFull(reason);
 }
 
 bool CaptureFile::Packet(uint32_t stamp, const uint8_t* bytes, size_t count, std::string& reason) {
     AppendPacket(stamp, bytes, count, buffer_);
-    return buffer_.size() < kWritePiece || Flush(reason);
+    return FlushWhenFull(reason);
 }
 
 bool CaptureFile::Commit(std::string& reason) {

@@ -50,6 +50,8 @@ class CaptureFile {
 
   private:
     bool Flush(std::string& reason);
+    // Flushes once the buffer holds a piece worth a write.
+    bool FlushWhenFull(std::string& reason);
 
     std::unique_ptr<AtomicReplace> file_;
     std::string buffer_;
