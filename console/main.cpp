@@ -88,6 +88,11 @@ void print_error(const char* message, const char* detail) {
     std::fputs("\n", stderr);
 }
 
+void report_capture_failure(const char* path, const std::string& reason) {
+    const std::string detail = std::string(path) + ": " + reason;
+    print_error("Failed to read the capture", detail.c_str());
+}
+
 // With --record, the definition files are kept whole as they are read.
 std::vector<capture::DefinitionFile> keptFiles;
 bool keepFiles = false;
@@ -207,6 +212,9 @@ struct Session {
     void CheckEscape() {
         if (input.EscapePressed() && stop == Stop::kNone) stop = Stop::kEscape;
     }
+    // --seconds: whether the trace has a time limit, and the limit in milliseconds.
+    bool Timed() const { return args.seconds > 0; }
+    uint32_t LimitMs() const { return static_cast<uint32_t>(std::llround(args.seconds * 1000)); }
 };
 
 // The live trace from the link, through the reader's ring.
@@ -219,8 +227,8 @@ void run_live(Session& s) {
     reader.Start();
 
     const uint32_t start = tick_count_ms();
-    const bool timed = s.args.seconds > 0;
-    const auto limit = static_cast<uint32_t>(std::llround(s.args.seconds * 1000));
+    const bool timed = s.Timed();
+    const uint32_t limit = s.LimitMs();
     if (s.recording.Active()) s.recording.recorder().Definitions({start, keptFiles});
     std::vector<uint8_t> bytes;
     LinkEvent event;
@@ -291,8 +299,8 @@ void run_live(Session& s) {
 
 // A capture replayed in place of the link: at full speed, or at the recorded pace.
 void run_replay(Session& s, capture::CaptureReader& reader, bool ownDefinitions) {
-    const bool timed = s.args.seconds > 0;
-    const auto limit = static_cast<uint32_t>(std::llround(s.args.seconds * 1000));
+    const bool timed = s.Timed();
+    const uint32_t limit = s.LimitMs();
     // The capture's stamps, moved so that the first is 1: the line-time origin is never 0.
     bool based = false;
     uint32_t base = 0;
@@ -316,8 +324,7 @@ void run_replay(Session& s, capture::CaptureReader& reader, bool ownDefinitions)
         }
         if (result == capture::CaptureReader::Result::kError) {
             s.output.Flush();
-            const std::string detail = std::string(s.args.port) + ": " + reader.Error();
-            print_error("Failed to read the capture", detail.c_str());
+            report_capture_failure(s.args.port, reader.Error());
             s.stop = Stop::kError;
             break;
         }
@@ -413,8 +420,7 @@ int main(int argc, char** argv) {
         std::string reason;
         capture = capture::OpenCaptureFile(args.port, reason);
         if (!capture) {
-            const std::string detail = std::string(args.port) + ": " + reason;
-            print_error("Failed to read the capture", detail.c_str());
+            report_capture_failure(args.port, reason);
             return 1;
         }
     } else if (link_open(args.port, static_cast<uint32_t>(args.baud)) != 0) {
