@@ -205,19 +205,23 @@ TEST_F(Console, EscapeInTheMiddleOfAFieldPrintsNothingMore) {
     EXPECT_EQ(mask_times(child->out()), std::string(kStarted) + "\nT: Alpha");
 }
 
+// The terminal's key mode: its ICANON and ECHO flags.
+tcflag_t key_modes(int fd) {
+    termios now{};
+    tcgetattr(fd, &now);
+    return now.c_lflag & (ICANON | ECHO);
+}
+
 TEST_F(Console, ArrowKeysDoNotEndTheTraceAndTheTerminalIsRestored) {
     int fd = keyboard.OpenDevice();
-    termios before{};
-    tcgetattr(fd, &before);
+    const tcflag_t userModes = key_modes(fd);
     auto child = StartOnLink();
     keyboard.Write("\x1b[A\x1bOP\x1b[15~x");  // up, F1, F5, a letter
     link.Write(trace([] { qt_msg(2); }));
     EXPECT_TRUE(child->WaitForStdout("Beta")) << "ended early: " << child->Wait(0ms);
     keyboard.Write("\x1b");
     EXPECT_EQ(child->Wait(), 0);
-    termios after{};
-    tcgetattr(fd, &after);
-    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO));
+    EXPECT_EQ(key_modes(fd), userModes);
     close(fd);
 }
 
@@ -234,18 +238,14 @@ char process_state(pid_t pid) {
 bool wait_for_modes(int fd, tcflag_t modes) {
     for (const auto until = std::chrono::steady_clock::now() + 10s;
          std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(1ms)) {
-        termios now{};
-        tcgetattr(fd, &now);
-        if ((now.c_lflag & (ICANON | ECHO)) == modes) return true;
+        if (key_modes(fd) == modes) return true;
     }
     return false;
 }
 
 TEST_F(Console, StopSignalsEndCleanlyWithTheirCodesAndTheTerminalRestored) {
     int fd = keyboard.OpenDevice();
-    termios before{};
-    tcgetattr(fd, &before);
-    const tcflag_t userModes = before.c_lflag & (ICANON | ECHO);
+    const tcflag_t userModes = key_modes(fd);
     const struct {
         const char* title;
         int signal;
@@ -264,18 +264,14 @@ TEST_F(Console, StopSignalsEndCleanlyWithTheirCodesAndTheTerminalRestored) {
             kill(child->pid(), c.signal);
         }
         EXPECT_EQ(child->Wait(), 128 + c.signal);
-        termios after{};
-        tcgetattr(fd, &after);
-        EXPECT_EQ(after.c_lflag & (ICANON | ECHO), userModes);
+        EXPECT_EQ(key_modes(fd), userModes);
     }
     close(fd);
 }
 
 TEST_F(Console, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
     int fd = keyboard.OpenDevice();
-    termios before{};
-    tcgetattr(fd, &before);
-    const tcflag_t userModes = before.c_lflag & (ICANON | ECHO);
+    const tcflag_t userModes = key_modes(fd);
     auto child = StartOnLink();
     ASSERT_TRUE(wait_for_modes(fd, 0));
     keyboard.Write("\x1a");  // Ctrl+Z
@@ -291,16 +287,13 @@ TEST_F(Console, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
     EXPECT_TRUE(child->WaitForStdout("Alpha"));
     keyboard.Write("\x1b");  // Escape still works
     EXPECT_EQ(child->Wait(), 0);
-    termios after{};
-    tcgetattr(fd, &after);
-    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), userModes);
+    EXPECT_EQ(key_modes(fd), userModes);
     close(fd);
 }
 
 TEST_F(Console, AClosedOutputEndsTheTraceWithCodeZeroAndTheTerminalRestored) {
     int fd = keyboard.OpenDevice();
-    termios before{};
-    tcgetattr(fd, &before);
+    const tcflag_t userModes = key_modes(fd);
     for (bool ignored : {false, true}) {
         SCOPED_TRACE(ignored ? "started with SIGPIPE ignored" : "SIGPIPE at its default");
         struct sigaction action {};
@@ -311,9 +304,7 @@ TEST_F(Console, AClosedOutputEndsTheTraceWithCodeZeroAndTheTerminalRestored) {
         child->CloseStdout();  // `| head -1` has had its line
         link.Write(trace([] { qt_msg(1); }));
         EXPECT_EQ(child->Wait(), 0);
-        termios after{};
-        tcgetattr(fd, &after);
-        EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO));
+        EXPECT_EQ(key_modes(fd), userModes);
     }
     struct sigaction action {};
     action.sa_handler = SIG_IGN;  // as gtest runs
@@ -325,8 +316,7 @@ TEST_F(Console, AClosedOutputEndsTheTraceWithCodeZeroAndTheTerminalRestored) {
 // the terminal is left alone and no key read stops the job.
 TEST_F(Console, ABackgroundRunTracesAndLeavesTheTerminalAlone) {
     int fd = keyboard.OpenDevice();
-    termios before{};
-    tcgetattr(fd, &before);
+    const tcflag_t userModes = key_modes(fd);
     keyboardFd = keyboard.OpenDevice();
     auto shell = std::make_unique<ChildProcess>(
         std::vector<std::string>{"/bin/sh", "-mc",
@@ -341,9 +331,7 @@ TEST_F(Console, ABackgroundRunTracesAndLeavesTheTerminalAlone) {
     keyboard.Write("x");
     link.Write(trace([] { qt_msg(2); }));
     EXPECT_TRUE(shell->WaitForStdout("Beta")) << "stopped: " << process_state(pid);
-    termios during{};
-    tcgetattr(fd, &during);
-    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO));
+    EXPECT_EQ(key_modes(fd), userModes);
     kill(pid, SIGTERM);
     EXPECT_TRUE(shell->WaitForStdout("exit 143")) << shell->out();
     EXPECT_EQ(shell->Wait(), 0);
