@@ -106,10 +106,3 @@ std::vector<PortEntry> ScanComPortEntries(const std::string& sysfs_root,
     }
     return ports;
 }
-
-std::vector<std::string> ScanComPorts(const std::string& sysfs_root, const std::string& dev_root) {
-    std::vector<std::string> names;
-    for (PortEntry& port : ScanComPortEntries(sysfs_root, dev_root))
-        names.push_back(std::move(port.name));
-    return names;
-}
