@@ -2,10 +2,10 @@
 #include "core/console_sink.h"
 
 #include <cassert>
-#include <charconv>
 #include <cstdio>
 
 #include "core/level_marks.h"
+#include "core/trace_line.h"
 #include "core/value_format.h"
 #include "core/wall_time.h"
 #include "core/wire.h"
@@ -14,22 +14,10 @@ namespace {
 
 // "%3ld.%03ld: " without printf, which would dominate the console's decoding time.
 void append_seconds(std::string& out, uint32_t elapsed) {
-    char stamp[24];
-    char* p = stamp;
-    char seconds[12];
-    char* secondsEnd = std::to_chars(seconds, seconds + sizeof seconds, elapsed / 1000).ptr;
-    for (auto width = secondsEnd - seconds; width < 3; ++width)
-        *p++ = ' ';
-    for (char* s = seconds; s < secondsEnd; ++s)
-        *p++ = *s;
-    const uint32_t millis = elapsed % 1000;
-    *p++ = '.';
-    *p++ = static_cast<char>('0' + millis / 100);
-    *p++ = static_cast<char>('0' + millis / 10 % 10);
-    *p++ = static_cast<char>('0' + millis % 10);
-    *p++ = ':';
-    *p++ = ' ';
-    out.append(stamp, p);
+    // The seconds are right-aligned in three columns: one or two digits get spaces before them.
+    if (elapsed < 100000) out.append(elapsed < 10000 ? 2 : 1, ' ');
+    trace_line::AppendTime(elapsed, out);
+    out += ": ";
 }
 
 // Starts a new console line (time and level marks) or continues the current one.

@@ -156,6 +156,20 @@ TEST_F(ConsoleDecoding, LineTimesCountFromTheFirstLineStart) {
     EXPECT_EQ(sink.Text(), "\n  0.000: Alpha\n  0.999: Alpha\n123.456: Alpha\n1234.567: Alpha");
 }
 
+// The seconds stay right-aligned in three columns across each change of their digit count.
+TEST_F(ConsoleDecoding, SecondsFillThreeColumnsAtEachWidth) {
+    Decoder decoder(kConsoleRules);
+    ConsoleSink sink(table, fixed_tick);
+    const std::string msg = trace([] { qt_msg(1); });
+    const auto* p = reinterpret_cast<const uint8_t*>(msg.data());
+    for (uint32_t now : {1000u, 10999u, 11000u, 100999u, 101000u}) {
+        fakeNow = now;
+        decoder.Decode(p, msg.size(), sink);
+    }
+    EXPECT_EQ(sink.Text(),
+              "\n  0.000: Alpha\n  9.999: Alpha\n 10.000: Alpha\n 99.999: Alpha\n100.000: Alpha");
+}
+
 TEST_F(ConsoleDecoding, PendingFieldPrintsNothing) {
     const std::string msg = trace([] {
         qt_msg(1);
