@@ -55,9 +55,12 @@ void ConsoleRowSink::ValueOutput(uint8_t header, const uint8_t* payload) {
     RowField& field = row_.fields.back();
     field.value = TypedValue::FromPayload(type, payload);
     if (type == wire::kMessage) {
-        const char* text = msgfind(table_, static_cast<uint16_t>(field.value.Unsigned()));
+        const auto id = static_cast<uint16_t>(field.value.Unsigned());
+        const char* text = msgfind(table_, id);
         field.known = text != nullptr;
         if (field.known) field.chars = text;
+        format_console_message(id, text, row_.text);
+        return;
     }
     format_console_value(type, payload, table_, row_.text);
 }

@@ -160,16 +160,20 @@ void format_console_value(uint8_t type, const uint8_t* p, const MessageTable& ta
             append_fixed(out, load_double(p));
             break;
         case wire::kMessage: {
-            uint16_t id = load_le<uint16_t>(p);
-            if (const char* text = msgfind(table, id)) {
-                out.append(text);
-            } else {
-                out.append("msg id ");
-                append_integer(out, static_cast<int16_t>(id), 10);
-            }
+            const uint16_t id = load_le<uint16_t>(p);
+            format_console_message(id, msgfind(table, id), out);
             break;
         }
         default:
             break;
+    }
+}
+
+void format_console_message(uint16_t id, const char* text, std::string& out) {
+    if (text != nullptr) {
+        out.append(text);
+    } else {
+        out.append("msg id ");
+        append_integer(out, static_cast<int16_t>(id), 10);
     }
 }

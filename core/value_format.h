@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Renders the payload of one completed value field as text, in the viewer's configurable
 // formats or in the console's fixed ones. Message texts are labels: a "%" in a text is
-// copied as it stands. Both functions append to out and never fail.
+// copied as it stands. Each function appends to out and never fails.
 #pragma once
 
 #include <cstdint>
@@ -22,3 +22,6 @@ void format_viewer_value(uint8_t type, const uint8_t* payload, const ViewerForma
                          const MessageTable& table, std::string& out);
 void format_console_value(uint8_t type, const uint8_t* payload, const MessageTable& table,
                           std::string& out);
+// The console's form of a message number whose text was already looked up (text: null when the
+// table has none), as format_console_value writes it.
+void format_console_message(uint16_t id, const char* text, std::string& out);
