@@ -65,8 +65,7 @@ void append_name(const RowField& field, std::string& out) {
         out += "null";
 }
 
-}  // namespace
-
+// Appends one row's JSON object and its line end.
 void append_json_row(const ConsoleRow& row, std::string& out) {
     out += "{\"t\":";
     trace_line::AppendTime(row.time, out);
@@ -106,6 +105,8 @@ void append_json_row(const ConsoleRow& row, std::string& out) {
     append_json_string(row.text, out);
     out += "}\n";
 }
+
+}  // namespace
 
 void JsonLinesSink::WriteRow(const ConsoleRow& row) {
     append_json_row(row, out_);

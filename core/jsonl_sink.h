@@ -32,6 +32,3 @@ class JsonLinesSink : public ConsoleRowSink {
   private:
     std::string out_;
 };
-
-// Appends one row's JSON object and its line end.
-void append_json_row(const ConsoleRow& row, std::string& out);
