@@ -7,16 +7,7 @@
 #   check_spdx_test.sh CHECK_SPDX
 set -euo pipefail
 check=$1
-tree=$(mktemp -d)
-trap 'rm -rf "$tree"' EXIT
-
-# put FILE LINE...: writes the lines into FILE under the tree.
-put() {
-  local file=$tree/$1
-  shift
-  mkdir -p "$(dirname "$file")"
-  printf '%s\n' "$@" >"$file"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/scratch_tree.sh"
 put core/good.cpp '// SPDX-License-Identifier: MIT' '#include "core/good.h"'
 put core/good.h '/* SPDX-License-Identifier: MIT */' '#pragma once'
 put core/missing.h '#pragma once'

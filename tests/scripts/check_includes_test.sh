@@ -6,16 +6,7 @@
 #   check_includes_test.sh CHECK_INCLUDES
 set -euo pipefail
 check=$1
-tree=$(mktemp -d)
-trap 'rm -rf "$tree"' EXIT
-
-# put FILE LINE...: writes the lines into FILE under the tree.
-put() {
-  local file=$tree/$1
-  shift
-  mkdir -p "$(dirname "$file")"
-  printf '%s\n' "$@" >"$file"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/scratch_tree.sh"
 put gui/model/rows.h '#pragma once' '#include "gui/model/text.h"' '#include "gui/widgets/list.h"'
 put gui/widgets/list.h '#include "gui/model/rows.h"' '  #  include "gui/main_window/frame.h"'
 put gui/settings_dialog/dialog.cpp '#include "gui/widgets/list.h"' '#include "gui/main_window/frame.h"'
