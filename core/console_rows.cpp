@@ -28,7 +28,7 @@ void ConsoleRowSink::EndRow() {
 
 void ConsoleRowSink::FieldStart(uint8_t header, int32_t level) {
     if (stopped_) return;
-    if (wire::placement_of(header) == wire::kContinue && !unrecognized_) {
+    if (continues_line(header, unrecognized_)) {
         if (open_) {
             row_.text += ' ';
         } else {  // nothing to continue: the text form shows a space and the value

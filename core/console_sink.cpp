@@ -24,7 +24,7 @@ void append_seconds(std::string& out, uint32_t elapsed) {
 void print_continuance(std::string& out, uint8_t header, bool* unrecognized, int32_t level,
                        LineClock& clock, TimeStyle style, TickSource tick) {
     assert(unrecognized != NULL);
-    if (wire::placement_of(header) == wire::kContinue && !*unrecognized) {
+    if (continues_line(header, *unrecognized)) {
         out += ' ';
         return;
     }

@@ -15,6 +15,7 @@
 
 #include "core/decoder.h"
 #include "core/line_clock.h"
+#include "core/wire.h"
 
 class MessageTable;
 
@@ -24,6 +25,13 @@ using TickSource = uint32_t (*)();
 uint32_t tick_count_ms();
 
 enum class TimeStyle : uint8_t { kRelative, kWall, kDelta };
+
+// Whether a field with header continues the console line at hand rather than starting one: a
+// field placed "continue" does, unless plain characters came after the line's last field.
+// ConsoleSink and ConsoleRowSink both split lines by it.
+inline bool continues_line(uint8_t header, bool plainSinceLineStart) {
+    return wire::placement_of(header) == wire::kContinue && !plainSinceLineStart;
+}
 
 class ConsoleSink : public DecodeSink {
   public:
