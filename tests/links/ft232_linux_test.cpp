@@ -144,8 +144,12 @@ TEST_F(Ft232Linux, BothKindsCountInBusPortOrderAndBusyOnesAreSkipped) {
         EXPECT_EQ(ft232_open(c.name) == 0, c.reads != nullptr);
         tree.ptys[0]->Write("tty");
         EXPECT_EQ(ft232_failure().error, c.error);
-        if (c.reads != nullptr) EXPECT_EQ(ReadSome(), c.reads);
-        if (std::string(c.name) == "dongle2") EXPECT_EQ(usbOpens, (Names{"1:7"}));
+        if (c.reads != nullptr) {
+            EXPECT_EQ(ReadSome(), c.reads);
+        }
+        if (std::string(c.name) == "dongle2") {
+            EXPECT_EQ(usbOpens, (Names{"1:7"}));
+        }
         ft232_close();
     }
 }
