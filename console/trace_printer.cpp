@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "console/trace_printer.h"
 
+#include <utility>
+
 namespace {
 
 // The tick of the read being decoded, for the sinks' tick source.
@@ -13,6 +15,12 @@ uint32_t read_tick() {
 
 TracePrinter::TracePrinter(const MessageTable& table, const CommandLine& args) : args_(args) {
     const bool watched = args.rows > 0 || !args.failOn.empty() || !args.passOn.empty();
+    // A row format: its sink takes the rows and makes the text.
+    const auto use_row_sink = [this](auto sink) {
+        out_ = &sink->Text();
+        rows_ = std::move(sink);
+        sink_ = rows_.get();
+    };
     switch (args.format) {
         case OutputFormat::kText:
             text_ = std::make_unique<ConsoleSink>(table, read_tick);
@@ -25,20 +33,12 @@ TracePrinter::TracePrinter(const MessageTable& table, const CommandLine& args) :
                 sink_ = watched_.get();
             }
             break;
-        case OutputFormat::kJsonl: {
-            auto json = std::make_unique<JsonLinesSink>(table, read_tick);
-            out_ = &json->Text();
-            rows_ = std::move(json);
-            sink_ = rows_.get();
+        case OutputFormat::kJsonl:
+            use_row_sink(std::make_unique<JsonLinesSink>(table, read_tick));
             break;
-        }
-        case OutputFormat::kCsv: {
-            auto csv = std::make_unique<CsvSink>(table, read_tick);
-            out_ = &csv->Text();
-            rows_ = std::move(csv);
-            sink_ = rows_.get();
+        case OutputFormat::kCsv:
+            use_row_sink(std::make_unique<CsvSink>(table, read_tick));
             break;
-        }
     }
     if (rows_) rows_->SetObserver([this](const ConsoleRow& row) { return Row(row); });
 }
