@@ -10,20 +10,6 @@
 
 #include "capture/capture_writer.h"
 
-namespace {
-
-size_t put_varint(uint64_t value, uint8_t* out) {
-    size_t n = 0;
-    while (value >= 0x80) {
-        out[n++] = static_cast<uint8_t>(value | 0x80);
-        value >>= 7;
-    }
-    out[n++] = static_cast<uint8_t>(value);
-    return n;
-}
-
-}  // namespace
-
 void PacketLog::Compress(Block& block) {
     const size_t bound = ZSTD_compressBound(block.used);
     std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[bound]);
@@ -72,9 +58,9 @@ void PacketLog::Add(int32_t stamp, const uint8_t* bytes, size_t count) {
         static_cast<int32_t>(static_cast<uint32_t>(stamp) - static_cast<uint32_t>(lastStamp_));
     const uint32_t zigzag =
         (static_cast<uint32_t>(delta) << 1) ^ static_cast<uint32_t>(delta >> 31);
-    uint8_t header[20];
-    size_t n = put_varint(zigzag, header);
-    n += put_varint(count, header + n);
+    uint8_t header[2 * kMaxVarintBytes];
+    size_t n = PutVarint(header, zigzag);
+    n += PutVarint(header + n, count);
     uint8_t* at = Room(n + count);
     std::memcpy(at, header, n);
     std::memcpy(at + n, bytes, count);

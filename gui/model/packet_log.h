@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "capture/capture_format.h"
+#include "gui/model/varint.h"
 
 class PacketLog {
   public:
@@ -72,18 +73,6 @@ class PacketLog {
     std::optional<capture::WallClock> wall_;
 };
 
-namespace packet_log_detail {
-// Reads a varint at p, advancing it.
-inline uint64_t read_varint(const uint8_t*& p) {
-    uint64_t value = 0;
-    for (int shift = 0;; shift += 7) {
-        const uint8_t byte = *p++;
-        value |= static_cast<uint64_t>(byte & 0x7F) << shift;
-        if ((byte & 0x80) == 0) return value;
-    }
-}
-}  // namespace packet_log_detail
-
 template <typename Visit>
 void PacketLog::ForEachPacket(Visit visit) const {
     int32_t stamp = 0;
@@ -94,11 +83,14 @@ void PacketLog::ForEachPacket(Visit visit) const {
         if (p == nullptr) continue;  // no memory to decompress it: its packets are skipped
         const uint8_t* const end = p + block.used;
         while (p < end) {
-            const auto zigzag = static_cast<uint32_t>(packet_log_detail::read_varint(p));
-            const uint32_t delta = (zigzag >> 1) ^ (0u - (zigzag & 1));
+            uint64_t zigzag = 0;
+            p += GetVarint(p, zigzag);
+            const auto z = static_cast<uint32_t>(zigzag);
+            const uint32_t delta = (z >> 1) ^ (0u - (z & 1));
             stamp = static_cast<int32_t>(static_cast<uint32_t>(stamp) + delta);
-            const auto count = static_cast<size_t>(packet_log_detail::read_varint(p));
-            visit(stamp, p, count);
+            uint64_t count = 0;
+            p += GetVarint(p, count);
+            visit(stamp, p, static_cast<size_t>(count));
             p += count;
         }
     }

@@ -6,32 +6,9 @@
 #include <cstring>
 
 #include "core/wire.h"
+#include "gui/model/varint.h"
 
 namespace {
-
-// Unsigned LEB128: seven bits a byte, low bits first, the top bit set on all but the last.
-size_t PutVarint(uint8_t* out, uint64_t value) {
-    size_t n = 0;
-    while (value >= 0x80) {
-        out[n++] = static_cast<uint8_t>(value | 0x80);
-        value >>= 7;
-    }
-    out[n++] = static_cast<uint8_t>(value);
-    return n;
-}
-
-size_t GetVarint(const uint8_t* in, uint64_t& value) {
-    value = 0;
-    size_t n = 0;
-    int shift = 0;
-    uint8_t byte;
-    do {
-        byte = in[n++];
-        value |= static_cast<uint64_t>(byte & 0x7F) << shift;
-        shift += 7;
-    } while (byte & 0x80);
-    return n;
-}
 
 uint64_t ShapeKey(uint32_t parent, uint8_t type, uint16_t value) {
     return static_cast<uint64_t>(parent) << 24 | static_cast<uint64_t>(type) << 16 | value;
@@ -108,7 +85,7 @@ void RowValues::Append(const TypedValue& value) {
 }
 
 void RowValues::WriteOpenRecord(uint32_t shape, const uint8_t* extra, size_t extraSize) {
-    uint8_t header[2 * 10];
+    uint8_t header[2 * kMaxVarintBytes];
     size_t headerSize = PutVarint(
         header, static_cast<uint64_t>(openRow_) -
                     static_cast<uint64_t>(openHasRecord_ ? beforeLastRow_ : lastRecordRow_));
