@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "config/msgfile_list.h"
+#include "links/link.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ wxString CheckNewConfigName(const wxString& name, const wxArrayString& listed) {
 }
 
 bool IsDongleName(const wxString& port) {
-    return port.StartsWith("dongle");
+    return link_is_dongle_name(port.utf8_str());
 }
 
 int ShownEntry(const wxArrayString& entries, const wxString& value) {
