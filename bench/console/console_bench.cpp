@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/measure.h"
 #include "console/console_output.h"
 #include "core/console_sink.h"
 #include "core/decoder.h"
@@ -119,25 +120,6 @@ BENCHMARK(BM_ConsoleThroughput)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
-
-// Context switches of every thread of a process: each one is a wake-up.
-long context_switches(pid_t pid) {
-    long total = 0;
-    std::error_code error;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream status(task.path() / "status");
-        std::string key;
-        long value = 0;
-        while (status >> key) {
-            if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") {
-                status >> value;
-                total += value;
-            }
-        }
-    }
-    return total;
-}
 
 void BM_ConsoleSilentPortCpu(benchmark::State& state) {
     for (auto _ : state) {

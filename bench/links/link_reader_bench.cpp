@@ -60,24 +60,6 @@ void drain_once(LinkRing& ring, Drain& got, int wait_ms) {
     }
 }
 
-// Voluntary and involuntary context switches of every thread of this process.
-long context_switches() {
-    long total = 0;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-        std::ifstream status(task.path() / "status");
-        std::string key;
-        long value = 0;
-        while (status >> key) {
-            if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") {
-                status >> value;
-                total += value;
-            }
-        }
-    }
-    return total;
-}
-
 // The target writes 4 KiB blocks as fast as the reader takes them.
 void BM_ReaderIntoRingFullSpeed(benchmark::State& state) {
     PtyPair pty;

@@ -1,17 +1,42 @@
 // SPDX-License-Identifier: MIT
-// Small measuring helpers shared by the benchmarks: processor time, the time a thread waited
-// for a processor, quantiles, memory figures (tests/support/process_memory.h) and the soak
-// runs' length.
+// Small measuring helpers shared by the benchmarks: processor time, context switches, the time a
+// thread waited for a processor, quantiles, memory figures (tests/support/process_memory.h) and the
+// soak runs' length.
 #pragma once
 
+#include <sys/types.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "tests/support/process_memory.h"
+
+// Context switches, voluntary and not, of every thread of a process so far (its wake-ups, as
+// an idle program counts them); pid 0 for this process.
+inline long context_switches(pid_t pid = 0) {
+    long total = 0;
+    std::error_code error;
+    const std::string tasks =
+        pid == 0 ? std::string("/proc/self/task") : "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream status(task.path() / "status");
+        std::string key;
+        long value = 0;
+        while (status >> key) {
+            if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") {
+                status >> value;
+                total += value;
+            }
+        }
+    }
+    return total;
+}
 
 // Processor time of the calling thread, in seconds.
 inline double thread_cpu_seconds() {
