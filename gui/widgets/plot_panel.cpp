@@ -72,7 +72,9 @@ void PlotPanel::OnPaint(wxPaintEvent&) {
     dc.DrawLine(frame.width / 2 - 20, kGripHeight / 2, frame.width / 2 + 20, kGripHeight / 2);
 
     dc.SetFont(GetFont());
-    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    // On the plot's own black: the legend and the read-out stay readable where lines cross them.
+    dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+    dc.SetTextBackground(*wxBLACK);
     for (const PlotText& text : picture_.texts) {
         const wxString shown = wxString::FromUTF8(text.text);
         int x = text.x;
