@@ -20,6 +20,11 @@ class ConsoleOutput {
     bool Flush();
 
     bool Failed() const { return failed_; }
+    // Whether the text appended so far ends a line (or nothing was appended).
+    bool AtLineStart() const { return atLineStart_; }
+    // Whether the output and fd are one and the same terminal, where a message of fd would land
+    // in the middle of an open line of the output.
+    bool SharesTerminalWith(int fd) const;
 
     // Called while a write waits (a slow terminal or pipe) when a signal arrives; true makes
     // the write give up (the program is ending).
@@ -30,4 +35,5 @@ class ConsoleOutput {
     size_t block_;
     std::string pending_;
     bool failed_ = false;
+    bool atLineStart_ = true;
 };

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 bool ConsoleOutput::Append(const std::string& text) {
     if (failed_) return false;
     pending_ += text;
+    if (!text.empty()) atLineStart_ = text.back() == '\n';
     return pending_.size() < block_ || Flush();
 }
 
@@ -25,4 +27,12 @@ bool ConsoleOutput::Flush() {
     }
     pending_.erase(0, done);
     return !failed_;
+}
+
+bool ConsoleOutput::SharesTerminalWith(int fd) const {
+    struct stat mine {
+    }, other{};
+    if (!isatty(fd_) || !isatty(fd) || fstat(fd_, &mine) != 0 || fstat(fd, &other) != 0)
+        return false;
+    return mine.st_rdev == other.st_rdev;
 }

@@ -260,9 +260,14 @@ void run_live(Session& s) {
                 continue;
             }
             case LinkRing::Item::kEvent:
-                // What was printed before the event comes first.
+                // What was printed before the event comes first. On a terminal that it shares
+                // with the trace, whose rows end when the next one begins, it takes a line as
+                // a row does: the open line ends before it, the next row ends its own.
                 s.output.Flush();
-                std::fprintf(stderr, "%s\n", event.text.c_str());
+                if (!s.output.AtLineStart() && s.output.SharesTerminalWith(STDERR_FILENO))
+                    std::fprintf(stderr, "\n%s", event.text.c_str());
+                else
+                    std::fprintf(stderr, "%s\n", event.text.c_str());
                 continue;
             case LinkRing::Item::kNone:
                 break;

@@ -411,6 +411,41 @@ TEST_F(Console, APortThatGoesAwayIsReopenedByNameWithEveryLineAndNoProcessorTime
               std::string(kStarted) + "\nT: Alpha\nT: Temperature 7\nT: Gamma");
 }
 
+// On one terminal, as a user runs it, the trace's open line ends before a link message and
+// the next row ends the message's line: no message glued to a row, no empty lines.
+TEST_F(Console, LinkMessagesOnTheTracesTerminalTakeLinesOfTheirOwn) {
+    const int terminal = keyboard.OpenDevice();
+    ChildProcess child({"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/tty 2>&1", QUILLSCOPE_CONSOLE,
+                        link.device(), "115200", "messages.h"},
+                       dir.path().string(), terminal, true);
+    close(terminal);
+    std::string screen;
+    const auto shows = [&](const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (screen.find(text) == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            screen += keyboard.Read(100);
+        return screen.find(text) != std::string::npos;
+    };
+    ASSERT_TRUE(shows("Escape to abort"));
+    link.Write(trace([] { qt_msg(1); }));
+    ASSERT_TRUE(shows("Alpha"));
+    link.Unplug();
+    ASSERT_TRUE(shows(" lost"));
+    link.Plug();
+    ASSERT_TRUE(shows(" reopened"));
+    link.Write(trace([] { qt_msg(2); }));
+    ASSERT_TRUE(shows("Beta"));
+    keyboard.Write("\x1b");
+    EXPECT_EQ(child.Wait(), 0);
+    screen += keyboard.Read(100);
+    const std::string port = link.device();
+    const std::string lines = std::regex_replace(mask_times(screen), std::regex("\r"), "");
+    EXPECT_NE(lines.find("T: Alpha\nPort " + port + " lost\nPort " + port + " reopened\nT: Beta"),
+              std::string::npos)
+        << lines;
+}
+
 TEST_F(Console, NoReconnectReportsTheLossAndWaitsForEscape) {
     auto child = Start({"--no-reconnect", link.device(), "115200", "messages.h"});
     ASSERT_TRUE(child->WaitForStdout(kStarted));
