@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "capture/capture_file.h"
+#include "core/regular_file.h"
 
 namespace capture {
 
@@ -32,9 +33,11 @@ bool IsCaptureFile(const std::string& path) {
 }
 
 std::unique_ptr<CaptureReader> OpenCaptureFile(const std::string& path, std::string& reason) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A device or a pipe could block the reader for good, or never end.
+    const int fd = open_regular_fd(path.c_str());
     if (fd < 0) {
-        reason = std::string("Cannot open the file: ") + std::strerror(errno);
+        reason = errno == EINVAL ? not_regular_reason(path.c_str())
+                                 : std::string("Cannot open the file: ") + std::strerror(errno);
         return nullptr;
     }
     const std::shared_ptr<FileHandle> handle(new FileHandle{fd});

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 // Opens name for reading (close-on-exec, blocking reads) when it is a regular file. Returns the
 // file descriptor, or -1 (errno tells why; EINVAL for a name that is not a regular file).
@@ -17,3 +18,7 @@ int open_regular_fd(const char* name);
 // Opens name for reading in text mode, as fopen(name, "r") does, when it is a regular file.
 // Returns null otherwise (errno tells why; EINVAL for a name that is not a regular file).
 std::FILE* open_regular_file(const char* name);
+
+// Why name is no file to read, after open_regular_fd refused it with EINVAL: "The name is a
+// folder" or "The name is a device or a pipe, not a file".
+std::string not_regular_reason(const char* name);

@@ -39,3 +39,9 @@ std::FILE* open_regular_file(const char* name) {
     }
     return file;
 }
+
+std::string not_regular_reason(const char* name) {
+    struct stat info;
+    const bool folder = ::stat(name, &info) == 0 && S_ISDIR(info.st_mode);
+    return folder ? "The name is a folder" : "The name is a device or a pipe, not a file";
+}

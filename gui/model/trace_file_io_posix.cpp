@@ -31,9 +31,7 @@ bool InputFile::Open(const std::string& path, std::string& reason) {
         reason = system_reason("Cannot open the file");
         return false;
     }
-    struct stat info;
-    const bool folder = ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-    reason = folder ? "The name is a folder" : "The name is a device or a pipe, not a file";
+    reason = not_regular_reason(path.c_str());
     return false;
 }
 

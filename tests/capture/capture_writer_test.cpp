@@ -68,8 +68,7 @@ TEST(CaptureRecorder, RecordsEverythingAndReplacesTheFileOnlyAtTheEnd) {
     for (uint32_t i = 0; expected.size() < (3u << 20); ++i) {
         bytes.assign(1 + i % 300, static_cast<char>(i));
         recorder.Packet(8 + i, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        AppendPacket(8 + i, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                     expected);
+        AppendPacket(8 + i, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), expected);
     }
     EXPECT_EQ(TempDir::read(path), "the former file");
     EXPECT_FALSE(recorder.Failed());
@@ -148,6 +147,23 @@ TEST(CaptureFile, OnlyARegularFileWithTheMagicIsACapture) {
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(IsCaptureFile(fifo));  // returns at once: a FIFO is never opened
+
+    // Opened for reading, each is refused with its reason, at once.
+    const struct {
+        std::string name;
+        std::string reason;
+    } refused[] = {
+        {fifo, "The name is a device or a pipe, not a file"},
+        {"/dev/zero", "The name is a device or a pipe, not a file"},
+        {dir.path().string(), "The name is a folder"},
+        {dir.file("missing.qscap"), "Cannot open the file: No such file or directory"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        std::string reason;
+        EXPECT_EQ(OpenCaptureFile(r.name, reason), nullptr);
+        EXPECT_EQ(reason, r.reason);
+    }
 }
 
 }  // namespace

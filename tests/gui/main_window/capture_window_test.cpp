@@ -2,6 +2,7 @@
 // Captures through the main window: the packets kept beside the rows, saved at any moment and
 // opened again into the same rows, with the message definitions they hold.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -177,6 +178,10 @@ TEST_F(CaptureWindow, FailuresShowTheBoxAndKeepTheRowsAndTheFormerFile) {
                   FailureBox("Failed to read the capture file", notCapture));
     wxTEST_DIALOG(frame->OpenCaptureFile(dir.file("missing.qscap")),
                   FailureBox("Failed to read the capture file", dir.file("missing.qscap")));
+    const std::string pipe = dir.file("pipe.qscap");  // would block the window for good
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    wxTEST_DIALOG(frame->OpenCaptureFile(pipe),
+                  FailureBox("Failed to read the capture file", pipe));
     EXPECT_EQ(rows_of(frame->Rows()), (std::vector<Row>{{"Alpha", 0}}));
 
     testing_support::SmallDisk disk(128 * 1024, dir.file("disk"));
