@@ -63,9 +63,8 @@ bool parse_tolerance(std::string_view text, ArgumentRule& out, std::string& erro
         out.relative = true;
         amount.remove_suffix(1);
     }
-    const auto result =
-        std::from_chars(amount.data(), amount.data() + amount.size(), out.amount,
-                        std::chars_format::fixed);
+    const auto result = std::from_chars(amount.data(), amount.data() + amount.size(), out.amount,
+                                        std::chars_format::fixed);
     if (amount.empty() || result.ec != std::errc() || result.ptr != amount.data() + amount.size() ||
         !std::isfinite(out.amount) || out.amount < 0) {
         error = help;
@@ -121,7 +120,8 @@ bool ArgumentComparer::Same(uint32_t message, std::string_view name, std::span<c
             // An argument only one row has: the same only when it does not count.
             bool ignored = false;
             for (const uint32_t r : rules)
-                ignored |= rules_[r].ignore && (rules_[r].position == 0 || rules_[r].position == i + 1);
+                ignored |=
+                    rules_[r].ignore && (rules_[r].position == 0 || rules_[r].position == i + 1);
             if (ignored) continue;
         }
         same = false;

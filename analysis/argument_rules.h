@@ -25,11 +25,11 @@
 namespace analysis {
 
 struct ArgumentRule {
-    bool ignore = false;     // otherwise a tolerance
-    std::string messages;    // pattern
-    uint32_t position = 0;   // from 1; 0 for every argument
-    double amount = 0;       // the tolerance
-    bool relative = false;   // amount is a percentage of the first run's value
+    bool ignore = false;    // otherwise a tolerance
+    std::string messages;   // pattern
+    uint32_t position = 0;  // from 1; 0 for every argument
+    double amount = 0;      // the tolerance
+    bool relative = false;  // amount is a percentage of the first run's value
 };
 
 // The values of --ignore-args and --tolerance; false with the reason in error.

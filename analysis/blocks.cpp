@@ -27,8 +27,8 @@ bool BlockTracker::Add(const TraceRow& row, uint32_t tag, Block& closed) {
             const OpenBlock block = open_.back();
             open_.pop_back();
             if (!block.hasRow) return false;
-            closed = {block.openRow, block.openMs, block.tag, row.number, row.timeMs,
-                      static_cast<int32_t>(depth)};
+            closed = {block.openRow, block.openMs, block.tag,
+                      row.number,    row.timeMs,   static_cast<int32_t>(depth)};
             return true;
         }
         case RowPlacement::kOther:

@@ -11,6 +11,8 @@ namespace analysis {
 
 namespace {
 
+using Kind = ReportLine::Kind;
+
 // Runs of changes longer than this are left as the message alignment made them: aligning them
 // again by arguments costs the square of their length.
 constexpr size_t kMaxRefinedRun = 512;
@@ -89,8 +91,8 @@ void Comparison::Step(EditOp op) {
     }
     switch (op) {
         case EditOp::kBoth:
-            line.kind = arguments_.Same(line.a.message, index_[line.a.message].name,
-                                        line.a.Args(), line.b.Args(), &line.differing)
+            line.kind = arguments_.Same(line.a.message, index_[line.a.message].name, line.a.Args(),
+                                        line.b.Args(), &line.differing)
                             ? ReportLine::Kind::kSame
                             : ReportLine::Kind::kChanged;
             break;
@@ -142,9 +144,12 @@ void Comparison::Flush() {
         return;
     }
     // Refinement may turn changes into same lines; those are counted here, as the changes are.
-    const uint64_t sameBefore = static_cast<uint64_t>(std::count_if(
-        hunk_.begin(), hunk_.end(), [](const ReportLine& l) { return l.kind == ReportLine::Kind::kSame; }));
+    const uint64_t sameBefore =
+        static_cast<uint64_t>(std::count_if(hunk_.begin(), hunk_.end(), [](const ReportLine& l) {
+            return l.kind == ReportLine::Kind::kSame;
+        }));
     Refine(hunk_);
+    Compact(hunk_);
     PairMoves(hunk_);
     uint64_t sameAfter = 0;
     for (const ReportLine& line : hunk_) {
@@ -258,6 +263,32 @@ void Comparison::Refine(std::vector<ReportLine>& lines) {
         }
     }
     lines = std::move(out);
+}
+
+void Comparison::Compact(std::vector<ReportLine>& lines) {
+    for (const Kind edit : {Kind::kMissing, Kind::kAdded}) {
+        const bool sideA = edit == Kind::kMissing;
+        for (size_t p = 1; p + 1 < lines.size(); ++p) {
+            if (lines[p].kind != Kind::kSame || lines[p - 1].kind != edit ||
+                lines[p + 1].kind != edit)
+                continue;
+            size_t q = p + 1;
+            while (q + 1 < lines.size() && lines[q + 1].kind == edit)
+                ++q;
+            ReportLine& kept = lines[p];
+            ReportLine& last = lines[q];
+            if (!(sideA ? SameRow(kept.a, last.a) : SameRow(last.b, kept.b))) continue;
+            // The kept row's partner pairs with the stretch's last row instead, the same as the
+            // kept row: the stretch now starts at the kept row and runs on unbroken.
+            if (sideA)
+                last.b = std::move(kept.b);
+            else
+                last.a = std::move(kept.a);
+            last.kind = Kind::kSame;
+            kept.kind = edit;
+            kept.differing.clear();
+        }
+    }
 }
 
 void Comparison::PairMoves(std::vector<ReportLine>& lines) {

@@ -10,7 +10,9 @@
 // aligned again by message and arguments, so that removing "Step 2" of "Step 1, 2, 3" shows as
 // that row missing rather than as "Step 2" changed into "Step 3" and "Step 3" missing. Rows
 // left over on both sides with the same message become changed rows; a row missing in one place
-// and added in another of the same hunk, with the same arguments, has moved.
+// and added in another of the same hunk, with the same arguments, has moved. Of the equally short
+// alignments, the one that keeps a stretch of missing (or added) rows together is shown: a row
+// kept between two such stretches moves to their end when the row there is the same.
 //
 // Feeding: the rows of run a while WantsA(), of run b while WantsB(), then EndA and EndB; hunks
 // reach the sink while the rows stream in. Memory stays bounded: the aligner's windows of rows,
@@ -56,10 +58,10 @@ class KeptRow {
 struct ReportLine {
     enum class Kind : uint8_t { kSame, kChanged, kMissing, kAdded };
     Kind kind = Kind::kSame;
-    KeptRow a;  // kSame, kChanged, kMissing
-    KeptRow b;  // kSame, kChanged, kAdded
+    KeptRow a;                      // kSame, kChanged, kMissing
+    KeptRow b;                      // kSame, kChanged, kAdded
     std::vector<size_t> differing;  // kChanged: the argument positions (from 0) that differ
-    uint64_t movedRow = 0;  // a moved row: kMissing, the row of b; kAdded, the row of a
+    uint64_t movedRow = 0;          // a moved row: kMissing, the row of b; kAdded, the row of a
 };
 
 class ComparisonSink {
@@ -132,6 +134,7 @@ class Comparison {
     void Line(ReportLine line);
     void Flush();
     void Refine(std::vector<ReportLine>& lines);
+    void Compact(std::vector<ReportLine>& lines);
     void PairMoves(std::vector<ReportLine>& lines);
     bool Beyond(int64_t a, int64_t b) const;
     bool SameRow(const KeptRow& a, const KeptRow& b);

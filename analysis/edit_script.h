@@ -87,7 +87,9 @@ EditPath shortest_edit(size_t n, size_t m, Equal&& equal, bool toEnd, size_t max
     int64_t d = endD, k = endK;
     int64_t x = trail[static_cast<size_t>(d * d + (k + d))];
     while (d > 0) {
-        const auto prev = [&](int64_t kk) { return trail[static_cast<size_t>((d - 1) * (d - 1) + (kk + d - 1))]; };
+        const auto prev = [&](int64_t kk) {
+            return trail[static_cast<size_t>((d - 1) * (d - 1) + (kk + d - 1))];
+        };
         const bool down = k == -d || (k != d && prev(k - 1) < prev(k + 1));
         const int64_t pk = down ? k + 1 : k - 1;
         const int64_t px = prev(pk);

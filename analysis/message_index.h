@@ -46,7 +46,9 @@ class MessageIndex {
 
     struct Hash {
         using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+        size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
     };
     using ByName = std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>>;
 

@@ -32,7 +32,9 @@ class TextSplitter {
   private:
     struct Hash {
         using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+        size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
     };
     std::unordered_set<std::string, Hash, std::equal_to<>> texts_;
 };

@@ -26,8 +26,8 @@ std::string_view trim(std::string_view text) {
 
 bool parse_decimal(std::string_view text, double& value) {
     if (text.empty()) return false;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value,
-                                        std::chars_format::fixed);
+    const auto result =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
     return result.ec == std::errc() && result.ptr == text.data() + text.size() &&
            std::isfinite(value) && value >= 0;
 }
@@ -284,7 +284,8 @@ void TimingChecks::Add(const TraceRow& row) {
                     s.started = true;
                     s.windowStartMs = row.timeMs;
                 }
-                if (s.windowCount++ == 0) s.windowFirst = {row.number, row.timeMs, std::string(row.text)};
+                if (s.windowCount++ == 0)
+                    s.windowFirst = {row.number, row.timeMs, std::string(row.text)};
                 break;
             }
         }

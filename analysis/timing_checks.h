@@ -72,17 +72,17 @@ enum class Violation : uint8_t {
 };
 
 struct CheckResult {
-    uint64_t checked = 0;     // waits judged (rows of A, blocks) or windows counted
-    uint64_t violations = 0;  // of them
-    uint64_t undecided = 0;   // waits still open at the end, their limit not yet passed
-    int64_t longestMs = -1;   // kFollows, kBlock: the longest wait or block judged; -1: none
+    uint64_t checked = 0;           // waits judged (rows of A, blocks) or windows counted
+    uint64_t violations = 0;        // of them
+    uint64_t undecided = 0;         // waits still open at the end, their limit not yet passed
+    int64_t longestMs = -1;         // kFollows, kBlock: the longest wait or block judged; -1: none
     uint64_t fewest = 0, most = 0;  // kRate: the fewest and most rows in a window counted
 
     // The first violation, in the order of the trace.
     Violation first = Violation::kNone;
-    RowSample row;           // A or Begin; kRate: the window's first row of the messages
-    RowSample other;         // the late B, the End
-    int64_t measuredMs = 0;  // the wait or the duration (kLate, kTooLong)
+    RowSample row;              // A or Begin; kRate: the window's first row of the messages
+    RowSample other;            // the late B, the End
+    int64_t measuredMs = 0;     // the wait or the duration (kLate, kTooLong)
     int64_t windowStartMs = 0;  // kRate: the window, and its count
     uint64_t windowCount = 0;
 
@@ -112,8 +112,8 @@ class TimingChecks {
         RowSample row;
     };
     struct State {
-        std::deque<Wait> waits;  // kFollows: rows of A not answered yet, oldest first
-        RowSample firstWait;     // the oldest wait's row while it is the first since an answer
+        std::deque<Wait> waits;     // kFollows: rows of A not answered yet, oldest first
+        RowSample firstWait;        // the oldest wait's row while it is the first since an answer
         std::vector<Begin> begins;  // kBlock: open, innermost last
         bool started = false;       // kRate: the first row matched
         int64_t windowStartMs = 0;

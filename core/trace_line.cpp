@@ -77,7 +77,9 @@ bool parse_seconds(std::string_view text, int64_t& ms) {
     constexpr int64_t kLimit = INT32_MAX;
     int64_t value = 0;
     for (int64_t d = 0; d < whole; ++d) {
-        value = value * 10 + (d < static_cast<int64_t>(digits.size()) ? digits[static_cast<size_t>(d)] - '0' : 0);
+        value =
+            value * 10 +
+            (d < static_cast<int64_t>(digits.size()) ? digits[static_cast<size_t>(d)] - '0' : 0);
         if (value > kLimit + int64_t{1}) value = kLimit + int64_t{1};
     }
     if (negative) value = -value;
