@@ -127,6 +127,8 @@ class Comparison {
     std::vector<BlockTiming> BlockTimes() const;
     // Rows differ, or a timing beyond its tolerance.
     bool Differs() const;
+    // The message of a kept row (KeptRow::message).
+    const MessageKey& Message(uint32_t index) const { return index_[index]; }
 
   private:
     void Add(int side, const TraceRow& row);
