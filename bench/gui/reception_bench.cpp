@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "bench/support/measure.h"
+#include "gui/session/serial_task.h"
 #include "links/link.h"
-#include "links/serial_task.h"
 #include "tests/support/pty_pair.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "links/serial_task.h"
+#include "gui/session/serial_task.h"
 
 #include <wx/datetime.h>
 

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "gui/session/serial_task.h"
 #include "links/link.h"
-#include "links/serial_task.h"
 #include "tests/links/cpu_time.h"
 #include "tests/support/local_time.h"
 #include "tests/support/pty_pair.h"
