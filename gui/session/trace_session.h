@@ -50,7 +50,7 @@
 #include "gui/model/row_store.h"
 #include "gui/model/time_line.h"
 #include "gui/model/trace_file.h"
-#include "links/link_event.h"
+#include "links/reader/link_event.h"
 
 class SerialTask;
 

@@ -33,6 +33,8 @@ class TimeLineWindow : public WindowFixture {
         EXPECT_TRUE(WaitFor([&] { return Session().ClockTime() >= ms; }));
         Command(kPauseTool);
         EXPECT_TRUE(Session().Paused());
+        // "Paused" is shorter than the listening text: the strip widens to the field.
+        gui_testing::Settle();
         return Session().ClockTime();
     }
     wxPanel& Strip() const { return TimeLine(); }
@@ -44,6 +46,8 @@ class TimeLineWindow : public WindowFixture {
     // Shows the strip as the decoding pump does once rows exist, and paints it now.
     void ShowStrip() {
         Strip().Show();
+        // The toolkit gives a window that was hidden its size once it is shown.
+        gui_testing::Settle();
         Paint();
     }
     void Paint() {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "links/link_reader.h"
+#include "links/reader/link_reader.h"
 
 #include <vector>
 
@@ -43,7 +43,7 @@ void link_reader_loop(LinkReaderSink& sink, const LinkReaderOptions& options,
             continue;
         }
         if (link_sleep(options.retry_ms) && stop()) break;
-        if (link_reopen() == 0) {
+        if (link_reopen() == LinkStatus::kOk) {
             sink.Event(link_reopened_event(link_name()));
             announced = false;
         }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "links/tty.h"
+#include "links/serial/tty.h"
 
 enum class LinkEventKind {
     kLost,          // "Port NAME lost"; detail: the system's reason

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "links/serial.h"
+#include "links/serial/serial.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "links/serial_rate.h"
+#include "links/serial/serial_rate.h"
 #include "tests/links/cpu_time.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
@@ -33,7 +33,7 @@ std::string read_for(size_t want, int max = 64) {
     unsigned char buffer[512];
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     while (got.size() < want && Clock::now() < deadline) {
-        const int n = serial_read(buffer, max);
+        const int n = kSerialLink.read(buffer, max);
         got.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
     }
     return got;
@@ -52,10 +52,10 @@ class SerialPty : public ::testing::Test {
   protected:
     void SetUp() override {
         slave = pty.OpenDevice();  // before the link makes the terminal exclusive
-        ASSERT_EQ(serial_open(pty.device().c_str(), 115200), 0);
+        ASSERT_EQ(kSerialLink.open(pty.device().c_str(), 115200), LinkStatus::kOk);
     }
     void TearDown() override {
-        serial_close();
+        kSerialLink.close();
         ::close(slave);
     }
 
@@ -77,15 +77,15 @@ TEST_F(SerialPty, HundredBytesComeAsSixtyFourThenThirtySix) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     unsigned char buffer[64];
-    EXPECT_EQ(serial_read(buffer, 64), 64);
-    EXPECT_EQ(serial_read(buffer, 64), 36);
-    EXPECT_EQ(serial_read(buffer, 64), 0);
+    EXPECT_EQ(kSerialLink.read(buffer, 64), 64);
+    EXPECT_EQ(kSerialLink.read(buffer, 64), 36);
+    EXPECT_EQ(kSerialLink.read(buffer, 64), 0);
 }
 
 TEST_F(SerialPty, EmptyReadReturnsZeroAndDoesNotSpin) {
     unsigned char buffer[64];
     const auto cost = testing_support::cost_of_reading(
-        std::chrono::milliseconds(200), [&] { EXPECT_EQ(serial_read(buffer, 64), 0); });
+        std::chrono::milliseconds(200), [&] { EXPECT_EQ(kSerialLink.read(buffer, 64), 0); });
     EXPECT_GT(cost.reads, 0);
     EXPECT_LT(cost.reads, 400) << "each empty read waits about 1 ms";
     EXPECT_LT(cost.cpu_ms, cost.wall_ms / 2);
@@ -98,11 +98,11 @@ TEST_F(SerialPty, MasterGoneReadsZeroWithoutSpinning) {
     unsigned char buffer[64];
     int delivered = 0;
     const auto cost = testing_support::cost_of_reading(
-        std::chrono::milliseconds(200), [&] { delivered += serial_read(buffer, 64); });
+        std::chrono::milliseconds(200), [&] { delivered += kSerialLink.read(buffer, 64); });
     EXPECT_EQ(delivered, 0);
     EXPECT_LT(cost.reads, 400) << "a hung-up port still takes its 1 ms per read";
     EXPECT_LT(cost.cpu_ms, cost.wall_ms / 2);
-    EXPECT_TRUE(serial_isopen()) << "a port that went away stays open until closed";
+    EXPECT_TRUE(kSerialLink.isopen()) << "a port that went away stays open until closed";
 }
 
 TEST_F(SerialPty, AppliesTheTraceLineSettings) {
@@ -120,7 +120,7 @@ TEST_F(SerialPty, AppliesTheTraceLineSettings) {
 
 TEST_F(SerialPty, WritesReachTheTarget) {
     const unsigned char bytes[] = {'o', 'k', 0, 0xfe};
-    EXPECT_EQ(serial_write(bytes, 4), 4);
+    EXPECT_EQ(kSerialLink.write(bytes, 4), 4);
     char got[8] = {};
     pollfd ready{pty.master(), POLLIN, 0};
     ASSERT_EQ(poll(&ready, 1, 5000), 1);
@@ -130,19 +130,19 @@ TEST_F(SerialPty, WritesReachTheTarget) {
 
 TEST_F(SerialPty, ReadAfterCloseReturnsZeroAndCloseTwiceIsHarmless) {
     pty.Write("unread");
-    serial_close();
-    EXPECT_FALSE(serial_isopen());
+    kSerialLink.close();
+    EXPECT_FALSE(kSerialLink.isopen());
     unsigned char buffer[64];
-    EXPECT_EQ(serial_read(buffer, 64), 0);
-    EXPECT_EQ(serial_write(buffer, 1), 0);
-    serial_close();
-    EXPECT_FALSE(serial_isopen());
+    EXPECT_EQ(kSerialLink.read(buffer, 64), 0);
+    EXPECT_EQ(kSerialLink.write(buffer, 1), 0);
+    kSerialLink.close();
+    EXPECT_FALSE(kSerialLink.isopen());
 }
 
 // What a second viewer process gets when it opens the port.
 int open_in_another_process(const std::string& path) {
     const pid_t child = fork();
-    if (child == 0) _exit(serial_open(path.c_str(), 9600) == 0 ? 0 : 1);
+    if (child == 0) _exit(kSerialLink.open(path.c_str(), 9600) == LinkStatus::kOk ? 0 : 1);
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -150,7 +150,7 @@ int open_in_another_process(const std::string& path) {
 
 TEST_F(SerialPty, SecondViewerCannotOpenThePortWhileItIsHeld) {
     EXPECT_EQ(open_in_another_process(pty.device()), 1);
-    serial_close();
+    kSerialLink.close();
     EXPECT_EQ(open_in_another_process(pty.device()), 0) << "free again after close";
 }
 
@@ -158,20 +158,20 @@ TEST(Serial, PortLockedByAnotherProgramDoesNotOpen) {
     PtyPair pty;
     const int other = pty.OpenDevice();
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-    EXPECT_NE(serial_open(pty.device().c_str(), 9600), 0);
-    EXPECT_FALSE(serial_isopen());
+    EXPECT_NE(kSerialLink.open(pty.device().c_str(), 9600), LinkStatus::kOk);
+    EXPECT_FALSE(kSerialLink.isopen());
     ::close(other);
-    EXPECT_EQ(serial_open(pty.device().c_str(), 9600), 0);
-    serial_close();
+    EXPECT_EQ(kSerialLink.open(pty.device().c_str(), 9600), LinkStatus::kOk);
+    kSerialLink.close();
 }
 
 TEST(Serial, RatesThePortTakesAreSetExactly) {
     for (uint32_t rate : {1200u, 115200u, 230400u, 250000u, 1000000u, 14400u}) {
         PtyPair pty;
         const int slave = pty.OpenDevice();
-        ASSERT_EQ(serial_open(pty.device().c_str(), rate), 0);
+        ASSERT_EQ(kSerialLink.open(pty.device().c_str(), rate), LinkStatus::kOk);
         EXPECT_EQ(serial_get_rate(slave), rate);
-        serial_close();
+        kSerialLink.close();
         ::close(slave);
     }
 }
@@ -193,21 +193,21 @@ TEST(Serial, RejectedRatesFallBackToTheNextStandardRate) {
 TEST(Serial, FilesAndFifosOpenAndRead) {
     TempDir dir;
     const std::string file = dir.write("capture.bin", "abc");
-    ASSERT_EQ(serial_open(file.c_str(), 115200), 0);
+    ASSERT_EQ(kSerialLink.open(file.c_str(), 115200), LinkStatus::kOk);
     EXPECT_EQ(read_for(3), "abc");
     unsigned char buffer[8];
-    EXPECT_EQ(serial_read(buffer, 8), 0) << "end of file";
-    serial_close();
+    EXPECT_EQ(kSerialLink.read(buffer, 8), 0) << "end of file";
+    kSerialLink.close();
 
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    ASSERT_EQ(serial_open(fifo.c_str(), 115200), 0);
+    ASSERT_EQ(kSerialLink.open(fifo.c_str(), 115200), LinkStatus::kOk);
     const int writer = ::open(fifo.c_str(), O_WRONLY);
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::write(writer, "xyz", 3), 3);
     EXPECT_EQ(read_for(3), "xyz");
     ::close(writer);
-    serial_close();
+    kSerialLink.close();
 }
 
 // Runs the test from inside a folder and goes back afterwards, also when an assertion fails.
@@ -245,16 +245,16 @@ TEST(Serial, ABareNameIsADeviceInDevAndANameWithASlashIsUsedAsGiven) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(serial_device_path(c.name), c.path);
-        EXPECT_EQ(serial_open(c.name, 9600) == 0, c.opens == 1);
-        EXPECT_EQ(serial_isopen(), c.opens == 1);
+        EXPECT_EQ(kSerialLink.open(c.name, 9600) == LinkStatus::kOk, c.opens == 1);
+        EXPECT_EQ(kSerialLink.isopen(), c.opens == 1);
         if (c.opens == 0) {
-            EXPECT_EQ(serial_failure().error, LinkError::kNotFound);
+            EXPECT_EQ(kSerialLink.failure().status, LinkStatus::kNotFound);
         }
-        serial_close();
+        kSerialLink.close();
     }
-    ASSERT_EQ(serial_open("./null", 9600), 0);
+    ASSERT_EQ(kSerialLink.open("./null", 9600), LinkStatus::kOk);
     EXPECT_EQ(read_for(5), "local");
-    serial_close();
+    kSerialLink.close();
 }
 
 }  // namespace

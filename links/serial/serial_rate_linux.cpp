@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "links/serial_rate.h"
+#include "links/serial/serial_rate.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 
-#include "links/tty.h"
+#include "links/serial/tty.h"
 
 bool tty_set_low_latency(const TtyPort& port) {
     serial_struct settings{};

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "links/link_failure.h"
+#include "links/link_status.h"
 
 struct TtyPort {
     int fd = -1;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "links/serial.h"
+#include "links/serial/serial.h"
 
 namespace {
 
@@ -17,31 +17,28 @@ LinkFailure last_failure;
 void mark_gone(int system_error) {
     gone = true;
     last_failure = link_failure_from_errno(system_error);
-    last_failure.error = LinkError::kGone;
+    last_failure.status = LinkStatus::kGone;
 }
 
-}  // namespace
-
-std::string serial_device_path(const char* name) {
-    if (name == nullptr) return {};
-    if (std::strchr(name, '/') != nullptr || *name == '\0') return name;
-    return "/dev/" + std::string(name);
+void serial_close() {
+    tty_close(port, !gone);
+    gone = false;
 }
 
-int serial_open(const char* name, uint32_t baud) {
+LinkStatus serial_open(const char* name, uint32_t baud) {
     serial_close();
     last_failure = LinkFailure{};
     if (name == nullptr || *name == '\0') {
         last_failure = link_failure_from_errno(ENOENT);
-        return static_cast<int>(last_failure.error);
+        return last_failure.status;
     }
     const std::string path = serial_device_path(name);
     if (!tty_open(path.c_str(), port, last_failure)) {
-        if (last_failure.error == LinkError::kAccessDenied)
+        if (last_failure.status == LinkStatus::kAccessDenied)
             last_failure.hint =
                 "serial ports belong to the group dialout: add yourself with "
                 "\"sudo adduser $USER dialout\" and log in again";
-        return static_cast<int>(last_failure.error);
+        return last_failure.status;
     }
     tty_configure(port, baud, true);
     // What a serial line received before the open is line noise or bytes at another rate.
@@ -49,7 +46,7 @@ int serial_open(const char* name, uint32_t baud) {
     // rows), so it keeps it.
     if (tty_set_low_latency(port)) tty_purge(port, true, false);
     gone = false;
-    return 0;
+    return LinkStatus::kOk;
 }
 
 bool serial_isopen() {
@@ -93,7 +90,22 @@ int serial_write(const unsigned char* bytes, int count) {
     return tty_write(port, bytes, count);
 }
 
-void serial_close() {
-    tty_close(port, !gone);
-    gone = false;
+}  // namespace
+
+const LinkBackend kSerialLink = {
+    .open = serial_open,
+    .isopen = serial_isopen,
+    .read = serial_read,
+    .read_wait = serial_read_wait,
+    .gone = serial_gone,
+    .failure = serial_failure,
+    .error_counts = serial_error_counts,
+    .write = serial_write,
+    .close = serial_close,
+};
+
+std::string serial_device_path(const char* name) {
+    if (name == nullptr) return {};
+    if (std::strchr(name, '/') != nullptr || *name == '\0') return name;
+    return "/dev/" + std::string(name);
 }

@@ -21,7 +21,7 @@
 #include <mutex>
 #include <vector>
 
-#include "links/link_event.h"
+#include "links/reader/link_event.h"
 #include "links/wake_fd.h"
 
 class LinkRing {
@@ -48,7 +48,6 @@ class LinkRing {
     uint64_t DroppedBytes() const;
     // Bytes of the ring in use (headers included).
     size_t UsedBytes() const;
-    size_t Capacity() const { return capacity_; }
 
   private:
     struct PendingEvent {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "links/ft232.h"
+#include "links/dongle/ft232.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +29,12 @@ FakeFt232Device other(std::string description = "FT232R USB UART") {
 
 // Which device an open of the name picked, -1 when it failed.
 int opened_index(FakeFt232& fake, const char* name) {
-    const int result = ft232_open(name);
+    const bool opened = kDongleLink.open(name, 0) == LinkStatus::kOk;
     const std::vector<int> open = fake.open_devices();
-    EXPECT_EQ(result == 0, ft232_isopen()) << name;
-    EXPECT_EQ(open.size(), result == 0 ? 1u : 0u) << name;
+    EXPECT_EQ(opened, kDongleLink.isopen()) << name;
+    EXPECT_EQ(open.size(), opened ? 1u : 0u) << name;
     const int index = open.empty() ? -1 : open.front();
-    ft232_close();
+    kDongleLink.close();
     return index;
 }
 
@@ -103,22 +103,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Ft232, OpenAppliesTheFixedSettingsInOrderAndCloseDoesItOnce) {
     FakeFt232 fake({other(), dongle()});
-    ASSERT_EQ(ft232_open("dongle"), 0);
+    ASSERT_EQ(kDongleLink.open("dongle", 0), LinkStatus::kOk);
     const Names open_calls = {"count",        "info 0",      "info 1",     "open 1",
                               "reset",        "baud 230400", "data 8 0 0", "flow 0 0 0",
                               "timeouts 1 1", "latency 2",   "purge 3"};
     EXPECT_EQ(fake.take_calls(), open_calls);
-    ft232_close();
+    kDongleLink.close();
     EXPECT_EQ(fake.take_calls(), (Names{"purge 3", "close 1"}));
-    EXPECT_FALSE(ft232_isopen());
-    ft232_close();
+    EXPECT_FALSE(kDongleLink.isopen());
+    kDongleLink.close();
     EXPECT_TRUE(fake.take_calls().empty()) << "a second close does nothing";
 }
 
 TEST(Ft232, DevicesThatAreNotDonglesAreNeverOpened) {
     FakeFt232 fake({other(), dongle(), other()});
     ft232_list();
-    ASSERT_NE(ft232_open("dongle2"), 0);
+    ASSERT_NE(kDongleLink.open("dongle2", 0), LinkStatus::kOk);
     for (const std::string& call : fake.take_calls()) {
         EXPECT_NE(call, "open 0");
         EXPECT_NE(call, "open 2");
@@ -128,64 +128,64 @@ TEST(Ft232, DevicesThatAreNotDonglesAreNeverOpened) {
 TEST(Ft232, FailedCountMeansNoDevices) {
     FakeFt232 fake({dongle()});
     fake.count_fails = true;
-    EXPECT_NE(ft232_open("dongle"), 0);
+    EXPECT_NE(kDongleLink.open("dongle", 0), LinkStatus::kOk);
     EXPECT_TRUE(ft232_list().empty());
     EXPECT_EQ(fake.take_calls(), (Names{"count", "count"}));
 }
 
 TEST(Ft232, OpeningAgainClosesTheFirstDongle) {
     FakeFt232 fake({dongle(), dongle()});
-    ASSERT_EQ(ft232_open("dongle1"), 0);
-    ASSERT_EQ(ft232_open("dongle2"), 0);
+    ASSERT_EQ(kDongleLink.open("dongle1", 0), LinkStatus::kOk);
+    ASSERT_EQ(kDongleLink.open("dongle2", 0), LinkStatus::kOk);
     EXPECT_EQ(fake.open_devices(), std::vector<int>{1});
-    ft232_close();
+    kDongleLink.close();
 }
 
 TEST(Ft232, ListingWhileOpenSkipsTheOpenDongleAndLeavesItReadable) {
     FakeFt232 fake({dongle("abc"), dongle()});
-    ASSERT_EQ(ft232_open("dongle1"), 0);
+    ASSERT_EQ(kDongleLink.open("dongle1", 0), LinkStatus::kOk);
     EXPECT_EQ(ft232_list(), Names{"dongle"});
     unsigned char buffer[8];
-    EXPECT_EQ(ft232_read(buffer, sizeof buffer), 3);
+    EXPECT_EQ(kDongleLink.read(buffer, sizeof buffer), 3);
     EXPECT_EQ(std::string(buffer, buffer + 3), "abc");
-    ft232_close();
+    kDongleLink.close();
 }
 
 TEST(Ft232, ReadsDeliverAtMostMaxAndNothingWhenClosed) {
     FakeFt232 fake({dongle(std::string(100, 'x'))});
     unsigned char buffer[128];
-    EXPECT_EQ(ft232_read(buffer, 64), 0) << "closed";
-    EXPECT_EQ(ft232_write(buffer, 4), 0) << "closed";
-    ASSERT_EQ(ft232_open("dongle"), 0);
+    EXPECT_EQ(kDongleLink.read(buffer, 64), 0) << "closed";
+    EXPECT_EQ(kDongleLink.write(buffer, 4), 0) << "closed";
+    ASSERT_EQ(kDongleLink.open("dongle", 0), LinkStatus::kOk);
     fake.take_calls();
-    EXPECT_EQ(ft232_read(buffer, 64), 64);
-    EXPECT_EQ(ft232_read(buffer, 64), 36);
-    EXPECT_EQ(ft232_read(buffer, 64), 0);
-    EXPECT_EQ(ft232_read(buffer, 0), 0);
+    EXPECT_EQ(kDongleLink.read(buffer, 64), 64);
+    EXPECT_EQ(kDongleLink.read(buffer, 64), 36);
+    EXPECT_EQ(kDongleLink.read(buffer, 64), 0);
+    EXPECT_EQ(kDongleLink.read(buffer, 0), 0);
     EXPECT_EQ(fake.take_calls(), (Names{"read 64", "read 64", "read 64"}));
     const unsigned char hello[] = {'h', 'i', 0, 0xff};
-    EXPECT_EQ(ft232_write(hello, 4), 4);
+    EXPECT_EQ(kDongleLink.write(hello, 4), 4);
     EXPECT_EQ(fake.written(0), std::string("hi\0\xff", 4));
-    ft232_close();
+    kDongleLink.close();
 }
 
 TEST(Ft232, UnpluggedDongleReadsNothingWithoutSpinning) {
     FakeFt232 fake({dongle("zz")});
-    ASSERT_EQ(ft232_open("dongle"), 0);
+    ASSERT_EQ(kDongleLink.open("dongle", 0), LinkStatus::kOk);
     fake.unplug();
     unsigned char buffer[64];
     int delivered = 0;
     const auto cost = testing_support::cost_of_reading(
-        std::chrono::milliseconds(200), [&] { delivered += ft232_read(buffer, 64); });
+        std::chrono::milliseconds(200), [&] { delivered += kDongleLink.read(buffer, 64); });
     EXPECT_EQ(delivered, 0);
     // Each failed read pauses about 1 ms; a spinning loop would make thousands of calls and
     // burn the whole window as processor time.
     EXPECT_LT(cost.reads, 400);
     EXPECT_LT(cost.cpu_ms, cost.wall_ms / 2);
-    EXPECT_EQ(ft232_write(buffer, 2), 0);
-    EXPECT_TRUE(ft232_isopen()) << "an unplugged dongle stays open until closed";
-    ft232_close();
-    EXPECT_FALSE(ft232_isopen());
+    EXPECT_EQ(kDongleLink.write(buffer, 2), 0);
+    EXPECT_TRUE(kDongleLink.isopen()) << "an unplugged dongle stays open until closed";
+    kDongleLink.close();
+    EXPECT_FALSE(kDongleLink.isopen());
 }
 
 }  // namespace

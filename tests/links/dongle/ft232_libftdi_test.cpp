@@ -11,10 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "links/ft232.h"
-#include "links/ft232_driver.h"
-#include "links/ft232_libftdi.h"
-#include "tests/links/usbmon_pcap.h"
+#include "links/dongle/ft232.h"
+#include "links/dongle/ft232_driver.h"
+#include "tests/links/dongle/usbmon_pcap.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -116,7 +115,7 @@ void PrintTo(const Scenario& scenario, std::ostream* out) {
 
 std::string read_once(int max) {
     unsigned char buffer[512];
-    const int n = ft232_read(buffer, max);
+    const int n = kDongleLink.read(buffer, max);
     return std::string(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
 }
 
@@ -125,7 +124,7 @@ std::string wait_read_all(size_t want) {
     std::string got;
     unsigned char buffer[64];
     for (int tries = 0; tries < 50 && got.size() < want; ++tries) {
-        const int n = ft232_read_wait(buffer, 64, 100, -1);
+        const int n = kDongleLink.read_wait(buffer, 64, 100, -1);
         got.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
     }
     return got;
@@ -147,9 +146,9 @@ const Scenario kScenarios[] = {
      },
      [] {
          EXPECT_EQ(ft232_list(), std::vector<std::string>{"dongle"});
-         ASSERT_EQ(ft232_open("dongle"), 0);
+         ASSERT_EQ(kDongleLink.open("dongle", 0), LinkStatus::kOk);
          EXPECT_EQ(read_once(64), "found");
-         ft232_close();
+         kDongleLink.close();
      }},
     {"configuration requests exactly, then purge on close",
      [](Devices& d) {
@@ -166,12 +165,12 @@ const Scenario kScenarios[] = {
          d.second.purged();
      },
      [] {
-         ASSERT_EQ(ft232_open("dongle1"), 0);
+         ASSERT_EQ(kDongleLink.open("dongle1", 0), LinkStatus::kOk);
          EXPECT_EQ(read_once(64), "ok");
-         ft232_close();
-         ASSERT_EQ(ft232_open("dongle"), 0);
+         kDongleLink.close();
+         ASSERT_EQ(kDongleLink.open("dongle", 0), LinkStatus::kOk);
          EXPECT_EQ(read_once(64), "again");
-         ft232_close();
+         kDongleLink.close();
      }},
     {"idle read returns nothing, later data still arrives",
      [](Devices& d) {
@@ -183,10 +182,10 @@ const Scenario kScenarios[] = {
          d.second.purged();
      },
      [] {
-         ASSERT_EQ(ft232_open("dongle"), 0);
+         ASSERT_EQ(kDongleLink.open("dongle", 0), LinkStatus::kOk);
          EXPECT_EQ(read_once(64), "");
          EXPECT_EQ(read_once(64), "x");
-         ft232_close();
+         kDongleLink.close();
      }},
     {"two USB packets in one transfer lose their status bytes and nothing else",
      [](Devices& d) {
@@ -198,11 +197,11 @@ const Scenario kScenarios[] = {
          d.second.purged();
      },
      [] {
-         ASSERT_EQ(ft232_open("dongle"), 0);
+         ASSERT_EQ(kDongleLink.open("dongle", 0), LinkStatus::kOk);
          EXPECT_EQ(read_once(64), std::string(62, 'a') + "bc");
          EXPECT_EQ(read_once(64), "d") << "left over from the transfer, without a new one";
          EXPECT_EQ(read_once(256), "tail");
-         ft232_close();
+         kDongleLink.close();
      }},
     {"no answer reads nothing after the USB time-out",
      [](Devices& d) {
@@ -214,10 +213,10 @@ const Scenario kScenarios[] = {
          d.second.purged();
      },
      [] {
-         ASSERT_EQ(ft232_open("dongle"), 0);
+         ASSERT_EQ(kDongleLink.open("dongle", 0), LinkStatus::kOk);
          EXPECT_EQ(read_once(64), "");
          EXPECT_EQ(read_once(64), "late");
-         ft232_close();
+         kDongleLink.close();
      }},
     {"unplugged reads nothing and still closes",
      [](Devices& d) {
@@ -228,12 +227,12 @@ const Scenario kScenarios[] = {
          d.second.purged(kNoDevice);
      },
      [] {
-         ASSERT_EQ(ft232_open("dongle"), 0);
+         ASSERT_EQ(kDongleLink.open("dongle", 0), LinkStatus::kOk);
          EXPECT_EQ(read_once(64), "");
          EXPECT_EQ(read_once(64), "");
-         EXPECT_TRUE(ft232_isopen());
-         ft232_close();
-         EXPECT_FALSE(ft232_isopen());
+         EXPECT_TRUE(kDongleLink.isopen());
+         kDongleLink.close();
+         EXPECT_FALSE(kDongleLink.isopen());
          EXPECT_EQ(read_once(64), "");
      }},
     {"a write sends its bytes",
@@ -246,11 +245,11 @@ const Scenario kScenarios[] = {
          d.second.purged();
      },
      [] {
-         ASSERT_EQ(ft232_open("dongle"), 0);
+         ASSERT_EQ(kDongleLink.open("dongle", 0), LinkStatus::kOk);
          const unsigned char bytes[] = {'p', 'i', 'n', 'g', 0, 0xff};
-         EXPECT_EQ(ft232_write(bytes, 6), 6);
+         EXPECT_EQ(kDongleLink.write(bytes, 6), 6);
          EXPECT_EQ(read_once(64), "pong") << "the write matched the recording";
-         ft232_close();
+         kDongleLink.close();
      }},
     {"a waiting read streams through its transfers and resubmits each",
      [](Devices& d) {
@@ -264,9 +263,9 @@ const Scenario kScenarios[] = {
          d.second.purged();
      },
      [] {
-         ASSERT_EQ(ft232_open("dongle"), 0);
+         ASSERT_EQ(kDongleLink.open("dongle", 0), LinkStatus::kOk);
          EXPECT_EQ(wait_read_all(70), std::string(62, 's') + "treaming");
-         ft232_close();
+         kDongleLink.close();
      }},
     {"a streaming dongle that is pulled out is gone, and closes without its purge",
      [](Devices& d) {
@@ -276,22 +275,22 @@ const Scenario kScenarios[] = {
          d.second.usb.bulk_in(kReadEndpoint, kReadChunk, "", kNoDevice);
      },
      [] {
-         ASSERT_EQ(ft232_open("dongle"), 0);
+         ASSERT_EQ(kDongleLink.open("dongle", 0), LinkStatus::kOk);
          EXPECT_EQ(wait_read_all(1), "x");
          unsigned char buffer[64];
-         for (int tries = 0; tries < 50 && !ft232_gone(); ++tries)
-             ft232_read_wait(buffer, 64, 100, -1);
-         EXPECT_TRUE(ft232_gone());
-         EXPECT_EQ(ft232_failure().error, LinkError::kGone);
-         ft232_close();
-         EXPECT_FALSE(ft232_isopen());
+         for (int tries = 0; tries < 50 && !kDongleLink.gone(); ++tries)
+             kDongleLink.read_wait(buffer, 64, 100, -1);
+         EXPECT_TRUE(kDongleLink.gone());
+         EXPECT_EQ(kDongleLink.failure().status, LinkStatus::kGone);
+         kDongleLink.close();
+         EXPECT_FALSE(kDongleLink.isopen());
      }},
 };
 
 class LibftdiReplay : public ::testing::TestWithParam<Scenario> {
   protected:
     void SetUp() override {
-        ft232_set_driver(&ft232_libftdi_driver());
+        ft232_set_driver(&kFt232LibftdiDriver);
         ft232_libftdi_set_usb_timeouts({100, 1000});
         testbed = umockdev_testbed_new();
         ASSERT_TRUE(umockdev_in_mock_environment()) << "run this program under umockdev-wrapper";
@@ -300,7 +299,7 @@ class LibftdiReplay : public ::testing::TestWithParam<Scenario> {
             << (error ? error->message : "");
     }
     void TearDown() override {
-        ft232_close();
+        kDongleLink.close();
         ft232_set_driver(nullptr);
         if (testbed) g_object_unref(testbed);
     }

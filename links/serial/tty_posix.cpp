@@ -9,8 +9,8 @@
 
 #include <cerrno>
 
-#include "links/serial_rate.h"
-#include "links/tty.h"
+#include "links/serial/serial_rate.h"
+#include "links/serial/tty.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ bool tty_open(const char* path, TtyPort& port, LinkFailure& failure) {
     }
     if (is_own_terminal(fd)) {
         ::close(fd);
-        failure = LinkFailure{LinkError::kRefused, 0, "the port is this program's own terminal",
+        failure = LinkFailure{LinkStatus::kRefused, 0, "the port is this program's own terminal",
                               "name the serial device the target is connected to"};
         return false;
     }

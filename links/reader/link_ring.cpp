@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "links/link_ring.h"
+#include "links/reader/link_ring.h"
 
 #include <algorithm>
 #include <cstring>

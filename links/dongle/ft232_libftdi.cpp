@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "links/ft232_libftdi.h"
+// The dongle's libftdi1 back end (ft232_driver.h).
+#include "links/dongle/ft232_driver.h"
 
 #include <ftdi.h>
 #include <libusb.h>
@@ -71,11 +72,15 @@ void prepare(ftdi_context* ftdi) {
     ftdi->module_detach_mode = DONT_DETACH_SIO_MODULE;
 }
 
-// libftdi's open failures as errno values: -5 is a claim another program holds.
-int open_status(int status) {
-    if (status == -5) return -EBUSY;
-    if (status == -3) return -ENODEV;
-    return -EIO;
+// libftdi's open failures with the system's reason: -5 is a claim another program holds.
+LinkStatus open_failure(int status, LinkFailure* why) {
+    *why = link_failure_from_errno(status == -5 ? EBUSY : status == -3 ? ENODEV : EIO);
+    return why->status;
+}
+
+// The status of a libftdi call that returns 0 for success.
+LinkStatus status_of(int status) {
+    return status == 0 ? LinkStatus::kOk : LinkStatus::kFailed;
 }
 
 Device* device_of(Ft232Handle handle) {
@@ -152,28 +157,28 @@ void stream_stop(Device& device) {
     }
 }
 
-int count(uint32_t* devices) {
+LinkStatus count(uint32_t* devices) {
     std::lock_guard lock(driver_lock);
     *devices = 0;
     current.reset();
     auto walk = std::make_shared<Enumeration>();
     walk->ftdi = ftdi_new();
-    if (walk->ftdi == nullptr) return -1;
+    if (walk->ftdi == nullptr) return LinkStatus::kFailed;
     const int found = ftdi_usb_find_all(walk->ftdi, &walk->list, 0, 0);
-    if (found < 0) return found;
+    if (found < 0) return LinkStatus::kFailed;
     for (ftdi_device_list* entry = walk->list; entry != nullptr; entry = entry->next) {
         walk->devices.push_back(entry->dev);
     }
     current = std::move(walk);
     *devices = static_cast<uint32_t>(current->devices.size());
-    return 0;
+    return LinkStatus::kOk;
 }
 
-int device_info(uint32_t index, Ft232DeviceInfo* info) {
+LinkStatus device_info(uint32_t index, Ft232DeviceInfo* info) {
     std::lock_guard lock(driver_lock);
     *info = Ft232DeviceInfo{};
     libusb_device* dev = listed_device(index);
-    if (dev == nullptr) return -1;
+    if (dev == nullptr) return LinkStatus::kNotFound;
     libusb_device_descriptor descriptor{};
     if (libusb_get_device_descriptor(dev, &descriptor) == 0) {
         info->id = static_cast<uint32_t>(descriptor.idVendor) << 16 | descriptor.idProduct;
@@ -187,87 +192,88 @@ int device_info(uint32_t index, Ft232DeviceInfo* info) {
     // One failure path of libftdi leaves that temporary handle open; the next device's
     // strings would then be read from this one.
     if (current->ftdi->usb_dev != nullptr) ftdi_usb_close(current->ftdi);
-    return status;
+    return status_of(status);
 }
 
-int open_by_index(uint32_t index, Ft232Handle* handle) {
+LinkStatus open_by_index(uint32_t index, Ft232Device* device, LinkFailure* why) {
     std::lock_guard lock(driver_lock);
-    *handle = nullptr;
+    *device = Ft232Device{};
     libusb_device* dev = listed_device(index);
-    if (dev == nullptr) return -1;
-    auto device = std::make_unique<Device>();
-    device->ftdi = ftdi_new();
-    if (device->ftdi == nullptr) return -1;
-    prepare(device->ftdi);
-    const int status = ftdi_usb_open_dev(device->ftdi, dev);
+    if (dev == nullptr) return open_failure(-3, why);
+    auto opened = std::make_unique<Device>();
+    opened->ftdi = ftdi_new();
+    if (opened->ftdi == nullptr) return open_failure(-1, why);
+    prepare(opened->ftdi);
+    const int status = ftdi_usb_open_dev(opened->ftdi, dev);
     if (status != 0) {
-        ftdi_usb_close(device->ftdi);  // releases the libusb handle of a half-done open
-        ftdi_free(device->ftdi);
-        return status;
+        ftdi_usb_close(opened->ftdi);  // releases the libusb handle of a half-done open
+        ftdi_free(opened->ftdi);
+        return open_failure(status, why);
     }
-    device->enumeration = current;
-    *handle = device.release();
-    return 0;
+    opened->enumeration = current;
+    *device = {&kFt232LibftdiDriver, opened.release()};
+    return LinkStatus::kOk;
 }
 
-int close(Ft232Handle handle) {
+LinkStatus close(Ft232Handle handle) {
     std::lock_guard lock(driver_lock);
     Device* device = device_of(handle);
     stream_stop(*device);
     const int status = ftdi_usb_close(device->ftdi);
     ftdi_free(device->ftdi);
     delete device;  // may end the enumeration it came from, after the device is closed
-    return status;
+    return status_of(status);
 }
 
-int reset(Ft232Handle handle) {
+LinkStatus reset(Ft232Handle handle) {
     std::lock_guard lock(driver_lock);
-    return ftdi_usb_reset(device_of(handle)->ftdi);
+    return status_of(ftdi_usb_reset(device_of(handle)->ftdi));
 }
 
-int set_baud_rate(Ft232Handle handle, uint32_t baud) {
+LinkStatus set_baud_rate(Ft232Handle handle, uint32_t baud) {
     std::lock_guard lock(driver_lock);
-    return ftdi_set_baudrate(device_of(handle)->ftdi, static_cast<int>(std::min(baud, 12000000u)));
+    return status_of(
+        ftdi_set_baudrate(device_of(handle)->ftdi, static_cast<int>(std::min(baud, 12000000u))));
 }
 
-int set_data_characteristics(Ft232Handle handle, uint8_t word_length, uint8_t stop_bits,
-                             uint8_t parity) {
+LinkStatus set_data_characteristics(Ft232Handle handle, uint8_t word_length, uint8_t stop_bits,
+                                    uint8_t parity) {
     std::lock_guard lock(driver_lock);
     const ftdi_bits_type bits = word_length == 7 ? BITS_7 : BITS_8;
     const ftdi_stopbits_type stop = stop_bits == 2   ? STOP_BIT_2
                                     : stop_bits == 1 ? STOP_BIT_15
                                                      : STOP_BIT_1;
     const ftdi_parity_type parities[] = {NONE, ODD, EVEN, MARK, SPACE};
-    if (parity >= std::size(parities)) return -1;
-    return ftdi_set_line_property(device_of(handle)->ftdi, bits, stop, parities[parity]);
+    if (parity >= std::size(parities)) return LinkStatus::kFailed;
+    return status_of(ftdi_set_line_property(device_of(handle)->ftdi, bits, stop, parities[parity]));
 }
 
-int set_flow_control(Ft232Handle handle, uint16_t flow, uint8_t xon, uint8_t xoff) {
+LinkStatus set_flow_control(Ft232Handle handle, uint16_t flow, uint8_t xon, uint8_t xoff) {
     std::lock_guard lock(driver_lock);
     ftdi_context* ftdi = device_of(handle)->ftdi;
-    if (flow == SIO_XON_XOFF_HS) return ftdi_setflowctrl_xonxoff(ftdi, xon, xoff);
-    return ftdi_setflowctrl(ftdi, flow);
+    if (flow == SIO_XON_XOFF_HS) return status_of(ftdi_setflowctrl_xonxoff(ftdi, xon, xoff));
+    return status_of(ftdi_setflowctrl(ftdi, flow));
 }
 
-int set_timeouts(Ft232Handle handle, uint32_t read_ms, uint32_t write_ms) {
+LinkStatus set_timeouts(Ft232Handle handle, uint32_t read_ms, uint32_t write_ms) {
     std::lock_guard lock(driver_lock);
     ftdi_context* ftdi = device_of(handle)->ftdi;
     ftdi->usb_read_timeout = static_cast<int>(std::max<uint32_t>(read_ms, usb_timeouts.read_ms));
     ftdi->usb_write_timeout = static_cast<int>(std::max<uint32_t>(write_ms, usb_timeouts.write_ms));
-    return 0;
+    return LinkStatus::kOk;
 }
 
-int set_latency_timer(Ft232Handle handle, uint8_t ms) {
+LinkStatus set_latency_timer(Ft232Handle handle, uint8_t ms) {
     std::lock_guard lock(driver_lock);
-    return ftdi_set_latency_timer(device_of(handle)->ftdi, ms);
+    return status_of(ftdi_set_latency_timer(device_of(handle)->ftdi, ms));
 }
 
-int purge(Ft232Handle handle, uint32_t mask) {
+LinkStatus purge(Ft232Handle handle, uint32_t mask) {
     std::lock_guard lock(driver_lock);
     ftdi_context* ftdi = device_of(handle)->ftdi;
-    int status = 0;
-    if ((mask & kFt232PurgeReceive) != 0 && ftdi_tciflush(ftdi) != 0) status = -1;
-    if ((mask & kFt232PurgeTransmit) != 0 && ftdi_tcoflush(ftdi) != 0) status = -1;
+    LinkStatus status = LinkStatus::kOk;
+    if ((mask & kFt232PurgeReceive) != 0 && ftdi_tciflush(ftdi) != 0) status = LinkStatus::kFailed;
+    if ((mask & kFt232PurgeTransmit) != 0 && ftdi_tcoflush(ftdi) != 0) status = LinkStatus::kFailed;
     return status;
 }
 
@@ -276,12 +282,12 @@ constexpr int kStreamPollCapMs = 20;
 // Serves the reader thread from the stream. The bus is waited on through libusb's descriptors
 // beside wake_fd, without the driver lock, so that listing and every other call go on
 // meanwhile; the link layer sees to it that this device is not closed during the wait.
-int wait_read(Ft232Handle handle, unsigned char* buffer, uint32_t wanted, uint32_t* returned,
-              int wait_ms, int wake_fd) {
+LinkStatus wait_read(Ft232Handle handle, unsigned char* buffer, uint32_t wanted, uint32_t* returned,
+                     int wait_ms, int wake_fd) {
     *returned = 0;
     Device* device = device_of(handle);
     std::unique_lock lock(driver_lock);
-    if (!device->stream && !stream_start(*device)) return LIBUSB_ERROR_IO;
+    if (!device->stream && !stream_start(*device)) return LinkStatus::kGone;
     Stream& stream = *device->stream;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
     for (;;) {
@@ -290,14 +296,14 @@ int wait_read(Ft232Handle handle, unsigned char* buffer, uint32_t wanted, uint32
             std::memcpy(buffer, stream.received.data(), n);
             stream.received.erase(0, n);
             *returned = static_cast<uint32_t>(n);
-            return 0;
+            return LinkStatus::kOk;
         }
-        if (stream.gone || stream.in_flight == 0) return LIBUSB_ERROR_NO_DEVICE;
+        if (stream.gone || stream.in_flight == 0) return LinkStatus::kGone;
         int timeout = kStreamPollCapMs;
         if (wait_ms >= 0) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return 0;
+            if (left.count() <= 0) return LinkStatus::kOk;
             timeout = std::min(timeout, static_cast<int>(left.count()));
         }
         std::vector<pollfd> fds;
@@ -311,11 +317,12 @@ int wait_read(Ft232Handle handle, unsigned char* buffer, uint32_t wanted, uint32
         poll(fds.data(), fds.size(), timeout);
         lock.lock();
         stream_handle(*device, 0);
-        if (wake_fd >= 0 && (fds.back().revents & POLLIN) != 0 && stream.received.empty()) return 0;
+        if (wake_fd >= 0 && (fds.back().revents & POLLIN) != 0 && stream.received.empty())
+            return LinkStatus::kOk;
     }
 }
 
-int read(Ft232Handle handle, unsigned char* buffer, uint32_t wanted, uint32_t* returned) {
+LinkStatus read(Ft232Handle handle, unsigned char* buffer, uint32_t wanted, uint32_t* returned) {
     // Once a reader thread has started the stream, every read comes from it.
     if (device_of(handle)->stream) return wait_read(handle, buffer, wanted, returned, 2, -1);
     std::lock_guard lock(driver_lock);
@@ -325,62 +332,63 @@ int read(Ft232Handle handle, unsigned char* buffer, uint32_t wanted, uint32_t* r
     // transfer that timed out would take them down with it.
     if (ftdi->readbuffer_remaining > 0) wanted = std::min(wanted, ftdi->readbuffer_remaining);
     const int got = ftdi_read_data(ftdi, buffer, static_cast<int>(std::min(wanted, 1u << 30)));
-    if (got == LIBUSB_ERROR_TIMEOUT) return 0;
-    if (got < 0) return got;
+    if (got == LIBUSB_ERROR_TIMEOUT) return LinkStatus::kOk;
+    if (got < 0) return LinkStatus::kGone;
     *returned = static_cast<uint32_t>(got);
-    return 0;
+    return LinkStatus::kOk;
 }
 
-int write(Ft232Handle handle, const unsigned char* bytes, uint32_t count, uint32_t* written) {
+LinkStatus write(Ft232Handle handle, const unsigned char* bytes, uint32_t count,
+                 uint32_t* written) {
     std::lock_guard lock(driver_lock);
     *written = 0;
     const int sent = ftdi_write_data(device_of(handle)->ftdi, bytes,
                                      static_cast<int>(std::min(count, 1u << 30)));
-    if (sent < 0) return sent;
+    if (sent < 0) return LinkStatus::kGone;
     *written = static_cast<uint32_t>(sent);
-    return 0;
+    return LinkStatus::kOk;
 }
 
-const Ft232Driver kLibftdiDriver = {
-    count,
-    device_info,
-    open_by_index,
-    close,
-    reset,
-    set_baud_rate,
-    set_data_characteristics,
-    set_flow_control,
-    set_timeouts,
-    set_latency_timer,
-    purge,
-    read,
-    write,
-    wait_read,
-    nullptr,
-};
+// Opens the FTDI device at a USB bus number and device address.
+LinkStatus open_at(const Ft232Location& where, Ft232Device* device, LinkFailure* why) {
+    std::lock_guard lock(driver_lock);
+    *device = Ft232Device{};
+    auto opened = std::make_unique<Device>();
+    opened->ftdi = ftdi_new();
+    if (opened->ftdi == nullptr) {
+        *why = link_failure_from_errno(ENOMEM);
+        return why->status;
+    }
+    prepare(opened->ftdi);
+    const int status = ftdi_usb_open_bus_addr(opened->ftdi, where.bus, where.address);
+    if (status != 0) {
+        ftdi_usb_close(opened->ftdi);
+        ftdi_free(opened->ftdi);
+        return open_failure(status, why);
+    }
+    *device = {&kFt232LibftdiDriver, opened.release()};
+    return LinkStatus::kOk;
+}
 
 }  // namespace
 
-int ft232_libftdi_open_bus_address(uint8_t bus, uint8_t address, Ft232Handle* handle) {
-    std::lock_guard lock(driver_lock);
-    *handle = nullptr;
-    auto device = std::make_unique<Device>();
-    device->ftdi = ftdi_new();
-    if (device->ftdi == nullptr) return -ENOMEM;
-    prepare(device->ftdi);
-    const int status = ftdi_usb_open_bus_addr(device->ftdi, bus, address);
-    if (status != 0) {
-        ftdi_usb_close(device->ftdi);
-        ftdi_free(device->ftdi);
-        return open_status(status);
-    }
-    *handle = device.release();
-    return 0;
-}
-
-const Ft232Driver& ft232_libftdi_driver() {
-    return kLibftdiDriver;
-}
+const Ft232Driver kFt232LibftdiDriver = {
+    .count = count,
+    .device_info = device_info,
+    .open_by_index = open_by_index,
+    .open_at = open_at,
+    .close = close,
+    .reset = reset,
+    .set_baud_rate = set_baud_rate,
+    .set_data_characteristics = set_data_characteristics,
+    .set_flow_control = set_flow_control,
+    .set_timeouts = set_timeouts,
+    .set_latency_timer = set_latency_timer,
+    .purge = purge,
+    .read = read,
+    .write = write,
+    .wait_read = wait_read,
+};
 
 void ft232_libftdi_set_usb_timeouts(Ft232UsbTimeouts timeouts) {
     std::lock_guard lock(driver_lock);

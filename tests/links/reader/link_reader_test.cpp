@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The reader, its ring and its events: nothing lost while the consumer stalls, overflow counted
 // and reported in place, a lost port reopened by name, adapter losses as texts.
-#include "links/link_reader.h"
+#include "links/reader/link_reader.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "links/link.h"
-#include "links/link_ring.h"
+#include "links/reader/link_ring.h"
 #include "tests/support/pty_pair.h"
 
 namespace {
@@ -113,7 +113,7 @@ class Reader : public ::testing::Test {
 // the kernel buffers: every byte is in the ring, in order.
 TEST_F(Reader, AStalledConsumerLosesNothing) {
     PtyPair pty;
-    ASSERT_EQ(link_open(pty.device().c_str(), 115200), 0);
+    ASSERT_EQ(link_open(pty.device().c_str(), 115200), LinkStatus::kOk);
     reader.Start();
     std::string sent;
     for (int i = 0; sent.size() < (4u << 20); ++i)
@@ -128,7 +128,7 @@ TEST_F(Reader, AStalledConsumerLosesNothing) {
 TEST_F(Reader, ALostPortIsReportedAndReopenedByItsName) {
     PtyPair adapter;
     const std::string& port = adapter.device();
-    ASSERT_EQ(link_open(port.c_str(), 115200), 0);
+    ASSERT_EQ(link_open(port.c_str(), 115200), LinkStatus::kOk);
     reader.Start();
     adapter.Write("before");
     EXPECT_EQ(drain(ring, 6, 0).bytes, "before");
@@ -136,7 +136,7 @@ TEST_F(Reader, ALostPortIsReportedAndReopenedByItsName) {
     const Drained lost = drain(ring, 0, 1);
     ASSERT_EQ(lost.events, std::vector<std::string>{"Port " + port + " lost"});
     EXPECT_TRUE(link_lost());
-    EXPECT_EQ(link_failure().error, LinkError::kGone);
+    EXPECT_EQ(link_failure().status, LinkStatus::kGone);
 
     adapter.Plug();
     EXPECT_EQ(drain(ring, 0, 1).events, std::vector<std::string>{"Port " + port + " reopened"});
@@ -146,13 +146,13 @@ TEST_F(Reader, ALostPortIsReportedAndReopenedByItsName) {
 
 TEST_F(Reader, APortItsOwnerClosesIsNeverReopened) {
     PtyPair pty;
-    ASSERT_EQ(link_open(pty.device().c_str(), 115200), 0);
+    ASSERT_EQ(link_open(pty.device().c_str(), 115200), LinkStatus::kOk);
     reader.Start();
     pty.Unplug();
     EXPECT_EQ(drain(ring, 0, 1).events.size(), 1u);
     link_close();  // the owner lets go (Pause): the reader must stay off the port
     EXPECT_FALSE(link_lost());
-    EXPECT_EQ(link_reopen(), 1);
+    EXPECT_EQ(link_reopen(), LinkStatus::kFailed);
     EXPECT_FALSE(link_isopen());
 }
 

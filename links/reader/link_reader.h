@@ -21,8 +21,8 @@
 #include <functional>
 #include <thread>
 
-#include "links/link_event.h"
-#include "links/link_ring.h"
+#include "links/reader/link_event.h"
+#include "links/reader/link_ring.h"
 
 struct LinkReaderOptions {
     // Asked each time the link is found lost and before each attempt: may change at any time

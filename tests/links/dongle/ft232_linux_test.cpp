@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The dongle's Linux back end over fake sysfs trees: kernel-held dongles through their tty,
 // driverless ones through the USB side, one stable order for both, busy ones skipped.
-#include "links/ft232_linux.h"
+#include "links/dongle/ft232_driver.h"
 
 #include <gtest/gtest.h>
 #include <termios.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "links/ft232.h"
+#include "links/dongle/ft232.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
 
@@ -59,57 +59,55 @@ class FakeUsbTree {
 
 // The USB side: every open logged as "bus:address", reads deliver "usb".
 std::vector<std::string> usbOpens;
-int usb_open(uint8_t bus, uint8_t address, Ft232Handle* handle) {
-    usbOpens.push_back(std::to_string(bus) + ":" + std::to_string(address));
-    *handle = reinterpret_cast<Ft232Handle>(uintptr_t{1});
-    return 0;
+LinkStatus ok(Ft232Handle) {
+    return LinkStatus::kOk;
 }
-int ok(Ft232Handle) {
-    return 0;
-}
-const Ft232Driver kUsbRoles = {
-    nullptr,
-    nullptr,
-    nullptr,
-    ok,
-    ok,
-    [](Ft232Handle, uint32_t) { return 0; },
-    [](Ft232Handle, uint8_t, uint8_t, uint8_t) { return 0; },
-    [](Ft232Handle, uint16_t, uint8_t, uint8_t) { return 0; },
-    [](Ft232Handle, uint32_t, uint32_t) { return 0; },
-    [](Ft232Handle, uint8_t) { return 0; },
-    [](Ft232Handle, uint32_t) { return 0; },
-    [](Ft232Handle, unsigned char* buffer, uint32_t wanted, uint32_t* returned) {
-        *returned = std::min<uint32_t>(wanted, 3);
-        std::memcpy(buffer, "usb", *returned);
-        return 0;
-    },
-    [](Ft232Handle, const unsigned char*, uint32_t count, uint32_t* written) {
-        *written = count;
-        return 0;
-    },
-    nullptr,
-    nullptr,
+const Ft232Driver kUsbDriver = {
+    .open_at =
+        [](const Ft232Location& where, Ft232Device* device, LinkFailure*) {
+            usbOpens.push_back(std::to_string(where.bus) + ":" + std::to_string(where.address));
+            *device = {&kUsbDriver, reinterpret_cast<Ft232Handle>(uintptr_t{1})};
+            return LinkStatus::kOk;
+        },
+    .close = ok,
+    .reset = ok,
+    .set_baud_rate = [](Ft232Handle, uint32_t) { return LinkStatus::kOk; },
+    .set_data_characteristics = [](Ft232Handle, uint8_t, uint8_t,
+                                   uint8_t) { return LinkStatus::kOk; },
+    .set_flow_control = [](Ft232Handle, uint16_t, uint8_t, uint8_t) { return LinkStatus::kOk; },
+    .set_timeouts = [](Ft232Handle, uint32_t, uint32_t) { return LinkStatus::kOk; },
+    .set_latency_timer = [](Ft232Handle, uint8_t) { return LinkStatus::kOk; },
+    .purge = [](Ft232Handle, uint32_t) { return LinkStatus::kOk; },
+    .read =
+        [](Ft232Handle, unsigned char* buffer, uint32_t wanted, uint32_t* returned) {
+            *returned = std::min<uint32_t>(wanted, 3);
+            std::memcpy(buffer, "usb", *returned);
+            return LinkStatus::kOk;
+        },
+    .write =
+        [](Ft232Handle, const unsigned char*, uint32_t count, uint32_t* written) {
+            *written = count;
+            return LinkStatus::kOk;
+        },
 };
-const Ft232UsbSide kUsbSide = {usb_open, &kUsbRoles};
 
 class Ft232Linux : public ::testing::Test {
   protected:
     void SetUp() override {
         usbOpens.clear();
-        ft232_linux_set_usb_side(&kUsbSide);
+        ft232_linux_set_usb_driver(&kUsbDriver);
     }
     void TearDown() override {
-        ft232_close();
+        kDongleLink.close();
         ft232_linux_set_paths({});
-        ft232_linux_set_usb_side(nullptr);
+        ft232_linux_set_usb_driver(nullptr);
     }
     void Use(const FakeUsbTree& tree) { ft232_linux_set_paths(tree.paths()); }
     std::string ReadSome() {
         std::string got;
         unsigned char buffer[64];
         for (int tries = 0; tries < 1000 && got.empty(); ++tries) {
-            const int n = ft232_read(buffer, 64);
+            const int n = kDongleLink.read(buffer, 64);
             got.assign(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
         }
         return got;
@@ -129,28 +127,28 @@ TEST_F(Ft232Linux, BothKindsCountInBusPortOrderAndBusyOnesAreSkipped) {
     const struct {
         const char* name;
         const char* reads;  // nullptr: does not open
-        LinkError error;
+        LinkStatus status;
     } cases[] = {
-        {"dongle", "tty", LinkError::kNone},
-        {"dongle1", "tty", LinkError::kNone},
-        {"dongle2", "usb", LinkError::kNone},
+        {"dongle", "tty", LinkStatus::kOk},
+        {"dongle1", "tty", LinkStatus::kOk},
+        {"dongle2", "usb", LinkStatus::kOk},
         // The claimed dongle gave the reason there is no third one.
-        {"dongle3", nullptr, LinkError::kBusy},
+        {"dongle3", nullptr, LinkStatus::kBusy},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         usbOpens.clear();
         tree.ptys[0]->Write("stale");  // purged by the open
-        EXPECT_EQ(ft232_open(c.name) == 0, c.reads != nullptr);
+        EXPECT_EQ(kDongleLink.open(c.name, 0) == LinkStatus::kOk, c.reads != nullptr);
         tree.ptys[0]->Write("tty");
-        EXPECT_EQ(ft232_failure().error, c.error);
+        EXPECT_EQ(kDongleLink.failure().status, c.status);
         if (c.reads != nullptr) {
             EXPECT_EQ(ReadSome(), c.reads);
         }
         if (std::string(c.name) == "dongle2") {
             EXPECT_EQ(usbOpens, (Names{"1:7"}));
         }
-        ft232_close();
+        kDongleLink.close();
     }
 }
 
@@ -159,7 +157,7 @@ TEST_F(Ft232Linux, AKernelDongleIsItsTtyAtTheFixedSettingsAndBusyWhileOpen) {
     tree.device("3-1.4", "0403", "tracedongle", FakeUsbTree::kTty, 2, "ttyUSB0");
     Use(tree);
     const int slave = tree.ptys[0]->OpenDevice();
-    ASSERT_EQ(ft232_open("dongle"), 0);
+    ASSERT_EQ(kDongleLink.open("dongle", 0), LinkStatus::kOk);
     termios settings{};
     ASSERT_EQ(tcgetattr(slave, &settings), 0);
     EXPECT_EQ(cfgetospeed(&settings), B230400);
@@ -167,16 +165,16 @@ TEST_F(Ft232Linux, AKernelDongleIsItsTtyAtTheFixedSettingsAndBusyWhileOpen) {
     EXPECT_EQ(settings.c_lflag & ICANON, 0u);
     EXPECT_TRUE(ft232_list().empty()) << "the open dongle is held exclusively";
     const unsigned char bytes[] = {'o', 'k'};
-    EXPECT_EQ(ft232_write(bytes, 2), 2);
+    EXPECT_EQ(kDongleLink.write(bytes, 2), 2);
     EXPECT_EQ(tree.ptys[0]->Read(1000), "ok");
 
     tree.ptys[0]->Unplug();  // unplugged
     unsigned char buffer[64];
-    for (int i = 0; i < 1000 && !ft232_gone(); ++i)
-        ft232_read(buffer, 64);
-    EXPECT_TRUE(ft232_gone());
-    EXPECT_EQ(ft232_failure().error, LinkError::kGone);
-    ft232_close();
+    for (int i = 0; i < 1000 && !kDongleLink.gone(); ++i)
+        kDongleLink.read(buffer, 64);
+    EXPECT_TRUE(kDongleLink.gone());
+    EXPECT_EQ(kDongleLink.failure().status, LinkStatus::kGone);
+    kDongleLink.close();
     close(slave);
 }
 
@@ -184,9 +182,9 @@ TEST_F(Ft232Linux, NoDevicesOrNoSysfs) {
     TempDir empty;
     ft232_linux_set_paths({empty.path().string(), empty.path().string()});
     EXPECT_TRUE(ft232_list().empty());
-    EXPECT_NE(ft232_open("dongle"), 0);
-    EXPECT_EQ(ft232_failure().error, LinkError::kNotFound);
-    EXPECT_EQ(ft232_failure().reason, "no trace dongle is attached");
+    EXPECT_NE(kDongleLink.open("dongle", 0), LinkStatus::kOk);
+    EXPECT_EQ(kDongleLink.failure().status, LinkStatus::kNotFound);
+    EXPECT_EQ(kDongleLink.failure().reason, "no trace dongle is attached");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tests/links/usbmon_pcap.h"
+#include "tests/links/dongle/usbmon_pcap.h"
 
 #include <cstring>
 

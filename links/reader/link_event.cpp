@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "links/link_event.h"
+#include "links/reader/link_event.h"
 
 LinkEvent link_lost_event(const std::string& port, const std::string& reason) {
     return {LinkEventKind::kLost, "Port " + port + " lost", reason, 0};
