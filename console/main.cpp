@@ -5,7 +5,7 @@
 // Opens the link (or the capture), reads the message files, then prints the decoded trace until
 // Escape, the end of the capture, or an end condition of the command line.
 //
-// Two threads on a link: a link reader (links/link_reader.h) reads the port into a ring as fast
+// Two threads on a link: a link reader (links/reader/link_reader.h) reads the port into a ring as fast
 // as bytes come, so that a slow terminal or pager never costs a byte; the main thread decodes
 // what the ring holds, writes it in large blocks, and otherwise sleeps in poll on the ring, the
 // keyboard and the signals, so an idle trace costs no processor time. A capture is replayed on
@@ -35,9 +35,9 @@
 #include "core/msglist.h"
 #include "core/wall_time.h"
 #include "links/link.h"
-#include "links/link_reader.h"
-#include "links/link_ring.h"
 #include "links/portscan.h"
+#include "links/reader/link_reader.h"
+#include "links/reader/link_ring.h"
 #include "links/wake_fd.h"
 #include "quillscope_version.h"
 
@@ -428,7 +428,7 @@ int main(int argc, char** argv) {
             report_capture_failure(args.port, reason);
             return 1;
         }
-    } else if (link_open(args.port, static_cast<uint32_t>(args.baud)) != 0) {
+    } else if (link_open(args.port, static_cast<uint32_t>(args.baud)) != LinkStatus::kOk) {
         report_open_failure(args);
         return 1;
     }

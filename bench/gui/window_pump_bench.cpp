@@ -40,7 +40,7 @@
 #include "gui/app/quillscope_app.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/model/decoding_pump.h"
-#include "links/serial_task.h"
+#include "gui/session/serial_task.h"
 #include "sim/trace_generator.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"

@@ -6,7 +6,7 @@
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/model/caption.h"
 #include "gui/model/message_files.h"
-#include "links/serial_task.h"
+#include "gui/session/serial_task.h"
 
 namespace {
 

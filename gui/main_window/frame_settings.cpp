@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The Settings command.
 #include "gui/main_window/wxQuillscopeFrame.h"
+#include "gui/session/serial_task.h"
 #include "gui/settings_dialog/wxQuillscopeSettingsDlg.h"
 #include "links/link.h"
-#include "links/serial_task.h"
 
 void wxQuillscopeAppFrame::OnSettings(wxCommandEvent&) {
     // Closed while the dialog is up, so that the port list also offers our own dongle.

@@ -7,7 +7,7 @@
 #include <wx/image.h>
 
 #include "gui/main_window/wxQuillscopeFrame.h"
-#include "links/serial_task.h"
+#include "gui/session/serial_task.h"
 
 int64_t wxQuillscopeAppFrame::TimeLineElapsed() const {
     return static_cast<int64_t>(receiver->ClockTime()) - pump.timeBase;

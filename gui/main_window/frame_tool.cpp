@@ -11,8 +11,8 @@
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/model/caption.h"
 #include "gui/model/tool_command.h"
+#include "gui/session/serial_task.h"
 #include "links/link.h"
-#include "links/serial_task.h"
 
 namespace {
 

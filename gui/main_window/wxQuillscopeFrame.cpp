@@ -9,9 +9,9 @@
 #include "gui/model/caption.h"
 #include "gui/model/item_text.h"
 #include "gui/model/row_filter.h"
+#include "gui/session/serial_task.h"
 #include "gui/widgets/tool_art.h"
 #include "links/link.h"
-#include "links/serial_task.h"
 
 wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, ConfigRecord& record,
                                            const wxPoint& position, const wxSize& size)

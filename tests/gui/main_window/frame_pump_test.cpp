@@ -15,8 +15,8 @@
 
 #include "core/msglist.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
+#include "gui/session/serial_task.h"
 #include "links/link.h"
-#include "links/serial_task.h"
 #include "tests/gui/gui_testing.h"
 #include "tests/gui/window_fixture.h"
 #include "tests/support/child_process.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/config_store.h"
-#include "links/serial_task.h"
+#include "gui/session/serial_task.h"
 #include "tests/gui/window_fixture.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "gui/main_window/wxQuillscopeFrame.h"
+#include "gui/session/serial_task.h"
 #include "links/link.h"
-#include "links/serial_task.h"
 #include "tests/gui/gui_testing.h"
 #include "tests/gui/window_fixture.h"
 #include "tests/support/pty_pair.h"
