@@ -124,6 +124,7 @@ void TraceSession::LinkEventTaken(const PumpInputs& inputs, const LinkEvent& eve
             break;
         case LinkEventKind::kAdapterLoss:
         case LinkEventKind::kReaderTooSlow:
+        case LinkEventKind::kEnded:  // a file or FIFO given as the port: its row says so
             break;
     }
 }
