@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: MIT
+// The viewer's reception thread: reads the link (links/link.h) as the link reader does
+// (links/reader/link_reader.h: blocking reads with no time-out, the loss of the port noticed and
+// the port reopened by name every 250 ms once SetAutoReconnect turned that on), stamps each read
+// with the reception clock, and queues it for the GUI thread in blocks of at most 64 bytes. The
+// link events (lost, reopened, bytes lost by the adapter) are queued in their place among the
+// packets: Dequeue stops before an event until TakeLinkEvent has taken it.
+//
+// SerialTask is a detached wxThread: the toolkit destroys the object when Entry has returned.
+// The GUI thread creates it with new, starts it with Launch (Create, Reset, Run), takes packets
+// with Dequeue, and ends it with SerialTask::Stop, which sends the toolkit's stop request
+// (Delete) and waits until the object is gone. Opening and closing the link stays with the GUI
+// thread; the thread only reads, and the link layer's lock keeps a close from overlapping a read.
+//
+// Ownership: a packet belongs to the queue from its append until Dequeue copies it out and frees
+// it, or Reset or the destructor frees it unread.
+//
+// Threads: Entry runs on the reception thread; Dequeue, TakeLinkEvent, Reset, PauseClock,
+// ResumeClock, wallClockBase and Stop on the GUI thread (one thread); ClockTime,
+// QueuedPackets, SetAutoReconnect and SetLinkEvents on either.
+// queueLock is held for one append, one take or one emptying only, never around a link read or
+// an allocation; the clock has a lock of its own, held for one clock operation. Nothing throws.
+#pragma once
+
+#include <wx/stopwatch.h>
+#include <wx/thread.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <memory>
+
+#include "links/reader/link_event.h"
+
+constexpr int kTracePacketSize = 64;
+
+// One received block.
+struct TracePacket {
+    unsigned char data[kTracePacketSize];
+    int32_t length;  // 1 to 64
+    int32_t stamp;   // reception clock, ms, when the read that delivered the block returned
+};
+
+class SerialTask : public wxThread {
+  public:
+    // Empty queue, clock started at 0, wallClockBase taken (as Reset). The thread is not yet
+    // created.
+    SerialTask();
+    ~SerialTask() override;
+
+    // Creates the thread with the default stack size, Resets and runs it. Returns false when
+    // the thread could not be started; the task then never queues anything, and Stop still
+    // disposes of it.
+    bool Launch();
+
+    // Copies the oldest packet's bytes into buffer (room for kTracePacketSize bytes), stores its
+    // stamp and frees the packet; returns its length. With an empty queue, or when a link event
+    // comes first, returns 0 and leaves stamp untouched.
+    int Dequeue(unsigned char* buffer, int32_t& stamp);
+
+    // The link event that comes next, once every packet before it has been taken: true with
+    // event set ("Port /dev/ttyUSB0 lost" with the reason as its detail, "Port /dev/ttyUSB0
+    // reopened", "Link: 12 bytes lost by the adapter (overrun)"), false when there is none yet.
+    // The GUI thread's tick: Dequeue until 0, then TakeLinkEvent, and again while it gives one.
+    bool TakeLinkEvent(LinkEvent& event);
+    // The same, with the reception clock's reading when the reader reported the event.
+    bool TakeLinkEvent(LinkEvent& event, int32_t& stamp);
+
+    // Whether a lost link is reopened by its name. Off until the viewer turns it on (its
+    // AutoReconnect setting); while off, a lost link stays as it is until the GUI thread closes
+    // or reopens it. Any thread.
+    void SetAutoReconnect(bool on) { autoReconnect = on; }
+
+    // Whether link events are queued for TakeLinkEvent. Off until the viewer turns it on: while
+    // off they are dropped, and Dequeue never stops before one. Any thread.
+    void SetLinkEvents(bool on) { linkEventsOn = on; }
+
+    // Drops every queued packet, then starts the clock at 0 (running, also when it was paused)
+    // and takes wallClockBase from the local time of day at that moment.
+    void Reset();
+
+    // The clock in milliseconds; the frozen reading while paused.
+    int32_t ClockTime() const;
+    // Freezes the clock; only the first of nested pauses takes the reading.
+    void PauseClock();
+    // Restarts a frozen clock at its frozen reading, however often it was paused; a running
+    // clock is left alone.
+    void ResumeClock();
+
+    // Local time of day at the last Reset, in ms since midnight.
+    int32_t wallClockBase() const { return wallClockBase_; }
+
+    // Packets waiting to be taken.
+    size_t QueuedPackets() const;
+
+    // The stop request: asks the loop to stop (Delete) and returns once Entry has returned, the
+    // object has been destroyed and the thread has ended, at most about one link read later. task
+    // becomes null; a null task is left alone. A task whose thread was never created is deleted
+    // here.
+    static void Stop(SerialTask*& task);
+
+  protected:
+    ExitCode Entry() override;
+
+  private:
+    class QueueSink;
+
+    mutable wxCriticalSection queueLock;
+    std::list<TracePacket> TextQueue;  // oldest first; each node is one packet
+    uint64_t packetsQueued = 0;        // every packet ever appended (under queueLock)
+    uint64_t packetsTaken = 0;         // every packet taken or dropped (under queueLock)
+    struct PendingEvent {
+        uint64_t position;  // packets queued before it
+        LinkEvent event;
+        int32_t stamp;  // reception clock
+    };
+    std::deque<PendingEvent> linkEvents;  // under queueLock
+    std::atomic<bool> autoReconnect{false};
+    std::atomic<bool> linkEventsOn{false};
+
+    mutable wxCriticalSection clockLock;
+    wxStopWatch clock;
+    int pauseCount = 0;
+    int32_t wallClockBase_ = 0;
+
+    bool created = false;  // Create succeeded: the toolkit owns the object from then on
+    bool entered = false;  // Entry has begun (reception thread only)
+
+    // Posted when the thread has ended; shared with Stop because the object is gone by then.
+    std::shared_ptr<wxSemaphore> destroyed;
+};
