@@ -52,6 +52,19 @@ void AppendJsonNumber(double value, std::string& out) {
     append_chars(value, out);
 }
 
+void AppendOneLine(std::string_view text, std::string& out) {
+    for (const char c : text) {
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else
+            out += c;
+    }
+}
+
 void AppendJsonRow(uint64_t number, int64_t ms, std::string_view text, std::string& out) {
     out += "{\"row\":";
     append_chars(number, out);
@@ -307,26 +320,28 @@ void summary(const Expectation& e, const CheckResult& r, std::string& out) {
 // The first violation's rows, each on a line of its own.
 void first_violation(const Expectation& e, const CheckResult& r, std::string& out) {
     const std::string indent = "          ";
+    const auto row_line = [&](const analysis::RowSample& row) {
+        out += indent + row_at(row) + ": ";
+        report::AppendOneLine(row.text, out);
+        out += '\n';
+    };
     switch (r.first) {
         case Violation::kNone:
         case Violation::kNeverSeen:
             return;
         case Violation::kLate:
-            out += indent + row_at(r.row) + ": " + r.row.text + "\n";
-            out += indent + "answered by " + row_at(r.other) + " after " +
-                   std::to_string(r.measuredMs) + " ms: " + r.other.text + "\n";
+        case Violation::kTooLong:
+            row_line(r.row);
+            out += indent + (r.first == Violation::kLate ? "answered after " : "closed after ") +
+                   std::to_string(r.measuredMs) + " ms by\n";
+            row_line(r.other);
             return;
         case Violation::kMissing:
-            out += indent + row_at(r.row) + ": " + r.row.text + "\n";
+            row_line(r.row);
             out += indent + "no " + e.second + " within " + std::to_string(e.limitMs) + " ms\n";
             return;
-        case Violation::kTooLong:
-            out += indent + row_at(r.row) + ": " + r.row.text + "\n";
-            out += indent + "closed by " + row_at(r.other) + " after " +
-                   std::to_string(r.measuredMs) + " ms: " + r.other.text + "\n";
-            return;
         case Violation::kNotEnded:
-            out += indent + row_at(r.row) + ": " + r.row.text + "\n";
+            row_line(r.row);
             out += indent + "not closed " + std::to_string(r.measuredMs) +
                    " ms later, when the trace ended\n";
             return;
@@ -334,8 +349,12 @@ void first_violation(const Expectation& e, const CheckResult& r, std::string& ou
         case Violation::kTooMany:
             out += indent + std::to_string(r.windowCount) + " from " + seconds(r.windowStartMs) +
                    " s to " + seconds(r.windowStartMs + e.windowMs) + " s";
-            if (r.row.number != 0) out += ", the first " + row_at(r.row) + ": " + r.row.text;
-            out += '\n';
+            if (r.row.number != 0) {
+                out += ", the first:\n";
+                row_line(r.row);
+            } else {
+                out += '\n';
+            }
             return;
     }
 }

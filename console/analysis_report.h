@@ -15,13 +15,16 @@
 //     pass  A -> B within 5ms: 120 answered, the longest wait 3 ms
 //     FAIL  Begin .. End < 50ms: 2 of 400 blocks too long, the longest 75 ms
 //             row 1234 at 12.345 s: Begin 17
-//             closed by row 1240 at 12.420 s after 75 ms: End ok
+//             closed after 75 ms by
+//             row 1240 at 12.420 s: End ok
 // Block durations are differences of reception times: "<1" is a block within one read.
 //
 // Pure functions; any thread. Each appends to out.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "analysis/statistics.h"
 #include "analysis/timing_checks.h"
@@ -39,6 +42,8 @@ void AppendNumber(long double value, uint8_t type, std::string& out);
 void AppendRate(double rate, bool json, std::string& out);
 // A JSON number in its shortest form, null when not finite.
 void AppendJsonNumber(double value, std::string& out);
+// A row's text on one line of a report: its line ends and tabs as the escapes \r, \n, \t.
+void AppendOneLine(std::string_view text, std::string& out);
 // {"row":N,"t":S,"text":"..."} of a row, ms on the rows' clock.
 void AppendJsonRow(uint64_t number, int64_t ms, std::string_view text, std::string& out);
 }  // namespace report

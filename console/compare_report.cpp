@@ -29,26 +29,12 @@ std::string signed_ms(int64_t ms) {
     return (ms > 0 ? "+" : "") + std::to_string(ms);
 }
 
-// A row's text on one line of the report: its own line ends and tabs as escapes.
-void append_one_line(std::string_view text, std::string& out) {
-    for (const char c : text) {
-        if (c == '\r')
-            out += "\\r";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\t')
-            out += "\\t";
-        else
-            out += c;
-    }
-}
-
 // An argument as the console's text shows it.
 void append_argument(const analysis::Argument& arg, std::string& out) {
     static const MessageTable kNoTexts;
     switch (arg.value.type) {
         case wire::kString:
-            append_one_line(arg.chars, out);
+            report::AppendOneLine(arg.chars, out);
             return;
         case wire::kMessage: {
             const auto id = static_cast<uint16_t>(arg.value.Unsigned());
@@ -111,7 +97,7 @@ void ComparisonReport::TextLine(const ReportLine& line) {
         // The message of B, then its arguments with what A had where they differ.
         const auto a = line.a.Args(), b = line.b.Args();
         const analysis::MessageKey& message = comparison_->Message(line.b.message);
-        append_one_line(message.name, out_);
+        report::AppendOneLine(message.name, out_);
         for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
             const bool differs =
                 std::find(line.differing.begin(), line.differing.end(), i) != line.differing.end();
@@ -133,7 +119,7 @@ void ComparisonReport::TextLine(const ReportLine& line) {
             out_ += '}';
         }
     } else {
-        append_one_line(line.kind == Kind::kAdded ? line.b.text : line.a.text, out_);
+        report::AppendOneLine(line.kind == Kind::kAdded ? line.b.text : line.a.text, out_);
     }
     if (moved)
         out_ += line.kind == Kind::kMissing
@@ -264,7 +250,7 @@ void ComparisonReport::End(const Comparison& comparison) {
                 (t.bMs >= t.aMs ? "+" + seconds(t.bMs - t.aMs) : "-" + seconds(t.aMs - t.bMs))
                     .c_str());
             out_ += line;
-            append_one_line(shown(sa.Messages()[t.message]), out_);
+            report::AppendOneLine(shown(sa.Messages()[t.message]), out_);
             if (t.beyond) out_ += "  (beyond the tolerance)";
             out_ += '\n';
         }
@@ -292,7 +278,7 @@ void ComparisonReport::End(const Comparison& comparison) {
                     " / " + signed_ms(static_cast<int64_t>(y->Percentile(99)) - x->Percentile(99)) +
                     " / " + signed_ms(static_cast<int64_t>(y->Max()) - x->Max()) + ")";
             out_ += "  ";
-            append_one_line(shown(name_of(t)), out_);
+            report::AppendOneLine(shown(name_of(t)), out_);
             if (t.beyond) out_ += "  (beyond the tolerance)";
             out_ += '\n';
         }
