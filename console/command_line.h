@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/console_sink.h"
+#include "console/console_sink.h"
 
 // The Part's usage text, shown for a wrong command line (exactly as it stands).
 extern const char kUsageText[];
