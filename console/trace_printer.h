@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "config/regex.h"
-#include "console/command_line.h"
 #include "console/console_rows.h"
 #include "console/console_sink.h"
 #include "console/csv_sink.h"
 #include "console/jsonl_sink.h"
+#include "console/options.h"
 #include "core/decoder.h"
 
 class MessageTable;
