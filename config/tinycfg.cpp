@@ -453,7 +453,7 @@ int tinycfg_put_string(const char* section, const char* key, const char* value,
         // Anything but a missing file must not be replaced by one that lacks its content; a
         // device or a pipe is never read (it could block or never end).
         report_failure(report, "Failed to read the file", filename,
-                       errno == EINVAL ? "Not a regular file" : std::strerror(errno));
+                       errno == EINVAL ? not_regular_reason(filename) : std::strerror(errno));
         return 0;
     }
     if (in == nullptr && value == nullptr) return 1;

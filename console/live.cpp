@@ -8,8 +8,8 @@
 
 #include "core/tick.h"
 #include "core/wall_time.h"
-#include "links/link_reader.h"
-#include "links/link_ring.h"
+#include "links/reader/link_reader.h"
+#include "links/reader/link_ring.h"
 
 namespace {
 

@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
             print_path_error("Failed to read the capture", args.port, reason);
             return kExitError;
         }
-    } else if (link_open(args.port, static_cast<uint32_t>(args.baud)) != 0) {
+    } else if (link_open(args.port, static_cast<uint32_t>(args.baud)) != LinkStatus::kOk) {
         report_open_failure(args);
         return kExitError;
     }

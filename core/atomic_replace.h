@@ -6,8 +6,11 @@
 // and followed by a sync of the folder. Readers therefore see the old file or the new one, whole,
 // also after a crash; a failure at any step (a full disk included) leaves the old file as it was
 // and no temporary file behind. A symbolic link is followed to the file it names, also when that
-// file does not exist yet: the link stays and its target is replaced. An existing file gives the
-// new one its permission bits; a new file gets those of the umask.
+// file does not exist yet: the link stays and its target is replaced. Only a regular file is
+// replaced: a folder, a device node or a pipe at the target (directly or through links) is
+// refused, by Begin and again by Commit, with "The name is a folder" or "The name is a device or
+// a pipe, not a file", and left as it is. An existing file gives the new one its permission bits;
+// a new file gets those of the umask.
 //
 // Writers that read the file, change it and put the result in its place take the lock (Lock)
 // before they read: an exclusive advisory lock on the target's folder, held until the object
@@ -37,10 +40,11 @@ class AtomicReplace {
     // without one.
     void Lock();
 
-    // Creates the temporary file.
+    // Creates the temporary file; refuses a target that exists and is no regular file.
     bool Begin(std::string& reason);
     bool Write(const char* bytes, size_t count, std::string& reason);
-    // Syncs the temporary file, renames it over the target and syncs the folder. On failure
+    // Syncs the temporary file, renames it over the target (refused, as in Begin, when the
+    // target is no longer a regular file) and syncs the folder. On failure
     // the temporary file is removed and the target is as it was.
     bool Commit(std::string& reason);
     // Removes the temporary file, if any; the target is as it was.

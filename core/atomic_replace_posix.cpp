@@ -11,11 +11,21 @@
 #include <cstring>
 
 #include "core/atomic_replace.h"
+#include "core/regular_file.h"
 
 namespace {
 
 std::string system_reason(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
+}
+
+// Only a regular file is ever replaced: a rename over a device node or a pipe would put a file
+// in its place. A name that is not there yet is created.
+bool refuse_non_regular(const std::string& target, std::string& reason) {
+    struct stat info;
+    if (::stat(target.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return false;
+    reason = not_regular_reason(target.c_str());
+    return true;
 }
 
 std::string folder_of(const std::string& path) {
@@ -81,6 +91,7 @@ void AtomicReplace::Lock() {
 
 bool AtomicReplace::Begin(std::string& reason) {
     Discard();
+    if (refuse_non_regular(target_, reason)) return false;
     fd_ = create_unique(target_, tempPath_);
     if (fd_ < 0) {
         reason = system_reason("Cannot create a file in the folder");
@@ -115,6 +126,8 @@ bool AtomicReplace::Commit(std::string& reason) {
         ok = false;
     }
     fd_ = -1;
+    // Again, as the name may have changed hands while the file was written (a recording lasts).
+    if (ok && refuse_non_regular(target_, reason)) ok = false;
     if (ok && ::rename(tempPath_.c_str(), target_.c_str()) != 0) {
         reason = system_reason("Cannot replace the file");
         ok = false;

@@ -5,42 +5,17 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "links/ft232.h"
+#include "links/dongle/ft232.h"
+#include "links/link_backend.h"
 #include "links/link_wake.h"
-#include "links/serial.h"
+#include "links/serial/serial.h"
 
 namespace {
 
-// What the layer calls for each kind of link.
-struct LinkOps {
-    int (*open)(const char* name, uint32_t baud);
-    bool (*isopen)();
-    int (*read)(unsigned char* buffer, int max);
-    int (*read_wait)(unsigned char* buffer, int max, int wait_ms, int wake_fd);
-    bool (*gone)();
-    LinkFailure (*failure)();
-    bool (*error_counts)(TtyErrorCounts& counts);
-    int (*write)(const unsigned char* bytes, int count);
-    void (*close)();
-};
-
-const LinkOps kSerialOps = {serial_open,         serial_isopen, serial_read,
-                            serial_read_wait,    serial_gone,   serial_failure,
-                            serial_error_counts, serial_write,  serial_close};
-const LinkOps kDongleOps = {[](const char* name, uint32_t) { return ft232_open(name); },
-                            ft232_isopen,
-                            ft232_read,
-                            ft232_read_wait,
-                            ft232_gone,
-                            ft232_failure,
-                            ft232_error_counts,
-                            ft232_write,
-                            ft232_close};
-
 LinkKind kind = LinkKind::kNone;
-const LinkOps* ops = nullptr;
-std::string name;
-uint32_t baud = 0;
+const LinkBackend* backend = nullptr;
+std::string opened_name;
+uint32_t opened_baud = 0;
 bool lost = false;
 bool interrupted = false;
 LinkFailure failure;
@@ -75,40 +50,40 @@ std::unique_lock<std::mutex> enter_as_reader() {
 }
 
 void close_locked() {
-    if (ops != nullptr) ops->close();
+    if (backend != nullptr) backend->close();
     kind = LinkKind::kNone;
-    ops = nullptr;
+    backend = nullptr;
     lost = false;
     changed.notify_all();
 }
 
 // After a read: a device found gone makes the link lost.
 void note_loss() {
-    if (!lost && ops->gone()) {
+    if (!lost && backend->gone()) {
         lost = true;
-        failure = ops->failure();
+        failure = backend->failure();
     }
 }
 
 }  // namespace
 
-int link_open(const char* port, uint32_t rate) {
+LinkStatus link_open(const char* name, uint32_t baud) {
     LinkLock lock;
     close_locked();
-    name = port != nullptr ? port : "";
-    baud = rate;
-    const bool dongle = link_is_dongle_name(port);
+    opened_name = name != nullptr ? name : "";
+    opened_baud = baud;
+    const bool dongle = link_is_dongle_name(name);
     kind = dongle ? LinkKind::kDongle : LinkKind::kSerial;
-    ops = dongle ? &kDongleOps : &kSerialOps;
-    const int result = ops->open(port, rate);
-    failure = ops->failure();
+    backend = dongle ? &kDongleLink : &kSerialLink;
+    const LinkStatus result = backend->open(name, baud);
+    failure = backend->failure();
     changed.notify_all();
     return result;
 }
 
 bool link_isopen() {
     LinkLock lock;
-    return ops != nullptr && ops->isopen();
+    return backend != nullptr && backend->isopen();
 }
 
 LinkKind link_kind() {
@@ -118,25 +93,25 @@ LinkKind link_kind() {
 
 std::string link_name() {
     LinkLock lock;
-    return name;
+    return opened_name;
 }
 
 int link_read(unsigned char* buffer, int max) {
     LinkLock lock;
-    if (ops == nullptr) return 0;
-    const int got = ops->read(buffer, max);
+    if (backend == nullptr) return 0;
+    const int got = backend->read(buffer, max);
     note_loss();
     return got;
 }
 
 int link_read_wait(unsigned char* buffer, int max) {
     std::unique_lock lock = enter_as_reader();
-    if (!interrupted && !lost && (ops == nullptr || !ops->isopen())) changed.wait(lock);
-    if (interrupted || lost || ops == nullptr || !ops->isopen()) {
+    if (!interrupted && !lost && (backend == nullptr || !backend->isopen())) changed.wait(lock);
+    if (interrupted || lost || backend == nullptr || !backend->isopen()) {
         interrupted = false;
         return 0;
     }
-    const int got = ops->read_wait(buffer, max, -1, link_wake().Fd());
+    const int got = backend->read_wait(buffer, max, -1, link_wake().Fd());
     link_wake().Clear();
     note_loss();
     if (interrupted) interrupted = false;
@@ -162,18 +137,18 @@ bool link_lost() {
     return lost;
 }
 
-int link_reopen() {
+LinkStatus link_reopen() {
     LinkLock lock;
-    if (!lost || ops == nullptr) return 1;
-    ops->close();
-    const int result = ops->open(name.c_str(), baud);
-    failure = ops->failure();
-    if (result == 0) {
+    if (!lost || backend == nullptr) return LinkStatus::kFailed;
+    backend->close();
+    const LinkStatus result = backend->open(opened_name.c_str(), opened_baud);
+    failure = backend->failure();
+    if (result == LinkStatus::kOk) {
         lost = false;
         changed.notify_all();
-    } else {
+    } else if (failure.status == LinkStatus::kOk) {
         // Stays lost until the name opens or the owner closes the link.
-        failure.error = failure.error == LinkError::kNone ? LinkError::kGone : failure.error;
+        failure.status = LinkStatus::kGone;
     }
     return result;
 }
@@ -185,13 +160,13 @@ LinkFailure link_failure() {
 
 bool link_error_counts(TtyErrorCounts& counts) {
     LinkLock lock;
-    return ops != nullptr && !lost && ops->error_counts(counts);
+    return backend != nullptr && !lost && backend->error_counts(counts);
 }
 
 int link_write(const unsigned char* bytes, int count) {
     LinkLock lock;
-    if (ops == nullptr || lost) return 0;
-    const int sent = ops->write(bytes, count);
+    if (backend == nullptr || lost) return 0;
+    const int sent = backend->write(bytes, count);
     note_loss();
     return sent;
 }

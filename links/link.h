@@ -2,14 +2,14 @@
 // The link layer: the one way both viewers reach the target, a serial port or a trace dongle.
 //
 // Names beginning with "dongle" (case-sensitive, first six characters) go to the dongle link
-// (ft232.h); every other name goes to the serial port link (serial.h): a path as given, or a
-// bare name looked up in /dev. The state (the kind of link, its handle, its name and its last
-// failure) is process-wide: one link at a time.
+// (dongle/ft232.h); every other name goes to the serial port link (serial/serial.h): a path as
+// given, or a bare name looked up in /dev. The state (the kind of link, its back end, its name
+// and its last failure) is process-wide: one link at a time.
 //
 // Losing a link: when a read finds that the open device went away (hang-up, I/O error, the USB
-// device gone), the link is lost: link_lost() turns true, link_failure()
-// says why, and link_reopen() tries the same name and rate again (the caller paces it, every
-// 250 ms for the viewers). A deliberate link_open or link_close ends the lost state, so a
+// device gone), the link is lost: link_lost() turns true, link_failure() says why, and
+// link_reopen() tries the same name and rate again (the caller paces it, every 250 ms for the
+// viewers). A deliberate link_open or link_close ends the lost state, so a
 // reconnecting reader can never reopen a port its owner let go of.
 //
 // Threads: every function may be called from any thread. One lock covers each call, so a
@@ -23,8 +23,8 @@
 #include <cstring>
 #include <string>
 
-#include "links/link_failure.h"
-#include "links/tty.h"
+#include "links/link_status.h"
+#include "links/serial/tty.h"
 
 enum class LinkKind { kNone, kSerial, kDongle };
 
@@ -36,9 +36,9 @@ inline bool link_is_dongle_name(const char* name) {
 
 // Opens the link the name stands for; the baud rate is for serial ports only (the dongle runs
 // at its own fixed rate). An open link is closed first. The kind is recorded before the open
-// is tried and stays recorded when it fails. Returns 0 when the link opened, else the
-// LinkError as a nonzero int (link_failure() has the reason).
-int link_open(const char* name, uint32_t baud);
+// is tried and stays recorded when it fails. Returns kOk when the link opened, else the kind
+// of failure (link_failure() has the reason).
+LinkStatus link_open(const char* name, uint32_t baud);
 
 // True while the recorded link is open. A lost link stays open (link_lost tells) until a
 // reopening attempt closes it, or its owner does.
@@ -72,11 +72,12 @@ bool link_sleep(int ms);
 // (link_reopen), opened again or closed.
 bool link_lost();
 
-// Tries to reopen a lost link by its name and rate: 0 when it is open again; nonzero while the
-// name does not open yet (link_failure() says why) or when there is nothing to reopen.
-int link_reopen();
+// Tries to reopen a lost link by its name and rate: kOk when it is open again; the kind of
+// failure while the name does not open yet (link_failure() says why); kFailed when there is
+// nothing to reopen.
+LinkStatus link_reopen();
 
-// Why the last open or reopen failed, or why the link was lost; error kNone when neither.
+// Why the last open or reopen failed, or why the link was lost; status kOk when neither.
 LinkFailure link_failure();
 
 // The open link's error counters (serial drivers and the dongle's kernel path); false where

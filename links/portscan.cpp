@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "links/ft232.h"
+#include "links/dongle/ft232.h"
 
 namespace {
 

@@ -26,7 +26,7 @@ constexpr int kPattern = 251;  // prime, so a lost or repeated block shows
 void BM_ReceptionFullSpeed(benchmark::State& state) {
     constexpr size_t kBytes = 16u << 20;
     PtyPair pty;
-    if (link_open(pty.device().c_str(), 230400) != 0) {
+    if (link_open(pty.device().c_str(), 230400) != LinkStatus::kOk) {
         state.SkipWithError("link_open failed on the pseudo-terminal");
         return;
     }
@@ -95,7 +95,7 @@ BENCHMARK(BM_ReceptionNoLink)->Iterations(3)->UseRealTime()->Unit(benchmark::kMi
 void BM_ReceptionStop(benchmark::State& state) {
     PtyPair pty;
     const bool withLink = state.range(0) != 0;
-    if (withLink && link_open(pty.device().c_str(), 230400) != 0) {
+    if (withLink && link_open(pty.device().c_str(), 230400) != LinkStatus::kOk) {
         state.SkipWithError("link_open failed on the pseudo-terminal");
         return;
     }

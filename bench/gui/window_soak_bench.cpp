@@ -44,7 +44,7 @@
 #include "gui/app/quillscope_app.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/session/serial_task.h"
-#include "links/link_event.h"
+#include "links/reader/link_event.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 

@@ -22,7 +22,7 @@
 
 // Opens the link on port at 230400 baud; false, with the benchmark skipped, when it fails.
 inline bool open_link_or_skip(benchmark::State& state, const std::string& port) {
-    if (link_open(port.c_str(), 230400) == 0) return true;
+    if (link_open(port.c_str(), 230400) == LinkStatus::kOk) return true;
     state.SkipWithError("link_open failed on the pseudo-terminal");
     return false;
 }

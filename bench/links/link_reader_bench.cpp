@@ -19,8 +19,8 @@
 #include "bench/links/link_bench_support.h"
 #include "bench/support/measure.h"
 #include "links/link.h"
-#include "links/link_reader.h"
-#include "links/link_ring.h"
+#include "links/reader/link_reader.h"
+#include "links/reader/link_ring.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
 

@@ -40,7 +40,7 @@
 #include "gui/model/time_line.h"
 #include "gui/widgets/plot_panel.h"
 #include "gui/widgets/virtual_list_ctrl.h"
-#include "links/link_event.h"
+#include "links/reader/link_event.h"
 
 class SerialTask;
 class wxMenu;

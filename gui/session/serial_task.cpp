@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "links/link.h"
-#include "links/link_reader.h"
+#include "links/reader/link_reader.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The viewer's reception thread: reads the link (link.h) as the link reader does
-// (link_reader.h: blocking reads with no time-out, the loss of the port noticed and the port
-// reopened by name every 250 ms once SetAutoReconnect turned that on), stamps each read with the
-// reception clock, and queues it for the GUI thread in blocks of at most 64 bytes. The link
-// events (lost, reopened, bytes lost by the adapter) are queued in their place among the
+// The viewer's reception thread: reads the link (links/link.h) as the link reader does
+// (links/reader/link_reader.h: blocking reads with no time-out, the loss of the port noticed and
+// the port reopened by name every 250 ms once SetAutoReconnect turned that on), stamps each read
+// with the reception clock, and queues it for the GUI thread in blocks of at most 64 bytes. The
+// link events (lost, reopened, bytes lost by the adapter) are queued in their place among the
 // packets: Dequeue stops before an event until TakeLinkEvent has taken it.
 //
 // SerialTask is a detached wxThread: the toolkit destroys the object when Entry has returned.
@@ -32,7 +32,7 @@
 #include <list>
 #include <memory>
 
-#include "links/link_event.h"
+#include "links/reader/link_event.h"
 
 constexpr int kTracePacketSize = 64;
 

@@ -379,16 +379,19 @@ TEST_F(TinyCfg, FileThatCannotBeReadIsNeverReplaced) {
     // A folder opens but cannot be read; /dev/zero never ends; a pipe without a writer blocks
     // the open, and one with a writer the reads.
     namespace fs = std::filesystem;
+    const std::string device = "The name is a device or a pipe, not a file";
     const struct {
         const char* what;
         std::function<void()> make;
         std::function<bool()> intact;
+        std::string reason;
     } cases[] = {
-        {"a folder", [&] { fs::create_directory(path); }, [&] { return fs::is_directory(path); }},
+        {"a folder", [&] { fs::create_directory(path); }, [&] { return fs::is_directory(path); },
+         "The name is a folder"},
         {"/dev/zero through a link", [&] { fs::create_symlink("/dev/zero", path); },
-         [&] { return fs::is_symlink(path) && fs::read_symlink(path) == "/dev/zero"; }},
+         [&] { return fs::is_symlink(path) && fs::read_symlink(path) == "/dev/zero"; }, device},
         {"a pipe", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
-         [&] { return fs::is_fifo(path); }},
+         [&] { return fs::is_fifo(path); }, device},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -405,7 +408,7 @@ TEST_F(TinyCfg, FileThatCannotBeReadIsNeverReplaced) {
         EXPECT_EQ(tinycfg_put_string("S", nullptr, nullptr, path.c_str(), report), 0);
         EXPECT_TRUE(c.intact());
         EXPECT_EQ(reports, std::vector<std::string>(
-                               2, "Failed to read the file [" + path + ": Not a regular file]"));
+                               2, "Failed to read the file [" + path + ": " + c.reason + "]"));
         EXPECT_EQ(names_in(dir.path()), Names{"test.ini"});
     }
 

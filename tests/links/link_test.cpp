@@ -40,7 +40,7 @@ TEST_F(Link, NamesPickTheirLinkAndFailedOpensKeepTheKindUntilClose) {
     };
     for (const DispatchCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_NE(link_open(c.name, 115200), 0);
+        EXPECT_NE(link_open(c.name, 115200), LinkStatus::kOk);
         EXPECT_EQ(link_kind(), c.kind);
         EXPECT_FALSE(link_isopen());
         link_close();
@@ -60,7 +60,7 @@ TEST_F(Link, NothingOpenReadsAndWritesNothing) {
 
 TEST_F(Link, DongleRunsAtItsOwnRateAndCarriesBytesBothWays) {
     FakeFt232 fake({{"tracedongle", false, "trace"}});
-    ASSERT_EQ(link_open("dongle", 9600), 0);
+    ASSERT_EQ(link_open("dongle", 9600), LinkStatus::kOk);
     EXPECT_TRUE(link_isopen());
     bool fixed_rate = false;
     for (const std::string& call : fake.take_calls())
@@ -79,7 +79,7 @@ TEST_F(Link, DongleRunsAtItsOwnRateAndCarriesBytesBothWays) {
 TEST_F(Link, SerialPortCarriesBytesAndReopeningClosesTheOldLink) {
     PtyPair first;
     PtyPair second;
-    ASSERT_EQ(link_open(first.device().c_str(), 115200), 0);
+    ASSERT_EQ(link_open(first.device().c_str(), 115200), LinkStatus::kOk);
     EXPECT_EQ(link_kind(), LinkKind::kSerial);
     first.Write("ab");
     std::string got;
@@ -89,9 +89,9 @@ TEST_F(Link, SerialPortCarriesBytesAndReopeningClosesTheOldLink) {
     }
     EXPECT_EQ(got, "ab");
     // Opening another port without closing first must not leave the old one locked.
-    ASSERT_EQ(link_open(second.device().c_str(), 115200), 0);
+    ASSERT_EQ(link_open(second.device().c_str(), 115200), LinkStatus::kOk);
     link_close();
-    ASSERT_EQ(link_open(first.device().c_str(), 115200), 0);
+    ASSERT_EQ(link_open(first.device().c_str(), 115200), LinkStatus::kOk);
 }
 
 // A reception thread reads all the time while another thread opens and closes the link, as the
@@ -130,7 +130,8 @@ TEST_F(Link, ReadsOnOneThreadWhileAnotherOpensAndCloses) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (std::chrono::steady_clock::now() < end) {
         const bool dongle = cycles % 2 == 1;
-        if (link_open(dongle ? "dongle" : pty.device().c_str(), 115200) != 0) ++failed_opens;
+        if (link_open(dongle ? "dongle" : pty.device().c_str(), 115200) != LinkStatus::kOk)
+            ++failed_opens;
         EXPECT_EQ(link_kind(), dongle ? LinkKind::kDongle : LinkKind::kSerial);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         link_close();

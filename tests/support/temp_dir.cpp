@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "tests/support/temp_dir.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -27,6 +30,11 @@ std::string TempDir::write(std::string_view name, std::string_view bytes) const 
     std::ofstream out(full, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return full.string();
+}
+
+std::string TempDir::device(std::string_view name) const {
+    const std::string path = file(name);
+    return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 ? path : "/dev/null";
 }
 
 std::string TempDir::read(const std::string& path) {

@@ -54,7 +54,7 @@ class Reception : public ::testing::Test {
         link_close();
     }
 
-    void OpenLink() { ASSERT_EQ(link_open(pty.device().c_str(), 115200), 0); }
+    void OpenLink() { ASSERT_EQ(link_open(pty.device().c_str(), 115200), LinkStatus::kOk); }
 
     // Dequeues as the GUI's timer does until count bytes are in or the deadline passes.
     Taken Take(size_t count) {
@@ -184,7 +184,7 @@ TEST(ReceptionStop, EndsTheThreadWithOrWithoutALinkAndFreesWaitingPackets) {
         SerialTask* task = new SerialTask;
         ASSERT_TRUE(task->Launch());
         if (link != Link::none) {
-            ASSERT_EQ(link_open(pty.device().c_str(), 115200), 0);
+            ASSERT_EQ(link_open(pty.device().c_str(), 115200), LinkStatus::kOk);
         }
         if (link == Link::waitingPackets) {
             pty.Write(std::string(1000, 'w'));
@@ -273,7 +273,7 @@ TEST_F(Reception, ALostPortIsReopenedAndItsEventsComeBetweenThePackets) {
     task->SetAutoReconnect(true);
     PtyPair adapter;
     const std::string& port = adapter.device();
-    ASSERT_EQ(link_open(port.c_str(), 115200), 0);
+    ASSERT_EQ(link_open(port.c_str(), 115200), LinkStatus::kOk);
     adapter.Write("before");
     // A step of the GUI's tick: packets until an event stands in the way, then the event.
     std::string seen;

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+// What a link reader reports besides bytes: the link lost and reopened, bytes the adapter
+// reports lost, bytes the reader had to drop. Each event carries the text both viewers show.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "links/serial/tty.h"
+
+enum class LinkEventKind {
+    kLost,          // "Port NAME lost"; detail: the system's reason
+    kReopened,      // "Port NAME reopened"
+    kAdapterLoss,   // "Link: N bytes lost by the adapter (overrun)"
+    kReaderTooSlow  // "N bytes lost: reader too slow"
+};
+
+struct LinkEvent {
+    LinkEventKind kind = LinkEventKind::kLost;
+    std::string text;
+    std::string detail;  // the reason of a loss (LinkFailure::Text), else empty
+    uint64_t bytes = 0;  // bytes lost (adapter and reader events)
+};
+
+LinkEvent link_lost_event(const std::string& port, const std::string& reason);
+LinkEvent link_reopened_event(const std::string& port);
+LinkEvent reader_too_slow_event(uint64_t bytes);
+
+// One event per counter that grew from before to after: overrun, buffer overrun, framing
+// error, parity error, in that order.
+std::vector<LinkEvent> adapter_loss_events(const TtyErrorCounts& before,
+                                           const TtyErrorCounts& after);

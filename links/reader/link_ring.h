@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+// The buffer between a link reader and its consumer: each read's bytes with the one clock
+// reading taken for that read, and the reader's events, in the order they happened.
+//
+// The ring has a fixed size (16 MiB by default, allocated once; pages are only touched as they
+// fill). A stalled consumer costs ring space, never bytes, until the ring is full; from then on
+// whole reads are dropped, counted, and reported in place as a "N bytes lost: reader too slow"
+// event (one per run of drops). Events themselves are never dropped.
+//
+// Waiting: the consumer blocks in poll on ReadyFd together with whatever else it waits for
+// (its keyboard); PrepareWait arms it, and the next push makes it readable. Nothing polls.
+//
+// Threads: one producer thread (PushBytes, PushEvent) and one consumer thread (Pop,
+// PrepareWait); the counters may be read from either. One short lock per call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "links/reader/link_event.h"
+#include "links/wake_fd.h"
+
+class LinkRing {
+  public:
+    static constexpr size_t kDefaultCapacity = size_t{16} << 20;
+
+    explicit LinkRing(size_t capacity = kDefaultCapacity);
+
+    // Appends one read's bytes with its stamp. Returns false when they did not fit: they are
+    // dropped and counted.
+    bool PushBytes(const uint8_t* bytes, size_t count, int32_t stamp);
+    void PushEvent(LinkEvent event);
+
+    enum class Item { kNone, kBytes, kEvent };
+    // Takes the oldest item: a read's bytes (into bytes, replacing its content) with its
+    // stamp, or an event. kNone when the ring is empty.
+    Item Pop(std::vector<uint8_t>& bytes, int32_t& stamp, LinkEvent& event);
+
+    // True when nothing is waiting: ReadyFd becomes readable at the next push, and the
+    // consumer may block on it. False when Pop has something now.
+    bool PrepareWait();
+    int ReadyFd() const { return ready_.Fd(); }
+
+    uint64_t DroppedBytes() const;
+    // Bytes of the ring in use (headers included).
+    size_t UsedBytes() const;
+
+  private:
+    struct PendingEvent {
+        uint64_t position;  // reads pushed before it
+        LinkEvent event;
+    };
+    void Write(const void* bytes, size_t count);
+    void Read(void* bytes, size_t count);
+    void Notify();
+
+    const size_t capacity_;
+    std::unique_ptr<uint8_t[]> storage_;
+    mutable std::mutex lock_;
+    size_t head_ = 0;  // next byte to read
+    size_t used_ = 0;
+    uint64_t pushed_ = 0;  // reads stored
+    uint64_t popped_ = 0;
+    uint64_t dropped_ = 0;
+    std::deque<PendingEvent> events_;
+    bool waiting_ = false;
+    WakeFd ready_;
+};

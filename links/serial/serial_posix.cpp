@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+#include <poll.h>
+
+#include <cerrno>
+
+#include <cstring>
+#include <string>
+
+#include "links/serial/serial.h"
+
+namespace {
+
+TtyPort port;
+bool gone = false;
+LinkFailure last_failure;
+
+void mark_gone(int system_error) {
+    gone = true;
+    last_failure = link_failure_from_errno(system_error);
+    last_failure.status = LinkStatus::kGone;
+}
+
+void serial_close() {
+    tty_close(port, !gone);
+    gone = false;
+}
+
+LinkStatus serial_open(const char* name, uint32_t baud) {
+    serial_close();
+    last_failure = LinkFailure{};
+    if (name == nullptr || *name == '\0') {
+        last_failure = link_failure_from_errno(ENOENT);
+        return last_failure.status;
+    }
+    const std::string path = serial_device_path(name);
+    if (!tty_open(path.c_str(), port, last_failure)) {
+        if (last_failure.status == LinkStatus::kAccessDenied)
+            last_failure.hint =
+                "serial ports belong to the group dialout: add yourself with "
+                "\"sudo adduser $USER dialout\" and log in again";
+        return last_failure.status;
+    }
+    tty_configure(port, baud, true);
+    // What a serial line received before the open is line noise or bytes at another rate.
+    // A pseudo-terminal only holds what its writer meant us to read (the simulator's first
+    // rows), so it keeps it.
+    if (tty_set_low_latency(port)) tty_purge(port, true, false);
+    gone = false;
+    return LinkStatus::kOk;
+}
+
+bool serial_isopen() {
+    return port.fd >= 0;
+}
+
+int serial_read_wait(unsigned char* buffer, int max, int wait_ms, int wake_fd) {
+    if (port.fd < 0 || gone || buffer == nullptr || max <= 0) return 0;
+    TtyReadEnd end;
+    int system_error = 0;
+    const int got = tty_read(port, buffer, max, wait_ms, wake_fd, end, system_error);
+    if (end == TtyReadEnd::kGone) mark_gone(system_error);
+    return got;
+}
+
+int serial_read(unsigned char* buffer, int max) {
+    if (port.fd < 0 || buffer == nullptr || max <= 0) return 0;
+    if (gone) {
+        poll(nullptr, 0, 1);  // a gone port must not make the caller's loop spin
+        return 0;
+    }
+    const int got = serial_read_wait(buffer, max, 1, -1);
+    if (gone) poll(nullptr, 0, 1);
+    return got;
+}
+
+bool serial_gone() {
+    return port.fd >= 0 && gone;
+}
+
+LinkFailure serial_failure() {
+    return last_failure;
+}
+
+bool serial_error_counts(TtyErrorCounts& counts) {
+    return tty_error_counts(port, counts);
+}
+
+int serial_write(const unsigned char* bytes, int count) {
+    if (port.fd < 0 || gone || bytes == nullptr || count <= 0) return 0;
+    return tty_write(port, bytes, count);
+}
+
+}  // namespace
+
+const LinkBackend kSerialLink = {
+    .open = serial_open,
+    .isopen = serial_isopen,
+    .read = serial_read,
+    .read_wait = serial_read_wait,
+    .gone = serial_gone,
+    .failure = serial_failure,
+    .error_counts = serial_error_counts,
+    .write = serial_write,
+    .close = serial_close,
+};
+
+std::string serial_device_path(const char* name) {
+    if (name == nullptr) return {};
+    if (std::strchr(name, '/') != nullptr || *name == '\0') return name;
+    return "/dev/" + std::string(name);
+}

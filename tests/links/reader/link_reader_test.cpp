@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: MIT
+// The reader, its ring and its events: nothing lost while the consumer stalls, overflow counted
+// and reported in place, a lost port reopened by name, adapter losses as texts.
+#include "links/reader/link_reader.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "links/link.h"
+#include "links/reader/link_ring.h"
+#include "tests/support/pty_pair.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::PtyPair;
+
+int32_t zero_clock() {
+    return 0;
+}
+
+// Everything the ring holds, bytes and event texts in order.
+struct Drained {
+    std::string bytes;
+    std::vector<std::string> events;
+};
+
+// Pops until want bytes and events came or the deadline passed, waiting on the ring's
+// descriptor as the console does.
+Drained drain(LinkRing& ring, size_t want_bytes, size_t want_events) {
+    Drained got;
+    std::vector<uint8_t> bytes;
+    LinkEvent event;
+    int32_t stamp = 0;
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while ((got.bytes.size() < want_bytes || got.events.size() < want_events) &&
+           std::chrono::steady_clock::now() < until) {
+        switch (ring.Pop(bytes, stamp, event)) {
+            case LinkRing::Item::kBytes:
+                got.bytes.append(bytes.begin(), bytes.end());
+                break;
+            case LinkRing::Item::kEvent:
+                got.events.push_back(event.text);
+                break;
+            case LinkRing::Item::kNone:
+                if (ring.PrepareWait()) {
+                    pollfd ready{ring.ReadyFd(), POLLIN, 0};
+                    poll(&ready, 1, 100);
+                }
+                break;
+        }
+    }
+    return got;
+}
+
+TEST(LinkRing, OverflowDropsWholeReadsCountsThemAndSaysSoInPlace) {
+    LinkRing ring(64);  // room for 56 bytes of data and one 8-byte header
+    const std::string a(20, 'a'), b(40, 'b'), c(30, 'c'), d(8, 'd');
+    auto push = [&](const std::string& s) {
+        return ring.PushBytes(reinterpret_cast<const uint8_t*>(s.data()), s.size(), 7);
+    };
+    EXPECT_TRUE(push(a));
+    EXPECT_FALSE(push(b));  // 28 + 48 > 64
+    EXPECT_FALSE(push(c));
+    ring.PushEvent(link_lost_event("p", ""));
+    EXPECT_EQ(ring.DroppedBytes(), 70u);
+    const Drained first = drain(ring, 20, 2);
+    EXPECT_EQ(first.bytes, a);
+    EXPECT_EQ(first.events,
+              (std::vector<std::string>{"70 bytes lost: reader too slow", "Port p lost"}));
+    // Room again: a read that wraps round the end of the storage comes out whole.
+    EXPECT_TRUE(push(b));
+    EXPECT_TRUE(push(d));
+    EXPECT_EQ(drain(ring, 48, 0).bytes, b + d);
+    EXPECT_EQ(ring.UsedBytes(), 0u);
+}
+
+TEST(LinkEvents, AdapterCountersThatGrowBecomeOneTextEach) {
+    TtyErrorCounts before;
+    before.overrun = 3;
+    before.framing = 9;
+    TtyErrorCounts after = before;
+    EXPECT_TRUE(adapter_loss_events(before, after).empty());
+    after.overrun = 15;
+    after.buffer_overrun = 1;
+    after.parity = 2;
+    after.framing = 4;  // went down: the driver reset it
+    std::vector<std::string> texts;
+    for (const LinkEvent& e : adapter_loss_events(before, after))
+        texts.push_back(e.text);
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"Link: 12 bytes lost by the adapter (overrun)",
+                                        "Link: 1 byte lost by the adapter (buffer overrun)",
+                                        "Link: 2 bytes lost by the adapter (parity error)"}));
+}
+
+class Reader : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        reader.Stop();
+        link_close();
+    }
+    LinkRing ring;
+    LinkReader reader{ring, LinkReaderOptions{}, zero_clock};
+};
+
+// The consumer takes nothing until 4 MB have gone through the pseudo-terminal, far more than
+// the kernel buffers: every byte is in the ring, in order.
+TEST_F(Reader, AStalledConsumerLosesNothing) {
+    PtyPair pty;
+    ASSERT_EQ(link_open(pty.device().c_str(), 115200), LinkStatus::kOk);
+    reader.Start();
+    std::string sent;
+    for (int i = 0; sent.size() < (4u << 20); ++i)
+        sent += "row " + std::to_string(i) + "\n";
+    pty.Write(sent);
+    const Drained got = drain(ring, sent.size(), 0);
+    EXPECT_EQ(got.bytes.size(), sent.size());
+    EXPECT_TRUE(got.bytes == sent);
+    EXPECT_EQ(ring.DroppedBytes(), 0u);
+}
+
+TEST_F(Reader, ALostPortIsReportedAndReopenedByItsName) {
+    PtyPair adapter;
+    const std::string& port = adapter.device();
+    ASSERT_EQ(link_open(port.c_str(), 115200), LinkStatus::kOk);
+    reader.Start();
+    adapter.Write("before");
+    EXPECT_EQ(drain(ring, 6, 0).bytes, "before");
+    adapter.Unplug();
+    const Drained lost = drain(ring, 0, 1);
+    ASSERT_EQ(lost.events, std::vector<std::string>{"Port " + port + " lost"});
+    EXPECT_TRUE(link_lost());
+    EXPECT_EQ(link_failure().status, LinkStatus::kGone);
+
+    adapter.Plug();
+    EXPECT_EQ(drain(ring, 0, 1).events, std::vector<std::string>{"Port " + port + " reopened"});
+    adapter.Write("after");
+    EXPECT_EQ(drain(ring, 5, 0).bytes, "after");
+}
+
+TEST_F(Reader, APortItsOwnerClosesIsNeverReopened) {
+    PtyPair pty;
+    ASSERT_EQ(link_open(pty.device().c_str(), 115200), LinkStatus::kOk);
+    reader.Start();
+    pty.Unplug();
+    EXPECT_EQ(drain(ring, 0, 1).events.size(), 1u);
+    link_close();  // the owner lets go (Pause): the reader must stay off the port
+    EXPECT_FALSE(link_lost());
+    EXPECT_EQ(link_reopen(), LinkStatus::kFailed);
+    EXPECT_FALSE(link_isopen());
+}
+
+}  // namespace
