@@ -61,6 +61,11 @@ void run_live(TraceRun& s, const std::vector<capture::DefinitionFile>& files) {
                 continue;
             }
             case LinkRing::Item::kEvent:
+                // A file or FIFO given as the port was read to its end: the trace is complete.
+                if (event.kind == LinkEventKind::kEnded) {
+                    s.stop = Stop::kEnded;
+                    continue;
+                }
                 // What was printed before the event comes first. On a terminal that it shares
                 // with the trace, whose rows end when the next one begins, it takes a line as
                 // a row does: the open line ends before it, the next row ends its own.

@@ -194,6 +194,7 @@ void wxQuillscopeAppFrame::ShowLinkEvent(const PumpInputs& inputs, const LinkEve
             break;
         case LinkEventKind::kAdapterLoss:
         case LinkEventKind::kReaderTooSlow:
+        case LinkEventKind::kEnded:  // a file or FIFO given as the port: its row says so
             break;
     }
 }
