@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/json_text.h"
+#include "console/json_text.h"
 #include "core/trace_line.h"
 #include "core/typed_value.h"
 #include "core/wire.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "console/analysis_report.h"
-#include "core/json_text.h"
+#include "console/json_text.h"
 #include "core/msglist.h"
 #include "core/trace_line.h"
 #include "core/value_format.h"
