@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "analysis/glob.h"
+#include "core/wire.h"
 
 namespace analysis {
 
@@ -42,6 +43,32 @@ Comparison::Comparison(ComparisonOptions options, ComparisonSink& sink)
       stats_{Statistics(options_.reading), Statistics(options_.reading)},
       aligner_([this](EditOp op) { Step(op); }, options_.alignment) {}
 
+namespace {
+
+// FNV-1a over the row's message and arguments: rows equal as a whole hash alike.
+uint64_t whole_row_hash(uint32_t message, const TraceRow& row) {
+    uint64_t h = 14695981039346656037ull;
+    const auto mix = [&h](const void* data, size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i)
+            h = (h ^ p[i]) * 1099511628211ull;
+    };
+    mix(&message, sizeof message);
+    for (const Argument& arg : row.args) {
+        mix(&arg.value.type, 1);
+        if (arg.value.type == wire::kString) {
+            const uint64_t size = arg.chars.size();
+            mix(&size, sizeof size);
+            mix(arg.chars.data(), arg.chars.size());
+        } else {
+            mix(arg.value.raw, sizeof arg.value.raw);
+        }
+    }
+    return h;
+}
+
+}  // namespace
+
 void Comparison::Add(int side, const TraceRow& row) {
     const uint32_t message = index_.Find(row);
     if (!options_.ignoreMessages.empty()) {
@@ -56,10 +83,11 @@ void Comparison::Add(int side, const TraceRow& row) {
     }
     stats_[side].Add(row);
     rows_[side].emplace_back(row, message);
+    const uint64_t whole = whole_row_hash(message, row);
     if (side == 0)
-        aligner_.AddA(message);
+        aligner_.AddA(message, whole);
     else
-        aligner_.AddB(message);
+        aligner_.AddB(message, whole);
 }
 
 void Comparison::EndA() {
@@ -108,19 +136,20 @@ void Comparison::Step(EditOp op) {
 
 void Comparison::Line(ReportLine line) {
     if (line.kind == ReportLine::Kind::kSame) {
-        ++counts_.same;
-        if (!open_) {
-            if (options_.context == 0) return;
-            if (lead_.size() == options_.context) lead_.erase(lead_.begin());
-            lead_.push_back(std::move(line));
+        ++counts_.same;  // the lines Refine makes the same are counted when a hunk closes
+        if (open_) {
+            if (trailing_ < options_.context) {
+                hunk_.push_back(std::move(line));
+                ++trailing_;
+            }
+            if (trailing_ >= options_.context) Close();
             return;
         }
-        if (trailing_ < options_.context) {
-            // Counted already: Flush counts only the lines that are no context.
-            hunk_.push_back(std::move(line));
-            ++trailing_;
-        }
-        if (trailing_ >= options_.context) Flush();
+        // A change within kMoveRows may be a row of the held hunks that moved.
+        if (!held_.empty() && ++sinceChange_ >= kMoveRows) Release();
+        if (options_.context == 0) return;
+        if (lead_.size() == options_.context) lead_.erase(lead_.begin());
+        lead_.push_back(std::move(line));
         return;
     }
     if (!open_) {
@@ -131,51 +160,65 @@ void Comparison::Line(ReportLine line) {
     }
     hunk_.push_back(std::move(line));
     trailing_ = 0;
-    if (hunk_.size() >= kMaxHunkLines) {
-        Flush();
-        open_ = true;  // the hunk goes on in the next piece
+    sinceChange_ = 0;
+    if (hunk_.size() + heldLines_ >= kMaxHunkLines) {
+        // A hunk this long goes out in pieces: what is held, then this piece.
+        Close();
+        Release();
+        open_ = true;
         continued_ = true;
     }
 }
 
-void Comparison::Flush() {
-    if (!open_) {
-        lead_.clear();
-        return;
-    }
-    // Refinement may turn changes into same lines; those are counted here, as the changes are.
-    const uint64_t sameBefore =
-        static_cast<uint64_t>(std::count_if(hunk_.begin(), hunk_.end(), [](const ReportLine& l) {
-            return l.kind == ReportLine::Kind::kSame;
-        }));
+void Comparison::Close() {
+    if (!open_) return;
+    const auto same = [](const std::vector<ReportLine>& lines) {
+        return static_cast<uint64_t>(
+            std::count_if(lines.begin(), lines.end(),
+                          [](const ReportLine& l) { return l.kind == ReportLine::Kind::kSame; }));
+    };
+    const uint64_t before = same(hunk_);
     Refine(hunk_);
     Compact(hunk_);
-    PairMoves(hunk_);
-    uint64_t sameAfter = 0;
-    for (const ReportLine& line : hunk_) {
-        switch (line.kind) {
-            case ReportLine::Kind::kSame:
-                ++sameAfter;
-                break;
-            case ReportLine::Kind::kChanged:
-                ++counts_.changed;
-                break;
-            case ReportLine::Kind::kMissing:
-                if (line.movedRow != 0)
-                    ++counts_.moved;
-                else
-                    ++counts_.missing;
-                break;
-            case ReportLine::Kind::kAdded:
-                if (line.movedRow == 0) ++counts_.added;
-                break;
-        }
-    }
-    counts_.same += sameAfter - sameBefore;
-    sink_.Hunk(hunk_, continued_);
+    counts_.same += same(hunk_) - before;
+    heldLines_ += hunk_.size();
+    held_.push_back({std::move(hunk_), continued_});
     hunk_.clear();
     open_ = false;
     trailing_ = 0;
+}
+
+void Comparison::Release() {
+    PairMoves();
+    for (const Held& h : held_) {
+        for (const ReportLine& line : h.lines) {
+            switch (line.kind) {
+                case ReportLine::Kind::kSame:
+                    break;
+                case ReportLine::Kind::kChanged:
+                    ++counts_.changed;
+                    break;
+                case ReportLine::Kind::kMissing:
+                    if (line.movedRow != 0)
+                        ++counts_.moved;
+                    else
+                        ++counts_.missing;
+                    break;
+                case ReportLine::Kind::kAdded:
+                    if (line.movedRow == 0) ++counts_.added;
+                    break;
+            }
+        }
+        sink_.Hunk(h.lines, h.continued);
+    }
+    held_.clear();
+    heldLines_ = 0;
+}
+
+void Comparison::Flush() {
+    Close();
+    Release();
+    lead_.clear();
 }
 
 void Comparison::Refine(std::vector<ReportLine>& lines) {
@@ -291,21 +334,25 @@ void Comparison::Compact(std::vector<ReportLine>& lines) {
     }
 }
 
-void Comparison::PairMoves(std::vector<ReportLine>& lines) {
+void Comparison::PairMoves() {
+    std::vector<ReportLine*> lines;
+    for (Held& h : held_)
+        for (ReportLine& line : h.lines)
+            lines.push_back(&line);
     std::unordered_map<uint32_t, std::vector<size_t>> added;
     for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].kind == ReportLine::Kind::kAdded) added[lines[i].b.message].push_back(i);
+        if (lines[i]->kind == ReportLine::Kind::kAdded) added[lines[i]->b.message].push_back(i);
     if (added.empty()) return;
-    for (ReportLine& line : lines) {
-        if (line.kind != ReportLine::Kind::kMissing) continue;
-        const auto found = added.find(line.a.message);
+    for (ReportLine* line : lines) {
+        if (line->kind != ReportLine::Kind::kMissing) continue;
+        const auto found = added.find(line->a.message);
         if (found == added.end()) continue;
         for (size_t& candidate : found->second) {
             if (candidate == SIZE_MAX) continue;
-            ReportLine& other = lines[candidate];
-            if (!SameRow(line.a, other.b)) continue;
-            line.movedRow = other.b.number;
-            other.movedRow = line.a.number;
+            ReportLine& other = *lines[candidate];
+            if (!SameRow(line->a, other.b)) continue;
+            line->movedRow = other.b.number;
+            other.movedRow = line->a.number;
             candidate = SIZE_MAX;
             break;
         }

@@ -10,13 +10,15 @@
 // aligned again by message and arguments, so that removing "Step 2" of "Step 1, 2, 3" shows as
 // that row missing rather than as "Step 2" changed into "Step 3" and "Step 3" missing. Rows
 // left over on both sides with the same message become changed rows; a row missing in one place
-// and added in another of the same hunk, with the same arguments, has moved. Of the equally short
+// and added in another place of the same hunk or of one near it (kMoveRows), with the same
+// arguments, has moved. Of the equally short
 // alignments, the one that keeps a stretch of missing (or added) rows together is shown: a row
 // kept between two such stretches moves to their end when the row there is the same.
 //
 // Feeding: the rows of run a while WantsA(), of run b while WantsB(), then EndA and EndB; hunks
 // reach the sink while the rows stream in. Memory stays bounded: the aligner's windows of rows,
-// a hunk of at most kMaxHunkLines (a longer one comes in pieces), and per message the timing.
+// hunks of at most kMaxHunkLines together (a longer one comes in pieces), and per message the
+// timing.
 //
 // One thread at a time.
 #pragma once
@@ -107,6 +109,9 @@ struct BlockTiming {
 class Comparison {
   public:
     static constexpr size_t kMaxHunkLines = 4096;
+    // Hunks closer than this many unchanged rows are reported together, so that a row missing
+    // in one and added in the other is seen to have moved.
+    static constexpr size_t kMoveRows = 64;
 
     Comparison(ComparisonOptions options, ComparisonSink& sink);
 
@@ -134,10 +139,15 @@ class Comparison {
     void Add(int side, const TraceRow& row);
     void Step(EditOp op);
     void Line(ReportLine line);
+    // The open hunk is complete: refined and held, for rows that moved between it and the
+    // hunks near it.
+    void Close();
+    // The held hunks, their moved rows paired, go to the sink.
+    void Release();
     void Flush();
     void Refine(std::vector<ReportLine>& lines);
     void Compact(std::vector<ReportLine>& lines);
-    void PairMoves(std::vector<ReportLine>& lines);
+    void PairMoves();
     bool Beyond(int64_t a, int64_t b) const;
     bool SameRow(const KeptRow& a, const KeptRow& b);
 
@@ -154,6 +164,13 @@ class Comparison {
     bool open_ = false;
     bool continued_ = false;
     size_t trailing_ = 0;  // same lines since the hunk's last change
+    struct Held {
+        std::vector<ReportLine> lines;
+        bool continued;
+    };
+    std::vector<Held> held_;  // closed hunks, each within kMoveRows of the next
+    size_t heldLines_ = 0;
+    size_t sinceChange_ = 0;  // same lines since the last change
     bool ended_[2] = {false, false};
     ComparisonCounts counts_;
 };

@@ -32,7 +32,9 @@ bool parse_decimal(std::string_view text, double& value) {
            std::isfinite(value) && value >= 0;
 }
 
-// "5ms", "5 ms", "1.5s", "2min": a whole, positive number of milliseconds.
+}  // namespace
+
+// "5ms", "5 ms", "1.5s", "2min": a whole number of milliseconds.
 bool parse_duration(std::string_view text, int64_t& ms) {
     text = trim(text);
     size_t unitAt = text.size();
@@ -51,9 +53,16 @@ bool parse_duration(std::string_view text, int64_t& ms) {
     double value = 0;
     if (!parse_decimal(trim(text.substr(0, unitAt)), value)) return false;
     const double total = value * scale;
-    if (total < 1 || total > 1e15 || std::fabs(total - std::round(total)) > 1e-6) return false;
+    if (total > 1e15 || std::fabs(total - std::round(total)) > 1e-6) return false;
     ms = static_cast<int64_t>(std::llround(total));
     return true;
+}
+
+namespace {
+
+// A limit or a window: at least 1 ms.
+bool parse_period(std::string_view text, int64_t& ms) {
+    return parse_duration(text, ms) && ms >= 1;
 }
 
 const char kTimeHelp[] = "a time is whole milliseconds: 5ms, 1.5s, 2min";
@@ -105,7 +114,7 @@ bool parse_expectation(std::string_view text, Expectation& out, std::string& err
         error = "'" + out.text + "' names no message on one side";
         return false;
     }
-    if (!parse_duration(limit, out.limitMs)) {
+    if (!parse_period(limit, out.limitMs)) {
         error = "'" + out.text + "': " + kTimeHelp;
         return false;
     }
@@ -132,7 +141,7 @@ bool parse_rate_expectation(std::string_view text, Expectation& out, std::string
     }
     std::string_view window = range.substr(slash + 1);
     const std::string window1 = "1" + std::string(window);  // "/s" counts in windows of 1 s
-    if (!parse_duration(window, out.windowMs) && !parse_duration(window1, out.windowMs)) {
+    if (!parse_period(window, out.windowMs) && !parse_period(window1, out.windowMs)) {
         error = "'" + out.text + "': the rate is per " + kTimeHelp;
         return false;
     }

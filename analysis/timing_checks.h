@@ -48,6 +48,9 @@ struct Expectation {
     int64_t windowMs = 1000;            // kRate
 };
 
+// "5ms", "5 ms", "1.5s", "2min" as whole milliseconds (0 included); false for anything else.
+bool parse_duration(std::string_view text, int64_t& ms);
+
 // Parse one check of --expect ("A -> B within TIME" or "BEGIN .. END < TIME") or of
 // --expect-rate ("MESSAGES MIN..MAX/s"). False with the reason in error.
 bool parse_expectation(std::string_view text, Expectation& out, std::string& error);

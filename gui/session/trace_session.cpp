@@ -376,6 +376,8 @@ TraceSession::CaptureOpen TraceSession::OpenCapture(const std::string& path, std
                 wall = record.wall;
                 packets_.SetWallClock(record.wall);
                 break;
+            case capture::RecordType::kEnd:  // the viewer decodes the packets alone
+                break;
             case capture::RecordType::kPacket: {
                 const auto* bytes = reinterpret_cast<const unsigned char*>(record.bytes.data());
                 const auto stamp = static_cast<int32_t>(record.stamp);

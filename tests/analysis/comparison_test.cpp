@@ -226,6 +226,20 @@ TEST(Comparison, TwoRowsSwappedHaveMoved) {
     EXPECT_EQ(missing->a.text, added->b.text);
 }
 
+TEST(Comparison, AStretchMovedFurtherThanTheContextHasMoved) {
+    auto a = simulated_run(2000);
+    auto b = a;
+    // Five rows taken out and put back twenty rows later: two hunks, one move.
+    std::deque<DecodedRow> moved(b.begin() + 1000, b.begin() + 1005);
+    b.erase(b.begin() + 1000, b.begin() + 1005);
+    b.insert(b.begin() + 1020, moved.begin(), moved.end());
+    const auto out = compare(a, b);
+    expect_counts(out->counts, 0, 0, 0, 5);
+    EXPECT_EQ(out->sink.hunks.size(), 2u);
+    for (const ReportLine* line : out->sink.Changes())
+        EXPECT_NE(line->movedRow, 0u) << line->a.text << line->b.text;
+}
+
 TEST(Comparison, AValueIsHeldToItsTolerance) {
     auto a = simulated_run(2000);
     const size_t at = find_row(a, SIM_SENSOR, 1000);
