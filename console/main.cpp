@@ -151,9 +151,9 @@ int main(int argc, char** argv) {
         run.Emit();
     }
     // --stats and the timing checks: the report after the trace, in its form (standard error
-    // for CSV, whose output is the rows alone).
+    // for CSV, whose output is the rows alone); not after a signal, which cuts the trace short.
     printer.FinishAnalysis(run.endTick);
-    if (printer.Analysis().Active() && !output.Failed()) {
+    if (printer.Analysis().Active() && !output.Failed() && !stop_requested()) {
         std::string report;
         printer.Analysis().Report(args.format == OutputFormat::kJsonl, report);
         if (args.format == OutputFormat::kCsv) {
