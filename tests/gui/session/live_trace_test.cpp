@@ -260,9 +260,9 @@ TEST_F(LiveTrace, PauseAndResumeStopTheClockWithTheLink) {
     StartOnPty(kMessages);
     const wxString listening = "Listening at " + pty.device() + " : 115200";
     EXPECT_EQ(session->LinkText(), listening);
+    const auto active = std::chrono::steady_clock::now();  // the first row's stamp is later
     pty.Write(trace([] { qt_msg(0x0201); }));
     ASSERT_TRUE(TickForRows(1));
-    const auto active = std::chrono::steady_clock::now();
 
     const int changes = observer.linkChanges;
     ASSERT_TRUE(session->TogglePause());
