@@ -168,8 +168,11 @@ void wxQuillscopeAppFrame::OnCloseWindow(wxCloseEvent& event) {
     session.Stop();
     const wxPoint position = GetPosition();
     const wxSize size = GetSize();
-    SaveConfig(settingsFile, config, &position, &size, wxString());
-    SaveColumnWidths(settingsFile, columnWidths);
+    {
+        const ConfigFile::Batch batch(settingsFile);  // one replacement of the settings file
+        SaveConfig(settingsFile, config, &position, &size, wxString());
+        SaveColumnWidths(settingsFile, columnWidths);
+    }
     event.Skip();
 }
 

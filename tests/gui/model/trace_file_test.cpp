@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/csv_sink.h"
+#include "console/csv_sink.h"
 #include "core/decoder.h"
 #include "core/msglist.h"
 #include "gui/model/decoding_pump.h"

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
-#include "core/console_rows.h"
+#include "console/console_rows.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/console_sink.h"
-#include "core/csv_sink.h"
+#include "console/console_sink.h"
+#include "console/csv_sink.h"
+#include "console/json_text.h"
+#include "console/jsonl_sink.h"
 #include "core/decoder.h"
-#include "core/json_text.h"
-#include "core/jsonl_sink.h"
 #include "core/level_marks.h"
 #include "core/msglist.h"
 #include "core/wall_time.h"

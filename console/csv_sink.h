@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "core/console_rows.h"
+#include "console/console_rows.h"
 
 class CsvSink : public ConsoleRowSink {
   public:

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/csv_sink.h"
+#include "console/csv_sink.h"
 
 #include "core/trace_line.h"
 

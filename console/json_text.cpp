@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/json_text.h"
+#include "console/json_text.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/console_rows.h"
+#include "console/console_rows.h"
 
 #include "core/msglist.h"
 #include "core/value_format.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/console_sink.h"
+#include "console/console_sink.h"
 #include "core/decoder.h"
 #include "core/msglist.h"
 

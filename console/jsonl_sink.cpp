@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "core/jsonl_sink.h"
+#include "console/jsonl_sink.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "core/json_text.h"
+#include "console/json_text.h"
 #include "core/trace_line.h"
 #include "core/wall_time.h"
 #include "core/wire.h"

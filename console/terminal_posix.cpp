@@ -7,7 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "console/console_input.h"
+#include "console/terminal.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include <string>
 
-#include "core/console_rows.h"
+#include "console/console_rows.h"
 
 class JsonLinesSink : public ConsoleRowSink {
   public:

@@ -13,16 +13,12 @@
 #include <cstdint>
 #include <string>
 
+#include "console/line_clock.h"
 #include "core/decoder.h"
-#include "core/line_clock.h"
+#include "core/tick.h"
 #include "core/wire.h"
 
 class MessageTable;
-
-using TickSource = uint32_t (*)();
-
-// Milliseconds of a monotonic clock (the default tick source).
-uint32_t tick_count_ms();
 
 enum class TimeStyle : uint8_t { kRelative, kWall, kDelta };
 

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "core/console_sink.h"
+#include "console/console_sink.h"
+#include "console/line_clock.h"
 #include "core/decoder.h"
-#include "core/line_clock.h"
 #include "core/typed_value.h"
 
 class MessageTable;

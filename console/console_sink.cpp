@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/console_sink.h"
+#include "console/console_sink.h"
 
 #include <cassert>
 #include <cstdio>
