@@ -4,10 +4,12 @@
 // is one read. quillscope gets the binary messages and prints their rows; picocom gets the same
 // rows as text and prints them. Both write to a pipe that the benchmark drains. Counters: the
 // program's processor time (all its threads) and its wake-ups (context switches,
-// bench/support/measure.h), each per message. picocom is a Debian package that only this
-// benchmark uses; without it the picocom run is skipped.
+// bench/support/measure.h), each per message; the viewer is pinned to one processor (taskset),
+// the writer to another. picocom is a Debian package that only this benchmark uses; without it
+// the picocom run is skipped.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -78,22 +80,36 @@ void BM_LowRateCostPerMessage(benchmark::State& state) {
             state.SkipWithError("pipe failed");
             return;
         }
-        const std::vector<std::string> args =
-            picocom
-                ? std::vector<std::string>{"/usr/bin/picocom", "-q",        "-b",         "230400",
-                                           "--nolock",         "--noreset", link.device()}
-                : std::vector<std::string>{QUILLSCOPE_CONSOLE, link.device(), "230400",
-                                           QUILLSCOPE_SOURCE_DIR "/sim/sim_messages.h"};
+        // The viewer pinned to one processor, the writer to another, so that neither waits
+        // for the other's processor and no run pays for moving between processors.
+        const int writerCpu = sched_getcpu();
+        const int viewerCpu =
+            (writerCpu + 1) % static_cast<int>(std::thread::hardware_concurrency());
+        std::vector<std::string> args = {"/usr/bin/taskset", "-c", std::to_string(viewerCpu)};
+        if (picocom) {
+            args.insert(args.end(), {"/usr/bin/picocom", "-q", "-b", "230400", "--nolock",
+                                     "--noreset", link.device()});
+        } else {
+            args.insert(args.end(), {QUILLSCOPE_CONSOLE, link.device(), "230400",
+                                     QUILLSCOPE_SOURCE_DIR "/sim/sim_messages.h"});
+        }
         ChildProcess viewer(args, "", keys[0]);
-        // Settled: the first message has come out.
-        link.Write(picocom ? messages[0].text : messages[0].binary);
-        viewer.WaitForStdout("Sensor reading");
+        // Settled: a first message has come out (picocom discards what came before it opened
+        // the port, so it is sent until one shows).
+        for (int tries = 0; tries < 50; ++tries) {
+            link.Write(picocom ? messages[0].text : messages[0].binary);
+            if (viewer.WaitForStdout("Sensor reading", std::chrono::milliseconds(100))) break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         viewer.TakeOut(std::chrono::milliseconds(0));
 
-        const double cpuBefore = viewer.CpuMs();
+        const double cpuBefore = process_run_seconds(viewer.pid());
         const long switchesBefore = context_switches(viewer.pid());
         std::thread writer([&] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(writerCpu, &one);
+            sched_setaffinity(0, sizeof one, &one);
             timespec next{};
             clock_gettime(CLOCK_MONOTONIC, &next);
             for (int i = 1; i < kMessages; ++i) {
@@ -118,11 +134,11 @@ void BM_LowRateCostPerMessage(benchmark::State& state) {
             carry = text.substr(text.size() - std::min<size_t>(text.size(), 5));
         }
         writer.join();
-        const double cpuMs = viewer.CpuMs() - cpuBefore;
+        const double cpuSeconds = process_run_seconds(viewer.pid()) - cpuBefore;
         const long switches = context_switches(viewer.pid()) - switchesBefore;
         close(keys[1]);
         close(keys[0]);
-        state.counters["cpu_us_per_message"] = cpuMs * 1000.0 / (kMessages - 1);
+        state.counters["cpu_us_per_message"] = cpuSeconds * 1e6 / (kMessages - 1);
         state.counters["wakeups_per_message"] = static_cast<double>(switches) / (kMessages - 1);
         state.counters["messages_shown"] = static_cast<double>(shown);
     }
