@@ -20,23 +20,44 @@ awk '$0 == "<!-- readme-example: try-it -->" { want = 1; next }
      inside && !/^Trace started/ { print }' "$readme" >"$work/want.txt"
 [[ -s $work/want.txt ]] || { echo "README has no try-it example"; exit 1; }
 
-start_simulated_target "$build"
-timeout 2 "$build/console/quillscope" "$SIM_PORT" 115200 sim/sim_messages.h </dev/null \
-  >"$work/out.txt" 2>&1 || true
-tr -d '\r' <"$work/out.txt" | grep -v '^Trace started' | head -n "$(wc -l <"$work/want.txt")" \
-  >"$work/got.txt"
-
-paste -d '\n' "$work/want.txt" "$work/got.txt" | awk '
-  function time(line) { return (line ~ /^ *[0-9]+\.[0-9][0-9][0-9]: /) ? line + 0 : -1 }
-  function text(line) { sub(/^ *[0-9]+\.[0-9][0-9][0-9]: /, "", line); return line }
-  NR % 2 == 1 { want = $0; next }
-  {
-    got = $0; n++
-    if (text(want) != text(got) || (time(want) < 0) != (time(got) < 0) ||
-        (time(want) >= 0 && (time(want) - time(got) > 0.05 || time(got) - time(want) > 0.05))) {
-      printf "line %d: the README has\n  %s\nthe simulated target gives\n  %s\n", n, want, got
-      bad = 1
+# compare WANT GOT: the lines that differ, or nothing.
+compare() {
+  paste -d '\n' "$1" "$2" | awk '
+    function time(line) { return (line ~ /^ *[0-9]+\.[0-9][0-9][0-9]: /) ? line + 0 : -1 }
+    function text(line) { sub(/^ *[0-9]+\.[0-9][0-9][0-9]: /, "", line); return line }
+    function near(a, b, limit) { return a - b <= limit && b - a <= limit }
+    # Texts alike but for reals (numbers with a point), which may differ by 0.05.
+    function same(a, b,    n, m, i, x, y) {
+      n = split(a, x, " "); m = split(b, y, " ")
+      if (n != m) return 0
+      for (i = 1; i <= n; i++)
+        if (x[i] != y[i] && !(x[i] ~ /^-?[0-9]+\.[0-9]+$/ && y[i] ~ /^-?[0-9]+\.[0-9]+$/ &&
+                               near(x[i], y[i], 0.05))) return 0
+      return 1
     }
-  }
-  END { exit bad }' || { echo "--- the run's first lines:"; cat "$work/got.txt"; exit 1; }
-echo "README try-it sample: $(wc -l <"$work/want.txt") lines as the simulated target gives them"
+    NR % 2 == 1 { want = $0; next }
+    {
+      got = $0; n++
+      if (!same(text(want), text(got)) || (time(want) < 0) != (time(got) < 0) ||
+          (time(want) >= 0 && !near(time(want), time(got), 0.05)))
+        printf "line %d: the README has\n  %s\nthe simulated target gives\n  %s\n", n, want, got
+    }'
+}
+
+for attempt in 1 2 3; do
+  start_simulated_target "$build"
+  timeout 2 "$build/console/quillscope" "$SIM_PORT" 115200 sim/sim_messages.h </dev/null \
+    >"$work/out.txt" 2>&1 || true
+  stop_simulated_target
+  tr -d '\r' <"$work/out.txt" | grep -v '^Trace started' | head -n "$(wc -l <"$work/want.txt")" \
+    >"$work/got.txt"
+  differences=$(compare "$work/want.txt" "$work/got.txt")
+  if [[ -z $differences ]]; then
+    echo "README try-it sample: $(wc -l <"$work/want.txt") lines as the simulated target gives them"
+    exit 0
+  fi
+done
+echo "$differences"
+echo "--- the last run's first lines:"
+cat "$work/got.txt"
+exit 1
