@@ -34,8 +34,9 @@ int64_t TimeOfDay(int64_t ms) {
 
 }  // namespace
 
-TraceSession::TraceSession(ConfigRecord& config, ListView& list, Observer& observer)
-    : config_(config), list_(list), observer_(observer) {}
+TraceSession::TraceSession(ConfigRecord& config, ListView& list, Observer& observer,
+                           size_t queueBytes)
+    : config_(config), list_(list), observer_(observer), queueBytes_(queueBytes) {}
 
 TraceSession::~TraceSession() {
     // Without Clear: the owner's windows may be going too, and hear nothing more.
@@ -51,7 +52,7 @@ bool TraceSession::Start() {
     LoadMessageFiles();
     TakePlotFromConfig();
     paused_ = !OpenLink();
-    receiver_ = new SerialTask;
+    receiver_ = new SerialTask(queueBytes_);
     receiver_->SetLinkEvents(true);
     receiver_->SetAutoReconnect(config_.AutoReconnect);
     receiver_->Launch();  // a thread that does not start simply never delivers anything
