@@ -35,7 +35,6 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
 
     SetUpTraceList();
     traceList->items.Show(session.Rows());
-    traceList->items.timeOffset = 0;
     traceList->rowColour = [this](long item, wxColour& background, wxColour& text) {
         return session.ItemColours(item, background, text);
     };

@@ -19,7 +19,7 @@ enum TraceColumn : long { kRowColumn = 0, kMessageColumn = 1, kTimeColumn = 2 };
 
 struct TraceItems {
     const RowTextArena* textList = nullptr;
-    const RowIndexList* timeList = nullptr;
+    const RowTimeList* timeList = nullptr;
     const RowIndexList* positionMap = nullptr;
     int32_t timeOffset = 0;  // subtracted from a row's time before it is shown
 

@@ -46,7 +46,8 @@ inline void AppendLevelIndent(std::string& out, int32_t level) {
 // Row times and listed rows. A deque grows in small fixed blocks and never copies what it
 // holds, so appending costs the same at ten million rows as at ten; a vector would stall the
 // pump for tens of milliseconds each time it doubles.
-using RowIndexList = std::deque<int32_t>;
+using RowTimeList = std::deque<int32_t>;   // milliseconds
+using RowIndexList = std::deque<int32_t>;  // row indices
 
 // What a row's byte in rowMatch says: the index 0 to 4 of the first filter that matched its
 // text, kNoFilter when none did, or kNotMatched when the row has not been matched since it was
@@ -98,7 +99,7 @@ class RowTextArena {
 
 struct RowStore {
     RowTextArena rowText;
-    RowIndexList rowTime;      // milliseconds
+    RowTimeList rowTime;       // milliseconds
     RowMatchList rowMatch;     // which filter matched the row (kNoFilter, kNotMatched)
     RowIndexList visibleRows;  // list position -> row
     RowValues rowValues;       // message number and typed arguments of the message rows
@@ -135,7 +136,7 @@ struct RowStore {
 
     void Clear() {
         rowText.clear();
-        RowIndexList().swap(rowTime);
+        RowTimeList().swap(rowTime);
         RowMatchList().swap(rowMatch);
         RowIndexList().swap(visibleRows);
         rowValues.clear();

@@ -68,7 +68,6 @@ class RowValues {
         uint16_t offset = 0;
     };
     uint16_t Message(uint32_t shape) const { return shapes_[shape].message; }
-    int ArgumentCount(uint32_t shape) const { return shapes_[shape].count; }
     Slot ArgumentSlot(uint32_t shape, int index) const;
     // Argument index of a record as a typed value; false when the row has no such argument.
     bool Argument(const Record& record, int index, TypedValue& out) const;

@@ -195,8 +195,6 @@ class VirtualListCtrl : public wxControl {
     long ItemAtAreaY(int y) const;
     // rowColour's answer for item, false when there is none or no texts to colour.
     bool FilterColours(long item, wxColour& background, wxColour& text) const;
-    int HeaderHeight() const;
-    int RowHeight() const { return rowHeight_; }
     long LastTop() const;
     // Moves the view's top to top (clamped); true when it moved.
     bool ScrollTo(long top);

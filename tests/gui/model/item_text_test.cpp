@@ -64,7 +64,7 @@ TEST_F(ItemText, TimesLessTheOffsetAndRowsWithoutTime) {
     items.timeOffset = 0;
     items.timeList = nullptr;
     ExpectItems(items, {{1, "2", "row 1", ""}});
-    RowIndexList shortTimes = {0};
+    RowTimeList shortTimes = {0};
     items.timeList = &shortTimes;
     ExpectItems(items, {{0, "1", "row 0", "0.000"}, {1, "2", "row 1", ""}});
 }
