@@ -8,8 +8,8 @@
 #include "capture/replay.h"
 #include "core/wall_time.h"
 #include "core/wire.h"
-#include "gui/model/message_files.h"
-#include "gui/model/plot_export.h"
+#include "gui/model/files/message_files.h"
+#include "gui/model/plot/plot_export.h"
 #include "gui/session/serial_task.h"
 #include "links/link.h"
 

@@ -52,9 +52,9 @@
 #include <string_view>
 #include <vector>
 
-#include "gui/model/item_text.h"
-#include "gui/model/list_selection.h"
-#include "gui/model/list_view.h"
+#include "gui/model/list/item_text.h"
+#include "gui/model/list/list_selection.h"
+#include "gui/model/list/list_view.h"
 
 class CellPainter;
 class wxScrollBar;
