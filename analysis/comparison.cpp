@@ -251,58 +251,25 @@ void Comparison::Refine(std::vector<ReportLine>& lines) {
         const EditPath path = shortest_edit(
             a.size(), b.size(), [&](size_t x, size_t y) { return SameRow(a[x], b[y]); }, true,
             a.size() + b.size());
+        // Rows of one message left over on both sides are the changed rows.
+        const std::vector<EditOp> ops =
+            pair_edits(path.ops, [&](size_t x, size_t y) { return a[x].message == b[y].message; });
         size_t x = 0, y = 0;
-        size_t op = 0;
-        while (op < path.ops.size()) {
-            if (path.ops[op] == EditOp::kBoth) {
-                ReportLine line;
-                line.kind = ReportLine::Kind::kSame;
-                line.a = std::move(a[x++]);
-                line.b = std::move(b[y++]);
-                out.push_back(std::move(line));
-                ++op;
-                continue;
+        for (const EditOp op : ops) {
+            ReportLine line;
+            if (op != EditOp::kOnlyB) line.a = std::move(a[x++]);
+            if (op != EditOp::kOnlyA) line.b = std::move(b[y++]);
+            if (op == EditOp::kOnlyA) {
+                line.kind = Kind::kMissing;
+            } else if (op == EditOp::kOnlyB) {
+                line.kind = Kind::kAdded;
+            } else {
+                line.kind = arguments_.Same(line.a.message, index_[line.a.message].name,
+                                            line.a.Args(), line.b.Args(), &line.differing)
+                                ? Kind::kSame
+                                : Kind::kChanged;
             }
-            // A stretch of edits: its rows of a and b of one message pair up in order.
-            std::vector<size_t> onlyA, onlyB;
-            for (; op < path.ops.size() && path.ops[op] != EditOp::kBoth; ++op) {
-                if (path.ops[op] == EditOp::kOnlyA)
-                    onlyA.push_back(x++);
-                else
-                    onlyB.push_back(y++);
-            }
-            size_t nextB = 0;
-            for (const size_t ia : onlyA) {
-                size_t match = nextB;
-                while (match < onlyB.size() && b[onlyB[match]].message != a[ia].message)
-                    ++match;
-                if (match == onlyB.size()) {
-                    ReportLine line;
-                    line.kind = ReportLine::Kind::kMissing;
-                    line.a = std::move(a[ia]);
-                    out.push_back(std::move(line));
-                    continue;
-                }
-                for (; nextB < match; ++nextB) {
-                    ReportLine line;
-                    line.kind = ReportLine::Kind::kAdded;
-                    line.b = std::move(b[onlyB[nextB]]);
-                    out.push_back(std::move(line));
-                }
-                ReportLine line;
-                line.kind = ReportLine::Kind::kChanged;
-                line.a = std::move(a[ia]);
-                line.b = std::move(b[onlyB[nextB++]]);
-                arguments_.Same(line.a.message, index_[line.a.message].name, line.a.Args(),
-                                line.b.Args(), &line.differing);
-                out.push_back(std::move(line));
-            }
-            for (; nextB < onlyB.size(); ++nextB) {
-                ReportLine line;
-                line.kind = ReportLine::Kind::kAdded;
-                line.b = std::move(b[onlyB[nextB]]);
-                out.push_back(std::move(line));
-            }
+            out.push_back(std::move(line));
         }
     }
     lines = std::move(out);

@@ -107,4 +107,44 @@ EditPath shortest_edit(size_t n, size_t m, Equal&& equal, bool toEnd, size_t max
     return path;
 }
 
+// The path with, in each stretch of edits, an element of a and an element of b that pairable(i,
+// j) allows (i and j count from the path's start) made one kBoth step: greedily, in order on both
+// sides, so that what each sequence holds keeps its order. For rows of one message with other
+// arguments, which a path of whole rows leaves as one removed and one added.
+template <typename Pairable>
+std::vector<EditOp> pair_edits(const std::vector<EditOp>& path, Pairable&& pairable) {
+    std::vector<EditOp> out;
+    out.reserve(path.size());
+    size_t x = 0, y = 0;
+    for (size_t op = 0; op < path.size();) {
+        if (path[op] == EditOp::kBoth) {
+            out.push_back(EditOp::kBoth);
+            ++x, ++y, ++op;
+            continue;
+        }
+        std::vector<size_t> onlyA, onlyB;
+        for (; op < path.size() && path[op] != EditOp::kBoth; ++op) {
+            if (path[op] == EditOp::kOnlyA)
+                onlyA.push_back(x++);
+            else
+                onlyB.push_back(y++);
+        }
+        size_t nextB = 0;
+        for (const size_t ia : onlyA) {
+            size_t match = nextB;
+            while (match < onlyB.size() && !pairable(ia, onlyB[match]))
+                ++match;
+            if (match == onlyB.size()) {
+                out.push_back(EditOp::kOnlyA);
+                continue;
+            }
+            out.insert(out.end(), match - nextB, EditOp::kOnlyB);
+            out.push_back(EditOp::kBoth);
+            nextB = match + 1;
+        }
+        out.insert(out.end(), onlyB.size() - nextB, EditOp::kOnlyB);
+    }
+    return out;
+}
+
 }  // namespace analysis

@@ -93,36 +93,10 @@ void SequenceAligner::AlignStretch(size_t i0, size_t i1, size_t j0, size_t j1, b
             return a_[i0 + x].whole == b_[j0 + y].whole && a_[i0 + x].key == b_[j0 + y].key;
         },
         toEnd, n + m);
-    // Each stretch of edits: its rows of a and b of one message pair up, in order.
-    size_t x = i0, y = j0;
-    for (size_t op = 0; op < path.ops.size();) {
-        if (path.ops[op] == EditOp::kBoth) {
-            ops.push_back(EditOp::kBoth);
-            ++x, ++y, ++op;
-            continue;
-        }
-        std::vector<size_t> onlyA, onlyB;
-        for (; op < path.ops.size() && path.ops[op] != EditOp::kBoth; ++op) {
-            if (path.ops[op] == EditOp::kOnlyA)
-                onlyA.push_back(x++);
-            else
-                onlyB.push_back(y++);
-        }
-        size_t nextB = 0;
-        for (const size_t ia : onlyA) {
-            size_t match = nextB;
-            while (match < onlyB.size() && b_[onlyB[match]].key != a_[ia].key)
-                ++match;
-            if (match == onlyB.size()) {
-                ops.push_back(EditOp::kOnlyA);
-                continue;
-            }
-            ops.insert(ops.end(), match - nextB, EditOp::kOnlyB);
-            ops.push_back(EditOp::kBoth);
-            nextB = match + 1;
-        }
-        ops.insert(ops.end(), onlyB.size() - nextB, EditOp::kOnlyB);
-    }
+    // Rows of one message left over on both sides pair up, in order.
+    const std::vector<EditOp> paired =
+        pair_edits(path.ops, [&](size_t x, size_t y) { return a_[i0 + x].key == b_[j0 + y].key; });
+    ops.insert(ops.end(), paired.begin(), paired.end());
 }
 
 void SequenceAligner::AlignWindow() {

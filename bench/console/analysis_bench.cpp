@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/run_into_file.h"
 #include "capture/capture_writer.h"
 #include "console/console_rows.h"
 #include "core/decoder.h"
@@ -40,30 +41,6 @@ using testing_support::PtyPair;
 using testing_support::TempDir;
 
 const char kSimMessages[] = QUILLSCOPE_SOURCE_DIR "/sim/sim_messages.h";
-
-// Runs argv with its standard output into outPath; the exit code, and the peak resident memory
-// of the process in bytes.
-int run_measured(const std::vector<std::string>& argv, const std::string& outPath,
-                 size_t& peakBytes) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        dup2(out, STDOUT_FILENO);
-        dup2(in, STDIN_FILENO);
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    peakBytes = static_cast<size_t>(usage.ru_maxrss) * 1024;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 // A capture of `rows` rows of the simulated target, an event every 2 ms in reads of up to 256
 // bytes as the console records them. change(rowBytes) may alter each event's bytes.
@@ -118,7 +95,7 @@ void BM_CompareTwoCapturesOfAMillionMessages(benchmark::State& state) {
     size_t peak = 0;
     for (auto _ : state) {
         const auto begin = steady_clock::now();
-        const int code = run_measured({QUILLSCOPE_CONSOLE, "compare", a, b}, out, peak);
+        const int code = run_into_file({QUILLSCOPE_CONSOLE, "compare", a, b}, out, &peak);
         seconds += duration<double>(steady_clock::now() - begin).count();
         if (code != 1) state.SkipWithError("the runs should differ");
     }
