@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/atomic_replace.h"
+#include "core/wall_time.h"
 
 namespace capture {
 
@@ -54,6 +55,7 @@ bool CaptureFile::Definitions(const capture::Definitions& definitions, std::stri
 }
 
 bool CaptureFile::WallClock(const capture::WallClock& wall, std::string& reason) {
+    if (!wall_clock_in_range(wall.unixMs)) return true;  // readers would refuse the capture
     AppendWallClock(wall, buffer_);
     return FlushWhenFull(reason);
 }
@@ -132,6 +134,7 @@ void CaptureRecorder::Definitions(const capture::Definitions& definitions) {
 }
 
 void CaptureRecorder::WallClock(const capture::WallClock& wall) {
+    if (!wall_clock_in_range(wall.unixMs)) return;  // readers would refuse the capture
     Add([&](std::string& out) { AppendWallClock(wall, out); });
 }
 

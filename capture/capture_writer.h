@@ -41,6 +41,8 @@ class CaptureFile {
     // Adds encoded records (capture_format.h's Append functions). Written in large pieces.
     bool Write(std::string_view records, std::string& reason);
     bool Definitions(const capture::Definitions& definitions, std::string& reason);
+    // A time outside what readers take (wall_clock_in_range) is left out: the capture stays
+    // readable, without a wall clock.
     bool WallClock(const capture::WallClock& wall, std::string& reason);
     bool Packet(uint32_t stamp, const uint8_t* bytes, size_t count, std::string& reason);
     // Writes what is buffered and puts the new file in the place of the old one.
@@ -72,7 +74,7 @@ class CaptureRecorder {
     // Records, in stream order. They return at once and never fail; after a failure, and
     // before Begin or after Finish, they do nothing. Any one thread at a time.
     void Definitions(const capture::Definitions& definitions);
-    void WallClock(const capture::WallClock& wall);
+    void WallClock(const capture::WallClock& wall);  // left out as CaptureFile leaves it
     void Packet(uint32_t stamp, const uint8_t* bytes, size_t count);
 
     // A write has failed: the recording has stopped. Any thread.

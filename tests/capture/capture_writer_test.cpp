@@ -167,3 +167,30 @@ TEST(CaptureFile, OnlyARegularFileWithTheMagicIsACapture) {
 }
 
 }  // namespace
+
+namespace {
+
+// A system clock outside what readers take (a board whose clock was never set, before 1970)
+// must not make the recording unreadable: the wall clock is left out, the rest is kept.
+TEST(CaptureWriters, AWallClockReadersWouldRefuseIsLeftOut) {
+    TempDir dir;
+    const uint8_t byte = 'x';
+    std::string reason;
+    CaptureFile file;
+    ASSERT_TRUE(file.Begin(dir.file("saved.qscap"), reason)) << reason;
+    ASSERT_TRUE(file.WallClock({-86'400'000, 8, 0}, reason));
+    ASSERT_TRUE(file.Packet(9, &byte, 1, reason));
+    ASSERT_TRUE(file.Commit(reason)) << reason;
+    CaptureRecorder recorder;
+    ASSERT_TRUE(recorder.Begin(dir.file("recorded.qscap"), reason)) << reason;
+    recorder.WallClock({253'402'300'800'000, 8, 0});
+    recorder.Packet(9, &byte, 1);
+    ASSERT_TRUE(recorder.Finish(reason)) << reason;
+
+    std::string packetOnly;
+    AppendPacket(9, &byte, 1, packetOnly);
+    EXPECT_EQ(records_of(dir.file("saved.qscap")), packetOnly);
+    EXPECT_EQ(records_of(dir.file("recorded.qscap")), packetOnly);
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -338,6 +339,38 @@ TEST_F(ConsoleCapture, ListShowsEachPortWithADescription) {
         EXPECT_TRUE(tab != std::string::npos && tab > 0 && tab + 1 < line.size()) << line;
     }
     EXPECT_EQ(child->out().empty() || child->out().back() == '\n', true);
+}
+
+}  // namespace
+
+namespace {
+
+// Wall-clock records beyond any calendar (a damaged or hand-made capture) are refused with the
+// reason before any time is worked out from them; under UBSan nothing overflows.
+TEST_F(ConsoleCapture, AWallClockOutsideTheYears1970To9999IsRefused) {
+    for (const int64_t unixMs : {std::numeric_limits<int64_t>::max(), int64_t{1} << 62, int64_t{-1},
+                                 std::numeric_limits<int64_t>::min()}) {
+        SCOPED_TRACE(unixMs);
+        std::string bytes;
+        capture::AppendFileHeader(bytes);
+        capture::AppendDefinitions({0, {{"messages.h", kMessages}}}, bytes);
+        const size_t at = bytes.size();
+        capture::AppendWallClock({unixMs, 1000, 50400}, bytes);
+        const std::string row = trace([] { qt_msg(2); });
+        capture::AppendPacket(1000, reinterpret_cast<const uint8_t*>(row.data()), row.size(),
+                              bytes);
+        const std::string path = dir.write("extreme.qscap", bytes);
+        for (const char* format : {"text", "jsonl"}) {
+            std::unique_ptr<ChildProcess> child;
+            EXPECT_EQ(Run({"--timestamps", "wall", "--format", format, path}, child), 1);
+            const std::string refusal = "ERROR: Failed to read the capture [" + path +
+                                        ": Wall-clock time outside the years 1970 to 9999 at "
+                                        "byte " +
+                                        std::to_string(at) + "]\n";
+            EXPECT_TRUE(child->err().ends_with(refusal)) << child->err();
+            EXPECT_EQ(child->err().find("runtime error"), std::string::npos) << child->err();
+        }
+    }
 }
 
 }  // namespace
