@@ -69,6 +69,12 @@ struct WallClock {
     bool operator==(const WallClock&) const = default;
 };
 
+// The size of the definitions record's body; a record beyond kMaxRecordBytes is one no reader
+// takes, so writers refuse it (kDefinitionsTooLarge).
+size_t DefinitionsBodyBytes(const Definitions& definitions);
+inline constexpr char kDefinitionsTooLarge[] =
+    "The message definition files take more than the 1 GiB a capture holds";
+
 // Encoding: each function appends its bytes to out.
 void AppendFileHeader(std::string& out);
 void AppendDefinitions(const Definitions& definitions, std::string& out);

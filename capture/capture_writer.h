@@ -8,7 +8,9 @@
 // CaptureRecorder takes records while a trace is received and never makes its caller wait for
 // the disk: the records are encoded into memory and a thread of its own writes them. A failed
 // write stops the recording (later records are dropped) and is reported by Finish; so is a
-// backlog that outgrows kMaxBacklogBytes because the disk cannot keep up.
+// backlog that outgrows kMaxBacklogBytes because the disk cannot keep up (the definitions, of
+// any size a capture holds, are no backlog), and definitions beyond what a capture holds
+// (kDefinitionsTooLarge).
 //
 // Failures come back as false with the reason, a short text and the system's message
 // ("Cannot write the file: No space left on device"); nothing is thrown.
@@ -40,6 +42,7 @@ class CaptureFile {
     bool Begin(const std::string& path, std::string& reason);
     // Adds encoded records (capture_format.h's Append functions). Written in large pieces.
     bool Write(std::string_view records, std::string& reason);
+    // Refuses files beyond what a capture holds (kDefinitionsTooLarge).
     bool Definitions(const capture::Definitions& definitions, std::string& reason);
     // A time outside what readers take (wall_clock_in_range) is left out: the capture stays
     // readable, without a wall clock.
@@ -88,14 +91,16 @@ class CaptureRecorder {
 
   private:
     void Run();
+    // backlog: whether the record counts towards kMaxBacklogBytes (definitions do not).
     template <typename Encode>
-    void Add(Encode encode);
+    void Add(Encode encode, bool backlog = true);
 
     CaptureFile file_;
     std::thread thread_;
     mutable std::mutex lock_;
     std::condition_variable wake_;
-    std::string pending_;  // encoded records not yet handed to the file
+    std::string pending_;    // encoded records not yet handed to the file
+    size_t notBacklog_ = 0;  // bytes of pending_ that are no backlog (definitions)
     bool active_ = false;
     bool finishing_ = false;
     bool failed_ = false;

@@ -194,3 +194,38 @@ TEST(CaptureWriters, AWallClockReadersWouldRefuseIsLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Message files larger than the recorder's backlog limit (a generated header of 65 MiB) are
+// recorded whole: they are what the recording needs first, not a disk that falls behind.
+TEST(CaptureRecorder, MessageFilesLargerThanTheBacklogLimitAreRecorded) {
+    TempDir dir;
+    const std::string path = dir.file("big.qscap");
+    Definitions big{0,
+                    {{"generated.h", std::string(CaptureRecorder::kMaxBacklogBytes + 1, 'd')},
+                     {"small.h", "#define A 1 // Alpha\n"}}};
+    CaptureRecorder recorder;
+    std::string reason;
+    ASSERT_TRUE(recorder.Begin(path, reason)) << reason;
+    recorder.Definitions(big);
+    recorder.WallClock(kWall);
+    const uint8_t byte = 'x';
+    recorder.Packet(9, &byte, 1);
+    ASSERT_TRUE(recorder.Finish(reason)) << reason;
+
+    std::string reader_reason;
+    auto reader = OpenCaptureFile(path, reader_reason);
+    ASSERT_TRUE(reader) << reader_reason;
+    Record record;
+    ASSERT_EQ(reader->Next(record), CaptureReader::Result::kRecord);
+    EXPECT_TRUE(record.definitions == big);
+    big = {};
+    ASSERT_EQ(reader->Next(record), CaptureReader::Result::kRecord);
+    EXPECT_EQ(record.wall, kWall);
+    ASSERT_EQ(reader->Next(record), CaptureReader::Result::kRecord);
+    EXPECT_EQ(record.bytes, "x");
+    EXPECT_EQ(reader->Next(record), CaptureReader::Result::kEnd);
+}
+
+}  // namespace
