@@ -8,7 +8,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+
+#include "console/visible_controls.h"
 
 class ConsoleOutput {
   public:
@@ -16,6 +19,9 @@ class ConsoleOutput {
 
     // Appends text; writes the gathered block once it is large. False once the output failed.
     bool Append(const std::string& text);
+    // From now on the text appended is shown with its control bytes visible (for a terminal:
+    // visible_controls.h); the bytes stay as they are otherwise.
+    void ShowControls() { visible_.emplace(); }
     // Writes everything gathered. False once the output failed.
     bool Flush();
 
@@ -34,6 +40,7 @@ class ConsoleOutput {
     int fd_;
     size_t block_;
     std::string pending_;
+    std::optional<VisibleControls> visible_;
     bool failed_ = false;
     bool atLineStart_ = true;
 };

@@ -8,7 +8,10 @@
 
 bool ConsoleOutput::Append(const std::string& text) {
     if (failed_) return false;
-    pending_ += text;
+    if (visible_)
+        visible_->Append(text, pending_);
+    else
+        pending_ += text;
     if (!text.empty()) atLineStart_ = text.back() == '\n';
     return pending_.size() < block_ || Flush();
 }
