@@ -262,7 +262,9 @@ CommandLineRequest parse_command_line(int argc, char** argv, CommandLine& out, s
     longOptions.push_back({nullptr, 0, nullptr, 0});
 
     error.clear();
-    opterr = 0;  // the usage text says what is wrong
+    // getopt prints nothing of its own: the caller prints the usage, after the error set here
+    // (an unknown option sets none, so only the usage is printed).
+    opterr = 0;
     optind = 1;
     for (int code;
          (code = getopt_long(argc, argv, letters.c_str(), longOptions.data(), nullptr)) != -1;) {

@@ -3,7 +3,8 @@
 // while they run: the printer and its output, the recording, the keyboard, the signals, and
 // why the trace stopped.
 //
-// Main thread.
+// Main thread, or the link reader's while the main thread waits (console/live.cpp): one thread
+// at a time.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +29,9 @@ struct TraceRun {
     const WakeFd& signals;
     Stop stop = Stop::kNone;
 
-    // Hands what the printer made to the output; true while the trace goes on.
-    bool Emit();
+    // Hands what the printer made to the output (which writes large blocks as they gather,
+    // unless mayWait is false); true while the trace goes on.
+    bool Emit(bool mayWait = true);
     // The trace goes on: nothing stopped it and the printer has not ended it.
     bool Running();
     // Notes Escape when it was pressed.
