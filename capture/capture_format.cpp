@@ -5,8 +5,6 @@
 #include <cassert>
 #include <cstring>
 
-#include "core/wall_time.h"
-
 namespace capture {
 
 namespace {
@@ -208,9 +206,6 @@ CaptureReader::Result CaptureReader::Next(Record& record) {
             case RecordType::kPacket:
                 if (!ParseBody(type, body, record))
                     return Fail("Damaged record at byte " + std::to_string(at));
-                if (type == RecordType::kWallClock && !wall_clock_in_range(record.wall.unixMs))
-                    return Fail("Wall-clock time outside " + std::string(kWallClockRange) +
-                                " at byte " + std::to_string(at));
                 return Result::kRecord;
         }
         // A record type of a later addition: skipped.

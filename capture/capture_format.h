@@ -14,7 +14,7 @@
 //                     replaces any earlier snapshot from this point of the stream on: the first
 //                     one stands before the first packet, a later one records that the files
 //                     were read again mid-capture.
-//   kWallClock (2)    unix time u64 (ms since 1970-01-01 UTC, two's complement; readers take
+//   kWallClock (2)    unix time u64 (ms since 1970-01-01 UTC, two's complement; a replay takes
 //                     the years 1970 to 9999 only, core/wall_time.h), stamp u32 (the
 //                     reception-clock reading that time belongs to), UTC offset i32 (s, the
 //                     recording machine's time zone then). Before the first packet.
@@ -104,9 +104,7 @@ class CaptureReader {
     // The next record. kEnd once the file ends after a whole record; kError for a file that
     // is no capture ("Not a capture file"), of another version ("Unsupported capture version
     // N"), cut inside a record ("The capture ends inside a record"), with a record that breaks
-    // the layout ("Damaged record at byte N"), with a wall-clock time no calendar of the viewers
-    // holds ("Wall-clock time outside the years 1970 to 9999 at byte N") or a source that
-    // failed; Error() tells which.
+    // the layout ("Damaged record at byte N") or a source that failed; Error() tells which.
     // Records read before an error stay valid, and after an error Next returns kError again.
     Result Next(Record& record);
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -215,48 +214,6 @@ TEST(CaptureFormat, AFailingSourceIsAnErrorWithItsReason) {
     EXPECT_EQ(reader.Next(record), CaptureReader::Result::kError);
     EXPECT_EQ(reader.Error(), "Input/output error");
     EXPECT_EQ(reader.Next(record), CaptureReader::Result::kError);
-}
-
-}  // namespace
-
-namespace {
-
-// Wall-clock times beyond any calendar the viewers show (a damaged or hand-made capture) are
-// refused with the reason, before any arithmetic on them; the records before stay.
-TEST(CaptureFormat, WallClockTimesOutsideTheYears1970To9999AreRefused) {
-    const struct {
-        int64_t unixMs;
-        bool taken;
-    } cases[] = {
-        {0, true},                                         // 1970-01-01T00:00:00.000Z
-        {1766322310123, true},                             // 2025
-        {253402300799999, true},                           // 9999-12-31T23:59:59.999Z
-        {-1, false},                                       // 1969, or u64 all ones
-        {253402300800000, false},                          // 10000-01-01
-        {int64_t{1} << 62, false},                         //
-        {std::numeric_limits<int64_t>::max(), false},      // overflows at the first offset
-        {std::numeric_limits<int64_t>::min(), false},      //
-        {1'000'000'000'000'000'000 / 1000 * 1000, false},  // year 31 690 708
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.unixMs);
-        std::string bytes;
-        AppendFileHeader(bytes);
-        AppendDefinitions({0, {{"ids.h", "#define A 1 // A\n"}}}, bytes);
-        const size_t at = bytes.size();
-        AppendWallClock({c.unixMs, 7, 3600}, bytes);
-        add_packet(7, "x", bytes);
-        const ReadBack back = read_all(bytes);
-        if (c.taken) {
-            EXPECT_EQ(back.order, "dwp");
-            EXPECT_EQ(back.end, CaptureReader::Result::kEnd);
-        } else {
-            EXPECT_EQ(back.order, "d");
-            EXPECT_EQ(back.end, CaptureReader::Result::kError);
-            EXPECT_EQ(back.error, "Wall-clock time outside the years 1970 to 9999 at byte " +
-                                      std::to_string(at));
-        }
-    }
 }
 
 }  // namespace

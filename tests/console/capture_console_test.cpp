@@ -345,9 +345,10 @@ TEST_F(ConsoleCapture, ListShowsEachPortWithADescription) {
 
 namespace {
 
-// Wall-clock records beyond any calendar (a damaged or hand-made capture) are refused with the
-// reason before any time is worked out from them; under UBSan nothing overflows.
-TEST_F(ConsoleCapture, AWallClockOutsideTheYears1970To9999IsRefused) {
+// Wall-clock records beyond any calendar (a damaged or hand-made capture) are left out with the
+// reason before any time is worked out from them, and the rows are all shown, in the time of
+// the line clock; under UBSan nothing overflows.
+TEST_F(ConsoleCapture, AWallClockOutsideTheYears1970To9999IsLeftOutAndTheRowsShown) {
     for (const int64_t unixMs : {std::numeric_limits<int64_t>::max(), int64_t{1} << 62, int64_t{-1},
                                  std::numeric_limits<int64_t>::min()}) {
         SCOPED_TRACE(unixMs);
@@ -360,14 +361,20 @@ TEST_F(ConsoleCapture, AWallClockOutsideTheYears1970To9999IsRefused) {
         capture::AppendPacket(1000, reinterpret_cast<const uint8_t*>(row.data()), row.size(),
                               bytes);
         const std::string path = dir.write("extreme.qscap", bytes);
-        for (const char* format : {"text", "jsonl"}) {
+        const struct {
+            const char* format;
+            const char* row;
+        } forms[] = {{"text", "  0.000: boot complete"}, {"jsonl", "{\"t\":0.000,\"level\":1"}};
+        for (const auto& form : forms) {
+            SCOPED_TRACE(form.format);
             std::unique_ptr<ChildProcess> child;
-            EXPECT_EQ(Run({"--timestamps", "wall", "--format", format, path}, child), 1);
-            const std::string refusal = "ERROR: Failed to read the capture [" + path +
-                                        ": Wall-clock time outside the years 1970 to 9999 at "
-                                        "byte " +
-                                        std::to_string(at) + "]\n";
-            EXPECT_TRUE(child->err().ends_with(refusal)) << child->err();
+            EXPECT_EQ(Run({"--timestamps", "wall", "--format", form.format, path}, child), 0);
+            EXPECT_NE(child->out().find(form.row), std::string::npos) << child->out();
+            const std::string notice = "ERROR: The capture's wall clock was left out [" + path +
+                                       ": Wall-clock time outside the years 1970 to 9999 at "
+                                       "byte " +
+                                       std::to_string(at) + "]\n";
+            EXPECT_NE(child->err().find(notice), std::string::npos) << child->err();
             EXPECT_EQ(child->err().find("runtime error"), std::string::npos) << child->err();
         }
     }
