@@ -3,11 +3,9 @@
 # The desktop viewer's metadata as this build writes it: the AppStream file validates at the
 # pedantic level with nothing to excuse and names this version's release, and the menu entry
 # passes desktop-file-validate.
-#   desktop_metadata_test.sh PACKAGING_BUILD_DIR DESKTOP_FILE VERSION
+#   desktop_metadata_test.sh METAINFO DESKTOP_FILE VERSION
 set -euo pipefail
-desktop=$2 version=$3
-metainfo=$(echo "$1"/*.metainfo.xml)
-[[ -f $metainfo ]] || { echo "FAIL: no single metainfo file in $1: $metainfo"; exit 1; }
+metainfo=$1 desktop=$2 version=$3
 for tool in appstreamcli desktop-file-validate; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
