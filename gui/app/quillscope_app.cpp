@@ -14,8 +14,8 @@
 #include "config/tinycfg.h"
 #include "gui/app/desktop_identity.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
-#include "gui/model/caption.h"
-#include "gui/model/window_geometry.h"
+#include "gui/model/window/caption.h"
+#include "gui/model/window/window_geometry.h"
 
 namespace {
 

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "capture/capture_file.h"
+#include "capture/capture_format.h"
 #include "sim/sequence_check.h"
 #include "sim/trace_generator.h"
 #include "tests/gui/session/session_fixture.h"
@@ -136,6 +139,42 @@ TEST_F(CaptureSession, ClearForgetsThePacketsWithTheRows) {
     Receive(trace([] { qt_msg(2); }), 1);
     Open(Save("after.qscap"));
     EXPECT_EQ(rows_of(session->Rows()), (std::vector<Row>{{"Beta", 0}}));
+}
+
+// A capture's rows in the time of day: the recording machine's wall clock at row 0, in its time
+// zone then; a wall clock no calendar holds wraps and the rows are kept.
+TEST_F(CaptureSession, TheTimeOfDayOfACaptureIsTheRecordingMachines) {
+    const struct {
+        const char* name;
+        capture::WallClock wall;
+        std::optional<std::string> second;  // the second row's time of day
+    } cases[] = {
+        // 2023-11-14T22:13:20Z at stamp 1000, one hour east: row 0 (stamp 1500) at 23:13:20.500.
+        {"a wall clock", {1'700'000'000'000, 1000, 3600}, "23:13:21.500"},
+        {"the end of time", {INT64_MAX, 0xFFFFFFF0u, INT32_MAX}, std::nullopt},
+        {"before time", {INT64_MIN, 0, INT32_MIN}, std::nullopt},
+    };
+    session->ShowTimeOfDay();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        capture::AppendFileHeader(bytes);
+        capture::AppendWallClock(c.wall, bytes);
+        for (const uint32_t stamp : {1500u, 2500u}) {
+            const std::string row = trace([] { qt_msg(1); });
+            capture::AppendPacket(stamp, reinterpret_cast<const uint8_t*>(row.data()), row.size(),
+                                  bytes);
+        }
+        const std::string path = files.write("wall.qscap", bytes);
+        Open(path);
+        ASSERT_EQ(RowTexts(), (std::vector<std::string>{"Alpha", "Alpha"}));
+        if (c.second) {
+            EXPECT_EQ(ItemText(1, 2), *c.second);
+        }
+        const int32_t offset = session->TimeOffset();
+        EXPECT_LE(offset, 0);
+        EXPECT_GT(offset, -24 * 3600 * 1000) << "a time of day";
+    }
 }
 
 // A name that is no capture, or none that opens, keeps the rows and says why.

@@ -3,8 +3,8 @@
 
 #include <thread>
 
-#include "gui/model/display_text.h"
-#include "gui/model/item_text.h"
+#include "gui/model/list/display_text.h"
+#include "gui/model/list/item_text.h"
 #include "links/link.h"
 
 void SessionObserver::Post(std::function<void()> work) {

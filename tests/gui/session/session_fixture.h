@@ -16,7 +16,7 @@
 
 #include "config/config_store.h"
 #include "gui/session/trace_session.h"
-#include "tests/gui/model/recording_list_view.h"
+#include "tests/gui/model/list/recording_list_view.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
 

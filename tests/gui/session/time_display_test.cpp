@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "gui/model/time_text.h"
+#include "gui/model/list/time_text.h"
 #include "tests/gui/session/session_fixture.h"
 
 namespace {
