@@ -53,6 +53,7 @@ struct CommandLine {
     std::vector<std::string> passOn;  // patterns: a matching row ends the viewer, exit code 0
     const char* record = nullptr;     // a capture file to write
     bool pace = false;                // replay at the recorded pace
+    bool raw = false;                 // control bytes pass to a terminal as they are
     bool stats = false;               // statistics per message at the end
     // Timing checks (--expect, --expect-rate), in the order given: a failed one, exit code 3.
     std::vector<analysis::Expectation> expectations;
