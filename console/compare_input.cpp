@@ -66,12 +66,16 @@ class CaptureRows : public RunRows {
     }
 
     bool Next(analysis::TraceRow& row) override {
-        while (done_.empty() && !ended_)
-            Step();
-        if (done_.empty()) return false;
-        current_ = std::move(done_.front());
-        done_.pop_front();
-        row = trace_row_of(current_, ++number_, scratch_);
+        // A row that goes on from one too long to be a row is left out, as RunAnalysis does.
+        do {
+            while (done_.empty() && !ended_)
+                Step();
+            if (done_.empty()) return false;
+            current_ = std::move(done_.front());
+            done_.pop_front();
+            ++number_;
+        } while (current_.continued);
+        row = trace_row_of(current_, number_, scratch_);
         if (splitter_ == nullptr) return true;
         // Known by its text, as a .trace file's row is: plain text too, at the level of the
         // rows around it, as the desktop viewer shows it.

@@ -49,8 +49,10 @@ RunAnalysis::RunAnalysis(bool stats, std::vector<analysis::Expectation> expectat
 }
 
 void RunAnalysis::Add(const ConsoleRow& row) {
-    if (!Active()) return;
-    const analysis::TraceRow traceRow = trace_row_of(row, ++rows_, scratch_);
+    ++rows_;
+    // The rest of a row too long to be one: its message was counted with its start.
+    if (!Active() || row.continued) return;
+    const analysis::TraceRow traceRow = trace_row_of(row, rows_, scratch_);
     lastMs_ = traceRow.timeMs;
     if (stats_) stats_->Add(traceRow);
     if (checks_) checks_->Add(traceRow);

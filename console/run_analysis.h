@@ -5,7 +5,9 @@
 //
 // The console's rows become the analysis pieces' rows here (trace_row_of), so that the live
 // run, a replay and `quillscope compare` see the same rows: numbered from 1, timed on the
-// rows' clock, a message row named by its message's text ("msg id N" without one).
+// rows' clock, a message row named by its message's text ("msg id N" without one). A row that
+// goes on from one too long to be a row (ConsoleRow::continued) keeps its number and is left
+// out: its message counts with its start.
 //
 // Main thread.
 #pragma once
