@@ -5,8 +5,8 @@
 // Opens the link (or the capture), reads the message files, then prints the decoded trace until
 // Escape, the end of the capture, or an end condition of the command line.
 //
-// Two threads on a link: a link reader (links/reader/link_reader.h) reads the port into a ring as fast
-// as bytes come, so that a slow terminal or pager never costs a byte; the main thread decodes
+// Two threads on a link: a link reader (links/reader/link_reader.h) reads the port into a ring as
+// fast as bytes come, so that a slow terminal or pager never costs a byte; the main thread decodes
 // what the ring holds, writes it in large blocks, and otherwise sleeps in poll on the ring, the
 // keyboard and the signals, so an idle trace costs no processor time. A capture is replayed on
 // the main thread alone. With --record a capture recorder writes on a thread of its own, so the
@@ -260,6 +260,11 @@ void run_live(Session& s) {
                 continue;
             }
             case LinkRing::Item::kEvent:
+                // A file or FIFO given as the port was read to its end: the trace is complete.
+                if (event.kind == LinkEventKind::kEnded) {
+                    s.stop = Stop::kEnded;
+                    continue;
+                }
                 // What was printed before the event comes first. On a terminal that it shares
                 // with the trace, whose rows end when the next one begins, it takes a line as
                 // a row does: the open line ends before it, the next row ends its own.

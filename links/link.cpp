@@ -132,6 +132,16 @@ void link_interrupt() {
     changed.notify_all();
 }
 
+bool link_can_wait() {
+    LinkLock lock;
+    return backend != nullptr && backend->can_wait != nullptr && backend->can_wait();
+}
+
+bool link_ended() {
+    LinkLock lock;
+    return backend != nullptr && backend->ended != nullptr && backend->ended();
+}
+
 bool link_lost() {
     LinkLock lock;
     return lost;

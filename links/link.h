@@ -56,9 +56,9 @@ std::string link_name();
 int link_read(unsigned char* buffer, int max);
 
 // Reads at most max bytes, waiting without a time-out: returns as soon as bytes arrived (> 0),
-// or with 0 when the link is lost (at once, also on later calls), when link_interrupt was
-// called, or when another thread wanted the link layer. With no link open it waits until a
-// link_open, link_close or link_interrupt. For a reader on a thread of its own.
+// or with 0 when the link is lost or at its end (at once, also on later calls), when
+// link_interrupt was called, or when another thread wanted the link layer. With no link open it
+// waits until a link_open, link_close or link_interrupt. For a reader on a thread of its own.
 int link_read_wait(unsigned char* buffer, int max);
 
 // Ends a link_read_wait or link_sleep in progress, or the next one if none is in progress.
@@ -71,6 +71,17 @@ bool link_sleep(int ms);
 // True from a read that found the open device gone until the link is reopened
 // (link_reopen), opened again or closed.
 bool link_lost();
+
+// True while the open link is a source that can wait: a regular file or a FIFO (a named or an
+// unnamed pipe) given as the port. It holds what has not been read yet, so its reader may read
+// it only as fast as its bytes are consumed and never loses one; a serial line or the dongle
+// cannot wait (their reader must keep up, and reports what it could not keep).
+bool link_can_wait();
+
+// True once a read found the link, a source that can wait, at its end (the end of the file, or
+// the last writer of the FIFO gone): nothing more comes. Until the link is opened again or
+// closed; an ended link is not lost and is never reopened.
+bool link_ended();
 
 // Tries to reopen a lost link by its name and rate: kOk when it is open again; the kind of
 // failure while the name does not open yet (link_failure() says why); kFailed when there is

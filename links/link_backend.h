@@ -28,6 +28,12 @@ struct LinkBackend {
     // True once a read or write found that the open port went away (hang-up, I/O error, the
     // USB device removed).
     bool (*gone)() = nullptr;
+    // Optional (null: never). True while the open port is a source that can wait (a regular
+    // file or a FIFO): it holds what has not been read yet, so a reader may take its time.
+    bool (*can_wait)() = nullptr;
+    // Optional (null: never). True once a read found such a source at its end (the end of the
+    // file, the last writer of the FIFO gone): reads return 0 at once from then on.
+    bool (*ended)() = nullptr;
     // Why the last open failed, or why the open port was lost; status kOk otherwise.
     LinkFailure (*failure)() = nullptr;
     // The driver's error counters of the open port; false where none are kept.

@@ -33,6 +33,7 @@
 #include "config/config_store.h"
 #include "gui/app/quillscope_app.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
+#include "tests/gui/window_parts.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -106,7 +107,8 @@ void CatchUp(const LatencyProbe& probe, Clock::time_point start) {
 }
 
 bool AllListedAndFolded(wxQuillscopeAppFrame& window) {
-    return !window.MatchingRows() && window.Marks().FoldedCount() == window.Rows().ListedCount();
+    const TraceSession& session = window.Session();
+    return !session.Matching() && session.Marks().FoldedCount() == session.Rows().ListedCount();
 }
 
 wxQuillscopeAppFrame* StartWindow(const testing_support::TempDir& settings) {
@@ -137,7 +139,7 @@ Measured ChangeFilters(wxQuillscopeAppFrame& window, const std::function<void()>
     }
     const auto commandEnd = Clock::now();
     // The command hides the strip until the next tick; shown now, its paints fold at once.
-    window.TimeLine().Show();
+    window_parts::TimeLine(window).Show();
     // Started after the command: what the window does once the command has returned.
     LatencyProbe after;
     const bool done = RunUntil([&] { return AllListedAndFolded(window); });
@@ -161,12 +163,13 @@ void BM_FilterChangeAtTenMillionRows(benchmark::State& state) {
         state.PauseTiming();
         testing_support::TempDir settings;
         wxQuillscopeAppFrame* window = StartWindow(settings);
-        RowStore& rows = window->Rows();
+        RowStore loaded;
         for (int32_t i = 0; i < kRows; ++i)
-            rows.ListRow(
-                rows.AppendRow(kSimulatorRowTexts[i % std::size(kSimulatorRowTexts)], i / 20));
-        window->View().SetItemCount(rows.ListedCount());
-        window->TimeLine().Show();
+            loaded.ListRow(
+                loaded.AppendRow(kSimulatorRowTexts[i % std::size(kSimulatorRowTexts)], i / 20));
+        window->Session().LoadRows(std::move(loaded), false);
+        const RowStore& rows = window->Session().Rows();
+        window_parts::TimeLine(*window).Show();
         // As the pump leaves them: every row matched, all folded into the time-line.
         RunUntil([&] { return AllListedAndFolded(*window); });
         state.ResumeTiming();
@@ -227,11 +230,11 @@ void BM_LoadAndFirstTimeLineAtTenMillionRows(benchmark::State& state) {
         state.ResumeTiming();
 
         const auto start = Clock::now();
-        window->LoadTraceFile(file, true);
+        window->OpenStartupFile(file);
         const auto loaded = Clock::now();
         // Started after the load, which keeps the window busy by itself: what follows it counts.
         LatencyProbe probe;
-        window->TimeLine().Show();
+        window_parts::TimeLine(*window).Show();
         const bool done = RunUntil([&] { return AllListedAndFolded(*window); });
         const auto end = Clock::now();
         CatchUp(probe, loaded);
@@ -243,8 +246,8 @@ void BM_LoadAndFirstTimeLineAtTenMillionRows(benchmark::State& state) {
         state.counters["first_time_line_s"] =
             done ? std::chrono::duration<double>(end - loaded).count() : -1;
         state.counters["after_load_longest_wait_ms"] = afterLoad;
-        state.counters["rows"] = window->Rows().RowCount();
-        state.counters["folded"] = window->Marks().FoldedCount();
+        state.counters["rows"] = window->Session().Rows().RowCount();
+        state.counters["folded"] = window->Session().Marks().FoldedCount();
 
         state.PauseTiming();
         CloseAndSettle(window);

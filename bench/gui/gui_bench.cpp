@@ -19,6 +19,7 @@
 
 #include "gui/app/quillscope_app.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
+#include "tests/gui/window_parts.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -42,7 +43,7 @@ void Settle() {
 }
 
 void FillWindow() {
-    RowStore& rows = window->Rows();
+    RowStore rows;
     const std::string text = " \xBB  Sensor reading: channel, raw 2 -176 21.5";
     for (int32_t i = 0; i < kRows; ++i) {
         rows.AppendRow(std::string_view(text).substr(0, 36 + i % 9), i * 7);
@@ -56,15 +57,15 @@ void FillWindow() {
         std::memcpy(real.raw, &celsius, 4);
         rows.rowValues.Append(real);
     }
-    window->View().SetItemCount(rows.ListedCount());
-    window->View().MakeVisible(kRows - 1);
-    window->TraceList().SelectItem(kRows - 5);
+    window->Session().LoadRows(std::move(rows), false);
+    window_parts::TraceList(*window).EnsureVisible(kRows - 1);
+    window_parts::TraceList(*window).SelectItem(kRows - 5);
     Settle();
 }
 
 // Every text the control asks for when it paints one page at the end of the list.
 void BM_OnGetItemTextPage(benchmark::State& state) {
-    VirtualListCtrl& list = window->TraceList();
+    VirtualListCtrl& list = window_parts::TraceList(*window);
     const long top = list.GetTopItem();
     const long page = list.GetCountPerPage();
     for (auto _ : state) {
@@ -79,7 +80,7 @@ void BM_OnGetItemTextPage(benchmark::State& state) {
 BENCHMARK(BM_OnGetItemTextPage)->Unit(benchmark::kMicrosecond);
 
 void BM_SelectedItem(benchmark::State& state) {
-    VirtualListCtrl& list = window->TraceList();
+    VirtualListCtrl& list = window_parts::TraceList(*window);
     for (auto _ : state)
         benchmark::DoNotOptimize(list.SelectedItem());
 }
@@ -87,7 +88,7 @@ BENCHMARK(BM_SelectedItem);
 
 // The toolkit's own answer, which scans every item: what tracking the selection saves.
 void BM_ToolkitSelectedItem(benchmark::State& state) {
-    VirtualListCtrl& list = window->TraceList();
+    VirtualListCtrl& list = window_parts::TraceList(*window);
     for (auto _ : state)
         benchmark::DoNotOptimize(list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
 }
@@ -104,7 +105,7 @@ BENCHMARK(BM_TimeOriginCommand)->Unit(benchmark::kMicrosecond);
 
 // The pop-up's first step: the item under the pointer, near the bottom of the page.
 void BM_PopupItemUnderPointer(benchmark::State& state) {
-    VirtualListCtrl& list = window->TraceList();
+    VirtualListCtrl& list = window_parts::TraceList(*window);
     const int y = list.GetClientSize().y - 30;
     long found = -1;
     for (auto _ : state) {
@@ -120,7 +121,7 @@ BENCHMARK(BM_PopupItemUnderPointer)->Unit(benchmark::kMicrosecond);
 void BM_ListPagePaint(benchmark::State& state) {
     wxEventLoop loop;
     wxEventLoopActivator active(&loop);
-    VirtualListCtrl& list = window->TraceList();
+    VirtualListCtrl& list = window_parts::TraceList(*window);
     wxWindow& rows = *list.ItemArea();
     Settle();
     for (auto _ : state) {
@@ -137,10 +138,12 @@ void BM_TimeLinePaint(benchmark::State& state) {
     // Painting needs the display's events, which only an active loop dispatches.
     wxEventLoop loop;
     wxEventLoopActivator active(&loop);
-    wxPanel& strip = window->TimeLine();
+    wxPanel& strip = window_parts::TimeLine(*window);
     strip.Show();
     // The first paints, once the strip is on the screen, fold every row.
-    for (int i = 0; i < 100 && window->Marks().FoldedCount() < window->Rows().ListedCount(); ++i) {
+    for (int i = 0; i < 100 && window->Session().Marks().FoldedCount() <
+                                   window->Session().Rows().ListedCount();
+         ++i) {
         strip.Refresh();
         Settle();
     }
@@ -148,9 +151,9 @@ void BM_TimeLinePaint(benchmark::State& state) {
         strip.Refresh();
         strip.Update();
     }
-    state.counters["folded"] = benchmark::Counter(window->Marks().FoldedCount());
+    state.counters["folded"] = benchmark::Counter(window->Session().Marks().FoldedCount());
     state.counters["entries"] =
-        benchmark::Counter(static_cast<double>(window->Marks().MarkTimes().size()));
+        benchmark::Counter(static_cast<double>(window->Session().Marks().MarkTimes().size()));
     strip.Hide();
 }
 BENCHMARK(BM_TimeLinePaint)->Unit(benchmark::kMillisecond);
@@ -160,12 +163,12 @@ BENCHMARK(BM_TimeLinePaint)->Unit(benchmark::kMillisecond);
 void BM_PlotPaint(benchmark::State& state) {
     wxEventLoop loop;
     wxEventLoopActivator active(&loop);
-    PlotPanel& panel = window->PlotPane();
-    for (int i = 0; i < 200 && (window->PlotData().SeriesCount() == 0 ||
-                                window->PlotData().Series(0).size() < kRows);
+    PlotPanel& panel = window_parts::Plot(*window);
+    for (int i = 0; i < 200 && (window->Session().PlotData().SeriesCount() == 0 ||
+                                window->Session().PlotData().Series(0).size() < kRows);
          ++i)
         Settle();  // the decode timer's ticks take the points
-    if (window->PlotData().SeriesCount() == 0 || !panel.IsShown()) {
+    if (window->Session().PlotData().SeriesCount() == 0 || !panel.IsShown()) {
         state.SkipWithError("no plot");
         return;
     }
@@ -176,7 +179,7 @@ void BM_PlotPaint(benchmark::State& state) {
         panel.Refresh(false);
         panel.Update();
     }
-    state.counters["points"] = static_cast<double>(window->PlotData().Series(0).size());
+    state.counters["points"] = static_cast<double>(window->Session().PlotData().Series(0).size());
     state.counters["width"] = panel.GetClientSize().x;
     state.counters["height"] = panel.GetClientSize().y;
     state.counters["hover"] = panel.Picture().hover.has_value();
@@ -187,7 +190,7 @@ BENCHMARK(BM_PlotPaint)->Unit(benchmark::kMillisecond);
 void BM_PlotZoomStep(benchmark::State& state) {
     wxEventLoop loop;
     wxEventLoopActivator active(&loop);
-    PlotPanel& panel = window->PlotPane();
+    PlotPanel& panel = window_parts::Plot(*window);
     int rotation = 120;
     for (auto _ : state) {
         wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
@@ -205,7 +208,7 @@ BENCHMARK(BM_PlotZoomStep)->Unit(benchmark::kMillisecond);
 void BM_PlotPanStep(benchmark::State& state) {
     wxEventLoop loop;
     wxEventLoopActivator active(&loop);
-    PlotPanel& panel = window->PlotPane();
+    PlotPanel& panel = window_parts::Plot(*window);
     const int y = panel.GetClientSize().y / 2;
     int x = panel.GetClientSize().x / 2;
     for (int i = 0; i < 6; ++i) {

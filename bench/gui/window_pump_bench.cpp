@@ -40,8 +40,8 @@
 #include "gui/app/quillscope_app.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/model/decoding_pump.h"
-#include "gui/session/serial_task.h"
 #include "sim/trace_generator.h"
+#include "tests/gui/window_parts.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
 
@@ -97,8 +97,7 @@ class BenchApp : public QuillscopeApp {
             paintCpuMs[painted] += (thread_cpu_seconds() - cpu) * 1e3;
             return;
         }
-        const size_t queued =
-            window->Receiver() != nullptr ? window->Receiver()->QueuedPackets() : 0;
+        const size_t queued = window->Session().QueuedPackets();
         const double cpu = thread_cpu_seconds();
         const auto start = Clock::now();
         QuillscopeApp::CallEventHandler(handler, functor, event);
@@ -110,10 +109,11 @@ class BenchApp : public QuillscopeApp {
     // Counts every paint of the window's parts: a handler of its own on each, bound after the
     // window's, which lets the paint go on.
     void CountPaints() {
-        std::vector<wxWindow*> parts = {window->TraceList().ItemArea(), &window->TimeLine(),
-                                        window->GetStatusBar(), &window->PlotPane()};
-        for (wxWindow* child : window->TraceList().GetChildren()) {
-            if (child != window->TraceList().ItemArea()) parts.push_back(child);
+        std::vector<wxWindow*> parts = {window_parts::TraceList(*window).ItemArea(),
+                                        &window_parts::TimeLine(*window), window->GetStatusBar(),
+                                        &window_parts::Plot(*window)};
+        for (wxWindow* child : window_parts::TraceList(*window).GetChildren()) {
+            if (child != window_parts::TraceList(*window).ItemArea()) parts.push_back(child);
         }
         for (wxWindow* part : parts) {
             const PaintedWindow painted = Painted(part);
@@ -141,17 +141,18 @@ class BenchApp : public QuillscopeApp {
 
   private:
     PaintedWindow Painted(wxObject* object) const {
-        if (object == window->TraceList().ItemArea()) return kListRows;
+        if (object == window_parts::TraceList(*window).ItemArea()) return kListRows;
         const auto* painted = dynamic_cast<wxWindow*>(object);
-        if (painted != nullptr && painted->GetParent() == &window->TraceList()) return kListHeader;
-        if (object == &window->TimeLine()) return kTimeLine;
+        if (painted != nullptr && painted->GetParent() == &window_parts::TraceList(*window))
+            return kListHeader;
+        if (object == &window_parts::TimeLine(*window)) return kTimeLine;
         if (object == window->GetStatusBar()) return kStatusBar;
-        if (object == &window->PlotPane()) return kPlot;
+        if (object == &window_parts::Plot(*window)) return kPlot;
         return kOtherWindow;
     }
 
     void NoteTopItem() const {
-        const long top = window->TraceList().GetTopItem();
+        const long top = window_parts::TraceList(*window).GetTopItem();
         if (lastTop >= 0 && top != lastTop) ++scrolls;
         lastTop = top;
     }
@@ -178,7 +179,7 @@ class Finish : public wxTimer {
     Finish(wxEventLoopBase& loop, const std::atomic<bool>& written, wxQuillscopeAppFrame& window)
         : loop_(loop), written_(written), window_(window) {}
     void Notify() override {
-        if (written_ && window_.Receiver()->QueuedPackets() == 0 && ++quiet_ >= 3) loop_.Exit();
+        if (written_ && window_.Session().QueuedPackets() == 0 && ++quiet_ >= 3) loop_.Exit();
     }
 
   private:
@@ -191,15 +192,15 @@ class Finish : public wxTimer {
 // Fills the list with rows of the kinds the simulator sends, every one listed, and runs the
 // event loop until the time-line has folded them all.
 void Preload(wxQuillscopeAppFrame& window, int32_t count) {
-    RowStore& rows = window.Rows();
+    RowStore rows;
     for (int32_t i = 0; i < count; ++i)
         rows.ListRow(rows.AppendRow(kSimulatorRowTexts[i % std::size(kSimulatorRowTexts)], i / 20));
-    window.View().SetItemCount(rows.ListedCount());
-    window.View().MakeVisible(rows.ListedCount() - 1);
+    window.Session().LoadRows(std::move(rows), false);
+    window_parts::TraceList(window).EnsureVisible(count - 1);
     wxGUIEventLoop loop;
     wxEventLoopActivator active(&loop);
     const auto end = Clock::now() + std::chrono::seconds(60);
-    while (window.Marks().FoldedCount() < count && Clock::now() < end) {
+    while (window.Session().Marks().FoldedCount() < count && Clock::now() < end) {
         loop.YieldFor(wxEVT_CATEGORY_ALL);
         wxTheApp->ProcessIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -287,7 +288,7 @@ void BM_WindowPumpAtOneMegabytePerSecond(benchmark::State& state) {
         std::sort(cpuMs.begin(), cpuMs.end());
         std::vector<float> probeMs = probe.Ms();
         std::sort(probeMs.begin(), probeMs.end());
-        const RowStore& rows = window->Rows();
+        const RowStore& rows = window->Session().Rows();
         const double tickCount = static_cast<double>(ticks.size());
         const auto perTick = [&](PaintedWindow painted) {
             return static_cast<double>(App().paints[painted]) / tickCount;

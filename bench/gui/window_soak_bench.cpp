@@ -43,7 +43,6 @@
 #include "bench/support/sim_totals.h"
 #include "gui/app/quillscope_app.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
-#include "gui/session/serial_task.h"
 #include "links/reader/link_event.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -129,14 +128,14 @@ size_t DequeBytes(size_t count, size_t element) {
 // The bytes the trace itself holds: the text blocks, a location and a time per row, a list
 // entry per listed row, the time-line's entries and the received packets kept for captures.
 size_t StoreBytes(wxQuillscopeAppFrame& window) {
-    const RowStore& rows = window.Rows();
+    const RowStore& rows = window.Session().Rows();
     const size_t count = rows.rowText.size();
-    const size_t marks = window.Marks().MarkTimes().size();
+    const size_t marks = window.Session().Marks().MarkTimes().size();
     return rows.rowText.capacity_bytes() + rows.rowValues.capacity_bytes() +
            DequeBytes(count, sizeof(uint64_t)) + DequeBytes(count, sizeof(int32_t)) +
            DequeBytes(rows.visibleRows.size(), sizeof(int32_t)) +
            DequeBytes(marks, sizeof(int32_t)) + DequeBytes(marks, sizeof(uint32_t)) +
-           window.Packets().MemoryBytes();
+           window.Session().Packets().MemoryBytes();
 }
 
 // Once a second: a sample, a progress line now and then, and the end of the run once the
@@ -153,13 +152,13 @@ class Sampler : public wxTimer {
             simCpuMs = sim_.CpuMs();  // gone once the process has been reaped
             simEnded = sim_.Wait(std::chrono::milliseconds(0)) >= 0;
             if (simEnded) endedAt = now;
-            samples.push_back({now, static_cast<uint64_t>(window_.Rows().RowCount()),
+            samples.push_back({now, static_cast<uint64_t>(window_.Session().Rows().RowCount()),
                                resident_bytes(), StoreBytes(window_)});
             if (samples.size() % static_cast<size_t>(reportEvery_) == 0) Report();
         }
         if (simEnded && Queued() == 0 && ++quiet_ >= 3) loop_.Exit();
         // A window that takes nothing would leave the simulator blocked for ever.
-        const uint64_t rows = static_cast<uint64_t>(window_.Rows().RowCount());
+        const uint64_t rows = static_cast<uint64_t>(window_.Session().Rows().RowCount());
         if (rows != lastRows_) {
             lastRows_ = rows;
             lastRowsAt_ = now;
@@ -175,9 +174,7 @@ class Sampler : public wxTimer {
     double simCpuMs = 0;
 
   private:
-    size_t Queued() const {
-        return window_.Receiver() != nullptr ? window_.Receiver()->QueuedPackets() : 0;
-    }
+    size_t Queued() const { return window_.Session().QueuedPackets(); }
 
     void Report() {
         const Sample& s = samples.back();
@@ -253,7 +250,7 @@ void BM_WindowSoakAtOneMegabytePerSecond(benchmark::State& state) {
             state.SkipWithError("the simulator reported no totals");
             break;
         }
-        const RowStore& rows = window->Rows();
+        const RowStore& rows = window->Session().Rows();
         // The simulator's end is a lost port to the viewer, which notes it in a row of its own.
         const SequenceCheck check = CheckRows(rows, 0, link_lost_event(device, "").text);
 
@@ -289,7 +286,7 @@ void BM_WindowSoakAtOneMegabytePerSecond(benchmark::State& state) {
         state.counters["store_bytes_per_row"] =
             (static_cast<double>(storeEnd) - static_cast<double>(storeStart)) / rowCount;
         state.counters["packet_bytes_per_row"] =
-            static_cast<double>(window->Packets().MemoryBytes()) / rowCount;
+            static_cast<double>(window->Session().Packets().MemoryBytes()) / rowCount;
         // Growth that the trace does not account for, after the first tenth.
         state.counters["unaccounted_MiB"] =
             ((static_cast<double>(late.rss) - static_cast<double>(early.rss)) -

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "capture/capture_file.h"
 #include "gui/app/desktop_identity.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/model/window_geometry.h"
@@ -72,11 +71,7 @@ wxQuillscopeAppFrame* QuillscopeApp::StartUp(const std::string& traceFile) {
     wxQuillscopeAppFrame* frame =
         new wxQuillscopeAppFrame(nullptr, *configFile, config, usable.position, usable.size);
     frame->Show();
-    if (traceFile.empty()) return frame;
-    if (capture::IsCaptureFile(traceFile))
-        frame->OpenCaptureFile(traceFile);
-    else
-        frame->LoadTraceFile(traceFile, true);
+    if (!traceFile.empty()) frame->OpenStartupFile(traceFile);
     return frame;
 }
 

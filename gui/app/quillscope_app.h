@@ -32,9 +32,9 @@ class QuillscopeApp : public wxApp {
     // start-up colours, creates the settings folder when missing, binds the store to the INI
     // file in it, loads the remembered configuration and window geometry, and creates and shows
     // the main window, which it returns. Of the geometry it uses what the displays present can
-    // show (window_geometry.h). A traceFile that is not empty is then loaded into the window
-    // (wxQuillscopeAppFrame::LoadTraceFile; a file it cannot open or read is reported), or
-    // opened as a capture when it is one (OpenCaptureFile).
+    // show (window_geometry.h). A traceFile that is not empty is then opened in the window
+    // (wxQuillscopeAppFrame::OpenStartupFile: a capture, or a trace file; every failure is
+    // reported).
     wxQuillscopeAppFrame* StartUp(const std::string& traceFile = {});
 
     // The application object, once StartUp has run.

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <string>
 
-#include "core/wire.h"
 #include "gui/main_window/file_dialogs.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/model/caption.h"
@@ -30,59 +29,31 @@ constexpr int kSmallestPlotHeight = 60;
 
 void wxQuillscopeAppFrame::CreatePlot() {
     PlotPanel::Owner owner;
-    owner.formats = [this] { return Formats(); };
-    owner.timeOffset = [this] { return traceList->items.timeOffset; };
+    owner.formats = [this] { return session.Formats(); };
+    owner.timeOffset = [this] { return session.TimeOffset(); };
     owner.listedTimes = [this] {
-        return DisplayedTimes(rows, static_cast<int32_t>(traceList->GetTopItem()),
+        return DisplayedTimes(session.Rows(), static_cast<int32_t>(traceList->GetTopItem()),
                               static_cast<int32_t>(traceList->GetCountPerPage()));
     };
     owner.showRow = [this](int32_t row) { ShowPlottedRow(row); };
     owner.exportSeries = [this](size_t series) { ExportPlotSeries(series); };
-    owner.seriesChanged = [this] { KeepPlotInConfig(); };
+    owner.seriesChanged = [this] { session.KeepPlotInConfig(); };
     owner.resized = [this](int height) { SetPlotHeight(height); };
     owner.hide = [this] { ShowPlot(false); };
-    plotPanel = new PlotPanel(this, plot, rows, std::move(owner));
+    plotPanel = new PlotPanel(this, session.PlotData(), session.Rows(), std::move(owner));
     GetSizer()->Add(plotPanel, 0, wxEXPAND);
     Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnShowPlot, this, kShowPlotCommand);
     Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnPlotArgument, this, kPlotArgumentCommand,
          kPlotArgumentCommand + RowValues::kMaxArguments - 1);
-    TakePlotFromConfig();
 }
 
-ViewerFormats wxQuillscopeAppFrame::Formats() const {
-    return {config.fmtSigned, config.fmtUnsigned, config.fmtReal32, config.fmtReal64};
-}
-
-std::string wxQuillscopeAppFrame::PlotLabel(const PlotSeriesKey& key) const {
-    const uint8_t number[2] = {static_cast<uint8_t>(key.message),
-                               static_cast<uint8_t>(key.message >> 8)};
-    std::string text;
-    format_viewer_value(wire::kMessage, number, Formats(), msgTable, text);
-    return "'" + text + "' argument " + std::to_string(key.argument + 1);
-}
-
-void wxQuillscopeAppFrame::TakePlotFromConfig() {
-    const std::vector<PlotSeriesKey> keys = ParsePlotSeries(config.pltSeries.utf8_string());
-    if (keys != plot.Keys()) {
-        plot = Plot();
-        for (const PlotSeriesKey& key : keys)
-            plot.AddSeries(key, PlotLabel(key));
-    } else {
-        // The same series: their points and labels follow the formats and message texts.
-        plot.Reset();
-        for (size_t i = 0; i < keys.size(); ++i)
-            plot.SetLabel(i, PlotLabel(keys[i]));
-    }
-    plot.sharedScale = config.pltSharedScale;
+void wxQuillscopeAppFrame::TakePlotPanelFromConfig() {
     config.pltHeight = std::max(config.pltHeight, kSmallestPlotHeight);
     plotPanel->SetMinSize(wxSize(-1, config.pltHeight));
     ShowPlot(config.pltShown);
-    UpdatePlot();
 }
 
-void wxQuillscopeAppFrame::KeepPlotInConfig() {
-    config.pltSeries = wxString::FromUTF8(FormatPlotSeries(plot.Keys()));
-    config.pltSharedScale = plot.sharedScale;
+void wxQuillscopeAppFrame::KeepPlotPanelInConfig() {
     config.pltShown = plotPanel->IsShown();
     config.pltHeight = plotPanel->GetMinSize().y;
 }
@@ -92,7 +63,8 @@ void wxQuillscopeAppFrame::ShowPlot(bool shown) {
         plotPanel->Show(shown);
         Layout();
     }
-    KeepPlotInConfig();
+    session.KeepPlotInConfig();
+    KeepPlotPanelInConfig();
     if (shown) plotPanel->Refresh(false);
 }
 
@@ -103,17 +75,12 @@ void wxQuillscopeAppFrame::SetPlotHeight(int height) {
     config.pltHeight = height;
     plotPanel->SetMinSize(wxSize(-1, height));
     Layout();
-    KeepPlotInConfig();
+    session.KeepPlotInConfig();
+    KeepPlotPanelInConfig();
 }
 
-void wxQuillscopeAppFrame::UpdatePlot() {
-    if (plot.SeriesCount() == 0) return;
-    if (plot.Update(rows, Formats(), autoScroll) && plotPanel->IsShown()) plotPanel->Refresh(false);
-}
-
-void wxQuillscopeAppFrame::ResetPlot() {
-    plot.Reset();
-    if (plotPanel->IsShown()) plotPanel->Refresh(false);
+void wxQuillscopeAppFrame::RefreshPlot() {
+    if (plotPanel != nullptr && plotPanel->IsShown()) plotPanel->Refresh(false);
 }
 
 void wxQuillscopeAppFrame::OnShowPlot(wxCommandEvent&) {
@@ -124,6 +91,7 @@ void wxQuillscopeAppFrame::AppendPlotItems(wxMenu& menu) {
     plotMenuKeys.clear();
     auto* arguments = new wxMenu;
     const long position = traceList->SelectedItem();
+    const RowStore& rows = session.Rows();
     RowValues::Record record;
     if (position >= 0 && rows.rowValues.Find(rows.RowAt(static_cast<int32_t>(position)), record)) {
         const std::vector<TypedValue> values = rows.rowValues.Arguments(record);
@@ -132,8 +100,9 @@ void wxQuillscopeAppFrame::AppendPlotItems(wxMenu& menu) {
             if (!IsPlottable(values[i].type)) continue;
             const PlotSeriesKey key{message, static_cast<int32_t>(i)};
             // A message text is no menu markup: an & in it is shown as it stands.
-            const wxString label = wxString::FromUTF8("Plot " + PlotLabel(key) + " (" +
-                                                      PlotValueText(values[i], Formats()) + ")");
+            const wxString label =
+                wxString::FromUTF8("Plot " + session.PlotLabel(key) + " (" +
+                                   PlotValueText(values[i], session.Formats()) + ")");
             arguments->Append(kPlotArgumentCommand + static_cast<int>(plotMenuKeys.size()),
                               wxControl::EscapeMnemonics(label),
                               "Plot this argument of every row of this message over time");
@@ -150,15 +119,12 @@ void wxQuillscopeAppFrame::AppendPlotItems(wxMenu& menu) {
 void wxQuillscopeAppFrame::OnPlotArgument(wxCommandEvent& event) {
     const size_t index = static_cast<size_t>(event.GetId() - kPlotArgumentCommand);
     if (index >= plotMenuKeys.size()) return;
-    const PlotSeriesKey key = plotMenuKeys[index];
-    if (plot.AddSeries(key, PlotLabel(key))) {
-        plot.Update(rows, Formats(), autoScroll);
-        plot.FitAll();
-    }
+    session.AddPlotSeries(plotMenuKeys[index]);
     ShowPlot(true);
 }
 
 void wxQuillscopeAppFrame::ShowPlottedRow(int32_t row) {
+    const RowStore& rows = session.Rows();
     const int32_t position = ListPositionOf(rows, row);
     if (position >= rows.ListedCount() || rows.visibleRows[static_cast<size_t>(position)] != row)
         return;
@@ -167,7 +133,7 @@ void wxQuillscopeAppFrame::ShowPlottedRow(int32_t row) {
 }
 
 void wxQuillscopeAppFrame::ExportPlotSeries(size_t index) {
-    if (index >= plot.SeriesCount()) return;
+    if (index >= session.PlotData().SeriesCount()) return;
     const std::string path = AskSavePath(this, settingsFile, kTraceFolderKey,
                                          "Export series as CSV...", kCsvWildcard, "");
     if (path.empty()) return;
@@ -175,8 +141,7 @@ void wxQuillscopeAppFrame::ExportPlotSeries(size_t index) {
     bool saved;
     {
         wxBusyCursor busy;
-        saved = SaveSeriesCsv(path, plot.Series(index), rows, Formats(),
-                              traceList->items.timeOffset, reason);
+        saved = session.ExportPlotSeries(index, path, reason);
     }
     if (!saved)
         wxMessageBox("Failed to export the series: " + wxString::FromUTF8(reason) + "\n[" +

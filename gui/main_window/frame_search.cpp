@@ -10,10 +10,10 @@
 #include "gui/widgets/typed_number_dialog.h"
 
 bool wxQuillscopeAppFrame::AskSearchText() {
-    const wxString answer =
-        wxGetTextFromUser("Find", "Search", searchText, this, wxDefaultCoord, wxDefaultCoord, true);
+    const wxString answer = wxGetTextFromUser("Find", "Search", session.SearchText(), this,
+                                              wxDefaultCoord, wxDefaultCoord, true);
     if (answer.empty()) return false;
-    searchText = answer;
+    session.SetSearchText(answer);
     return true;
 }
 
@@ -22,7 +22,7 @@ void wxQuillscopeAppFrame::OnFind(wxCommandEvent&) {
 }
 
 void wxQuillscopeAppFrame::OnFindNext(wxCommandEvent&) {
-    if (searchText.empty() && !AskSearchText()) return;
+    if (session.SearchText().empty() && !AskSearchText()) return;
     SearchForward();
 }
 
@@ -33,7 +33,7 @@ void wxQuillscopeAppFrame::ShowNoMatches() {
 
 void wxQuillscopeAppFrame::SearchForward() {
     Regex expression;
-    if (!expression.Compile(searchText.utf8_string())) {
+    if (!expression.Compile(session.SearchText().utf8_string())) {
         wxMessageBox("Invalid search expression", kCaption, wxOK | wxICON_EXCLAMATION, nullptr);
         return;
     }
@@ -42,8 +42,8 @@ void wxQuillscopeAppFrame::SearchForward() {
     traceList->SelectItem(-1);
     for (;;) {
         // The count as it is now: the decoder may have listed rows while a box was open.
-        const SearchResult result = SearchListedRows(
-            rows, expression, start, static_cast<int32_t>(traceList->GetItemCount()));
+        const SearchResult result =
+            session.Search(expression, start, static_cast<int32_t>(traceList->GetItemCount()));
         if (result.outcome == SearchOutcome::kFound) {
             ShowFoundRow(result.position);
             return;
@@ -68,11 +68,11 @@ void wxQuillscopeAppFrame::OnGotoRow(wxCommandEvent&) {
         return;
     }
     TypedNumberDialog dialog(this, wxEmptyString, "Row number", "Go to row",
-                             GotoOffer(lastGotoRow, itemCount));
+                             GotoOffer(session.LastGotoRow(), itemCount));
     if (dialog.ShowModal() != wxID_OK) return;
     const int32_t position = GotoPosition(dialog.Number().value_or(-1), itemCount);
     if (position < 0) return;
-    lastGotoRow = position;
+    session.SetLastGotoRow(position);
     ShowFoundRow(position);
 }
 

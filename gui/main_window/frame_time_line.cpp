@@ -7,45 +7,36 @@
 #include <wx/image.h>
 
 #include "gui/main_window/wxQuillscopeFrame.h"
-#include "gui/session/serial_task.h"
-
-int64_t wxQuillscopeAppFrame::TimeLineElapsed() const {
-    return static_cast<int64_t>(receiver->ClockTime()) - pump.timeBase;
-}
 
 void wxQuillscopeAppFrame::OnTimeLinePaint(wxPaintEvent&) {
     wxPaintDC dc(timeLine);
-    if (receiver == nullptr || rows.ListedCount() == 0) return;
-    FollowFilters();
-    // While the rows are matched by the workers or listed afresh, folding waits for them; a
-    // long fold goes on in the next paint.
-    if (!MatchingRows() && !marks.Fold(rows, filterSet, config.filters, kRowsPerEvent)) {
+    const RowStore& rows = session.Rows();
+    if (rows.ListedCount() == 0) return;
+    // A long fold goes on in the next paint.
+    if (!session.FoldMarks(kRowsPerEvent)) {
         CallAfter([this] {
             if (timeLine->IsShown()) timeLine->Refresh(true);
         });
     }
     const wxSize size = timeLine->GetClientSize();
-    const TimeLineFrame frame{size.x, size.y, TimeLineElapsed(),
+    const TimeLineFrame frame{size.x, size.y, session.Elapsed(),
                               static_cast<int32_t>(traceList->GetTopItem()),
                               static_cast<int32_t>(traceList->GetCountPerPage())};
-    ComputeTimeLine(marks, rows, frame, timeLinePicture);
+    ComputeTimeLine(session.Marks(), rows, frame, timeLinePicture);
     if (timeLinePicture.empty) return;
-    RenderTimeLine(timeLinePicture, marks, timeLinePixels);
+    RenderTimeLine(timeLinePicture, session.Marks(), timeLinePixels);
     const wxImage image(size.x, size.y, timeLinePixels.data(), true);
     dc.DrawBitmap(wxBitmap(image), 0, 0);
 }
 
 void wxQuillscopeAppFrame::OnTimeLineClick(wxMouseEvent& event) {
     event.Skip();
-    if (receiver == nullptr || !timeLine->IsShown()) return;
+    if (!timeLine->IsShown()) return;
     const int64_t target =
-        ClickTargetTime(event.GetX(), timeLine->GetClientSize().x, TimeLineElapsed());
+        ClickTargetTime(event.GetX(), timeLine->GetClientSize().x, session.Elapsed());
+    const RowStore& rows = session.Rows();
     ScrollAround(listView, FirstPositionAtOrAfter(rows, target), rows.ListedCount());
     // A moment before the end is the user scrolling up: auto scroll would take the view away.
     FollowUser(traceList->AtEnd() ? VirtualListCtrl::UserAction::kScrolledToEnd
                                   : VirtualListCtrl::UserAction::kScrolled);
-}
-
-void wxQuillscopeAppFrame::DiscardMarks() {
-    marks.Discard();
 }

@@ -11,8 +11,6 @@
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/model/caption.h"
 #include "gui/model/tool_command.h"
-#include "gui/session/serial_task.h"
-#include "links/link.h"
 
 namespace {
 
@@ -62,8 +60,7 @@ void wxQuillscopeAppFrame::OnRunTool(wxCommandEvent&) {
         return;
     }
 
-    link_close();
-    if (config.AutoClear) ClearTrace();
+    session.ReleaseLinkForTool();
     RunToolCommand(config.Tool);
     // The windows were disabled while the tool ran, and the list lost the keyboard focus with
     // them: without it the key commands would not reach the window until the user clicks it.
@@ -71,17 +68,5 @@ void wxQuillscopeAppFrame::OnRunTool(wxCommandEvent&) {
     traceList->SetFocus();
 
     timeLine->Hide();
-    const bool wasPaused = paused;
-    if (ReopenLink()) {
-        if (wasPaused) {
-            paused = false;
-            // The clock stood still since the pause; rows from now on get running times.
-            if (receiver != nullptr) receiver->ResumeClock();
-            ShowPauseImage(false);
-        }
-    } else {
-        paused = true;
-        ShowPauseImage(true);
-    }
-    toolBar->Realize();
+    session.ReopenLinkAfterTool();
 }

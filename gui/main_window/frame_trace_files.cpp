@@ -30,25 +30,16 @@ void wxQuillscopeAppFrame::OnLoadTrace(wxCommandEvent&) {
 }
 
 void wxQuillscopeAppFrame::LoadTraceFile(const std::string& path, bool reportOpenFailure) {
-    TraceFileReport openFailure;
-    if (reportOpenFailure)
-        openFailure = [this](const TraceFileError& error) { ShowTraceFileError(this, error); };
-    // Opened before the trace goes, so that a file that cannot be read keeps the rows.
-    TraceFileReader reader;
-    if (!reader.Open(path, openFailure)) return;
-    wxBusyCursor busy;
-    ClearTrace();
-    FollowFilters();
-    std::optional<TraceFileError> failure;
-    // The rows are matched after reading, on worker threads when there are many; with the
-    // exclusive option on they are listed once they are.
-    const bool exclusive = config.fltExclusive;
-    reader.ReadInto(
-        rows, [exclusive](std::string_view) { return !exclusive; }, &listView,
-        [&failure](const TraceFileError& error) { failure = error; });
-    if (exclusive) relistWhenMatched = true;
-    MatchAllRows();
-    if (failure) ShowTraceFileError(this, *failure);
+    std::optional<TraceFileError> openFailure;
+    std::optional<TraceFileError> readFailure;
+    {
+        wxBusyCursor busy;
+        session.LoadTraceFile(
+            path, [&openFailure](const TraceFileError& error) { openFailure = error; },
+            [&readFailure](const TraceFileError& error) { readFailure = error; });
+    }
+    if (openFailure && reportOpenFailure) ShowTraceFileError(this, *openFailure);
+    if (readFailure) ShowTraceFileError(this, *readFailure);
 }
 
 void wxQuillscopeAppFrame::OnSaveTrace(wxCommandEvent&) {
@@ -59,7 +50,7 @@ void wxQuillscopeAppFrame::OnSaveTrace(wxCommandEvent&) {
     std::optional<TraceFileError> failure;
     {
         wxBusyCursor busy;
-        SaveTraceFile(path, rows, [&failure](const TraceFileError& error) { failure = error; });
+        session.SaveTraceFile(path, [&failure](const TraceFileError& error) { failure = error; });
     }
     if (failure) ShowTraceFileError(this, *failure);
 }

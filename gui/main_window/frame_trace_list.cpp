@@ -49,9 +49,17 @@ void wxQuillscopeAppFrame::ApplyColumnWidths() {
 }
 
 void wxQuillscopeAppFrame::ShowTimeHeading() {
-    const char* heading = absoluteTime    ? kTimeHeadings[2]
-                          : relativeToRow ? kTimeHeadings[1]
-                                          : kTimeHeadings[0];
+    const char* heading = kTimeHeadings[0];
+    switch (session.Times()) {
+        case TraceSession::TimeMode::kRelative:
+            break;
+        case TraceSession::TimeMode::kOrigin:
+            heading = kTimeHeadings[1];
+            break;
+        case TraceSession::TimeMode::kTimeOfDay:
+            heading = kTimeHeadings[2];
+            break;
+    }
     traceList->SetColumnHeading(kTimeColumn, wxString::FromUTF8(heading));
 }
 
@@ -65,31 +73,32 @@ void wxQuillscopeAppFrame::FollowUser(VirtualListCtrl::UserAction action) {
     switch (action) {
         case VirtualListCtrl::UserAction::kScrolled:
         case VirtualListCtrl::UserAction::kSelected:
-            if (autoScroll) SetAutoScroll(false, true);
+            if (session.AutoScroll()) SetAutoScroll(false, true);
             break;
         case VirtualListCtrl::UserAction::kScrolledToEnd:
         case VirtualListCtrl::UserAction::kEnd:
-            if (!autoScroll) SetAutoScroll(true, true);
+            if (!session.AutoScroll()) SetAutoScroll(true, true);
             break;
     }
 }
 
 void wxQuillscopeAppFrame::SetAutoScroll(bool on, bool byUser) {
-    autoScroll = on;
+    session.SetAutoScroll(on);
     scrollStoppedByUser = !on && byUser;
-    statusBar->SetStatusText(autoScroll ? "auto scroll" : "no scroll", kScrollField);
-    toolBar->ToggleTool(kAutoScrollTool, autoScroll);
+    statusBar->SetStatusText(on ? "auto scroll" : "no scroll", kScrollField);
+    toolBar->ToggleTool(kAutoScrollTool, on);
     UpdateListNote();
 }
 
 void wxQuillscopeAppFrame::OnToggleScroll(wxCommandEvent&) {
     // As the Scroll Lock key always did: the next new row is scrolled to, not the view now.
-    SetAutoScroll(!autoScroll, false);
+    SetAutoScroll(!session.AutoScroll(), false);
 }
 
 void wxQuillscopeAppFrame::UpdateListNote() {
     wxString note;
     const ListSelection& selection = traceList->Selection();
+    const RowStore& rows = session.Rows();
     if (selection.Count() >= 2) {
         const int32_t first = rows.RowAt(static_cast<int32_t>(selection.First()));
         const int32_t last = rows.RowAt(static_cast<int32_t>(selection.Last()));
@@ -102,7 +111,8 @@ void wxQuillscopeAppFrame::UpdateListNote() {
         note = kResumeHint;
     }
     if (!listLimitText.empty()) note = note.empty() ? listLimitText : note + "; " + listLimitText;
-    if (!matchingText.empty()) note = note.empty() ? matchingText : matchingText + "; " + note;
+    const wxString& matching = session.MatchingNotice();
+    if (!matching.empty()) note = note.empty() ? matching : matching + "; " + note;
     if (note == listNote) return;
     listNote = note;
     UpdateStatusFields();

@@ -6,12 +6,11 @@
 
 #include <algorithm>
 
+#include "capture/capture_file.h"
 #include "gui/model/caption.h"
 #include "gui/model/item_text.h"
 #include "gui/model/row_filter.h"
-#include "gui/session/serial_task.h"
 #include "gui/widgets/tool_art.h"
-#include "links/link.h"
 
 wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, ConfigRecord& record,
                                            const wxPoint& position, const wxSize& size)
@@ -35,12 +34,10 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
     Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnToggleScroll, this, kAutoScrollTool);
 
     SetUpTraceList();
-    traceList->items.Show(rows);
+    traceList->items.Show(session.Rows());
     traceList->items.timeOffset = 0;
     traceList->rowColour = [this](long item, wxColour& background, wxColour& text) {
-        FollowFilters();
-        return ItemColours(rows, filterSet, config.filters, static_cast<int32_t>(item), background,
-                           text);
+        return session.ItemColours(item, background, text);
     };
     // The boxes of the time-line and the plot follow the list's view changes, not its paints:
     // a repaint asked for from inside a paint would come as one more paint of its own.
@@ -57,7 +54,6 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
     statusBar->SetStatusText("auto scroll", kScrollField);
     statusBar->Bind(wxEVT_MOTION, &wxQuillscopeAppFrame::OnStatusBarMotion, this);
     listView.SetLimitNotice([this](int32_t listed, long shown) { ShowListLimit(listed, shown); });
-    autoScroll = true;
     toolBar->ToggleTool(kAutoScrollTool, true);
 
     wxRect field;
@@ -76,42 +72,24 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
         PlaceTimeLine();
     });
 
-    LoadMessageFiles();
     CreatePlot();
-
-    if (ReopenLink()) {
-        paused = false;
-    } else {
-        paused = true;
-        ShowPauseImage(true);
-    }
+    // The message files (each problem in a box), the link and the reception thread.
+    session.Start();
+    TakePlotPanelFromConfig();
     toolBar->Realize();
 
     SetSize(size);
     Move(position);
 
-    receiver = new SerialTask;
-    receiver->SetLinkEvents(true);
-    receiver->SetAutoReconnect(config.AutoReconnect);
-    receiver->Launch();  // a thread that does not start simply never delivers anything
-
     decodeTimer = std::make_unique<wxTimer>(this, kDecodeTimerId);
     Bind(wxEVT_TIMER, &wxQuillscopeAppFrame::OnDecodeTimer, this, kDecodeTimerId);
     decodeTimer->Start(kDecodeTimerPeriodMs, wxTIMER_CONTINUOUS);
-
-    absoluteTime = false;
-    lastGotoRow = 0;
-    // The pump was constructed at its start values: text state, level 0, no text row, timeBase 0.
 }
 
 wxQuillscopeAppFrame::~wxQuillscopeAppFrame() {
     // Normally done by OnCloseWindow; also when the window goes without being closed.
     if (decodeTimer) decodeTimer->Stop();
-    filterPass.reset();
-    if (receiver != nullptr) {
-        SerialTask::Stop(receiver);
-        link_close();
-    }
+    session.Stop();
 }
 
 std::vector<wxAcceleratorEntry> wxQuillscopeAppFrame::AcceleratorEntries() {
@@ -157,104 +135,28 @@ std::unique_ptr<wxMenu> wxQuillscopeAppFrame::MakeTraceMenu() {
     return menu;
 }
 
-void wxQuillscopeAppFrame::OpenConfiguredLink() {
-    link_open(config.Port.fn_str(), static_cast<uint32_t>(config.Baud));
-}
-
-bool wxQuillscopeAppFrame::ShowLinkState() {
-    if (link_isopen()) {
-        ShowLinkStatus(wxString::Format("Listening at %s : %d", config.Port, config.Baud));
-        return true;
-    }
-    ShowLinkStatus("Failed to open port " + config.Port, wxString::FromUTF8(link_failure().Text()));
-    return false;
-}
-
-void wxQuillscopeAppFrame::ShowLinkEvent(const PumpInputs& inputs, const LinkEvent& event,
-                                         int32_t stamp) {
-    pump.AppendNoteRow(inputs, event.text, stamp);
-    // News of a link the viewer has let go of since (paused) changes nothing more.
-    if (paused) return;
-    const wxString text = wxString::FromUTF8(event.text);
-    switch (event.kind) {
-        case LinkEventKind::kLost:
-            if (config.AutoReconnect) {
-                ShowLinkStatus(text + ", reconnecting", wxString::FromUTF8(event.detail));
-            } else {
-                // As a port that fails to open: released, and Resume tries it again.
-                link_close();
-                paused = true;
-                ShowPauseImage(true);
-                toolBar->Realize();
-                ShowLinkStatus(text, wxString::FromUTF8(event.detail));
-            }
-            break;
-        case LinkEventKind::kReopened:
-            ShowLinkState();
-            break;
-        case LinkEventKind::kAdapterLoss:
-        case LinkEventKind::kReaderTooSlow:
-            break;
-    }
-}
-
 void wxQuillscopeAppFrame::ShowLinkStatus(const wxString& text, const wxString& reason) {
     linkReason = reason;
     statusBar->SetStatusText(text, kLinkField);
     UpdateStatusFields();
 }
 
-bool wxQuillscopeAppFrame::ReopenLink() {
-    OpenConfiguredLink();
-    return ShowLinkState();
-}
-
 void wxQuillscopeAppFrame::ShowPauseImage(bool resume) {
+    if (resume == resumeImageShown) return;
+    resumeImageShown = resume;
     toolBar->SetToolNormalBitmap(kPauseTool,
                                  ToolImage(resume ? ToolArt::kResume : ToolArt::kPause));
-}
-
-void wxQuillscopeAppFrame::OnPause(wxCommandEvent&) {
-    paused = !paused;
-    if (paused) {
-        link_close();
-        if (receiver != nullptr) receiver->PauseClock();
-        ShowPauseImage(true);
-        ShowLinkStatus("Paused");
-    } else {
-        OpenConfiguredLink();
-        // Whether or not the port opened: time goes on from where it stood at the pause.
-        if (receiver != nullptr) receiver->ResumeClock();
-        if (ShowLinkState()) {
-            ShowPauseImage(false);
-        } else {
-            timeLine->Hide();
-            paused = true;
-        }
-    }
     toolBar->Realize();
 }
 
-void wxQuillscopeAppFrame::OnClear(wxCommandEvent&) {
-    ClearTrace();
+void wxQuillscopeAppFrame::OnPause(wxCommandEvent&) {
+    const bool resuming = session.Paused();
+    // A resume that fails hides the time-line, so that the link field shows why.
+    if (session.TogglePause() && resuming) timeLine->Hide();
 }
 
-void wxQuillscopeAppFrame::ClearTrace() {
-    // The workers read the rows: they stop before the rows go, and nothing is left to relist.
-    StopMatching();
-    relistWhenMatched = false;
-    rows.Clear();
-    packets.Clear();
-    captureWallBase.reset();
-    DiscardMarks();
-    if (receiver != nullptr) receiver->Reset();
-    listView.DeleteAllItems();
-    traceList->items.timeOffset = absoluteTime ? -WallClockBase() : 0;
-    pump.Clear();
-    relativeToRow = false;
-    ShowTimeHeading();
-    timeLine->Hide();
-    ResetPlot();
+void wxQuillscopeAppFrame::OnClear(wxCommandEvent&) {
+    session.Clear();
 }
 
 void wxQuillscopeAppFrame::OnExit(wxCommandEvent&) {
@@ -263,9 +165,7 @@ void wxQuillscopeAppFrame::OnExit(wxCommandEvent&) {
 
 void wxQuillscopeAppFrame::OnCloseWindow(wxCloseEvent& event) {
     decodeTimer->Stop();
-    ClearTrace();
-    SerialTask::Stop(receiver);
-    link_close();
+    session.Stop();
     const wxPoint position = GetPosition();
     const wxSize size = GetSize();
     SaveConfig(settingsFile, config, &position, &size, wxString());
@@ -352,32 +252,22 @@ void wxQuillscopeAppFrame::OnListRightDown(wxMouseEvent& event) {
         FollowUser(VirtualListCtrl::UserAction::kSelected);
     }
     const std::unique_ptr<wxMenu> menu = MakeTraceMenu();
-    menu->Check(kToggleScrollCommand, autoScroll);
+    menu->Check(kToggleScrollCommand, session.AutoScroll());
     AppendPlotItems(*menu);
     PopupMenu(menu.get(), ScreenToClient(screen));
 }
 
 void wxQuillscopeAppFrame::OnTimeOrigin(wxCommandEvent&) {
-    absoluteTime = false;
-    long position = traceList->SelectedItem();
-    if (position < 0) position = 0;
-    const long row = traceList->items.RowAt(position);
-    if (row >= 0 && row < static_cast<long>(rows.rowTime.size())) {
-        relativeToRow = true;
-        traceList->items.timeOffset = rows.rowTime[static_cast<size_t>(row)];
-        traceList->Refresh();
-    }
-    ShowTimeHeading();
+    session.SetTimeOrigin(traceList->SelectedItem());
 }
 
 void wxQuillscopeAppFrame::OnAbsoluteTime(wxCommandEvent&) {
-    absoluteTime = true;
-    traceList->items.timeOffset = -WallClockBase();
-    traceList->Refresh();
-    ShowTimeHeading();
+    session.ShowTimeOfDay();
 }
 
-int32_t wxQuillscopeAppFrame::WallClockBase() const {
-    if (captureWallBase) return *captureWallBase;
-    return receiver != nullptr ? receiver->wallClockBase() : 0;
+void wxQuillscopeAppFrame::OpenStartupFile(const std::string& path) {
+    if (capture::IsCaptureFile(path))
+        OpenCaptureFile(path);
+    else
+        LoadTraceFile(path, true);
 }

@@ -9,6 +9,10 @@ LinkEvent link_reopened_event(const std::string& port) {
     return {LinkEventKind::kReopened, "Port " + port + " reopened", "", 0, ""};
 }
 
+LinkEvent link_ended_event(const std::string& port) {
+    return {LinkEventKind::kEnded, "Port " + port + " ended", "", 0};
+}
+
 LinkEvent reader_too_slow_event(uint64_t bytes) {
     return {LinkEventKind::kReaderTooSlow, std::to_string(bytes) + " bytes lost: reader too slow",
             "", bytes, ""};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What a link reader reports besides bytes: the link lost and reopened, bytes the adapter
-// reports lost, bytes the reader had to drop. Each event carries the text both viewers show.
+// reports lost, bytes the reader had to drop, the end of a source that can wait. Each event
+// carries the text both viewers show.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +11,11 @@
 #include "links/serial/tty.h"
 
 enum class LinkEventKind {
-    kLost,          // "Port NAME lost"; detail: the system's reason
-    kReopened,      // "Port NAME reopened"
-    kAdapterLoss,   // "Link: N bytes lost by the adapter (overrun)"
-    kReaderTooSlow  // "N bytes lost: reader too slow"
+    kLost,           // "Port NAME lost"; detail: the system's reason
+    kReopened,       // "Port NAME reopened"
+    kAdapterLoss,    // "Link: N bytes lost by the adapter (overrun)"
+    kReaderTooSlow,  // "N bytes lost: reader too slow"
+    kEnded           // "Port NAME ended": a file or FIFO at its end, after its last byte
 };
 
 struct LinkEvent {
@@ -26,6 +28,7 @@ struct LinkEvent {
 
 LinkEvent link_lost_event(const std::string& port, const std::string& reason);
 LinkEvent link_reopened_event(const std::string& port);
+LinkEvent link_ended_event(const std::string& port);
 LinkEvent reader_too_slow_event(uint64_t bytes);
 // "Link: N bytes lost by the adapter (CAUSE)".
 LinkEvent adapter_loss_event(const std::string& cause, uint64_t bytes);

@@ -5,16 +5,24 @@
 
 #include "links/link.h"
 
+namespace {
+// A wait that only the owner (link_open, link_close) or the stop ends.
+constexpr int kForeverMs = 60 * 60 * 1000;
+}  // namespace
+
 void link_reader_loop(LinkReaderSink& sink, const LinkReaderOptions& options,
                       const std::function<bool()>& stop) {
     std::vector<uint8_t> buffer(options.read_size > 0 ? options.read_size : 64);
     TtyErrorCounts counts;
     bool counted = false;  // counts holds the open link's last reading
     bool announced = false;
+    bool ended = false;  // the end of this link was reported
     while (!stop()) {
         const int got = link_read_wait(buffer.data(), static_cast<int>(buffer.size()));
         if (got > 0) {
-            announced = false;  // the link delivers: whichever link it is, it is not lost
+            // The link delivers: whichever link it is, it is neither lost nor at its end.
+            announced = false;
+            ended = false;
             sink.Received(buffer.data(), static_cast<size_t>(got));
             TtyErrorCounts now;
             if (link_error_counts(now)) {
@@ -26,6 +34,15 @@ void link_reader_loop(LinkReaderSink& sink, const LinkReaderOptions& options,
             }
             continue;
         }
+        if (link_ended()) {
+            // A file or FIFO after its last byte: said once, then nothing more comes until
+            // the owner opens or closes the link.
+            if (!ended) sink.Event(link_ended_event(link_name()));
+            ended = true;
+            link_sleep(kForeverMs);
+            continue;
+        }
+        ended = false;
         if (!link_lost()) {
             // Closed or opened again by its owner: a new link, whose loss is news again.
             if (!link_isopen()) counted = false;
@@ -39,7 +56,7 @@ void link_reader_loop(LinkReaderSink& sink, const LinkReaderOptions& options,
         }
         if (options.reconnect && !options.reconnect()) {
             // Nothing more comes from this link; wait for the owner or the stop.
-            link_sleep(60 * 60 * 1000);
+            link_sleep(kForeverMs);
             continue;
         }
         if (link_sleep(options.retry_ms) && stop()) break;
@@ -54,7 +71,10 @@ class LinkReader::RingSink : public LinkReaderSink {
   public:
     RingSink(LinkRing& ring, Clock clock) : ring_(ring), clock_(clock) {}
     void Received(const uint8_t* bytes, size_t count) override {
-        ring_.PushBytes(bytes, count, clock_());
+        const int32_t stamp = clock_();
+        // A file or FIFO is read only as fast as the consumer takes it: it loses nothing.
+        if (link_can_wait() && !ring_.WaitForRoom(count)) return;  // stopping
+        ring_.PushBytes(bytes, count, stamp);
     }
     void Event(const LinkEvent& event) override { ring_.PushEvent(event); }
 
@@ -72,6 +92,7 @@ LinkReader::~LinkReader() {
 
 void LinkReader::Start() {
     stop_ = false;
+    ring_.CancelWaits(false);
     thread_ = std::thread([this] {
         RingSink sink(ring_, clock_);
         link_reader_loop(sink, options_, [this] { return stop_.load(); });
@@ -81,6 +102,7 @@ void LinkReader::Start() {
 void LinkReader::Stop() {
     if (!thread_.joinable()) return;
     stop_ = true;
-    link_interrupt();
+    ring_.CancelWaits();  // a reader waiting for room
+    link_interrupt();     // a reader waiting for bytes
     thread_.join();
 }

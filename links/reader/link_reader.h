@@ -10,7 +10,14 @@
 // "Port NAME lost" with the reason, and, with reconnect on, tries link_reopen every
 // retry_ms until the name opens again ("Port NAME reopened"); while waiting it sleeps in
 // link_sleep, so a lost port costs a few wake-ups a second and nothing else. A link the owner
-// closes is never reopened (link.h); the loop then waits for the next link_open.
+// closes is never reopened (link.h); the loop then waits for the next link_open. A source that
+// can wait (a file, a FIFO: link_can_wait) at its end is reported once, after its last bytes,
+// as "Port NAME ended"; the loop then waits for the owner to open or close the link.
+//
+// Backpressure: LinkReader's ring takes a serial line's or the dongle's reads as they come
+// (dropping and reporting what does not fit), but waits for room before it takes a read of a
+// source that can wait, so such a source is read only as fast as it is consumed and loses
+// nothing. A sink of the caller's may block in Received for the same reason.
 //
 // Threads: the loop runs on one thread; the sink's calls come from that thread.
 #pragma once

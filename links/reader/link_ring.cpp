@@ -37,10 +37,14 @@ void LinkRing::Notify() {
     ready_.Signal();
 }
 
+bool LinkRing::Fits(size_t count) const {
+    return count <= UINT32_MAX && capacity_ - used_ >= sizeof(Header) + count;
+}
+
 bool LinkRing::PushBytes(const uint8_t* bytes, size_t count, int32_t stamp) {
     if (count == 0) return true;
     std::lock_guard lock(lock_);
-    if (count > UINT32_MAX || capacity_ - used_ < sizeof(Header) + count) {
+    if (!Fits(count)) {
         dropped_ += count;
         if (!events_.empty() && events_.back().position == pushed_ &&
             events_.back().event.kind == LinkEventKind::kReaderTooSlow) {
@@ -79,7 +83,26 @@ LinkRing::Item LinkRing::Pop(std::vector<uint8_t>& bytes, int32_t& stamp, LinkEv
     Read(bytes.data(), header.count);
     stamp = header.stamp;
     ++popped_;
+    if (producer_waiting_ && (used_ == 0 || used_ <= capacity_ / 2)) room_.notify_one();
     return Item::kBytes;
+}
+
+bool LinkRing::WaitForRoom(size_t count) {
+    std::unique_lock lock(lock_);
+    if (!waits_cancelled_ && !Fits(count)) {
+        producer_waiting_ = true;
+        room_.wait(lock, [&] {
+            return waits_cancelled_ || used_ == 0 || (used_ <= capacity_ / 2 && Fits(count));
+        });
+        producer_waiting_ = false;
+    }
+    return !waits_cancelled_;
+}
+
+void LinkRing::CancelWaits(bool cancelled) {
+    std::lock_guard lock(lock_);
+    waits_cancelled_ = cancelled;
+    room_.notify_all();
 }
 
 bool LinkRing::PrepareWait() {

@@ -5,15 +5,18 @@
 // The ring has a fixed size (16 MiB by default, allocated once; pages are only touched as they
 // fill). A stalled consumer costs ring space, never bytes, until the ring is full; from then on
 // whole reads are dropped, counted, and reported in place as a "N bytes lost: reader too slow"
-// event (one per run of drops). Events themselves are never dropped.
+// event (one per run of drops). Events themselves are never dropped. A producer whose source
+// can wait (a file, a FIFO) waits for room instead (WaitForRoom), so nothing is ever dropped.
 //
 // Waiting: the consumer blocks in poll on ReadyFd together with whatever else it waits for
 // (its keyboard); PrepareWait arms it, and the next push makes it readable. Nothing polls.
 //
-// Threads: one producer thread (PushBytes, PushEvent) and one consumer thread (Pop,
-// PrepareWait); the counters may be read from either. One short lock per call.
+// Threads: one producer thread (PushBytes, PushEvent, WaitForRoom) and one consumer thread
+// (Pop, PrepareWait); the counters and CancelWaits may be used from any thread. One short lock
+// per call.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -33,6 +36,14 @@ class LinkRing {
     // Appends one read's bytes with its stamp. Returns false when they did not fit: they are
     // dropped and counted.
     bool PushBytes(const uint8_t* bytes, size_t count, int32_t stamp);
+    // Returns once count bytes fit; when they do not yet, waits until the consumer has emptied
+    // the ring to half (or wholly, for a read larger than half), so a producer that waits
+    // wakes once per half ring rather than once per Pop. False (at once, and from then on)
+    // after CancelWaits.
+    bool WaitForRoom(size_t count);
+    // Ends a WaitForRoom in progress and makes the later ones return false at once; with false,
+    // lets them wait again. Any thread.
+    void CancelWaits(bool cancelled = true);
     void PushEvent(LinkEvent event);
 
     enum class Item { kNone, kBytes, kEvent };
@@ -57,6 +68,7 @@ class LinkRing {
     void Write(const void* bytes, size_t count);
     void Read(void* bytes, size_t count);
     void Notify();
+    bool Fits(size_t count) const;
 
     const size_t capacity_;
     std::unique_ptr<uint8_t[]> storage_;
@@ -67,6 +79,9 @@ class LinkRing {
     uint64_t popped_ = 0;
     uint64_t dropped_ = 0;
     std::deque<PendingEvent> events_;
-    bool waiting_ = false;
+    bool waiting_ = false;  // the consumer waits for ReadyFd
     WakeFd ready_;
+    bool producer_waiting_ = false;
+    bool waits_cancelled_ = false;
+    std::condition_variable room_;  // the producer's wait for room (under lock_)
 };

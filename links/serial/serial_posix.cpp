@@ -13,6 +13,7 @@ namespace {
 
 TtyPort port;
 bool gone = false;
+bool ended = false;
 LinkFailure last_failure;
 
 void mark_gone(int system_error) {
@@ -24,6 +25,7 @@ void mark_gone(int system_error) {
 void serial_close() {
     tty_close(port, !gone);
     gone = false;
+    ended = false;
 }
 
 LinkStatus serial_open(const char* name, uint32_t baud) {
@@ -47,6 +49,7 @@ LinkStatus serial_open(const char* name, uint32_t baud) {
     // rows), so it keeps it.
     if (tty_set_low_latency(port)) tty_purge(port, true, false);
     gone = false;
+    ended = false;
     return LinkStatus::kOk;
 }
 
@@ -55,27 +58,37 @@ bool serial_isopen() {
 }
 
 int serial_read_wait(unsigned char* buffer, int max, int wait_ms, int wake_fd) {
-    if (port.fd < 0 || gone || buffer == nullptr || max <= 0) return 0;
+    if (port.fd < 0 || gone || ended || buffer == nullptr || max <= 0) return 0;
     TtyReadEnd end;
     int system_error = 0;
     const int got = tty_read(port, buffer, max, wait_ms, wake_fd, end, system_error);
     if (end == TtyReadEnd::kGone) mark_gone(system_error);
+    if (end == TtyReadEnd::kEnd) ended = true;
     return got;
 }
 
 int serial_read(unsigned char* buffer, int max) {
     if (port.fd < 0 || buffer == nullptr || max <= 0) return 0;
-    if (gone) {
-        poll(nullptr, 0, 1);  // a gone port must not make the caller's loop spin
+    // A port that is gone or at its end must not make the caller's loop spin.
+    if (gone || ended) {
+        poll(nullptr, 0, 1);
         return 0;
     }
     const int got = serial_read_wait(buffer, max, 1, -1);
-    if (gone) poll(nullptr, 0, 1);
+    if (gone || ended) poll(nullptr, 0, 1);
     return got;
 }
 
 bool serial_gone() {
     return port.fd >= 0 && gone;
+}
+
+bool serial_can_wait() {
+    return port.fd >= 0 && port.can_wait;
+}
+
+bool serial_ended() {
+    return port.fd >= 0 && ended;
 }
 
 LinkFailure serial_failure() {
@@ -106,6 +119,8 @@ const LinkBackend kSerialLink = {
     .read = serial_read,
     .read_wait = serial_read_wait,
     .gone = serial_gone,
+    .can_wait = serial_can_wait,
+    .ended = serial_ended,
     .failure = serial_failure,
     .error_counts = serial_error_counts,
     .write = serial_write,

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Terminal-device primitives shared by the serial port link and the trace dongle's kernel
-// back end (internal to links/). A port is a descriptor plus whether it is a plain file (a
-// capture given as the port), which never hangs up: its end only means nothing more arrived.
+// back end (internal to links/). A port is a descriptor plus whether it is a source that can
+// wait: a regular file or a FIFO (a named or an unnamed pipe) given as the port holds what we
+// have not read yet, so it loses nothing while its reader is busy, and it ends (the end of the
+// file, or the last writer of the FIFO gone) instead of hanging up.
 //
 // Threads: none of their own; a port must not be used by two threads at once, except that
 // tty_read's wait may be ended from another thread through its wake descriptor.
@@ -13,12 +15,14 @@
 
 struct TtyPort {
     int fd = -1;
-    bool plain_file = false;
+    bool can_wait = false;  // a regular file or a FIFO
 };
 
 // Opens path for reading and writing, without making it the controlling terminal, and holds
 // it exclusively (TIOCEXCL and an advisory lock, so that a second viewer cannot share it).
-// Refuses the process's own controlling terminal (its keys would be read as trace data).
+// Refuses the process's own controlling terminal (its keys would be read as trace data). A
+// FIFO is opened for reading only and without waiting for a writer: its end is then seen
+// once the writers that came have gone (a writer of our own would hold it open for ever).
 // Returns true with port set, or false with failure set (errno and strerror text).
 bool tty_open(const char* path, TtyPort& port, LinkFailure& failure);
 
@@ -37,13 +41,14 @@ bool tty_set_low_latency(const TtyPort& port);
 void tty_purge(const TtyPort& port, bool input, bool output);
 
 // Result of tty_read beyond the byte count.
-enum class TtyReadEnd { kData, kNothing, kGone };
+enum class TtyReadEnd { kData, kNothing, kEnd, kGone };
 
 // Waits at most wait_ms (negative: without limit) until bytes arrive or wake_fd (if >= 0)
 // becomes readable, then reads at most max bytes. Returns the count (> 0 with kData). kNothing:
-// the wait ended without data (time-out, wake-up, a plain file at its end). kGone: the device
-// went away (hang-up, I/O error, end of a pipe); system_error then holds the errno (EIO for a
-// hang-up). A gone port returns kGone at once on every later call.
+// the wait ended without data (time-out, wake-up). kEnd: a source that can wait is at its end
+// (returned at once, also on later calls). kGone: the device went away (hang-up, I/O error);
+// system_error then holds the errno (EIO for a hang-up). A gone port returns kGone at once on
+// every later call.
 int tty_read(const TtyPort& port, unsigned char* buffer, int max, int wait_ms, int wake_fd,
              TtyReadEnd& end, int& system_error);
 

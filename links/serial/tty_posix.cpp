@@ -26,12 +26,20 @@ bool is_own_terminal(int fd) {
     return same;
 }
 
+// Whether path names a FIFO; an open then takes it for reading only.
+bool names_fifo(const char* path) {
+    struct stat info {};
+    return stat(path, &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
 }  // namespace
 
 bool tty_open(const char* path, TtyPort& port, LinkFailure& failure) {
     port = TtyPort{};
-    // Non-blocking so that a modem port without carrier cannot stall the open.
-    const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // Non-blocking so that a modem port without carrier, or a FIFO without a writer, cannot
+    // stall the open.
+    const int mode = names_fifo(path) ? O_RDONLY : O_RDWR;
+    const int fd = ::open(path, mode | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         failure = link_failure_from_errno(errno);
         return false;
@@ -56,7 +64,7 @@ bool tty_open(const char* path, TtyPort& port, LinkFailure& failure) {
     }
     struct stat info {};
     port.fd = fd;
-    port.plain_file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    port.can_wait = fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode));
     return true;
 }
 
@@ -75,9 +83,11 @@ void tty_configure(const TtyPort& port, uint32_t baud, bool fallback) {
     }
     const int lines = TIOCM_DTR | TIOCM_RTS;
     ioctl(fd, TIOCMBIC, &lines);
-    // Writes wait without a time-out; reads never block anyway (poll first, VMIN 0).
+    // Writes wait without a time-out; reads never block anyway (poll first, VMIN 0). A FIFO,
+    // read only, stays non-blocking: a writer that comes between the poll and the read must
+    // not hold the read.
     const int flags = fcntl(fd, F_GETFL);
-    if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (flags != -1 && !port.can_wait) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
 void tty_purge(const TtyPort& port, bool input, bool output) {
@@ -104,14 +114,8 @@ int tty_read(const TtyPort& port, unsigned char* buffer, int max, int wait_ms, i
         return static_cast<int>(got);
     }
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
-    if (got == 0 && port.plain_file) {
-        // The end of a capture: wait out the time-out (or the wake-up) without data.
-        pollfd wake{wake_fd, POLLIN, 0};
-        if (wake_fd >= 0) {
-            poll(&wake, 1, wait_ms);
-        } else if (wait_ms > 0) {
-            poll(nullptr, 0, wait_ms);
-        }
+    if (got == 0 && port.can_wait) {
+        end = TtyReadEnd::kEnd;
         return 0;
     }
     end = TtyReadEnd::kGone;

@@ -360,17 +360,30 @@ TEST_F(Console, StandardInputThatIsNotATerminal) {
     close(keys[1]);
 }
 
-TEST_F(Console, CaptureFileAsThePortReplaysItsBytes) {
-    dir.write("capture.bin", trace([] {
-                  qt_msg(0x102);
-                  qt_i32(-40);
-                  qt_msg(2);
-              }));
-    auto child = Start({"./capture.bin", "115200", "messages.h"});
-    EXPECT_TRUE(child->WaitForStdout("Beta")) << child->err();
-    keyboard.Write("\x1b");
-    EXPECT_EQ(child->Wait(), 0);
-    EXPECT_EQ(mask_times(child->out()), std::string(kStarted) + "\nT: Temperature -40\nT: Beta");
+// A file or a FIFO waits for the viewer, so every row arrives, and its end ends the run.
+TEST_F(Console, AFileOrAFifoAsThePortIsReplayedToItsEndThenTheRunEndsWithZero) {
+    const std::string bytes = trace([] {
+        qt_msg(0x102);
+        qt_i32(-40);
+        qt_msg(2);
+    });
+    dir.write("capture.bin", bytes);
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    for (const char* port : {"./capture.bin", "./fifo"}) {
+        SCOPED_TRACE(port);
+        auto child = Start({port, "115200", "messages.h"});
+        if (std::string(port) == "./fifo") {
+            const int writer = ::open(dir.file("fifo").c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(writer, 0);
+            ASSERT_EQ(::write(writer, bytes.data(), bytes.size()),
+                      static_cast<ssize_t>(bytes.size()));
+            ::close(writer);
+        }
+        EXPECT_EQ(child->Wait(), 0) << child->err();
+        EXPECT_EQ(mask_times(child->out()),
+                  std::string(kStarted) + "\nT: Temperature -40\nT: Beta");
+        EXPECT_EQ(child->err(), "");
+    }
 }
 
 // Replugging brings the same name back on a new terminal.

@@ -64,9 +64,9 @@ class Faults : public WindowFixture {
         ASSERT_TRUE(CloseAndWait(frame));
         link_close();
     }
-    long ItemCount() const { return frame->TraceList().GetItemCount(); }
+    long ItemCount() const { return List().GetItemCount(); }
     std::string ItemText(long item) const {
-        return frame->TraceList().GetItemText(item, kMessageColumn).utf8_string();
+        return List().GetItemText(item, kMessageColumn).utf8_string();
     }
 
     TempDir files;
@@ -120,17 +120,17 @@ TEST_F(PortFaults, ADeviceThatGoesAwayLosesNoRowCostsNoProcessorTimeAndANewPortT
 
     // Pause, choose the dongle in the settings, resume on it.
     Command(kPauseTool);
-    ASSERT_TRUE(frame->IsPaused());
+    ASSERT_TRUE(Session().Paused());
     EXPECT_FALSE(link_isopen());
     EXPECT_EQ(Status(kLinkField), "Paused");
     wxTEST_DIALOG(Command(kSettingsTool),
                   wxExpectModal<wxQuillscopeSettingsDlg>(
                       wxID_OK, [](wxQuillscopeSettingsDlg& d) { PickPort(d, "dongle"); }));
     EXPECT_EQ(Config().Port, "dongle");
-    EXPECT_TRUE(frame->IsPaused());
+    EXPECT_TRUE(Session().Paused());
     EXPECT_FALSE(link_isopen()) << "a paused viewer stays off the port";
     Command(kPauseTool);
-    ASSERT_FALSE(frame->IsPaused());
+    ASSERT_FALSE(Session().Paused());
     EXPECT_EQ(Status(kLinkField), "Listening at dongle : 115200");
     ASSERT_TRUE(WaitFor([&] { return ItemCount() == 5; })) << ItemCount();
     EXPECT_EQ(ItemText(4), "From the dongle 9");
@@ -197,19 +197,19 @@ TEST_F(Reconnect, AReplugedPortIsReopenedByNameWithEveryRowBeforeAndAfter) {
     board.Unplug();
     ASSERT_TRUE(Shows({"Temperature 21", lost}));
     EXPECT_EQ(Status(), wxString(lost) + ", reconnecting");
-    EXPECT_FALSE(frame->IsPaused());
+    EXPECT_FALSE(Session().Paused());
     // Why, as the system says it: the field's tool tip.
-    EXPECT_FALSE(frame->LinkReason().empty());
-    EXPECT_EQ(LinkFieldTip(), frame->LinkReason());
+    EXPECT_FALSE(Session().LinkReason().empty());
+    EXPECT_EQ(LinkFieldTip(), Session().LinkReason());
 
     board.Plug();
     ASSERT_TRUE(Shows({"Temperature 21", lost, reopened}));
     EXPECT_EQ(Status(), listening);
-    EXPECT_EQ(frame->LinkReason(), "");
+    EXPECT_EQ(Session().LinkReason(), "");
     Send(22);
     ASSERT_TRUE(Shows({"Temperature 21", lost, reopened, "Temperature 22"}));
     // The link's rows follow their neighbours in time and are saved as any text row.
-    const RowStore& rows = frame->Rows();
+    const RowStore& rows = Session().Rows();
     EXPECT_TRUE(std::is_sorted(rows.rowTime.begin(), rows.rowTime.end()));
     ASSERT_TRUE(SaveTraceFile(files.file("replug.trace"), rows));
     RowStore loaded;
@@ -239,7 +239,7 @@ TEST_F(Reconnect, WithoutAutoReconnectALostPortPausesAndResumeOpensItAgain) {
     board.Unplug();
     ASSERT_TRUE(Shows({"Temperature 21", lost}));
     EXPECT_EQ(Status(), lost);
-    EXPECT_TRUE(frame->IsPaused());
+    EXPECT_TRUE(Session().Paused());
     EXPECT_TRUE(ShowsResumeImage());
     EXPECT_FALSE(link_isopen()) << "the port is released";
 
@@ -251,7 +251,7 @@ TEST_F(Reconnect, WithoutAutoReconnectALostPortPausesAndResumeOpensItAgain) {
     // The port opened by the user is watched as the first one was.
     board.Unplug();
     ASSERT_TRUE(Shows({"Temperature 21", lost, "Temperature 22", lost}));
-    EXPECT_TRUE(frame->IsPaused());
+    EXPECT_TRUE(Session().Paused());
 }
 
 using SettingsFileFaults = Faults;
@@ -442,7 +442,7 @@ TEST_F(Faults, ATraceLongerThanTheListCanShowIsKeptWholeAndTheStatusBarSaysSo) {
         Start();
     }
     // The control's own limit lies at 93 million rows: a small one in its place.
-    frame->TraceList().SetItemLimit(20);
+    List().SetItemLimit(20);
     // Room in the status bar for the link state, whatever the port's name, and the note.
     frame->SetSize(2000, 400);
     EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 3);
@@ -451,12 +451,12 @@ TEST_F(Faults, ATraceLongerThanTheListCanShowIsKeptWholeAndTheStatusBarSaysSo) {
             qt_msg(0x0102);
             qt_i32(7);
         }));
-    ASSERT_TRUE(WaitFor([&] { return frame->Rows().RowCount() == 50; }));
+    ASSERT_TRUE(WaitFor([&] { return Session().Rows().RowCount() == 50; }));
     Settle();
-    EXPECT_EQ(frame->Rows().ListedCount(), 50) << "every row is kept and listed";
+    EXPECT_EQ(Session().Rows().ListedCount(), 50) << "every row is kept and listed";
     EXPECT_EQ(ItemCount(), 20);
     const wxString notice = "Showing the first 20 of 50 rows (all are kept)";
-    EXPECT_EQ(frame->ListLimitNotice(), notice);
+    EXPECT_EQ(Note(), notice);
     ASSERT_EQ(frame->GetStatusBar()->GetFieldsCount(), 4);
     EXPECT_EQ(Status(kNoteField), notice);
     EXPECT_EQ(Status(kScrollField), "auto scroll");
@@ -465,15 +465,15 @@ TEST_F(Faults, ATraceLongerThanTheListCanShowIsKeptWholeAndTheStatusBarSaysSo) {
     EXPECT_GE(field.width, frame->GetStatusBar()->GetTextExtent(notice).x) << "the text fits";
 
     // The list still works on what it shows: the last item scrolled to, found and selected.
-    EXPECT_GE(frame->TraceList().GetTopItem() + frame->TraceList().GetCountPerPage(), 19);
+    EXPECT_GE(List().GetTopItem() + List().GetCountPerPage(), 19);
     EXPECT_EQ(ItemText(19), "Temperature 7");
     Regex expression;
     ASSERT_TRUE(expression.Compile("temperature"));
-    const SearchResult found = SearchListedRows(frame->Rows(), expression, 18, ItemCount());
+    const SearchResult found = SearchListedRows(Session().Rows(), expression, 18, ItemCount());
     EXPECT_EQ(found.outcome, SearchOutcome::kFound);
     EXPECT_EQ(found.position, 19);
     // Saving keeps every row, the ones beyond the list too.
-    ASSERT_TRUE(SaveTraceFile(files.file("all.trace"), frame->Rows()));
+    ASSERT_TRUE(SaveTraceFile(files.file("all.trace"), Session().Rows()));
     RowStore loaded;
     TraceFileReader reader;
     ASSERT_TRUE(reader.Open(files.file("all.trace")));
@@ -484,15 +484,15 @@ TEST_F(Faults, ATraceLongerThanTheListCanShowIsKeptWholeAndTheStatusBarSaysSo) {
     Settle();
     ASSERT_TRUE(frame->GetStatusBar()->GetFieldRect(kTimeLineField, field));
     EXPECT_GE(field.width, frame->GetStatusBar()->GetClientSize().x / 4);
-    EXPECT_EQ(frame->TimeLine().GetSize().x, field.width - 2);
+    EXPECT_EQ(TimeLine().GetSize().x, field.width - 2);
 
     // A higher limit shows more; a clear takes the notice away.
-    frame->TraceList().SetItemLimit(30);
+    List().SetItemLimit(30);
     pty.Write(trace([] { qt_msg(0x0201); }));
     ASSERT_TRUE(WaitFor([&] { return ItemCount() == 30; }));
     EXPECT_EQ(Status(kNoteField), "Showing the first 30 of 51 rows (all are kept)");
     Command(kClearTool);
-    EXPECT_EQ(frame->ListLimitNotice(), "");
+    EXPECT_EQ(Note(), "");
     EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 3);
     EXPECT_EQ(Status(kScrollField), "auto scroll");
 }

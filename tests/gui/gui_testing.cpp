@@ -132,12 +132,14 @@ int ExpectMessageBox::OnInvoked(wxMessageDialog* dialog) const {
     return ButtonId(answer_);
 }
 
-int ExpectFileOpen::OnInvoked(wxFileDialog* dialog) const {
+int ExpectFileChooser::OnInvoked(wxFileDialog* dialog) const {
     EXPECT_EQ(dialog->GetMessage(), title_);
     EXPECT_EQ(dialog->GetWildcard(), wildcard_);
-    EXPECT_EQ(dialog->GetDirectory(), folder_);
+    if (!save_) {
+        EXPECT_EQ(dialog->GetDirectory(), folder_);
+    }
     EXPECT_EQ(dialog->GetFilename(), "");
-    EXPECT_FALSE(dialog->HasFdFlag(wxFD_SAVE));
+    EXPECT_EQ(dialog->HasFdFlag(wxFD_SAVE), save_);
     EXPECT_FALSE(dialog->HasFdFlag(wxFD_MULTIPLE));
     if (path_.empty()) return wxID_CANCEL;
     dialog->SetPath(path_);

@@ -12,6 +12,7 @@
 //   wxExpectModal<TypedNumberDialog>("42")                                 (wxID_OK by default)
 //   wxExpectModal<TypedNumberDialog>("42").Offers("1")
 //   ExpectFileOpen(title, wildcard, path)                                  ("" for Cancel)
+//   ExpectFileSave(title, wildcard, path)                                  ("" for Cancel)
 // (The toolkit's own wxExpectModal<wxFileDialog> does not work with GTK's file chooser: the
 // path it sets has not arrived when the code asks for it.)
 //
@@ -146,15 +147,17 @@ class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessage
     const wxWindow* parent_ = nullptr;
 };
 
-// A file-open dialog for a single file with this title and wildcard and no default file name,
+// A file dialog for a single file with this title and wildcard and no default file name,
 // opening in no particular folder (or in the one given to InFolder), answered with path (OK),
-// or with Cancel when path is empty.
-class ExpectFileOpen : public wxExpectModalBase<wxFileDialog, ExpectFileOpen> {
+// or with Cancel when path is empty: an open dialog (ExpectFileOpen) or a save dialog
+// (ExpectFileSave, whose folder is not checked).
+class ExpectFileChooser : public wxExpectModalBase<wxFileDialog, ExpectFileChooser> {
   public:
-    ExpectFileOpen(const wxString& title, const wxString& wildcard, const wxString& path)
-        : title_(title), wildcard_(wildcard), path_(path) {}
-    ExpectFileOpen InFolder(const wxString& folder) const {
-        ExpectFileOpen e(*this);
+    ExpectFileChooser(bool save, const wxString& title, const wxString& wildcard,
+                      const wxString& path)
+        : save_(save), title_(title), wildcard_(wildcard), path_(path) {}
+    ExpectFileChooser InFolder(const wxString& folder) const {
+        ExpectFileChooser e(*this);
         e.folder_ = folder;
         return e;
     }
@@ -163,11 +166,22 @@ class ExpectFileOpen : public wxExpectModalBase<wxFileDialog, ExpectFileOpen> {
     int OnInvoked(wxFileDialog* dialog) const override;
 
   private:
+    bool save_;
     wxString title_;
     wxString wildcard_;
     wxString path_;
     wxString folder_;
 };
+
+inline ExpectFileChooser ExpectFileOpen(const wxString& title, const wxString& wildcard,
+                                        const wxString& path) {
+    return ExpectFileChooser(false, title, wildcard, path);
+}
+
+inline ExpectFileChooser ExpectFileSave(const wxString& title, const wxString& wildcard,
+                                        const wxString& path) {
+    return ExpectFileChooser(true, title, wildcard, path);
+}
 
 }  // namespace gui_testing
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tests/gui/window_fixture.h"
 
+#include "tests/gui/window_parts.h"
+
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
@@ -45,6 +47,39 @@ void WindowFixture::Command(int id) {
 
 wxString WindowFixture::Status(int field) const {
     return frame->GetStatusBar()->GetStatusText(field);
+}
+
+wxString WindowFixture::Note() const {
+    const wxStatusBar* bar = frame->GetStatusBar();
+    return bar->GetFieldsCount() > kNoteField ? bar->GetStatusText(kNoteField) : wxString();
+}
+
+VirtualListCtrl& WindowFixture::List() const {
+    return window_parts::TraceList(*frame);
+}
+
+wxPanel& WindowFixture::TimeLine() const {
+    return window_parts::TimeLine(*frame);
+}
+
+PlotPanel& WindowFixture::PlotPane() const {
+    return window_parts::Plot(*frame);
+}
+
+void WindowFixture::AddRows(const std::vector<std::string>& texts,
+                            const std::vector<int32_t>& times, const std::vector<bool>& listed) {
+    const RowStore& before = Session().Rows();
+    RowStore rows;
+    for (int32_t row = 0; row < before.RowCount(); ++row)
+        rows.AppendRow(before.rowText[static_cast<size_t>(row)],
+                       before.rowTime[static_cast<size_t>(row)]);
+    for (const int32_t row : before.visibleRows)
+        rows.ListRow(row);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const int32_t row = rows.AppendRow(texts[i], times[i]);
+        if (listed.empty() || listed[i]) rows.ListRow(row);
+    }
+    Session().LoadRows(std::move(rows), false);
 }
 
 bool WindowFixture::ShowsPauseImage() const {

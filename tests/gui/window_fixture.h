@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Fixtures for the tests of the viewer's main window: a private settings folder, the window
 // started as the application starts it, and after the test the window closed (it must close)
-// and the link shut. Rows are added to its store as the decoding pump adds them.
+// and the link shut. The window's parts are found as a user's tools find them, by their window
+// names; its trace is its session's, which the tests fill with rows as a load does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,9 +38,23 @@ class WindowFixture : public ::testing::Test {
     void Command(int id);
     // The status bar's text in field; by default the link state.
     wxString Status(int field = kLinkField) const;
+    // The status bar's note field, empty while the bar has none.
+    wxString Note() const;
     // Which picture the Pause/Resume tool shows.
     bool ShowsPauseImage() const;
     bool ShowsResumeImage() const;
+
+    // The window's parts: the trace list ("listCtrl"), the time-line ("panel" in the status
+    // bar), the plot ("plot"), and its trace.
+    VirtualListCtrl& List() const;
+    wxPanel& TimeLine() const;
+    PlotPanel& PlotPane() const;
+    TraceSession& Session() const { return frame->Session(); }
+
+    // Adds rows with these texts and times after the rows there are, listed unless listed says
+    // otherwise, and hands them all to the session as a loaded trace (without relisting).
+    void AddRows(const std::vector<std::string>& texts, const std::vector<int32_t>& times,
+                 const std::vector<bool>& listed = {});
 
     gui_testing::ConfigHome home;
     wxWeakRef<wxQuillscopeAppFrame> frame;
@@ -49,13 +64,4 @@ class WindowFixture : public ::testing::Test {
 class WindowTest : public WindowFixture {
   protected:
     void SetUp() override { StartWindow(); }
-
-    // Appends rows with these texts and times and lists them.
-    void AddRows(const std::vector<std::string>& texts, const std::vector<int32_t>& times) {
-        RowStore& rows = frame->Rows();
-        for (size_t i = 0; i < texts.size(); ++i)
-            rows.ListRow(rows.AppendRow(texts[i], times[i]));
-        frame->View().SetItemCount(rows.ListedCount());
-    }
-    VirtualListCtrl& List() const { return frame->TraceList(); }
 };

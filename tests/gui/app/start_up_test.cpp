@@ -29,11 +29,11 @@ TEST_F(StartUpWithFile, TheFileIsLoadedIntoTheNewWindow) {
                                        "Timestamp,Level,Message\r\n"
                                        "0.000,1,\"Boot\"\r\n"
                                        "1.500,2,\"Step 1\"\r\n");
-    wxQuillscopeAppFrame& window = Start(path);
-    ASSERT_EQ(window.Rows().RowCount(), 2);
-    EXPECT_EQ(window.Rows().ListedCount(), 2);
-    EXPECT_EQ(window.TraceList().GetItemCount(), 2);
-    EXPECT_EQ(window.Rows().rowTime[1], 1500);
+    Start(path);
+    ASSERT_EQ(Session().Rows().RowCount(), 2);
+    EXPECT_EQ(Session().Rows().ListedCount(), 2);
+    EXPECT_EQ(List().GetItemCount(), 2);
+    EXPECT_EQ(Session().Rows().rowTime[1], 1500);
 }
 
 TEST_F(StartUpWithFile, AFileThatCannotBeOpenedIsReportedAndTheWindowStaysEmpty) {
@@ -41,7 +41,7 @@ TEST_F(StartUpWithFile, AFileThatCannotBeOpenedIsReportedAndTheWindowStaysEmpty)
     wxTEST_DIALOG(Start(path), ExpectMessageBox("Failed to open the trace file\n[" + path + "]",
                                                 "Quillscope", wxOK | wxICON_EXCLAMATION, wxOK));
     ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->Rows().RowCount(), 0);
+    EXPECT_EQ(Session().Rows().RowCount(), 0);
 }
 
 }  // namespace

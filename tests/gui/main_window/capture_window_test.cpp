@@ -12,7 +12,6 @@
 #include "capture/capture_file.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/model/row_store.h"
-#include "gui/session/serial_task.h"
 #include "links/link.h"
 #include "sim/sequence_check.h"
 #include "sim/trace_generator.h"
@@ -63,14 +62,14 @@ class CaptureWindow : public WindowFixture {
     // Sends bytes and waits until the window has decoded count rows.
     void Receive(const std::string& bytes, int32_t count) {
         link.Write(bytes);
-        ASSERT_TRUE(WaitFor([&] { return frame->Rows().RowCount() >= count; }))
-            << frame->Rows().RowCount() << " of " << count;
+        ASSERT_TRUE(WaitFor([&] { return Session().Rows().RowCount() >= count; }))
+            << Session().Rows().RowCount() << " of " << count;
     }
     // The window decodes with the message definitions a capture holds.
     void ConfigureNoMessageFiles() {
         gui_testing::Config().MsgFiles = "";
         gui_testing::NoDialogs none;
-        frame->ReloadMessageFiles();
+        Session().ReloadMessageFiles();
     }
 
     TempDir dir;
@@ -86,36 +85,37 @@ TEST_F(CaptureWindow, ASavedCaptureOpensIntoTheRowsOfTheLiveTraceByteForByte) {
     gui_testing::Config().MsgFiles = QUILLSCOPE_SIM_MESSAGES;
     {
         gui_testing::NoDialogs none;
-        frame->ReloadMessageFiles();
+        Session().ReloadMessageFiles();
     }
     // In pieces, so that the rows fall into ticks and packets of every kind.
     for (size_t at = 0; at < bytes.size(); at += 20000) {
         link.Write(std::string_view(bytes).substr(at, 20000));
-        ASSERT_TRUE(WaitFor([&] { return frame->Receiver()->QueuedPackets() == 0; }));
+        ASSERT_TRUE(WaitFor([&] { return Session().QueuedPackets() == 0; }));
     }
     SequenceCheck seen;
     ASSERT_TRUE(WaitFor([&] {
         seen = SequenceCheck();
-        for (int32_t i = 0; i < frame->Rows().RowCount(); ++i)
-            seen.Scan(frame->Rows().rowText[static_cast<size_t>(i)]);
+        for (int32_t i = 0; i < Session().Rows().RowCount(); ++i)
+            seen.Scan(Session().Rows().rowText[static_cast<size_t>(i)]);
         return seen.rows() >= generator.rows();
     }));
     EXPECT_TRUE(seen.Intact(generator.rows()));
-    const std::vector<Row> live = rows_of(frame->Rows());
+    const std::vector<Row> live = rows_of(Session().Rows());
 
     const std::string first = dir.file("first.qscap");
-    ASSERT_TRUE(frame->SaveCaptureFile(first));
+    std::string reason;
+    ASSERT_TRUE(Session().SaveCapture(first, reason)) << reason;
     EXPECT_TRUE(capture::IsCaptureFile(first));
-    frame->ClearTrace();
-    EXPECT_EQ(frame->Packets().PacketCount(), 0u);
+    Session().Clear();
+    EXPECT_EQ(Session().Packets().PacketCount(), 0u);
     // Decoded with the definitions it holds, however the window is configured now.
     ConfigureNoMessageFiles();
-    frame->OpenCaptureFile(first);
-    EXPECT_TRUE(rows_of(frame->Rows()) == live) << frame->Rows().RowCount() << " rows";
-    EXPECT_EQ(frame->TraceList().GetItemCount(), frame->Rows().ListedCount());
+    EXPECT_EQ(Session().OpenCapture(first, reason), TraceSession::CaptureOpen::kOpened) << reason;
+    EXPECT_TRUE(rows_of(Session().Rows()) == live) << Session().Rows().RowCount() << " rows";
+    EXPECT_EQ(List().GetItemCount(), Session().Rows().ListedCount());
     // Saved again, the capture is the same file.
     const std::string second = dir.file("second.qscap");
-    ASSERT_TRUE(frame->SaveCaptureFile(second));
+    ASSERT_TRUE(Session().SaveCapture(second, reason)) << reason;
     EXPECT_TRUE(TempDir::read(second) == TempDir::read(first));
 }
 
@@ -128,71 +128,77 @@ TEST_F(CaptureWindow, DefinitionsReadAgainMidTraceApplyFromWhereTheyChanged) {
     dir.write("messages.h", "#define A 1 // Alpha again\n");
     {
         gui_testing::NoDialogs none;
-        frame->ReloadMessageFiles();  // as the settings dialog does after OK
+        Session().ReloadMessageFiles();  // as the settings dialog does after OK
     }
     Receive(trace([] {
                 qt_msg(1);
                 qt_msg(2);
             }),
             4);
-    const std::vector<Row> live = rows_of(frame->Rows());
+    const std::vector<Row> live = rows_of(Session().Rows());
     ASSERT_EQ(live[2].text, "Alpha again");
     ASSERT_EQ(live[3].text, "msg id 2 (0x0002)");
     const std::string path = dir.file("run.qscap");
-    ASSERT_TRUE(frame->SaveCaptureFile(path));
+    std::string reason;
+    ASSERT_TRUE(Session().SaveCapture(path, reason)) << reason;
     std::filesystem::remove(header);
 
     ConfigureNoMessageFiles();
-    frame->OpenCaptureFile(path);
-    EXPECT_EQ(rows_of(frame->Rows()), live);
+    Session().OpenCapture(path, reason);
+    EXPECT_EQ(rows_of(Session().Rows()), live);
 
     // Message files configured: they win over the capture's own.
     dir.write("other.h", "#define A 1 // Other\n");
     gui_testing::Config().MsgFiles = dir.file("other.h");
     {
         gui_testing::NoDialogs none;
-        frame->ReloadMessageFiles();
+        Session().ReloadMessageFiles();
     }
-    frame->OpenCaptureFile(path);
-    ASSERT_EQ(frame->Rows().RowCount(), 4);
-    EXPECT_EQ(frame->Rows().rowText[0], "Other");
-    EXPECT_EQ(frame->Rows().rowText[3], "msg id 2 (0x0002)");
+    Session().OpenCapture(path, reason);
+    ASSERT_EQ(Session().Rows().RowCount(), 4);
+    EXPECT_EQ(Session().Rows().rowText[0], "Other");
+    EXPECT_EQ(Session().Rows().rowText[3], "msg id 2 (0x0002)");
 }
 
 TEST_F(CaptureWindow, ClearForgetsThePacketsWithTheRows) {
     Receive(trace([] { qt_msg(1); }), 1);
-    EXPECT_GT(frame->Packets().PacketCount(), 0u);
+    EXPECT_GT(Session().Packets().PacketCount(), 0u);
     Command(kClearTool);
-    EXPECT_EQ(frame->Packets().PacketCount(), 0u);
+    EXPECT_EQ(Session().Packets().PacketCount(), 0u);
     Receive(trace([] { qt_msg(2); }), 1);
     const std::string path = dir.file("after.qscap");
-    ASSERT_TRUE(frame->SaveCaptureFile(path));
-    frame->OpenCaptureFile(path);
-    EXPECT_EQ(rows_of(frame->Rows()), (std::vector<Row>{{"Beta", 0}}));
+    std::string reason;
+    ASSERT_TRUE(Session().SaveCapture(path, reason)) << reason;
+    Session().OpenCapture(path, reason);
+    EXPECT_EQ(rows_of(Session().Rows()), (std::vector<Row>{{"Beta", 0}}));
 }
 
 TEST_F(CaptureWindow, FailuresShowTheBoxAndKeepTheRowsAndTheFormerFile) {
     Receive(trace([] { qt_msg(1); }), 1);
+    const char* const kWildcard = "Captures|*.qscap|All files|*";
     const std::string notCapture = dir.write("rows.trace", "Timestamp,Level,Message\r\n");
-    wxTEST_DIALOG(frame->OpenCaptureFile(notCapture),
+    wxTEST_DIALOG(Command(kOpenCaptureCommand),
+                  gui_testing::ExpectFileOpen("Open capture...", kWildcard, notCapture),
                   FailureBox("Failed to read the capture file", notCapture));
-    wxTEST_DIALOG(frame->OpenCaptureFile(dir.file("missing.qscap")),
-                  FailureBox("Failed to read the capture file", dir.file("missing.qscap")));
+    std::string reason;
+    EXPECT_EQ(Session().OpenCapture(dir.file("missing.qscap"), reason),
+              TraceSession::CaptureOpen::kNotOpened);
+    EXPECT_NE(reason.find("No such file"), std::string::npos) << reason;
     const std::string pipe = dir.file("pipe.qscap");  // would block the window for good
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
-    wxTEST_DIALOG(frame->OpenCaptureFile(pipe),
-                  FailureBox("Failed to read the capture file", pipe));
-    EXPECT_EQ(rows_of(frame->Rows()), (std::vector<Row>{{"Alpha", 0}}));
+    EXPECT_EQ(Session().OpenCapture(pipe, reason), TraceSession::CaptureOpen::kNotOpened);
+    EXPECT_EQ(rows_of(Session().Rows()), (std::vector<Row>{{"Alpha", 0}}));
 
     testing_support::SmallDisk disk(128 * 1024, dir.file("disk"));
     if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
     const std::string existing = disk.File("keep.qscap");
     std::ofstream(existing, std::ios::binary) << "former content";
     ASSERT_TRUE(disk.Fill());
-    wxTEST_DIALOG(EXPECT_FALSE(frame->SaveCaptureFile(existing)),
+    wxTEST_DIALOG(Command(kSaveCaptureCommand),
+                  gui_testing::ExpectFileSave("Save capture...", kWildcard, existing),
                   FailureBox("Failed to write the capture file", existing));
     EXPECT_EQ(TempDir::read(existing), "former content");
-    EXPECT_EQ(frame->Rows().RowCount(), 1);
+    EXPECT_EQ(Session().Rows().RowCount(), 1);
 }
 
 }  // namespace

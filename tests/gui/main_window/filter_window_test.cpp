@@ -26,10 +26,12 @@ class RowMatching : public WindowFixture {
     void SetUp() override {
         home.WriteIni("[p.Default]\r\nfltEnabled1=1\r\nfltExpr1=alpha\r\n");
         StartWindow();
-        RowStore& rows = frame->Rows();
+        RowStore rows;
         for (int32_t i = 0; i < kRows; ++i)
             rows.ListRow(rows.AppendRow(kTexts[i % 3], i / 20));
-        frame->View().SetItemCount(rows.ListedCount());
+        Session().LoadRows(std::move(rows), false);
+        // Matched on the workers as a loaded trace is; the test starts from matched rows.
+        ASSERT_TRUE(WaitFor([&] { return !Session().Matching(); }, std::chrono::minutes(5)));
     }
 
     // The Settings command, answered with OK after filter 1 got the expression and the
@@ -55,54 +57,54 @@ class RowMatching : public WindowFixture {
 
 TEST_F(RowMatching, TenMillionRowsAreMatchedWhileTheWindowAnswersAndAChangeOrClearStopsIt) {
     SetFilterOne(kSlowExpression);
-    ASSERT_TRUE(frame->MatchingRows()) << "the command returns while the workers match";
+    ASSERT_TRUE(Session().Matching()) << "the command returns while the workers match";
 
     // The window handles its events meanwhile, and colours what it shows with the new filters.
     bool ran = false;
     bool ranWhileMatching = false;
     frame->CallAfter([&] {
         ran = true;
-        ranWhileMatching = frame->MatchingRows();
+        ranWhileMatching = Session().Matching();
     });
     ASSERT_TRUE(WaitFor([&] { return ran; }));
     EXPECT_TRUE(ranWhileMatching);
-    EXPECT_FALSE(frame->TraceList().GetItemBackgroundColour(0).IsOk());
-    ASSERT_TRUE(WaitFor([&] { return !frame->MatchingNotice().empty(); }));
-    EXPECT_TRUE(frame->MatchingNotice().StartsWith("Matching the filters: "))
-        << frame->MatchingNotice();
-    EXPECT_TRUE(frame->ListNote().Contains(frame->MatchingNotice())) << frame->ListNote();
+    EXPECT_FALSE(List().GetItemBackgroundColour(0).IsOk());
+    ASSERT_TRUE(WaitFor([&] { return !Session().MatchingNotice().empty(); }));
+    EXPECT_TRUE(Session().MatchingNotice().StartsWith("Matching the filters: "))
+        << Session().MatchingNotice();
+    EXPECT_TRUE(Note().Contains(Session().MatchingNotice())) << Note();
 
     // A second change stops the workers and matches afresh; the rows are then listed as the
     // exclusive option asks for with the filter in force.
     SetFilterOne("beta");
-    ASSERT_TRUE(frame->MatchingRows());
-    ASSERT_TRUE(WaitFor([&] { return !frame->MatchingRows(); }, std::chrono::minutes(5)));
-    const RowStore& rows = frame->Rows();
+    ASSERT_TRUE(Session().Matching());
+    ASSERT_TRUE(WaitFor([&] { return !Session().Matching(); }, std::chrono::minutes(5)));
+    const RowStore& rows = Session().Rows();
     EXPECT_EQ(rows.ListedCount(), kRows / 3);
     EXPECT_EQ(rows.RowAt(0), 1);
     EXPECT_EQ(rows.RowAt(kRows / 3 - 1), kRows - 3);
-    EXPECT_EQ(frame->TraceList().GetItemText(0, 1), "beta sensor reading");
-    EXPECT_TRUE(frame->TraceList().GetItemBackgroundColour(0).IsOk());
-    EXPECT_TRUE(frame->MatchingNotice().empty());
-    EXPECT_FALSE(frame->ListNote().Contains("Matching"));
+    EXPECT_EQ(List().GetItemText(0, 1), "beta sensor reading");
+    EXPECT_TRUE(List().GetItemBackgroundColour(0).IsOk());
+    EXPECT_TRUE(Session().MatchingNotice().empty());
+    EXPECT_FALSE(Note().Contains("Matching"));
 
     // Only the option changes: the rows are listed afresh from their answers, in steps. A change
     // of the filter meanwhile matches every row again, and the listing is done after that.
     SetFilterOne("beta", false);
-    ASSERT_TRUE(frame->MatchingRows());
+    ASSERT_TRUE(Session().Matching());
     SetFilterOne("gamma", false);
-    ASSERT_TRUE(WaitFor([&] { return !frame->MatchingRows(); }, std::chrono::minutes(5)));
+    ASSERT_TRUE(WaitFor([&] { return !Session().Matching(); }, std::chrono::minutes(5)));
     EXPECT_EQ(rows.ListedCount(), kRows);
-    EXPECT_FALSE(frame->TraceList().GetItemBackgroundColour(1).IsOk()) << "beta, not gamma";
-    EXPECT_TRUE(frame->TraceList().GetItemBackgroundColour(2).IsOk());
+    EXPECT_FALSE(List().GetItemBackgroundColour(1).IsOk()) << "beta, not gamma";
+    EXPECT_TRUE(List().GetItemBackgroundColour(2).IsOk());
 
     // Clearing the trace stops them at once.
     SetFilterOne(kSlowExpression);
-    ASSERT_TRUE(frame->MatchingRows());
+    ASSERT_TRUE(Session().Matching());
     Command(kClearTool);
-    EXPECT_FALSE(frame->MatchingRows());
-    EXPECT_EQ(frame->Rows().RowCount(), 0);
-    EXPECT_TRUE(frame->MatchingNotice().empty());
+    EXPECT_FALSE(Session().Matching());
+    EXPECT_EQ(Session().Rows().RowCount(), 0);
+    EXPECT_TRUE(Session().MatchingNotice().empty());
 }
 
 }  // namespace

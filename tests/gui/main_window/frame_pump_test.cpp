@@ -42,9 +42,9 @@ constexpr long kLoadBox = wxOK | wxICON_EXCLAMATION;
 class PumpWindowTest : public WindowFixture {
   protected:
     void Start() { StartWindow(); }
-    long ItemCount() const { return frame->TraceList().GetItemCount(); }
+    long ItemCount() const { return List().GetItemCount(); }
     std::string ItemText(long item, int column = 1) const {
-        return frame->TraceList().GetItemText(item, column).utf8_string();
+        return List().GetItemText(item, column).utf8_string();
     }
     // The index of the first listed item from `from` on whose message is text, or -1.
     long FindItem(const std::string& text, long from = 0) const {
@@ -82,7 +82,7 @@ TEST_F(MessageFileBoxes, EachProblemShowsAnExclamationBoxWhileTheWindowIsCreated
         ExpectMessageBox("No (new) trace definitions found in include file \"" + good + "\".",
                          "Quillscope", kLoadBox, wxOK));
     ASSERT_TRUE(frame);
-    EXPECT_STREQ(msgfind(frame->MsgTable(), 0x0102), "Temperature");
+    EXPECT_STREQ(msgfind(Session().Messages(), 0x0102), "Temperature");
 }
 
 TEST_F(MessageFileBoxes, AReloadStartsFromAnEmptyTable) {
@@ -94,23 +94,23 @@ TEST_F(MessageFileBoxes, AReloadStartsFromAnEmptyTable) {
         NoDialogs none;
         Start();
         // Unchanged files: every definition is new again, so no box.
-        frame->ReloadMessageFiles();
+        Session().ReloadMessageFiles();
     }
-    EXPECT_STREQ(msgfind(frame->MsgTable(), 0x0102), "Temperature");
+    EXPECT_STREQ(msgfind(Session().Messages(), 0x0102), "Temperature");
 
     Config().MsgFiles = files.file("other.h");
     {
         NoDialogs none;
-        frame->ReloadMessageFiles();
+        Session().ReloadMessageFiles();
     }
-    EXPECT_STREQ(msgfind(frame->MsgTable(), 0x0102), "Pressure");
-    EXPECT_STREQ(msgfind(frame->MsgTable(), 0x0103), "X");
+    EXPECT_STREQ(msgfind(Session().Messages(), 0x0102), "Pressure");
+    EXPECT_STREQ(msgfind(Session().Messages(), 0x0103), "X");
 
     Config().MsgFiles = files.file("gone.h");
-    wxTEST_DIALOG(frame->ReloadMessageFiles(),
+    wxTEST_DIALOG(Session().ReloadMessageFiles(),
                   ExpectMessageBox("Failed to open the input file\n[" + files.file("gone.h") + "]",
                                    "Quillscope", kLoadBox, wxOK));
-    EXPECT_EQ(frame->MsgTable().First(), nullptr);
+    EXPECT_EQ(Session().Messages().First(), nullptr);
 }
 
 // The window on a pseudo-terminal that the test writes the target's bytes to.
@@ -133,9 +133,8 @@ class LiveTrace : public PumpWindowTest {
     }
     // Waits until the row store holds rows rows and the queue is empty.
     bool WaitForRows(int32_t rows) {
-        return WaitFor([&] {
-            return frame->Rows().RowCount() >= rows && frame->Receiver()->QueuedPackets() == 0;
-        });
+        return WaitFor(
+            [&] { return Session().Rows().RowCount() >= rows && Session().QueuedPackets() == 0; });
     }
 
     TempDir files;
@@ -144,7 +143,7 @@ class LiveTrace : public PumpWindowTest {
 
 TEST_F(LiveTrace, MessagesBecomeListedRowsInTheFormatsOfTheMomentTheyComplete) {
     StartOnPty();
-    EXPECT_FALSE(frame->TimeLine().IsShown());
+    EXPECT_FALSE(TimeLine().IsShown());
     pty.Write(trace([] {
         qt_msg(0x0102);
         qt_i32(1000);
@@ -153,7 +152,7 @@ TEST_F(LiveTrace, MessagesBecomeListedRowsInTheFormatsOfTheMomentTheyComplete) {
     EXPECT_EQ(ItemText(0, 0), "1");
     EXPECT_EQ(ItemText(0), "Temperature 1000");
     EXPECT_EQ(ItemText(0, 2), "0.000");
-    EXPECT_TRUE(WaitFor([&] { return frame->TimeLine().IsShown(); })) << "rows exist";
+    EXPECT_TRUE(WaitFor([&] { return TimeLine().IsShown(); })) << "rows exist";
 
     // The signed format changes between the message number and its value.
     pty.Write(trace([] { qt_msg(0x0102); }));
@@ -186,8 +185,8 @@ TEST_F(LiveTrace, NestingPlainTextAndClear) {
     ASSERT_TRUE(WaitForRows(5));
     Command(kClearTool);
     EXPECT_EQ(ItemCount(), 0);
-    EXPECT_FALSE(frame->TimeLine().IsShown());
-    EXPECT_FALSE(frame->Pump().textRowOpen);
+    EXPECT_FALSE(TimeLine().IsShown());
+    EXPECT_FALSE(Session().Pump().textRowOpen);
 
     pty.Write(trace([] {
         qt_text("after");
@@ -214,7 +213,7 @@ TEST_F(LiveTrace, TenThousandLevelsShowThirtyTwoMarkersAndTheLevelsBeyond) {
     EXPECT_EQ(ItemText(99), markers + "[+9968] Step");
     size_t bytes = 0;
     for (size_t row = 0; row < 100; ++row)
-        bytes += frame->Rows().rowText[row].size();
+        bytes += Session().Rows().rowText[row].size();
     EXPECT_EQ(bytes, 100 * (32 * 4 + std::string("[+9968] Step").size()));
 }
 
@@ -226,21 +225,21 @@ TEST_F(LiveTrace, WhilePausedQueuedPacketsAreDecodedButTheTimeLineStaysHidden) {
         qt_i32(5);
     }));
     const auto end = std::chrono::steady_clock::now() + 5s;
-    while (frame->Receiver()->QueuedPackets() == 0 && std::chrono::steady_clock::now() < end)
+    while (Session().QueuedPackets() == 0 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(1ms);
-    ASSERT_GT(frame->Receiver()->QueuedPackets(), 0u);
+    ASSERT_GT(Session().QueuedPackets(), 0u);
     Command(kPauseTool);
-    ASSERT_TRUE(frame->IsPaused());
+    ASSERT_TRUE(Session().Paused());
 
     ASSERT_TRUE(WaitFor([&] { return ItemCount() == 1; }));
     EXPECT_EQ(ItemText(0), "Temperature 5");
     // Five idle ticks and more would have shown it if not paused.
     WaitFor([] { return false; }, 400ms);
-    EXPECT_FALSE(frame->TimeLine().IsShown());
+    EXPECT_FALSE(TimeLine().IsShown());
 
     Command(kPauseTool);
-    ASSERT_FALSE(frame->IsPaused());
-    EXPECT_TRUE(WaitFor([&] { return frame->TimeLine().IsShown(); }));
+    ASSERT_FALSE(Session().Paused());
+    EXPECT_TRUE(WaitFor([&] { return TimeLine().IsShown(); }));
 }
 
 TEST_F(LiveTrace, WithTheExclusiveOptionOnlyMatchingRowsAreListedUnderTheirOwnNumbers) {
@@ -258,18 +257,17 @@ TEST_F(LiveTrace, WithTheExclusiveOptionOnlyMatchingRowsAreListedUnderTheirOwnNu
     ASSERT_EQ(ItemCount(), 1);
     EXPECT_EQ(ItemText(0, 0), "3");
     EXPECT_EQ(ItemText(0), "Step");
-    EXPECT_EQ(frame->TraceList().GetItemBackgroundColour(0).GetAsString(wxC2S_HTML_SYNTAX),
-              "#80FF80");
-    EXPECT_EQ(frame->TraceList().GetItemTextColour(0), *wxBLACK);
+    EXPECT_EQ(List().GetItemBackgroundColour(0).GetAsString(wxC2S_HTML_SYNTAX), "#80FF80");
+    EXPECT_EQ(List().GetItemTextColour(0), *wxBLACK);
 
     // The error row passes once its argument has come.
     pty.Write(trace([] { qt_i32(7); }));
     ASSERT_TRUE(WaitFor([&] { return ItemCount() == 2; }));
     EXPECT_EQ(ItemText(1, 0), "4");
     EXPECT_EQ(ItemText(1), "Error count 7");
-    EXPECT_EQ(frame->TraceList().GetItemBackgroundColour(1), *wxRED);
-    EXPECT_EQ(frame->TraceList().GetItemTextColour(1), *wxWHITE);
-    EXPECT_EQ(frame->Rows().RowCount(), 4) << "unlisted rows stay in the store";
+    EXPECT_EQ(List().GetItemBackgroundColour(1), *wxRED);
+    EXPECT_EQ(List().GetItemTextColour(1), *wxWHITE);
+    EXPECT_EQ(Session().Rows().RowCount(), 4) << "unlisted rows stay in the store";
 }
 
 using ListBatch = PumpWindowTest;
@@ -279,10 +277,15 @@ TEST_F(ListBatch, TellsTheListItsLastCountAndScrollWhenItEnds) {
         NoDialogs none;
         Start();
     }
-    RowStore& rows = frame->Rows();
-    for (int32_t row = 0; row < 300; ++row)
-        rows.ListRow(rows.AppendRow("row " + std::to_string(row), row));
-    VirtualListCtrl& list = frame->TraceList();
+    std::vector<std::string> texts;
+    std::vector<int32_t> times;
+    for (int32_t row = 0; row < 300; ++row) {
+        texts.push_back("row " + std::to_string(row));
+        times.push_back(row);
+    }
+    AddRows(texts, times);
+    VirtualListCtrl& list = List();
+    list.SetItemCount(0);  // the rows are there; the control is yet to hear of them
     TraceListView view(list);
     {
         TraceListView::Batch batch(view);
@@ -347,7 +350,7 @@ TEST_F(SimulatedTarget, ItsTraceShowsDecodedNestedAndColoured) {
     EXPECT_EQ(ItemText(3).rfind("Heap free (bytes) ", 0), 0u) << ItemText(3);
     EXPECT_EQ(ItemText(4), "dbg: peripherals initialised\u240D\u240A");
     EXPECT_EQ(ItemText(5), "Scheduler started, tasks: 4");
-    EXPECT_FALSE(frame->TraceList().GetItemBackgroundColour(0).IsOk());
+    EXPECT_FALSE(List().GetItemBackgroundColour(0).IsOk());
 
     // A transaction: its steps one level in, coloured where they begin and end.
     long begin = -1;
@@ -358,11 +361,11 @@ TEST_F(SimulatedTarget, ItsTraceShowsDecodedNestedAndColoured) {
         return step == begin + 1 &&
                FindItemStartingWith(" \u00BB  End transaction, status ", step) > 0;
     })) << ItemCount();
-    EXPECT_EQ(frame->TraceList().GetItemBackgroundColour(begin), wxColour(0x80, 0xc0, 0xff));
-    EXPECT_EQ(frame->TraceList().GetItemTextColour(begin), *wxBLACK);
-    EXPECT_FALSE(frame->TraceList().GetItemBackgroundColour(step).IsOk());
+    EXPECT_EQ(List().GetItemBackgroundColour(begin), wxColour(0x80, 0xc0, 0xff));
+    EXPECT_EQ(List().GetItemTextColour(begin), *wxBLACK);
+    EXPECT_FALSE(List().GetItemBackgroundColour(step).IsOk());
     const long endItem = FindItemStartingWith(" \u00BB  End transaction, status ", step);
-    EXPECT_EQ(frame->TraceList().GetItemBackgroundColour(endItem), wxColour(0x80, 0xc0, 0xff));
+    EXPECT_EQ(List().GetItemBackgroundColour(endItem), wxColour(0x80, 0xc0, 0xff));
 
     // Sooner or later an error, in red with white text.
     long error = -1;
@@ -374,10 +377,10 @@ TEST_F(SimulatedTarget, ItsTraceShowsDecodedNestedAndColoured) {
             return error >= 0;
         },
         20s));
-    EXPECT_EQ(frame->TraceList().GetItemBackgroundColour(error), *wxRED);
-    EXPECT_EQ(frame->TraceList().GetItemTextColour(error), *wxWHITE);
-    EXPECT_TRUE(frame->TimeLine().IsShown());
-    EXPECT_EQ(frame->Rows().ListedCount(), frame->Rows().RowCount());
+    EXPECT_EQ(List().GetItemBackgroundColour(error), *wxRED);
+    EXPECT_EQ(List().GetItemTextColour(error), *wxWHITE);
+    EXPECT_TRUE(TimeLine().IsShown());
+    EXPECT_EQ(Session().Rows().ListedCount(), Session().Rows().RowCount());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <time.h>
+#include <wx/eventfilter.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
@@ -21,7 +22,6 @@
 #include "config/config_file.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/model/time_text.h"
-#include "gui/session/serial_task.h"
 #include "gui/settings_dialog/wxQuillscopeSettingsDlg.h"
 #include "links/link.h"
 #include "tests/gui/gui_testing.h"
@@ -55,17 +55,13 @@ class MainWindow : public WindowFixture {
     void ConfigurePort(const std::string& port) {
         home.WriteIni("[p.Default]\nPort=" + port + "\nBaud=115200\n");
     }
-    wxString ItemText(long item, int column) const {
-        return frame->TraceList().GetItemText(item, column);
-    }
-    // Appends listed rows as the decoding pump does.
+    wxString ItemText(long item, int column) const { return List().GetItemText(item, column); }
+    // Adds rows "row N" with these times, listed unless listed says otherwise.
     void AddRows(const std::vector<int32_t>& times, const std::vector<bool>& listed = {}) {
-        RowStore& rows = frame->Rows();
-        for (size_t i = 0; i < times.size(); ++i) {
-            const int32_t row = rows.AppendRow("row " + std::to_string(rows.RowCount()), times[i]);
-            if (listed.empty() || listed[i]) rows.ListRow(row);
-        }
-        frame->View().SetItemCount(rows.ListedCount());
+        std::vector<std::string> texts;
+        for (size_t i = 0; i < times.size(); ++i)
+            texts.push_back("row " + std::to_string(Session().Rows().RowCount() + i));
+        WindowFixture::AddRows(texts, times, listed);
     }
 };
 
@@ -83,7 +79,7 @@ TEST_F(MainWindow, FirstStartUsesTheDefaultsAndExitWritesGeometryAndConfiguratio
     EXPECT_NE(wxWindow::FindWindowByName("status_line", &window), nullptr);
     EXPECT_EQ(Status(kLinkField), "Failed to open port ");  // no port configured
     EXPECT_EQ(Status(kScrollField), "auto scroll");
-    EXPECT_EQ(window.TraceList().GetItemCount(), 0);
+    EXPECT_EQ(List().GetItemCount(), 0);
     const wxPoint position = window.GetPosition();
 
     Command(kExitTool);
@@ -123,23 +119,24 @@ TEST_F(MainWindow, APortThatCannotBeOpenedPausesAndTheToolTriesAgain) {
     Start();
     EXPECT_EQ(Status(kLinkField), "Failed to open port /dev/no-such-tty");
     // The system's reason is the field's tool tip; the text stays as it was.
-    EXPECT_NE(frame->LinkReason().Find(std::strerror(ENOENT)), wxNOT_FOUND) << frame->LinkReason();
-    EXPECT_TRUE(frame->IsPaused());
+    EXPECT_NE(Session().LinkReason().Find(std::strerror(ENOENT)), wxNOT_FOUND)
+        << Session().LinkReason();
+    EXPECT_TRUE(Session().Paused());
     EXPECT_TRUE(ShowsResumeImage());
     EXPECT_FALSE(link_isopen());
 
     Command(kPauseTool);  // resume: fails again
     EXPECT_EQ(Status(kLinkField), "Failed to open port /dev/no-such-tty");
-    EXPECT_TRUE(frame->IsPaused());
+    EXPECT_TRUE(Session().Paused());
     EXPECT_TRUE(ShowsResumeImage());
-    EXPECT_FALSE(frame->TimeLine().IsShown());
+    EXPECT_FALSE(TimeLine().IsShown());
 
     PtyPair pty;
     Config().Port = pty.device();
     Command(kPauseTool);  // resume: opens now
     EXPECT_EQ(Status(kLinkField), "Listening at " + pty.device() + " : 115200");
-    EXPECT_EQ(frame->LinkReason(), "");
-    EXPECT_FALSE(frame->IsPaused());
+    EXPECT_EQ(Session().LinkReason(), "");
+    EXPECT_FALSE(Session().Paused());
     EXPECT_TRUE(ShowsPauseImage());
     EXPECT_TRUE(link_isopen());
 }
@@ -150,91 +147,103 @@ TEST_F(MainWindow, PauseClosesTheLinkStopsTheClockAndSaysSo) {
     Start();
     const wxString listening = "Listening at " + pty.device() + " : 115200";
     EXPECT_EQ(Status(kLinkField), listening);
-    EXPECT_FALSE(frame->IsPaused());
+    EXPECT_FALSE(Session().Paused());
     EXPECT_TRUE(ShowsPauseImage());
     EXPECT_TRUE(link_isopen());
-    SerialTask* receiver = frame->Receiver();
-    ASSERT_NE(receiver, nullptr);
+    const TraceSession& receiver = Session();
 
     Command(kPauseTool);
-    EXPECT_TRUE(frame->IsPaused());
+    EXPECT_TRUE(Session().Paused());
     EXPECT_FALSE(link_isopen());
     EXPECT_TRUE(ShowsResumeImage());
     EXPECT_EQ(Status(kLinkField), "Paused");
-    const int32_t frozen = receiver->ClockTime();
+    const int32_t frozen = receiver.ClockTime();
     WaitFor([] { return false; }, 100ms);
-    EXPECT_EQ(receiver->ClockTime(), frozen);
+    EXPECT_EQ(receiver.ClockTime(), frozen);
 
     const auto resumedAt = std::chrono::steady_clock::now();
     Command(kPauseTool);
-    EXPECT_FALSE(frame->IsPaused());
+    EXPECT_FALSE(Session().Paused());
     EXPECT_TRUE(link_isopen());
     EXPECT_TRUE(ShowsPauseImage());
     EXPECT_EQ(Status(kLinkField), listening);
-    EXPECT_TRUE(WaitFor([&] { return receiver->ClockTime() > frozen; })) << "running again";
+    EXPECT_TRUE(WaitFor([&] { return receiver.ClockTime() > frozen; })) << "running again";
     const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now() - resumedAt)
                            .count();
-    EXPECT_LE(receiver->ClockTime(), frozen + since + 1) << "the pause is not counted";
+    EXPECT_LE(receiver.ClockTime(), frozen + since + 1) << "the pause is not counted";
 }
+
+// The decode timer as its ticks show it on their way to the window.
+class DecodeTimerWatch : public wxEventFilter {
+  public:
+    DecodeTimerWatch() { wxEvtHandler::AddFilter(this); }
+    ~DecodeTimerWatch() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override {
+        if (event.GetEventType() == wxEVT_TIMER && event.GetId() == kDecodeTimerId) {
+            const auto& tick = static_cast<wxTimerEvent&>(event);
+            running = tick.GetTimer().IsRunning();
+            interval = tick.GetInterval();
+        }
+        return Event_Skip;
+    }
+    bool running = false;
+    int interval = 0;
+};
 
 TEST_F(MainWindow, TheTimerDecodesEverythingQueued) {
     PtyPair pty;
     ConfigurePort(pty.device());
+    DecodeTimerWatch timer;
     Start();
-    ASSERT_TRUE(frame->DecodeTimer().IsRunning());
-    EXPECT_EQ(frame->DecodeTimer().GetInterval(), 50);
     // Without the event loop running no tick comes: the packets stay queued...
     pty.Write(std::string(500, 'x'));
     const auto end = std::chrono::steady_clock::now() + 5s;
-    while (frame->Receiver()->QueuedPackets() == 0 && std::chrono::steady_clock::now() < end)
+    while (Session().QueuedPackets() == 0 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(1ms);
-    ASSERT_GT(frame->Receiver()->QueuedPackets(), 0u);
+    ASSERT_GT(Session().QueuedPackets(), 0u);
     // ...until the loop runs the timer, which takes them all into one text row.
     EXPECT_TRUE(WaitFor([&] {
-        return frame->Receiver()->QueuedPackets() == 0 && frame->Rows().RowCount() == 1 &&
-               frame->Rows().rowText[0].size() == 500;
+        return Session().QueuedPackets() == 0 && Session().Rows().RowCount() == 1 &&
+               Session().Rows().rowText[0].size() == 500;
     }));
-    EXPECT_EQ(frame->Rows().rowText[0], std::string(500, 'x'));
-    EXPECT_EQ(frame->TraceList().GetItemCount(), 1);
+    EXPECT_EQ(Session().Rows().rowText[0], std::string(500, 'x'));
+    EXPECT_EQ(List().GetItemCount(), 1);
+    ASSERT_TRUE(timer.running);
+    EXPECT_EQ(timer.interval, 50);
 }
 
 TEST_F(MainWindow, ClearEmptiesRowsListAndQueueAndRestartsTheClock) {
     Start();
-    const bool paused = frame->IsPaused();
+    const bool paused = Session().Paused();
     AddRows({0, 10, 20});
-    frame->TimeLine().Show();
-    SerialTask* receiver = frame->Receiver();
-    ASSERT_TRUE(WaitFor([&] { return receiver->ClockTime() >= 100; }));
+    TimeLine().Show();
+    const TraceSession& receiver = Session();
+    ASSERT_TRUE(WaitFor([&] { return receiver.ClockTime() >= 100; }));
 
     const int32_t dayBefore = testing_support::local_ms_of_day();
     const auto clearedAt = std::chrono::steady_clock::now();
     Command(kClearTool);
     const int32_t dayAfter = testing_support::local_ms_of_day();
-    EXPECT_EQ(frame->Rows().RowCount(), 0);
-    EXPECT_EQ(frame->Rows().ListedCount(), 0);
-    EXPECT_EQ(frame->TraceList().GetItemCount(), 0);
-    EXPECT_FALSE(frame->TimeLine().IsShown());
+    EXPECT_EQ(Session().Rows().RowCount(), 0);
+    EXPECT_EQ(Session().Rows().ListedCount(), 0);
+    EXPECT_EQ(List().GetItemCount(), 0);
+    EXPECT_FALSE(TimeLine().IsShown());
     const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now() - clearedAt)
                            .count();
-    EXPECT_LE(receiver->ClockTime(), since + 1);
+    EXPECT_LE(receiver.ClockTime(), since + 1);
     if (dayAfter >= dayBefore) {
-        EXPECT_GE(receiver->wallClockBase(), dayBefore);
-        EXPECT_LE(receiver->wallClockBase(), dayAfter);
+        EXPECT_GE(receiver.ClockWallBase(), dayBefore);
+        EXPECT_LE(receiver.ClockWallBase(), dayAfter);
     }
     EXPECT_EQ(Status(kScrollField), "auto scroll");
-    EXPECT_EQ(frame->IsPaused(), paused);
+    EXPECT_EQ(Session().Paused(), paused);
 }
 
 TEST_F(MainWindow, ItemsShowRowNumbersBytesAsTextAndTimes) {
     Start();
-    RowStore& rows = frame->Rows();
-    rows.AppendRow(" \xBB  Temperature 21", 0);
-    rows.AppendRow("caf\xC3\xA9 \x80", 61005);
-    rows.ListRow(0);
-    rows.ListRow(1);
-    frame->View().SetItemCount(2);
+    WindowFixture::AddRows({" \xBB  Temperature 21", "caf\xC3\xA9 \x80"}, {0, 61005});
     EXPECT_EQ(ItemText(0, 0), "1");
     EXPECT_EQ(ItemText(0, 1), L" \u00BB  Temperature 21");
     EXPECT_EQ(ItemText(0, 2), "0.000");
@@ -244,9 +253,9 @@ TEST_F(MainWindow, ItemsShowRowNumbersBytesAsTextAndTimes) {
 
     // Colours come from the filters whenever the control asks.
     SetFilter(Config().filters[1], true, "temperature", wxColour(0, 0, 128));
-    EXPECT_EQ(frame->TraceList().GetItemBackgroundColour(0), wxColour(0, 0, 128));
-    EXPECT_EQ(frame->TraceList().GetItemTextColour(0), *wxWHITE);
-    EXPECT_FALSE(frame->TraceList().GetItemBackgroundColour(1).IsOk());
+    EXPECT_EQ(List().GetItemBackgroundColour(0), wxColour(0, 0, 128));
+    EXPECT_EQ(List().GetItemTextColour(0), *wxWHITE);
+    EXPECT_FALSE(List().GetItemBackgroundColour(1).IsOk());
     SetStartupFilters(Config());
 }
 
@@ -258,40 +267,40 @@ TEST_F(MainWindow, TimeOriginAndAbsoluteTime) {
     Command(kTimeOriginCommand);
     EXPECT_EQ(ItemText(2, 2), "3.000");
 
-    frame->TraceList().SelectItem(1);
+    List().SelectItem(1);
     Command(kTimeOriginCommand);
     EXPECT_EQ(ItemText(0, 2), "-1.500");
     EXPECT_EQ(ItemText(1, 2), "0.000");
     EXPECT_EQ(ItemText(2, 2), "1.500");
 
     Command(kAbsoluteTimeCommand);
-    EXPECT_TRUE(frame->IsAbsoluteTime());
-    const int32_t base = frame->Receiver()->wallClockBase();
-    EXPECT_EQ(frame->TraceList().items.timeOffset, -base);
+    EXPECT_TRUE((Session().Times() == TraceSession::TimeMode::kTimeOfDay));
+    const int32_t base = Session().ClockWallBase();
+    EXPECT_EQ(List().items.timeOffset, -base);
     EXPECT_EQ(ItemText(1, 2), TimeText(base + 1500));
 
     // A clear keeps absolute mode, with the new base.
     WaitFor([] { return false; }, 20ms);
     Command(kClearTool);
-    EXPECT_TRUE(frame->IsAbsoluteTime());
-    EXPECT_EQ(frame->TraceList().items.timeOffset, -frame->Receiver()->wallClockBase());
+    EXPECT_TRUE((Session().Times() == TraceSession::TimeMode::kTimeOfDay));
+    EXPECT_EQ(List().items.timeOffset, -Session().ClockWallBase());
 
     // An origin on an empty list only leaves absolute mode.
-    const int32_t offset = frame->TraceList().items.timeOffset;
+    const int32_t offset = List().items.timeOffset;
     Command(kTimeOriginCommand);
-    EXPECT_FALSE(frame->IsAbsoluteTime());
-    EXPECT_EQ(frame->TraceList().items.timeOffset, offset);
+    EXPECT_FALSE((Session().Times() == TraceSession::TimeMode::kTimeOfDay));
+    EXPECT_EQ(List().items.timeOffset, offset);
 
     // In relative mode a clear forgets the origin.
     Command(kClearTool);
-    EXPECT_EQ(frame->TraceList().items.timeOffset, 0);
+    EXPECT_EQ(List().items.timeOffset, 0);
 }
 
 TEST_F(MainWindow, WithRowsLeftOutTheOriginIsTheSelectedItemsRow) {
     Start();
     AddRows({0, 100, 200, 300, 400}, {true, false, false, true, true});
     EXPECT_EQ(ItemText(1, 0), "4");
-    frame->TraceList().SelectItem(1);
+    List().SelectItem(1);
     Command(kTimeOriginCommand);
     EXPECT_EQ(ItemText(1, 2), "0.000");
     EXPECT_EQ(ItemText(0, 2), "-0.300");
@@ -301,10 +310,10 @@ TEST_F(MainWindow, WithRowsLeftOutTheOriginIsTheSelectedItemsRow) {
 TEST_F(MainWindow, ScrollLockTogglesAutoScroll) {
     Start();
     Command(kToggleScrollCommand);
-    EXPECT_FALSE(frame->IsAutoScroll());
+    EXPECT_FALSE(Session().AutoScroll());
     EXPECT_EQ(Status(kScrollField), "no scroll");
     Command(kToggleScrollCommand);
-    EXPECT_TRUE(frame->IsAutoScroll());
+    EXPECT_TRUE(Session().AutoScroll());
     EXPECT_EQ(Status(kScrollField), "auto scroll");
 }
 
@@ -387,7 +396,7 @@ TEST_F(MainWindow, ToolsLabelsTooltipsAndSeparators) {
 
 TEST_F(MainWindow, ColumnsStatusFieldsAndTheHiddenTimeLineFollowTheWindow) {
     Start();
-    VirtualListCtrl& list = frame->TraceList();
+    VirtualListCtrl& list = List();
     ASSERT_EQ(list.GetColumnCount(), 3);
     const char* headers[] = {"Row", "Message", "Time (s)"};
     const wxListColumnFormat formats[] = {wxLIST_FORMAT_RIGHT, wxLIST_FORMAT_LEFT,
@@ -406,7 +415,7 @@ TEST_F(MainWindow, ColumnsStatusFieldsAndTheHiddenTimeLineFollowTheWindow) {
     EXPECT_EQ(bar.GetStatusWidth(kTimeLineField), -1);
     EXPECT_GE(bar.GetStatusWidth(kScrollField), 80);
 
-    wxPanel& timeLine = frame->TimeLine();
+    wxPanel& timeLine = TimeLine();
     EXPECT_FALSE(timeLine.IsShown());
     EXPECT_EQ(timeLine.GetName(), "panel");
     EXPECT_EQ(timeLine.GetParent(), frame->GetStatusBar());
@@ -483,7 +492,7 @@ class PopupMenu : public MainWindow {
             });
         }
         current = &shown;
-        VirtualListCtrl& list = frame->TraceList();
+        VirtualListCtrl& list = List();
         wxWindow* area = list.ItemArea();
         const wxPoint at =
             area->ScreenToClient(list.ClientToScreen(wxPoint(list.GetClientSize().x / 2, y)));
@@ -503,7 +512,7 @@ TEST_F(PopupMenu, ItemsHelpTextsAndTheItemUnderThePointerGetsSelected) {
     Start();
     AddRows({0, 1, 2, 3, 4, 5, 6, 7});
     Settle();
-    VirtualListCtrl& list = frame->TraceList();
+    VirtualListCtrl& list = List();
     wxRect third;
     ASSERT_TRUE(list.GetItemRect(2, third));
 
@@ -547,24 +556,24 @@ TEST_F(PopupMenu, ARowRightClickedStopsAutoScrollSoThatItStaysInView) {
     Start();
     AddRows({0, 1, 2, 3});
     Settle();
-    VirtualListCtrl& list = frame->TraceList();
-    ASSERT_TRUE(frame->IsAutoScroll());
+    VirtualListCtrl& list = List();
+    ASSERT_TRUE(Session().AutoScroll());
     ASSERT_TRUE(RightClickAt(list.GetClientSize().y - 2).opened);  // below the rows
-    EXPECT_TRUE(frame->IsAutoScroll());
+    EXPECT_TRUE(Session().AutoScroll());
 
     wxRect second;
     ASSERT_TRUE(list.GetItemRect(1, second));
     ASSERT_TRUE(RightClickAt(second.y + second.height / 2).opened);
-    EXPECT_FALSE(frame->IsAutoScroll());
+    EXPECT_FALSE(Session().AutoScroll());
     EXPECT_EQ(Status(kScrollField), "no scroll");
-    EXPECT_EQ(frame->ListNote(), "End resumes auto scroll");
+    EXPECT_EQ(Note(), "End resumes auto scroll");
 }
 
 TEST_F(PopupMenu, OnARowsEdgeOrBelowTheRowsTheSelectionStays) {
     Start();
     AddRows({0, 1, 2, 3});
     Settle();
-    VirtualListCtrl& list = frame->TraceList();
+    VirtualListCtrl& list = List();
     list.SelectItem(1);
     wxRect third;
     ASSERT_TRUE(list.GetItemRect(2, third));
@@ -578,7 +587,7 @@ TEST_F(PopupMenu, OnARowsEdgeOrBelowTheRowsTheSelectionStays) {
 TEST_F(MainWindow, SelectionIsTrackedThroughTheControlsEvents) {
     Start();
     AddRows({0, 1, 2, 3, 4});
-    VirtualListCtrl& list = frame->TraceList();
+    VirtualListCtrl& list = List();
     EXPECT_EQ(list.SelectedItem(), -1);
     // As a click or a key selects: the control's own state change and event.
     list.SetItemState(3, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
@@ -588,7 +597,7 @@ TEST_F(MainWindow, SelectionIsTrackedThroughTheControlsEvents) {
     EXPECT_EQ(list.SelectedItem(), 0);
     EXPECT_EQ(list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 0);
     // Fewer items or none: the selection goes with them.
-    frame->View().DeleteAllItems();
+    TraceListView(list).DeleteAllItems();
     EXPECT_EQ(list.SelectedItem(), -1);
 }
 
@@ -606,10 +615,10 @@ class RealKeys : public MainWindow {
     }
     // The pointer over the list and the keyboard focus in it, as a user's click leaves them.
     void FocusTheList() {
-        const wxRect area = frame->TraceList().GetScreenRect();
+        const wxRect area = List().GetScreenRect();
         keyboard.MouseMove(area.GetPosition() + wxPoint(area.width / 2, area.height / 2));
         Settle();
-        frame->TraceList().SetFocus();
+        List().SetFocus();
         Settle();
     }
 
@@ -621,7 +630,7 @@ TEST_F(RealKeys, ScrollLockAltLAndAltXReachTheirCommands) {
     frame->Raise();
     ASSERT_TRUE(Press(WXK_SCROLL, wxMOD_NONE, [&] { return Status(kScrollField) == "no scroll"; }));
     AddRows({0, 1, 2});
-    ASSERT_TRUE(Press('L', wxMOD_ALT, [&] { return frame->Rows().RowCount() == 0; }));
+    ASSERT_TRUE(Press('L', wxMOD_ALT, [&] { return Session().Rows().RowCount() == 0; }));
     ASSERT_TRUE(Press('X', wxMOD_ALT, [&] { return !frame; }));
 }
 
@@ -666,7 +675,7 @@ TEST_F(RealKeys, KeysReachTheirCommandsRightAfterATool) {
     };
 
     // The tool ends with reception on: Alt+P pauses it.
-    EXPECT_TRUE(pressAfterTool('P', wxMOD_ALT, [&] { return frame->IsPaused(); })) << "Alt+P";
+    EXPECT_TRUE(pressAfterTool('P', wxMOD_ALT, [&] { return Session().Paused(); })) << "Alt+P";
     bool shown = false;
     wxTEST_DIALOG(EXPECT_TRUE(pressAfterTool('G', wxMOD_CONTROL, [&] { return shown; }))
                       << "Ctrl+G",
@@ -682,14 +691,18 @@ TEST_F(RealKeys, KeysReachTheirCommandsRightAfterATool) {
 
 TEST_F(MainWindow, TheListScrollsToTheLastOfAsManyItemsAsPositionsCount) {
     Start();
-    VirtualListCtrl& list = frame->TraceList();
+    VirtualListCtrl& list = List();
     EXPECT_EQ(list.MaxItemCount(), INT32_MAX);
-    frame->View().SetItemCount(INT32_MAX);
+    TraceListView view(list);
+    std::string limit = "not told";
+    view.SetLimitNotice(
+        [&limit](int32_t listed, long shown) { limit = ListLimitText(listed, shown); });
+    view.SetItemCount(INT32_MAX);
     EXPECT_EQ(list.GetItemCount(), INT32_MAX);
-    EXPECT_EQ(frame->ListLimitNotice(), "");
-    frame->View().MakeVisible(INT32_MAX - 1);
+    EXPECT_EQ(limit, "");
+    view.MakeVisible(INT32_MAX - 1);
     Settle();
     EXPECT_EQ(list.GetTopItem() + list.GetCountPerPage(), INT32_MAX);
     EXPECT_EQ(list.GetItemText(INT32_MAX - 1, kRowColumn), "2147483647");
-    frame->View().SetItemCount(0);
+    view.SetItemCount(0);
 }

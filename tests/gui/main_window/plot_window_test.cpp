@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The plot below the list in the main window: a series chosen from the list's pop-up menu, the
 // point under the pointer, a click that selects its row, the export of a series, and the plot
-// following Clear, the exclusive option and the configuration. Rows come through a decoding
-// pump over the window's row store, with stamps the test chooses.
+// following Clear, the exclusive option and the configuration. Rows come through the window's
+// session as received bytes, with stamps the test chooses.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/checkbox.h>
@@ -15,7 +15,6 @@
 
 #include "config/config_file.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
-#include "gui/model/decoding_pump.h"
 #include "gui/model/time_text.h"
 #include "gui/settings_dialog/wxQuillscopeSettingsDlg.h"
 #include "links/link.h"
@@ -72,9 +71,8 @@ class PlotWindow : public WindowFixture {
     // What the target sends, decoded into the window's rows as its pump does, in packets
     // stamped 100 ms apart.
     void Receive(const std::string& bytes) {
-        const PumpInputs inputs{frame->MsgTable(), Config(), frame->IsAutoScroll()};
-        pump->DecodePacket(inputs, reinterpret_cast<const unsigned char*>(bytes.data()),
-                           bytes.size(), stamp);
+        Session().DecodeReceived(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                 stamp);
         stamp += 100;
     }
     // Ten sensor readings (channel i % 4, raw 10 i, 20 + i / 2 degrees), with a text row
@@ -93,18 +91,18 @@ class PlotWindow : public WindowFixture {
     // Waits until the plot's first series has count points and the panel has painted them.
     bool WaitForPoints(size_t count) {
         return WaitFor([&] {
-            const Plot& plot = frame->PlotData();
+            const Plot& plot = Session().PlotData();
             if (plot.SeriesCount() == 0 || plot.Series(0).size() != count) return false;
-            frame->PlotPane().Refresh(false);
-            frame->PlotPane().Update();
-            return !frame->PlotPane().Picture().empty;
+            PlotPane().Refresh(false);
+            PlotPane().Update();
+            return !PlotPane().Picture().empty;
         });
     }
     // Where the panel drew point index of series 0.
     wxPoint PointPosition(size_t index) const {
-        const PlotPicture& picture = frame->PlotPane().Picture();
+        const PlotPicture& picture = PlotPane().Picture();
         const PlotPicture::SeriesPart& part = picture.series.at(0);
-        const double value = frame->PlotData().Series(0).Value(index);
+        const double value = Session().PlotData().Series(0).Value(index);
         int column = 0;
         while (part.columns.first[static_cast<size_t>(column) + 1] <= index)
             ++column;
@@ -116,8 +114,8 @@ class PlotWindow : public WindowFixture {
     void Mouse(wxEventType type, wxPoint at) {
         wxMouseEvent event(type);
         event.SetPosition(at);
-        event.SetEventObject(&frame->PlotPane());
-        frame->PlotPane().ProcessWindowEvent(event);
+        event.SetEventObject(&PlotPane());
+        PlotPane().ProcessWindowEvent(event);
     }
 
     // The items of the pop-up menu that a right-click opens on window at (its coordinates),
@@ -150,7 +148,7 @@ class PlotWindow : public WindowFixture {
                 frame->CallAfter([menu] { gtk_menu_popdown(GTK_MENU(menu->m_menu)); });
             };
             frame->Bind(wxEVT_MENU_OPEN, watch);
-            frame->PlotPane().Bind(wxEVT_MENU_OPEN, watch);
+            PlotPane().Bind(wxEVT_MENU_OPEN, watch);
         }
         shown = &items;
         opened_ = &opened;
@@ -163,7 +161,7 @@ class PlotWindow : public WindowFixture {
         return items;
     }
     std::vector<std::string> ListPopupOnItem(long item) {
-        VirtualListCtrl& list = frame->TraceList();
+        VirtualListCtrl& list = List();
         // A right-click stops auto scroll, so later rows may lie below the view.
         list.EnsureVisible(item);
         Settle();
@@ -177,21 +175,15 @@ class PlotWindow : public WindowFixture {
 
     TempDir files;
     std::string port = "/nonexistent";
-    std::optional<DecodingPump> pump;
     int32_t stamp = 5000;
     bool watching = false;
     std::vector<std::string>* shown = nullptr;
     bool* opened_ = nullptr;
-
-    void StartWithPump(const std::string& moreSettings = "") {
-        Start(moreSettings);
-        pump.emplace(frame->Rows(), frame->View());
-    }
 };
 
 TEST_F(PlotWindow, TheListsPopupPlotsANumericArgumentOfTheRowsMessage) {
-    StartWithPump();
-    EXPECT_FALSE(frame->PlotPane().IsShown()) << "hidden until asked for";
+    Start();
+    EXPECT_FALSE(PlotPane().IsShown()) << "hidden until asked for";
     ReceiveReadings();
     Settle();
 
@@ -213,10 +205,10 @@ TEST_F(PlotWindow, TheListsPopupPlotsANumericArgumentOfTheRowsMessage) {
     // Choosing the third argument (the menu was dismissed: the command as the item sends it).
     ListPopupOnItem(4);
     Command(kPlotArgumentCommand + 2);
-    ASSERT_TRUE(frame->PlotPane().IsShown());
+    ASSERT_TRUE(PlotPane().IsShown());
     ASSERT_TRUE(WaitForPoints(10));
-    EXPECT_EQ(frame->PlotData().Label(0), std::string("'") + kSensor + "' argument 3");
-    EXPECT_EQ(frame->PlotData().Series(0).Value(9), 24.5);
+    EXPECT_EQ(Session().PlotData().Label(0), std::string("'") + kSensor + "' argument 3");
+    EXPECT_EQ(Session().PlotData().Series(0).Value(9), 24.5);
     EXPECT_EQ(Config().pltSeries, "0x0010:3");
     EXPECT_TRUE(Config().pltShown);
 
@@ -230,7 +222,7 @@ TEST_F(PlotWindow, TheListsPopupPlotsANumericArgumentOfTheRowsMessage) {
     ASSERT_TRUE(WaitForPoints(11));
     ListPopupOnItem(4);
     Command(kPlotArgumentCommand + 2);
-    EXPECT_EQ(frame->PlotData().SeriesCount(), 1u);
+    EXPECT_EQ(Session().PlotData().SeriesCount(), 1u);
 
     // A message text is shown as it stands, an & included.
     Receive(trace([] {
@@ -244,14 +236,14 @@ TEST_F(PlotWindow, TheListsPopupPlotsANumericArgumentOfTheRowsMessage) {
 }
 
 TEST_F(PlotWindow, ThePointerReadsOutTheNearestPointAndAClickSelectsItsRow) {
-    StartWithPump("pltShown=1\npltSeries=0x0010:2\n");
+    Start("pltShown=1\npltSeries=0x0010:2\n");
     ReceiveReadings();
     ASSERT_TRUE(WaitForPoints(10));
     // The list shows its end; the point of row 1 (the second reading) lies before it.
     const wxPoint at = PointPosition(1);
     Mouse(wxEVT_MOTION, at + wxPoint(2, -3));
-    frame->PlotPane().Update();
-    const PlotPicture& picture = frame->PlotPane().Picture();
+    PlotPane().Update();
+    const PlotPicture& picture = PlotPane().Picture();
     ASSERT_TRUE(picture.hover.has_value());
     EXPECT_EQ(picture.hover->index, 1u);
     bool readOut = false;
@@ -259,7 +251,7 @@ TEST_F(PlotWindow, ThePointerReadsOutTheNearestPointAndAClickSelectsItsRow) {
         readOut |= text.text == "10 at " + TimeText(100) + ", row 2";
     EXPECT_TRUE(readOut);
 
-    VirtualListCtrl& list = frame->TraceList();
+    VirtualListCtrl& list = List();
     list.EnsureVisible(10);
     Mouse(wxEVT_LEFT_DOWN, at);
     Mouse(wxEVT_LEFT_UP, at);
@@ -268,33 +260,33 @@ TEST_F(PlotWindow, ThePointerReadsOutTheNearestPointAndAClickSelectsItsRow) {
     EXPECT_LE(list.GetTopItem(), 1);
 
     // A press that moves is a drag: it pans and selects nothing.
-    const TimeSpan before = frame->PlotData().view.Span();
+    const TimeSpan before = Session().PlotData().view.Span();
     Mouse(wxEVT_LEFT_DOWN, PointPosition(5));
     Mouse(wxEVT_MOTION, PointPosition(5) + wxPoint(40, 0));
     Mouse(wxEVT_LEFT_UP, PointPosition(5) + wxPoint(40, 0));
     EXPECT_EQ(list.SelectedItem(), 1);
-    EXPECT_LT(frame->PlotData().view.Span().start, before.start);
+    EXPECT_LT(Session().PlotData().view.Span().start, before.start);
     // A double click shows everything again.
     Mouse(wxEVT_LEFT_DCLICK, at);
-    EXPECT_TRUE(frame->PlotData().view.Fitted());
+    EXPECT_TRUE(Session().PlotData().view.Fitted());
 }
 
 TEST_F(PlotWindow, ExportWritesTimeRowAndValueOfEveryPoint) {
-    StartWithPump("pltShown=1\npltSeries=0x0010:3\n");
+    Start("pltShown=1\npltSeries=0x0010:3\n");
     ReceiveReadings();
     ASSERT_TRUE(WaitForPoints(10));
-    const std::vector<std::string> items = PopupAt(frame->PlotPane(), PointPosition(3));
+    const std::vector<std::string> items = PopupAt(PlotPane(), PointPosition(3));
     EXPECT_EQ(items.front(),
               "Export series as CSV... | Save the time, row and value of every point of this "
               "series in a file");
-    ASSERT_EQ(frame->PlotPane().MenuSeries(), std::optional<size_t>(0));
+    ASSERT_EQ(PlotPane().MenuSeries(), std::optional<size_t>(0));
 
     TempDir out;
     const std::string path = out.file("celsius.csv");
     wxTEST_DIALOG(
         {
             wxCommandEvent choose(wxEVT_MENU, PlotPanel::kExportCommand);
-            frame->PlotPane().ProcessWindowEvent(choose);
+            PlotPane().ProcessWindowEvent(choose);
         },
         ExpectExportDialog(path));
     const std::string expected =
@@ -304,26 +296,26 @@ TEST_F(PlotWindow, ExportWritesTimeRowAndValueOfEveryPoint) {
 }
 
 TEST_F(PlotWindow, ClearEmptiesThePlotAndTheConfigurationKeepsIt) {
-    StartWithPump("pltShown=1\npltHeight=150\npltSeries=0x0010:3 0x0012:1\npltSharedScale=1\n");
-    EXPECT_TRUE(frame->PlotPane().IsShown());
-    EXPECT_EQ(frame->PlotPane().GetSize().y, 150);
-    ASSERT_EQ(frame->PlotData().SeriesCount(), 2u);
-    EXPECT_EQ(frame->PlotData().Label(1), "'Heartbeat & uptime (ms)' argument 1");
-    EXPECT_TRUE(frame->PlotData().sharedScale);
+    Start("pltShown=1\npltHeight=150\npltSeries=0x0010:3 0x0012:1\npltSharedScale=1\n");
+    EXPECT_TRUE(PlotPane().IsShown());
+    EXPECT_EQ(PlotPane().GetSize().y, 150);
+    ASSERT_EQ(Session().PlotData().SeriesCount(), 2u);
+    EXPECT_EQ(Session().PlotData().Label(1), "'Heartbeat & uptime (ms)' argument 1");
+    EXPECT_TRUE(Session().PlotData().sharedScale);
     ReceiveReadings();
     ASSERT_TRUE(WaitForPoints(10));
 
     Command(kClearTool);
-    EXPECT_EQ(frame->PlotData().Series(0).size(), 0u);
-    frame->PlotPane().Update();
-    EXPECT_TRUE(frame->PlotPane().Picture().empty);
+    EXPECT_EQ(Session().PlotData().Series(0).size(), 0u);
+    PlotPane().Update();
+    EXPECT_TRUE(PlotPane().Picture().empty);
     stamp = 0;
     ReceiveReadings();
     ASSERT_TRUE(WaitForPoints(10)) << "new rows after the clear";
-    EXPECT_EQ(frame->PlotData().Series(0).Time(0), 0);
+    EXPECT_EQ(Session().PlotData().Series(0).Time(0), 0);
 
     Command(kShowPlotCommand);  // Ctrl+P
-    EXPECT_FALSE(frame->PlotPane().IsShown());
+    EXPECT_FALSE(PlotPane().IsShown());
     ASSERT_TRUE(gui_testing::CloseAndWait(frame));
     const ConfigFile ini(home.IniPath());
     EXPECT_EQ(ini.GetString("p.Default", "pltShown"), "0");
@@ -337,13 +329,13 @@ TEST_F(PlotWindow, RowsTheExclusiveOptionHidesAreNoPoints) {
     testing_support::FakeFt232 dongle{
         std::vector<testing_support::FakeFt232Device>{{"tracedongle"}}};
     port = "dongle";
-    StartWithPump(
+    Start(
         "pltShown=1\npltSeries=0x0010:2\nfltEnabled1=1\nfltExpr1=celsius [02] \nfltExclusive=1\n");
     ReceiveReadings();
     // Channels 0 and 2: the readings 0, 2, 4, 6 and 8.
     ASSERT_TRUE(WaitForPoints(5));
     auto values = [&] {
-        const PlotSeries& series = frame->PlotData().Series(0);
+        const PlotSeries& series = Session().PlotData().Series(0);
         std::vector<double> v;
         for (size_t i = 0; i < series.size(); ++i)
             v.push_back(series.Value(i));

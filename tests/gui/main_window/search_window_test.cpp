@@ -65,7 +65,7 @@ TEST_F(Search, WithoutSelectionFindSelectsTheFirstMatchAndScrollsToIt) {
     wxTEST_DIALOG(Command(kFindCommand), Answer("timeout").Offers(""));
     EXPECT_EQ(Selected(), 7);
     EXPECT_TRUE(Shown(7));
-    EXPECT_EQ(frame->SearchText(), "timeout");
+    EXPECT_EQ(Session().SearchText(), "timeout");
 
     // Find next goes on below the selection with the same expression, without asking.
     wxTEST_DIALOG(Command(kFindNextCommand), ExpectNoDialog().Optional());
@@ -90,7 +90,7 @@ TEST_F(Search, NothingBelowTheSelectionAsksToRestartFromTheTop) {
     };
     for (const RestartCase& c : cases) {
         SCOPED_TRACE(c.name);
-        frame->ClearTrace();
+        Session().Clear();
         Fill(10, {{c.match, "TimeOut"}});
         List().SelectItem(c.selected);
         ASSERT_EQ(Selected(), c.selected);
@@ -122,7 +122,7 @@ TEST_F(Search, AnInvalidExpressionIsReportedAndKeptForFindNext) {
                   ExpectMessageBox("Invalid search expression", "Quillscope",
                                    wxOK | wxICON_EXCLAMATION, wxOK));
     EXPECT_EQ(Selected(), 2) << "nothing searched";
-    EXPECT_EQ(frame->SearchText(), "(");
+    EXPECT_EQ(Session().SearchText(), "(");
     wxTEST_DIALOG(Command(kFindNextCommand),
                   ExpectMessageBox("Invalid search expression", "Quillscope",
                                    wxOK | wxICON_EXCLAMATION, wxOK));
@@ -136,25 +136,20 @@ TEST_F(Search, FindNextWithoutAnExpressionAsksAsFindDoes) {
     // An empty answer or Cancel stops and keeps the expression.
     wxTEST_DIALOG(Command(kFindNextCommand), Answer("").Offers(""));
     wxTEST_DIALOG(Command(kFindNextCommand), wxExpectModal<wxTextEntryDialog>("boot", wxID_CANCEL));
-    EXPECT_EQ(frame->SearchText(), "");
+    EXPECT_EQ(Session().SearchText(), "");
     EXPECT_EQ(Selected(), -1);
     wxTEST_DIALOG(Command(kFindNextCommand), Answer("BOOT"));
     EXPECT_EQ(Selected(), 6);
     // Find always asks, offering the last expression; Cancel keeps it.
     wxTEST_DIALOG(Command(kFindCommand),
                   wxExpectModal<wxTextEntryDialog>("", wxID_CANCEL).Offers("BOOT"));
-    EXPECT_EQ(frame->SearchText(), "BOOT");
+    EXPECT_EQ(Session().SearchText(), "BOOT");
     EXPECT_EQ(Selected(), 6);
 }
 
 TEST_F(Search, OnlyListedRowsAreSearchedAsTheyAreShown) {
-    RowStore& rows = frame->Rows();
-    rows.AppendRow("Alpha", 0);
-    rows.AppendRow("hidden TimeOut", 0);  // left out by the exclusive option
-    rows.AppendRow("\x20\xBB\x20\x20TimeOut", 0);
-    for (int row : {0, 2})
-        rows.ListRow(row);
-    frame->View().SetItemCount(rows.ListedCount());
+    AddRows({"Alpha", "hidden TimeOut", "\x20\xBB\x20\x20TimeOut"}, {0, 0, 0},
+            {true, false, true});  // the second left out by the exclusive option
     wxTEST_DIALOG(Command(kFindCommand), Answer("^ » +timeout"));
     EXPECT_EQ(Selected(), 1);
     wxTEST_DIALOG(Command(kFindNextCommand),
@@ -169,14 +164,14 @@ TEST_F(Search, GoToRowOffersThePositionAfterTheLastGoTo) {
         wxExpectModal<TypedNumberDialog>("40").Caption("Go to row", "Row number").Offers("1"));
     EXPECT_EQ(Selected(), 39);
     EXPECT_TRUE(Shown(39));
-    EXPECT_EQ(frame->LastGotoRow(), 39);
+    EXPECT_EQ(Session().LastGotoRow(), 39);
     wxTEST_DIALOG(Command(kGotoRowCommand), wxExpectModal<TypedNumberDialog>("3").Offers("40"));
     EXPECT_EQ(Selected(), 2);
     EXPECT_TRUE(Shown(2));
     wxTEST_DIALOG(Command(kGotoRowCommand),
                   wxExpectModal<TypedNumberDialog>("7", wxID_CANCEL).Offers("3"));
     EXPECT_EQ(Selected(), 2);
-    EXPECT_EQ(frame->LastGotoRow(), 2);
+    EXPECT_EQ(Session().LastGotoRow(), 2);
 }
 
 TEST_F(Search, GoToRowOutsideTheListDoesNothing) {
@@ -191,22 +186,22 @@ TEST_F(Search, GoToRowOutsideTheListDoesNothing) {
             wxTEST_DIALOG(Command(kGotoRowCommand),
                           wxExpectModal<TypedNumberDialog>(typed).Offers("1"));
             EXPECT_EQ(Selected(), count - 1);
-            EXPECT_EQ(frame->LastGotoRow(), 0);
+            EXPECT_EQ(Session().LastGotoRow(), 0);
         }
         // The ends of the range are taken.
         wxTEST_DIALOG(Command(kGotoRowCommand),
                       wxExpectModal<TypedNumberDialog>(std::to_string(count)));
         EXPECT_EQ(Selected(), count - 1);
-        EXPECT_EQ(frame->LastGotoRow(), count - 1);
+        EXPECT_EQ(Session().LastGotoRow(), count - 1);
         wxTEST_DIALOG(Command(kGotoRowCommand), wxExpectModal<TypedNumberDialog>("1"));
         EXPECT_EQ(Selected(), 0);
-        frame->ClearTrace();
+        Session().Clear();
     }
     // An empty list has no number to accept, and says so.
-    frame->ClearTrace();
+    Session().Clear();
     wxTEST_DIALOG(Command(kGotoRowCommand),
                   ExpectMessageBox("No matches", "Quillscope", wxOK | wxICON_NONE, wxOK));
-    EXPECT_EQ(frame->LastGotoRow(), 0);
+    EXPECT_EQ(Session().LastGotoRow(), 0);
 }
 
 }  // namespace

@@ -33,12 +33,9 @@ class SettingsCommand : public WindowFixture {
     }
     void Settings() { Command(kSettingsTool); }
     void AddRows(const std::vector<std::string>& texts) {
-        RowStore& rows = frame->Rows();
-        for (const std::string& text : texts)
-            rows.ListRow(rows.AppendRow(text, 0));
-        frame->View().SetItemCount(rows.ListedCount());
+        WindowFixture::AddRows(texts, std::vector<int32_t>(texts.size(), 0));
     }
-    wxString Message(long item) const { return frame->TraceList().GetItemText(item, 1); }
+    wxString Message(long item) const { return List().GetItemText(item, 1); }
 
     // The dialog lists this dongle first, so that OK has a port to store.
     std::optional<FakeFt232> dongle{std::in_place, std::vector<FakeFt232Device>{{"tracedongle"}}};
@@ -50,7 +47,7 @@ TEST_F(SettingsCommand, OkWithAChangedExclusiveOptionRebuildsTheList) {
         "fltEnabled1=1\r\nfltExpr1=keep\r\n");
     ASSERT_TRUE(link_isopen());
     AddRows({"keep 1", "drop 2", "keep 3"});
-    ASSERT_EQ(frame->TraceList().GetItemCount(), 3);
+    ASSERT_EQ(List().GetItemCount(), 3);
 
     wxWeakRef<wxWindow> shown;
     bool linkClosed = false;
@@ -66,7 +63,7 @@ TEST_F(SettingsCommand, OkWithAChangedExclusiveOptionRebuildsTheList) {
                   }));
     EXPECT_TRUE(linkClosed);
     EXPECT_TRUE(Config().fltExclusive);
-    EXPECT_EQ(frame->TraceList().GetItemCount(), 2);
+    EXPECT_EQ(List().GetItemCount(), 2);
     EXPECT_EQ(Message(0), "keep 1");
     EXPECT_EQ(Message(1), "keep 3");
     EXPECT_TRUE(link_isopen());
@@ -76,7 +73,7 @@ TEST_F(SettingsCommand, OkWithAChangedExclusiveOptionRebuildsTheList) {
     // OK without a change of the option leaves the listed rows alone.
     AddRows({"drop 4"});  // listed as the pump would not, to see that nothing rebuilds
     wxTEST_DIALOG(Settings(), wxExpectModal<wxQuillscopeSettingsDlg>(wxID_OK));
-    EXPECT_EQ(frame->TraceList().GetItemCount(), 3);
+    EXPECT_EQ(List().GetItemCount(), 3);
 }
 
 TEST_F(SettingsCommand, CancelWhileNotPausedReopensTheLink) {
@@ -91,9 +88,9 @@ TEST_F(SettingsCommand, CancelWhileNotPausedReopensTheLink) {
                       wxID_CANCEL, [&](wxQuillscopeSettingsDlg&) { linkClosed = !link_isopen(); }));
     EXPECT_TRUE(linkClosed);
     EXPECT_TRUE(link_isopen());
-    EXPECT_FALSE(frame->IsPaused());
+    EXPECT_FALSE(Session().Paused());
     EXPECT_EQ(Status(), listening);
-    EXPECT_FALSE(frame->TimeLine().IsShown());
+    EXPECT_FALSE(TimeLine().IsShown());
     EXPECT_EQ(home.ReadIni(), ini);
     EXPECT_EQ(Config().Port, pty.device());
 }
@@ -103,12 +100,12 @@ TEST_F(SettingsCommand, CancelWhilePausedLeavesTheLinkClosed) {
     Start("[p.Default]\r\nPort=" + pty.device() + "\r\nBaud=115200\r\n");
     wxCommandEvent pause(wxEVT_MENU, kPauseTool);
     frame->ProcessWindowEvent(pause);
-    ASSERT_TRUE(frame->IsPaused());
+    ASSERT_TRUE(Session().Paused());
     ASSERT_FALSE(link_isopen());
     const wxString status = Status();
     wxTEST_DIALOG(Settings(), wxExpectModal<wxQuillscopeSettingsDlg>(wxID_CANCEL));
     EXPECT_FALSE(link_isopen());
-    EXPECT_TRUE(frame->IsPaused());
+    EXPECT_TRUE(Session().Paused());
     EXPECT_EQ(Status(), status);
 }
 
@@ -125,7 +122,7 @@ TEST_F(SettingsCommand, AFailedReopenAfterOkLeavesPausedClear) {
     EXPECT_EQ(Config().Port, "dongle");
     EXPECT_FALSE(link_isopen());
     EXPECT_EQ(Status(), "Failed to open port dongle");
-    EXPECT_FALSE(frame->IsPaused());
+    EXPECT_FALSE(Session().Paused());
 }
 
 // Removing the configuration in use, then leaving by Cancel or OK and the viewer by Alt+X: the

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "config/config_store.h"
-#include "gui/session/serial_task.h"
 #include "tests/gui/window_fixture.h"
+#include "tests/support/pty_pair.h"
 
 namespace {
 
@@ -19,17 +19,25 @@ using gui_testing::WaitFor;
 
 const wxColour kOrange(255, 128, 0);
 
-class TimeLineWindow : public WindowTest {
+// The window listening on a pseudo-terminal, so that pausing stops the reception clock.
+class TimeLineWindow : public WindowFixture {
   protected:
-    // Lets the reception clock reach ms milliseconds, then stops it there, so the strip's span
-    // stays put; returns the clock's reading.
-    int32_t StopClockAfter(int32_t ms) {
-        SerialTask* receiver = frame->Receiver();
-        EXPECT_TRUE(WaitFor([&] { return receiver->ClockTime() >= ms; }));
-        receiver->PauseClock();
-        return receiver->ClockTime();
+    void SetUp() override {
+        home.WriteIni("[p.Default]\nPort=" + pty.device() + "\nBaud=115200\n");
+        StartWindow();
     }
-    wxPanel& Strip() const { return frame->TimeLine(); }
+    // Lets the reception clock reach ms milliseconds, then stops it there by pausing, so the
+    // strip's span stays put; returns the clock's reading. The rows come first: a load
+    // restarts the clock.
+    int32_t StopClockAfter(int32_t ms) {
+        EXPECT_TRUE(WaitFor([&] { return Session().ClockTime() >= ms; }));
+        Command(kPauseTool);
+        EXPECT_TRUE(Session().Paused());
+        // "Paused" is shorter than the listening text: the strip widens to the field.
+        gui_testing::Settle();
+        return Session().ClockTime();
+    }
+    wxPanel& Strip() const { return TimeLine(); }
     int Width() const { return Strip().GetClientSize().x; }
     int Height() const { return Strip().GetClientSize().y; }
     // The middle pixel row of a band (0 to 5).
@@ -38,6 +46,8 @@ class TimeLineWindow : public WindowTest {
     // Shows the strip as the decoding pump does once rows exist, and paints it now.
     void ShowStrip() {
         Strip().Show();
+        // The toolkit gives a window that was hidden its size once it is shown.
+        gui_testing::Settle();
         Paint();
     }
     void Paint() {
@@ -86,18 +96,20 @@ class TimeLineWindow : public WindowTest {
             return top <= item && item < top + List().GetCountPerPage();
         });
     }
+
+    testing_support::PtyPair pty;
 };
 
 TEST_F(TimeLineWindow, MarksLieInTheirFiltersBandsOverTheBox) {
     ASSERT_TRUE(SetFilter(Config().filters[1], true, "temp", kOrange));
+    AddRows({"Boot", "Temperature 21", "Idle"}, {0, 0, 500});
     const int32_t now = StopClockAfter(1000);
-    AddRows({"Boot", "Temperature 21", "Idle"}, {0, 0, now / 2});
     ShowStrip();
     ASSERT_GT(Width(), 100);
     ASSERT_GE(Height(), 12);
-    // Row times 0 and now / 2: the slots' pixels.
+    // Row times 0 and 500: the slots' pixels.
     const int span = now / 100;
-    const int middle = static_cast<int>((now / 2 / 100) * (static_cast<double>(Width()) / span));
+    const int middle = static_cast<int>((500 / 100) * (static_cast<double>(Width()) / span));
 
     EXPECT_TRUE(Shows(0, BandMiddle(1), 'o'));
     EXPECT_EQ(Pixel(0, BandMiddle(5)), 'w');
@@ -107,12 +119,12 @@ TEST_F(TimeLineWindow, MarksLieInTheirFiltersBandsOverTheBox) {
     // Every row is displayed: the box spans the strip.
     EXPECT_EQ(Pixel(Width() / 4, BandMiddle(3)), 'g');
     EXPECT_EQ(Pixel(Width() - 2, BandMiddle(3)), 'g');
-    EXPECT_EQ(frame->Marks().FoldedCount(), 3);
+    EXPECT_EQ(Session().Marks().FoldedCount(), 3);
 }
 
 TEST_F(TimeLineWindow, TheBoxFollowsTheListAndReachesTheRightEndAtItsEnd) {
-    const int32_t now = StopClockAfter(1000);
-    AddSpread(300, now);
+    AddSpread(300, 1000);
+    StopClockAfter(1000);
     ShowStrip();
     // At the top the displayed rows fall into the first slot: three grey pixels.
     EXPECT_TRUE(Shows(1, BandMiddle(2), 'g'));
@@ -126,34 +138,34 @@ TEST_F(TimeLineWindow, TheBoxFollowsTheListAndReachesTheRightEndAtItsEnd) {
 }
 
 TEST_F(TimeLineWindow, AClickScrollsToTheRowsOfThatMoment) {
-    const int32_t now = StopClockAfter(1000);
-    AddSpread(1000, now);
+    AddSpread(1000, 1000);
+    StopClockAfter(1000);
     ShowStrip();
     Click(Width() - 1);
     EXPECT_TRUE(RowShown(999)) << "the right end: the last row";
-    EXPECT_TRUE(frame->IsAutoScroll());
+    EXPECT_TRUE(Session().AutoScroll());
     Click(0);
     EXPECT_TRUE(RowShown(0)) << "the left end: the first row";
     EXPECT_EQ(List().GetTopItem(), 0);
-    EXPECT_FALSE(frame->IsAutoScroll()) << "new rows would take the view away";
+    EXPECT_FALSE(Session().AutoScroll()) << "new rows would take the view away";
     Click(Width() / 2);
     EXPECT_TRUE(RowShown(500));
     EXPECT_EQ(List().SelectedItem(), -1) << "a click selects nothing";
 }
 
 TEST_F(TimeLineWindow, ClearingDiscardsTheMarksAndTheNextPaintFoldsAllNewRows) {
-    StopClockAfter(200);
     AddSpread(3, 100);
+    StopClockAfter(200);
     ShowStrip();
-    ASSERT_TRUE(WaitFor([&] { return frame->Marks().FoldedCount() == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return Session().Marks().FoldedCount() == 3; }));
     Command(kClearTool);
-    EXPECT_EQ(frame->Marks().FoldedCount(), 0);
-    EXPECT_TRUE(frame->Marks().MarkTimes().empty());
+    EXPECT_EQ(Session().Marks().FoldedCount(), 0);
+    EXPECT_TRUE(Session().Marks().MarkTimes().empty());
     EXPECT_FALSE(Strip().IsShown());
     // More rows than before, as a loaded trace file brings them.
     AddSpread(8, 100);
     ShowStrip();
-    EXPECT_TRUE(WaitFor([&] { return frame->Marks().FoldedCount() == 8; }));
+    EXPECT_TRUE(WaitFor([&] { return Session().Marks().FoldedCount() == 8; }));
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include <string>
 
 #include "gui/main_window/wxQuillscopeFrame.h"
-#include "gui/session/serial_task.h"
 #include "links/link.h"
 #include "tests/gui/gui_testing.h"
 #include "tests/gui/window_fixture.h"
@@ -75,10 +74,10 @@ class RunTool : public WindowFixture {
         return program + " " + out + " " + pty.device();
     }
     void AddRows(int count) {
-        RowStore& rows = frame->Rows();
+        std::vector<int32_t> times;
         for (int i = 0; i < count; ++i)
-            rows.ListRow(rows.AppendRow("row", i));
-        frame->View().SetItemCount(rows.ListedCount());
+            times.push_back(i);
+        WindowFixture::AddRows(std::vector<std::string>(times.size(), "row"), times);
     }
     std::string Recorded(const char* name) const {
         std::string text = TempDir::read(out + "/" + name);
@@ -108,8 +107,8 @@ class RunTool : public WindowFixture {
             seen.started = true;
             seen.linkOpen = link_isopen();
             seen.windowEnabled = frame->IsEnabled();
-            seen.rows = frame->Rows().RowCount();
-            seen.items = frame->TraceList().GetItemCount();
+            seen.rows = Session().Rows().RowCount();
+            seen.items = List().GetItemCount();
             seen.folder = wxGetCwd().utf8_string();
             if (also) also();
             dir.write("out/go", "");
@@ -134,15 +133,15 @@ TEST_F(RunTool, WithoutAToolTheBoxIsShownAndReceptionGoesOn) {
         SCOPED_TRACE(std::string("tool \"") + tool + "\"");
         StartListening(tool);
         AddRows(3);
-        const int32_t clock = frame->Receiver()->ClockTime();
+        const int32_t clock = Session().ClockTime();
         wxTEST_DIALOG(Command(kRunTool),
                       ExpectMessageBox("No tool/command has been defined.", "Quillscope",
                                        wxOK | wxICON_EXCLAMATION, wxOK));
         EXPECT_TRUE(link_isopen());
         EXPECT_EQ(Status(), Listening());
-        EXPECT_FALSE(frame->IsPaused());
-        EXPECT_EQ(frame->Rows().RowCount(), 3);
-        EXPECT_GE(frame->Receiver()->ClockTime(), clock) << "not reset";
+        EXPECT_FALSE(Session().Paused());
+        EXPECT_EQ(Session().Rows().RowCount(), 3);
+        EXPECT_GE(Session().ClockTime(), clock) << "not reset";
         ASSERT_TRUE(CloseAndWait(frame));
     }
 }
@@ -184,7 +183,7 @@ TEST_F(RunTool, TheToolRunsInItsProgramsFolderWithThePortFree) {
         EXPECT_EQ(wxGetCwd().utf8_string(), viewerFolder) << "the viewer's folder stays";
         EXPECT_TRUE(link_isopen());
         EXPECT_EQ(Status(), Listening());
-        EXPECT_FALSE(frame->IsPaused());
+        EXPECT_FALSE(Session().Paused());
         EXPECT_TRUE(ShowsPauseImage());
         ASSERT_TRUE(CloseAndWait(frame));
     }
@@ -195,16 +194,15 @@ TEST_F(RunTool, AutoClearEmptiesTheListBeforeTheToolRuns) {
         SCOPED_TRACE(autoClear ? "AutoClear" : "no AutoClear");
         StartListening(ProbeCommand(probe), autoClear);
         AddRows(3);
-        frame->TimeLine().Show();
+        TimeLine().Show();
         const WhileRunning seen = RunObserved();
         ASSERT_TRUE(seen.started);
         EXPECT_EQ(seen.rows, autoClear ? 0 : 3);
         EXPECT_EQ(seen.items, autoClear ? 0 : 3);
-        EXPECT_FALSE(frame->TimeLine().IsShown());
+        EXPECT_FALSE(TimeLine().IsShown());
         // The rows of the new run follow, from the link taken again.
         pty.Write(trace([] { qt_text("new run"); }));
-        EXPECT_TRUE(
-            WaitFor([&] { return frame->TraceList().GetItemCount() == (autoClear ? 1 : 4); }));
+        EXPECT_TRUE(WaitFor([&] { return List().GetItemCount() == (autoClear ? 1 : 4); }));
         ASSERT_TRUE(CloseAndWait(frame));
     }
 }
@@ -212,21 +210,20 @@ TEST_F(RunTool, AutoClearEmptiesTheListBeforeTheToolRuns) {
 TEST_F(RunTool, AfterThePauseReceptionIsOnWhenThePortOpens) {
     StartListening(ProbeCommand(probe));
     Command(kPauseTool);
-    ASSERT_TRUE(frame->IsPaused());
+    ASSERT_TRUE(Session().Paused());
     ASSERT_FALSE(link_isopen());
-    SerialTask* receiver = frame->Receiver();
-    const int32_t frozen = receiver->ClockTime();
+    const int32_t frozen = Session().ClockTime();
 
     ASSERT_TRUE(RunObserved().started);
     EXPECT_EQ(Recorded("port"), "free");
-    EXPECT_FALSE(frame->IsPaused());
+    EXPECT_FALSE(Session().Paused());
     EXPECT_TRUE(ShowsPauseImage());
     EXPECT_TRUE(link_isopen());
     EXPECT_EQ(Status(), Listening());
-    EXPECT_TRUE(WaitFor([&] { return receiver->ClockTime() > frozen; }))
+    EXPECT_TRUE(WaitFor([&] { return Session().ClockTime() > frozen; }))
         << "the clock runs again, as after a resume";
     pty.Write(trace([] { qt_text("received"); }));
-    EXPECT_TRUE(WaitFor([&] { return frame->Rows().RowCount() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return Session().Rows().RowCount() == 1; }));
 }
 
 TEST_F(RunTool, APortThatDoesNotOpenAgainPausesReception) {
@@ -237,10 +234,10 @@ TEST_F(RunTool, APortThatDoesNotOpenAgainPausesReception) {
         const bool seen = RunObserved([] { Config().Port = "/dev/no-such-tty"; }).started;
         ASSERT_TRUE(seen);
         EXPECT_EQ(Status(), "Failed to open port /dev/no-such-tty");
-        EXPECT_TRUE(frame->IsPaused());
+        EXPECT_TRUE(Session().Paused());
         EXPECT_TRUE(ShowsResumeImage());
         EXPECT_FALSE(link_isopen());
-        EXPECT_FALSE(frame->TimeLine().IsShown());
+        EXPECT_FALSE(TimeLine().IsShown());
         ASSERT_TRUE(CloseAndWait(frame));
     }
 }
@@ -256,10 +253,10 @@ TEST_F(RunTool, AToolThatCannotStartIsReportedAndReceptionResumes) {
         wxTEST_DIALOG(Command(kRunTool),
                       ExpectMessageBox("Failed to run the tool\n[" + tool + "]", "Quillscope",
                                        wxOK | wxICON_EXCLAMATION, wxOK));
-        EXPECT_EQ(frame->Rows().RowCount(), 0) << "cleared before the start was tried";
+        EXPECT_EQ(Session().Rows().RowCount(), 0) << "cleared before the start was tried";
         EXPECT_TRUE(link_isopen());
         EXPECT_EQ(Status(), Listening());
-        EXPECT_FALSE(frame->IsPaused());
+        EXPECT_FALSE(Session().Paused());
         ASSERT_TRUE(CloseAndWait(frame));
     }
 }

@@ -138,7 +138,7 @@ TEST_F(TraceFilesWindow, SavingAddsTraceToANameWithoutExtensionAndKeepsAnother) 
     }
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{".hidden.trace", "first.trace",
                                                          "second.log", "third.trace"}));
-    EXPECT_EQ(frame->Rows().RowCount(), 3) << "saving changes nothing in the viewer";
+    EXPECT_EQ(Session().Rows().RowCount(), 3) << "saving changes nothing in the viewer";
     EXPECT_EQ(List().GetItemCount(), 3);
 
     // Cancelled: nothing is written.
@@ -210,7 +210,7 @@ TEST_F(TraceFilesWindow, AFailedSaveShowsTheBoxAndLeavesTheFormerFile) {
                             std::filesystem::directory_iterator()),
               1)
         << "no temporary file is left";
-    EXPECT_EQ(frame->Rows().RowCount(), 3);
+    EXPECT_EQ(Session().Rows().RowCount(), 3);
     EXPECT_EQ(List().GetItemCount(), 3);
 }
 
@@ -230,7 +230,7 @@ TEST_F(TraceFilesWindow, AFullDiskShowsTheBoxAndLeavesTheFormerFileWhole) {
                             std::filesystem::directory_iterator()),
               2)
         << "the former file and the filler: no temporary file is left";
-    EXPECT_EQ(frame->Rows().RowCount(), 2000) << "the trace stays";
+    EXPECT_EQ(Session().Rows().RowCount(), 2000) << "the trace stays";
 }
 
 TEST_F(TraceFilesWindow, GarbageAndA100MegabyteLineLoadEveryValidRow) {
@@ -252,7 +252,7 @@ TEST_F(TraceFilesWindow, GarbageAndA100MegabyteLineLoadEveryValidRow) {
     }
     wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog(path));
     // The garbage holds line ends of its own: a few of its lines pass for rows too.
-    const RowStore& rows = frame->Rows();
+    const RowStore& rows = Session().Rows();
     ASSERT_GE(rows.RowCount(), 3);
     EXPECT_EQ(rows.rowText[0], "first");
     EXPECT_EQ(rows.rowTime[0], 1000);
@@ -275,7 +275,7 @@ TEST_F(TraceFilesWindow, ATraceFileBombLoadsWithinBoundedMemory) {
     wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog(path));
     const double peakMiB = static_cast<double>(status_kib("VmHWM:") - before) / 1024.0;
     RecordProperty("peak_kib", static_cast<int>(peakMiB * 1024));
-    const RowStore& rows = frame->Rows();
+    const RowStore& rows = Session().Rows();
     ASSERT_EQ(rows.RowCount(), 1000);
     std::string indents;
     AppendLevelIndent(indents, kMaxShownLevel);
@@ -330,7 +330,7 @@ TEST_F(TraceFilesWindow, LoadingReplacesTheRowsAndLaterRowsFollowThem) {
     const std::vector<std::string> loaded = {"boot @ 1.000", " \u00BB  Motor start 3 @ 2.500",
                                              "early, with a comma @ -0.250"};
     EXPECT_EQ(Items(), loaded);
-    EXPECT_EQ(frame->Rows().RowCount(), 3);
+    EXPECT_EQ(Session().Rows().RowCount(), 3);
     EXPECT_EQ(List().SelectedItem(), -1);
 
     // Cancelled: the trace stays.
@@ -361,13 +361,13 @@ TEST_F(TraceFilesLive, RowsFromTheLinkFollowTheLoadedOnesInRowsOfTheirOwn) {
     EXPECT_EQ(List().GetItemText(2, 1), "after")
         << "a row of its own, not the text row open before";
     EXPECT_EQ(List().GetItemText(2, 0), "3");
-    EXPECT_EQ(frame->Rows().RowCount(), 3);
+    EXPECT_EQ(Session().Rows().RowCount(), 3);
 }
 
 TEST_F(TraceFilesLive, RowsAfterAnEmptyMessageTextArePaintedSavedAndLoadedBack) {
     gui_testing::Config().MsgFiles =
         dir.write("messages.h", "#define MSG_X 18 /**/\n#define MSG_TEMP 0x0102 // Temperature\n");
-    frame->ReloadMessageFiles();
+    Session().ReloadMessageFiles();
     PtyPair pty;
     gui_testing::Config().Port = pty.device();
     Command(kPauseTool);
@@ -421,7 +421,7 @@ TEST_F(TraceFilesWindow, WithExclusiveOnLoadingListsMatchingRowsAndSavingWritesA
     const std::string file = dir.write("many.trace", content);
 
     wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog(file));
-    EXPECT_EQ(frame->Rows().RowCount(), 300);
+    EXPECT_EQ(Session().Rows().RowCount(), 300);
     ASSERT_EQ(List().GetItemCount(), 100);
     EXPECT_EQ(List().GetItemText(99, 1), "match 297");
     Settle();
@@ -448,14 +448,14 @@ TEST_F(TraceFilesWindow, AFileThatCannotBeOpenedKeepsTheTraceAndAReadErrorIsShow
         SCOPED_TRACE(path);
         FileSystemUser checks(UnprivilegedUser());
         wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog(path));
-        EXPECT_EQ(frame->Rows().RowCount(), 3);
+        EXPECT_EQ(Session().Rows().RowCount(), 3);
         EXPECT_EQ(List().GetItemCount(), 3);
     }
 
     // It opens, but reading its first page fails: the trace is gone by then.
     wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog("/proc/self/mem"),
                   FailureBox("Failed to read the trace file", "/proc/self/mem"));
-    EXPECT_EQ(frame->Rows().RowCount(), 0);
+    EXPECT_EQ(Session().Rows().RowCount(), 0);
     EXPECT_EQ(List().GetItemCount(), 0);
 }
 

@@ -30,16 +30,17 @@ using testing_support::trace;
 
 class TraceListWindow : public WindowFixture {
   protected:
-    VirtualListCtrl& List() const { return frame->TraceList(); }
     wxWindow& Area() const { return *List().ItemArea(); }
     // Rows as the pump lists them, "row N" at N * 10 ms.
     void AddRows(int32_t count) {
-        RowStore& rows = frame->Rows();
-        for (int32_t i = 0; i < count; ++i) {
-            const int32_t row = rows.RowCount();
-            rows.ListRow(rows.AppendRow("row " + std::to_string(row), row * 10));
+        std::vector<std::string> texts;
+        std::vector<int32_t> times;
+        const int32_t first = Session().Rows().RowCount();
+        for (int32_t row = first; row < first + count; ++row) {
+            texts.push_back("row " + std::to_string(row));
+            times.push_back(row * 10);
         }
-        frame->View().SetItemCount(rows.ListedCount());
+        WindowFixture::AddRows(texts, times);
     }
     template <typename T>
     T* Child() const {
@@ -107,7 +108,7 @@ class TraceListWindow : public WindowFixture {
 TEST_F(TraceListWindow, ColumnsFitTheirWidestTextsAndTheTimeHeadingNamesWhatItShows) {
     StartWindow().SetSize(1000, 600);
     AddRows(1'000'000);
-    frame->View().MakeVisible(999'999);
+    List().EnsureVisible(999'999);
     Settle();
     const long last = List().GetItemCount() - 1;
     EXPECT_EQ(List().GetItemText(last, kRowColumn), "1000000");
@@ -180,7 +181,9 @@ TEST_F(TraceListWindow, AWidthTheUserDragsStaysOnResizeAndIsSavedWithTheGeometry
     reset.SetColumn(kTimeColumn);
     Child<wxHeaderCtrl>()->ProcessWindowEvent(reset);
     EXPECT_EQ(List().GetColumnWidth(kTimeColumn), fontTime);
-    EXPECT_EQ(frame->UserColumnWidths(), (ColumnWidths{150, -1}));
+    // The user's widths are what closing keeps.
+    ASSERT_TRUE(gui_testing::CloseAndWait(frame));
+    EXPECT_NE(home.ReadIni().find("ColumnWidths=150 -1\r\n"), std::string::npos) << home.ReadIni();
 }
 
 // Rows arrive through a pseudo-terminal and the window's own decoding pump, which scrolls to
@@ -222,10 +225,10 @@ TEST_F(AutoScroll, StopsWhenTheUserScrollsUpOrSelectsAndEndOrTheBottomResumesIt)
     };
     for (const Stop& stop : stops) {
         SCOPED_TRACE(stop.what);
-        ASSERT_TRUE(frame->IsAutoScroll());
+        ASSERT_TRUE(Session().AutoScroll());
         ASSERT_TRUE(AtEnd());
         stop.act();
-        EXPECT_FALSE(frame->IsAutoScroll());
+        EXPECT_FALSE(Session().AutoScroll());
         EXPECT_EQ(Status(kScrollField), "no scroll");
         EXPECT_FALSE(frame->GetToolBar()->GetToolState(kAutoScrollTool));
         const long top = List().GetTopItem();
@@ -233,7 +236,7 @@ TEST_F(AutoScroll, StopsWhenTheUserScrollsUpOrSelectsAndEndOrTheBottomResumesIt)
         EXPECT_EQ(List().GetTopItem(), top) << "the view stays where the user put it";
 
         Key(WXK_END);
-        EXPECT_TRUE(frame->IsAutoScroll());
+        EXPECT_TRUE(Session().AutoScroll());
         EXPECT_EQ(Status(kScrollField), "auto scroll");
         EXPECT_TRUE(frame->GetToolBar()->GetToolState(kAutoScrollTool));
         EXPECT_EQ(List().SelectedItem(), List().GetItemCount() - 1);
@@ -243,21 +246,21 @@ TEST_F(AutoScroll, StopsWhenTheUserScrollsUpOrSelectsAndEndOrTheBottomResumesIt)
 
     // Scrolling back down to the end resumes too; the hint says how while it is stopped.
     Wheel(3);
-    EXPECT_FALSE(frame->IsAutoScroll());
-    EXPECT_EQ(frame->ListNote(), "End resumes auto scroll");
-    EXPECT_EQ(Status(kNoteField), frame->ListNote());
+    EXPECT_FALSE(Session().AutoScroll());
+    EXPECT_EQ(Note(), "End resumes auto scroll");
+    EXPECT_EQ(Status(kNoteField), Note());
     Wheel(-1);
-    EXPECT_FALSE(frame->IsAutoScroll()) << "not at the end yet";
+    EXPECT_FALSE(Session().AutoScroll()) << "not at the end yet";
     Wheel(-10);
-    EXPECT_TRUE(frame->IsAutoScroll());
-    EXPECT_EQ(frame->ListNote(), "");
+    EXPECT_TRUE(Session().AutoScroll());
+    EXPECT_EQ(Note(), "");
 
     // The keys, the pop-up menu's entry and the tool toggle it, without scrolling at once.
     Command(kAutoScrollTool);
-    EXPECT_FALSE(frame->IsAutoScroll());
-    EXPECT_EQ(frame->ListNote(), "") << "the user chose it: no hint";
+    EXPECT_FALSE(Session().AutoScroll());
+    EXPECT_EQ(Note(), "") << "the user chose it: no hint";
     Command(kToggleScrollCommand);
-    EXPECT_TRUE(frame->IsAutoScroll());
+    EXPECT_TRUE(Session().AutoScroll());
 }
 
 TEST_F(AutoScroll, FindAndGoToShowTheRowInTheMiddleAndKeepIt) {
@@ -265,7 +268,7 @@ TEST_F(AutoScroll, FindAndGoToShowTheRowInTheMiddleAndKeepIt) {
     wxTEST_DIALOG(Command(kGotoRowCommand), wxExpectModal<TypedNumberDialog>("201"));
     EXPECT_EQ(List().SelectedItem(), 200);
     EXPECT_EQ(List().GetTopItem(), 200 - List().GetCountPerPage() / 2);
-    EXPECT_FALSE(frame->IsAutoScroll());
+    EXPECT_FALSE(Session().AutoScroll());
     Send(10);
     EXPECT_EQ(List().GetTopItem(), 200 - List().GetCountPerPage() / 2);
 }
@@ -317,12 +320,12 @@ TEST_F(TraceListWindow, TwoSelectedRowsShowTheTimeBetweenThem) {
     Command(kToggleScrollCommand);  // off by the user's choice: the note has no hint then
     Settle();
     Click(7);
-    EXPECT_EQ(frame->ListNote(), "") << "one row measures nothing";
+    EXPECT_EQ(Note(), "") << "one row measures nothing";
     Click(49, true);
-    EXPECT_EQ(frame->ListNote(), wxString::FromUTF8("\xCE\x94 0.420 s, 42 rows"));
-    EXPECT_EQ(Status(kNoteField), frame->ListNote());
+    EXPECT_EQ(Note(), wxString::FromUTF8("\xCE\x94 0.420 s, 42 rows"));
+    EXPECT_EQ(Status(kNoteField), Note());
     Click(49, true);
-    EXPECT_EQ(frame->ListNote(), "");
+    EXPECT_EQ(Note(), "");
     EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), kNoteField) << "no note, no field";
 }
 

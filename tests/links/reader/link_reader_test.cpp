@@ -3,9 +3,13 @@
 // and reported in place, a lost port reopened by name, adapter losses as texts.
 #include "links/reader/link_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -14,11 +18,13 @@
 #include "links/link.h"
 #include "links/reader/link_ring.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using testing_support::PtyPair;
+using testing_support::TempDir;
 
 int32_t zero_clock() {
     return 0;
@@ -80,6 +86,43 @@ TEST(LinkRing, OverflowDropsWholeReadsCountsThemAndSaysSoInPlace) {
     EXPECT_EQ(ring.UsedBytes(), 0u);
 }
 
+TEST(LinkRing, AProducerThatWaitsForRoomWakesWhenHalfTheRingIsFreeOrWhenCancelled) {
+    LinkRing ring(100);
+    const std::string read(22, 'r');  // 30 bytes with its header: three fit
+    auto push = [&] {
+        return ring.PushBytes(reinterpret_cast<const uint8_t*>(read.data()), read.size(), 0);
+    };
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(push());
+    EXPECT_TRUE(ring.WaitForRoom(2)) << "what fits does not wait";
+    std::atomic<bool> returned{false};
+    std::thread producer([&] {
+        EXPECT_TRUE(ring.WaitForRoom(read.size()));
+        returned = true;
+    });
+    std::vector<uint8_t> bytes;
+    LinkEvent event;
+    int32_t stamp = 0;
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(returned);
+    ASSERT_EQ(ring.Pop(bytes, stamp, event), LinkRing::Item::kBytes);  // 60 of 100 used
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(returned) << "room for one read, but the ring is more than half full";
+    ASSERT_EQ(ring.Pop(bytes, stamp, event), LinkRing::Item::kBytes);
+    producer.join();
+    EXPECT_TRUE(returned);
+
+    ASSERT_TRUE(push());
+    ASSERT_TRUE(push());
+    std::thread cancelled([&] { EXPECT_FALSE(ring.WaitForRoom(read.size())); });
+    std::this_thread::sleep_for(20ms);
+    ring.CancelWaits();
+    cancelled.join();
+    EXPECT_FALSE(ring.WaitForRoom(1)) << "cancelled for good";
+    ring.CancelWaits(false);
+    EXPECT_TRUE(ring.WaitForRoom(1));
+}
+
 TEST(LinkEvents, AdapterCountersThatGrowBecomeOneTextEach) {
     TtyErrorCounts before;
     before.overrun = 3;
@@ -123,6 +166,84 @@ TEST_F(Reader, AStalledConsumerLosesNothing) {
     EXPECT_EQ(got.bytes.size(), sent.size());
     EXPECT_TRUE(got.bytes == sent);
     EXPECT_EQ(ring.DroppedBytes(), 0u);
+}
+
+// A consumer that takes nothing until a megabyte has been read, through a ring of 16 KiB: a
+// file or a FIFO waits for it and loses nothing, then ends once; a terminal cannot wait, so
+// the reader drops what does not fit and says how much.
+TEST(ReaderBackpressure, SourcesThatCanWaitLoseNothingAndEndOnceATerminalReportsItsLoss) {
+    enum class Source { kFile, kFifo, kTerminal };
+    for (const Source source : {Source::kFile, Source::kFifo, Source::kTerminal}) {
+        SCOPED_TRACE(static_cast<int>(source));
+        std::string sent;
+        for (int i = 0; sent.size() < (1u << 20); ++i)
+            sent += "row " + std::to_string(i) + "\n";
+        TempDir dir;
+        PtyPair pty;
+        std::string port = source == Source::kTerminal ? pty.device() : dir.file("source");
+        if (source == Source::kFile) dir.write("source", sent);
+        if (source == Source::kFifo) {
+            ASSERT_EQ(mkfifo(port.c_str(), 0600), 0);
+        }
+        ASSERT_EQ(link_open(port.c_str(), 115200), LinkStatus::kOk);
+        LinkRing ring(16 << 10);
+        LinkReaderOptions options;
+        options.read_size = 4096;
+        LinkReader reader(ring, options, zero_clock);
+        reader.Start();
+        std::thread writer([&] {
+            if (source == Source::kTerminal) pty.Write(sent);
+            if (source != Source::kFifo) return;
+            const int fd = ::open(port.c_str(), O_WRONLY | O_CLOEXEC);
+            for (size_t at = 0; fd >= 0 && at < sent.size();) {
+                const ssize_t n = ::write(fd, sent.data() + at, sent.size() - at);
+                if (n <= 0) break;
+                at += static_cast<size_t>(n);
+            }
+            if (fd >= 0) ::close(fd);
+        });
+        if (source == Source::kTerminal) writer.join();  // all of it went past the stalled ring
+        std::this_thread::sleep_for(100ms);
+        if (source == Source::kTerminal) {
+            // What the reader kept, and what it could not keep said in place; the last
+            // bytes the terminal buffered may still be on their way.
+            Drained got;
+            std::vector<uint8_t> bytes;
+            LinkEvent event;
+            int32_t stamp = 0;
+            uint64_t reported = 0;
+            const auto until = std::chrono::steady_clock::now() + 10s;
+            while (got.bytes.size() + reported < sent.size() &&
+                   std::chrono::steady_clock::now() < until) {
+                const LinkRing::Item item = ring.Pop(bytes, stamp, event);
+                if (item == LinkRing::Item::kNone) std::this_thread::sleep_for(5ms);
+                if (item == LinkRing::Item::kBytes) got.bytes.append(bytes.begin(), bytes.end());
+                if (item == LinkRing::Item::kEvent) {
+                    EXPECT_EQ(event.kind, LinkEventKind::kReaderTooSlow) << event.text;
+                    reported += event.bytes;
+                }
+            }
+            EXPECT_GT(reported, 0u);
+            EXPECT_EQ(reported, ring.DroppedBytes());
+            EXPECT_EQ(got.bytes.size() + reported, sent.size());
+        } else {
+            const Drained got = drain(ring, sent.size(), 1);
+            writer.join();
+            EXPECT_TRUE(got.bytes == sent) << got.bytes.size() << " of " << sent.size();
+            EXPECT_EQ(got.events, std::vector<std::string>{"Port " + port + " ended"});
+            EXPECT_EQ(ring.DroppedBytes(), 0u);
+            EXPECT_TRUE(link_ended());
+            EXPECT_FALSE(link_lost());
+            std::this_thread::sleep_for(50ms);
+            std::vector<uint8_t> bytes;
+            LinkEvent event;
+            int32_t stamp = 0;
+            EXPECT_EQ(ring.Pop(bytes, stamp, event), LinkRing::Item::kNone) << "said once";
+        }
+        if (writer.joinable()) writer.join();
+        reader.Stop();
+        link_close();
+    }
 }
 
 TEST_F(Reader, ALostPortIsReportedAndReopenedByItsName) {

@@ -190,23 +190,41 @@ TEST(Serial, RejectedRatesFallBackToTheNextStandardRate) {
     }
 }
 
-TEST(Serial, FilesAndFifosOpenAndRead) {
+// A file or a FIFO can wait for its reader and ends; a terminal does neither.
+TEST(Serial, FilesAndFifosOpenReadAndEnd) {
     TempDir dir;
     const std::string file = dir.write("capture.bin", "abc");
     ASSERT_EQ(kSerialLink.open(file.c_str(), 115200), LinkStatus::kOk);
+    EXPECT_TRUE(kSerialLink.can_wait());
     EXPECT_EQ(read_for(3), "abc");
     unsigned char buffer[8];
-    EXPECT_EQ(kSerialLink.read(buffer, 8), 0) << "end of file";
+    EXPECT_EQ(kSerialLink.read(buffer, 8), 0);
+    EXPECT_TRUE(kSerialLink.ended()) << "end of file";
+    EXPECT_FALSE(kSerialLink.gone());
     kSerialLink.close();
+    EXPECT_FALSE(kSerialLink.ended());
 
+    // Opened before any writer came: waiting for one is not the end.
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(kSerialLink.open(fifo.c_str(), 115200), LinkStatus::kOk);
+    EXPECT_TRUE(kSerialLink.can_wait());
+    EXPECT_EQ(kSerialLink.read_wait(buffer, 8, 50, -1), 0);
+    EXPECT_FALSE(kSerialLink.ended());
     const int writer = ::open(fifo.c_str(), O_WRONLY);
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::write(writer, "xyz", 3), 3);
     EXPECT_EQ(read_for(3), "xyz");
+    EXPECT_FALSE(kSerialLink.ended()) << "the writer is still there";
     ::close(writer);
+    EXPECT_EQ(kSerialLink.read_wait(buffer, 8, 1000, -1), 0);
+    EXPECT_TRUE(kSerialLink.ended()) << "the last writer went";
+    EXPECT_FALSE(kSerialLink.gone());
+    kSerialLink.close();
+
+    PtyPair pty;
+    ASSERT_EQ(kSerialLink.open(pty.device().c_str(), 115200), LinkStatus::kOk);
+    EXPECT_FALSE(kSerialLink.can_wait());
     kSerialLink.close();
 }
 

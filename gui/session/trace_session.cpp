@@ -1,0 +1,569 @@
+// SPDX-License-Identifier: MIT
+#include "gui/session/trace_session.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "capture/capture_file.h"
+#include "capture/definitions.h"
+#include "core/wall_time.h"
+#include "core/wire.h"
+#include "gui/model/message_files.h"
+#include "gui/model/plot_export.h"
+#include "gui/session/serial_task.h"
+#include "links/link.h"
+
+namespace {
+
+// A store of at most one slice is matched on the GUI thread as its rows are needed: a few tens
+// of milliseconds at most, less than starting the workers is worth.
+constexpr int32_t kSliceRows = FilterPass::Shape{}.sliceRows;
+// The note appears only when the work takes long enough to be noticed.
+constexpr auto kQuietWork = std::chrono::milliseconds(200);
+constexpr int64_t kDayMs = 24 * 3600 * 1000;
+
+int Percent(int32_t done, int32_t total) {
+    return static_cast<int>(100 * static_cast<int64_t>(done) / std::max<int32_t>(total, 1));
+}
+
+// The time of day of a time in milliseconds, times before 0 included.
+int64_t TimeOfDay(int64_t ms) {
+    return ((ms % kDayMs) + kDayMs) % kDayMs;
+}
+
+}  // namespace
+
+TraceSession::TraceSession(ConfigRecord& config, ListView& list, Observer& observer)
+    : config_(config), list_(list), observer_(observer) {}
+
+TraceSession::~TraceSession() {
+    // Without Clear: the owner's windows may be going too, and hear nothing more.
+    filterPass_.reset();
+    relisting_.reset();
+    if (receiver_ != nullptr) {
+        SerialTask::Stop(receiver_);
+        link_close();
+    }
+}
+
+bool TraceSession::Start() {
+    LoadMessageFiles();
+    TakePlotFromConfig();
+    paused_ = !OpenLink();
+    receiver_ = new SerialTask;
+    receiver_->SetLinkEvents(true);
+    receiver_->SetAutoReconnect(config_.AutoReconnect);
+    receiver_->Launch();  // a thread that does not start simply never delivers anything
+    observer_.LinkChanged();
+    return !paused_;
+}
+
+void TraceSession::Stop() {
+    if (receiver_ == nullptr) return;
+    Clear();
+    SerialTask::Stop(receiver_);
+    link_close();
+}
+
+bool TraceSession::OpenLink() {
+    link_open(config_.Port.fn_str(), static_cast<uint32_t>(config_.Baud));
+    return ShowLinkState();
+}
+
+bool TraceSession::ShowLinkState() {
+    if (link_isopen()) {
+        SetLinkText(wxString::Format("Listening at %s : %d", config_.Port, config_.Baud));
+        return true;
+    }
+    SetLinkText("Failed to open port " + config_.Port, wxString::FromUTF8(link_failure().Text()));
+    return false;
+}
+
+void TraceSession::SetLinkText(const wxString& text, const wxString& reason) {
+    linkText_ = text;
+    linkReason_ = reason;
+}
+
+bool TraceSession::TogglePause() {
+    paused_ = !paused_;
+    if (paused_) {
+        link_close();
+        if (receiver_ != nullptr) receiver_->PauseClock();
+        SetLinkText("Paused");
+    } else {
+        link_open(config_.Port.fn_str(), static_cast<uint32_t>(config_.Baud));
+        // Whether or not the port opened: time goes on from where it stood at the pause.
+        if (receiver_ != nullptr) receiver_->ResumeClock();
+        if (!ShowLinkState()) paused_ = true;
+    }
+    observer_.LinkChanged();
+    return paused_;
+}
+
+void TraceSession::LinkEventTaken(const PumpInputs& inputs, const LinkEvent& event, int32_t stamp) {
+    pump_.AppendNoteRow(inputs, event.text, stamp);
+    // News of a link the viewer has let go of since (paused) changes nothing more.
+    if (paused_) return;
+    const wxString text = wxString::FromUTF8(event.text);
+    switch (event.kind) {
+        case LinkEventKind::kLost:
+            if (config_.AutoReconnect) {
+                SetLinkText(text + ", reconnecting", wxString::FromUTF8(event.detail));
+            } else {
+                // As a port that fails to open: released, and Resume tries it again.
+                link_close();
+                paused_ = true;
+                SetLinkText(text, wxString::FromUTF8(event.detail));
+            }
+            observer_.LinkChanged();
+            break;
+        case LinkEventKind::kReopened:
+            ShowLinkState();
+            observer_.LinkChanged();
+            break;
+        case LinkEventKind::kAdapterLoss:
+        case LinkEventKind::kReaderTooSlow:
+        case LinkEventKind::kEnded:  // a file or FIFO given as the port: its row says so
+            break;
+    }
+}
+
+int32_t TraceSession::ClockTime() const {
+    return receiver_ != nullptr ? receiver_->ClockTime() : 0;
+}
+
+int32_t TraceSession::ClockWallBase() const {
+    return receiver_ != nullptr ? receiver_->wallClockBase() : 0;
+}
+
+size_t TraceSession::QueuedPackets() const {
+    return receiver_ != nullptr ? receiver_->QueuedPackets() : 0;
+}
+
+int64_t TraceSession::Elapsed() const {
+    return static_cast<int64_t>(ClockTime()) - pump_.timeBase;
+}
+
+TraceSession::TickResult TraceSession::Tick() {
+    TickResult result;
+    if (receiver_ == nullptr) return result;
+    FollowFilters();
+    if (filterPass_ != nullptr) {
+        // The workers read the rows, so they must not grow yet; the packets wait in the queue.
+        ShowMatchingProgress();
+        return result;
+    }
+    const PumpInputs inputs{msgTable_, config_, autoScroll_, &filterSet_};
+    // The link's events come in their place among the packets: an event that stands before
+    // the next packet is shown first.
+    auto takeEvents = [this, &inputs] {
+        LinkEvent event;
+        int32_t stamp = 0;
+        while (receiver_ != nullptr && receiver_->TakeLinkEvent(event, stamp))
+            LinkEventTaken(inputs, event, stamp);
+    };
+    const DecodingPump::Dequeue dequeue = [this, &takeEvents](unsigned char* buffer,
+                                                              int32_t& stamp) {
+        int length = receiver_->Dequeue(buffer, stamp);
+        if (length <= 0) {
+            takeEvents();
+            length = receiver_->Dequeue(buffer, stamp);
+        }
+        KeepPacket(stamp, buffer, length);
+        return length;
+    };
+    result.refreshTimeLine = pump_.Tick(inputs, dequeue, paused_, receiver_->QueuedPackets());
+    // Those after the tick's last packet, also on a quiet line (a port lost).
+    takeEvents();
+    result.plotChanged = UpdatePlot();
+    return result;
+}
+
+void TraceSession::DecodeReceived(const uint8_t* bytes, size_t count, int32_t stamp) {
+    FollowFilters();
+    const PumpInputs inputs{msgTable_, config_, autoScroll_, &filterSet_};
+    KeepPacket(stamp, bytes, static_cast<int>(count));
+    pump_.DecodePacket(inputs, bytes, count, stamp);
+    pump_.FinishBatch(inputs);
+    UpdatePlot();
+}
+
+void TraceSession::KeepPacket(int32_t stamp, const unsigned char* bytes, int length) {
+    if (length <= 0) return;
+    if (!packets_.HasWallClock()) {
+        // The clock has moved on since the reception thread stamped the packet.
+        const int64_t wall = wall_clock_ms() - (ClockTime() - stamp);
+        packets_.SetWallClock({wall, static_cast<uint32_t>(stamp), utc_offset_seconds(wall)});
+    }
+    packets_.Add(stamp, bytes, static_cast<size_t>(length));
+}
+
+void TraceSession::Clear() {
+    // The workers read the rows: they stop before the rows go, and nothing is left to relist.
+    StopMatching();
+    relistWhenMatched_ = false;
+    rows_.Clear();
+    packets_.Clear();
+    captureWallBase_.reset();
+    marks_.Discard();
+    if (receiver_ != nullptr) receiver_->Reset();
+    list_.DeleteAllItems();
+    pump_.Clear();
+    relativeToRow_ = false;
+    SetTimeOffset(absoluteTime_ ? -WallClockBase() : 0);
+    plot_.Reset();
+    observer_.TraceCleared();
+}
+
+void TraceSession::LoadRows(RowStore rows, bool relist) {
+    Clear();
+    FollowFilters();
+    rows_ = std::move(rows);
+    list_.SetItemCount(rows_.ListedCount());
+    // The rows are matched now, on worker threads when there are many; listed afresh once
+    // they are when that was asked for.
+    if (relist) relistWhenMatched_ = true;
+    MatchAllRows();
+}
+
+TraceSession::ConfigurationInUse TraceSession::ReleaseLinkForSettings() {
+    link_close();
+    return {config_.fltExclusive, config_.configName};
+}
+
+void TraceSession::ApplyConfiguration(bool ok, const ConfigurationInUse& before) {
+    if (ok) ReloadMessageFiles();
+    // Either way the filters may have changed (Cancel keeps a configuration picked meanwhile):
+    // the rows are matched again, on worker threads when there are many.
+    FollowFilters();
+    if (ok && config_.fltExclusive != before.exclusive) RelistWhenMatched();
+    // Cancel may have moved the record as well (a removed configuration).
+    if (receiver_ != nullptr) receiver_->SetAutoReconnect(config_.AutoReconnect);
+    // The dialog may have loaded the record from the file: the plot of the configuration in use
+    // is the one shown, another configuration brings its own.
+    if (config_.configName.IsSameAs(before.name, false)) KeepPlotInConfig();
+    TakePlotFromConfig();
+    // A failed open leaves paused clear: the status shows the failure, reception reads nothing.
+    if (!paused_) {
+        OpenLink();
+        observer_.LinkChanged();
+    }
+}
+
+void TraceSession::ReleaseLinkForTool() {
+    link_close();
+    if (config_.AutoClear) Clear();
+}
+
+bool TraceSession::ReopenLinkAfterTool() {
+    const bool wasPaused = paused_;
+    const bool opened = OpenLink();
+    if (opened) {
+        if (wasPaused) {
+            paused_ = false;
+            // The clock stood still since the pause; rows from now on get running times.
+            if (receiver_ != nullptr) receiver_->ResumeClock();
+        }
+    } else {
+        paused_ = true;
+    }
+    observer_.LinkChanged();
+    return opened;
+}
+
+void TraceSession::LoadMessageFiles() {
+    std::vector<capture::DefinitionFile> kept;
+    ::LoadMessageFiles(
+        msgTable_, config_.MsgFiles,
+        [this](const wxString& text) { observer_.ShowLoadProblem(text); }, &kept);
+    packets_.SetDefinitions(std::move(kept), ClockTime());
+}
+
+void TraceSession::ReloadMessageFiles() {
+    msgfree(msgTable_);
+    LoadMessageFiles();
+}
+
+bool TraceSession::ItemColours(long position, wxColour& background, wxColour& text) {
+    FollowFilters();
+    return ::ItemColours(rows_, filterSet_, config_.filters, static_cast<int32_t>(position),
+                         background, text);
+}
+
+void TraceSession::SetTimeOffset(int32_t offset) {
+    timeOffset_ = offset;
+    observer_.TimesChanged();
+}
+
+void TraceSession::SetTimeOrigin(long position) {
+    absoluteTime_ = false;
+    if (position < 0) position = 0;
+    const int32_t row = rows_.RowAt(static_cast<int32_t>(position));
+    if (rows_.HasTime(row)) {
+        relativeToRow_ = true;
+        timeOffset_ = rows_.rowTime[static_cast<size_t>(row)];
+    }
+    observer_.TimesChanged();
+}
+
+void TraceSession::ShowTimeOfDay() {
+    absoluteTime_ = true;
+    SetTimeOffset(-WallClockBase());
+}
+
+int32_t TraceSession::WallClockBase() const {
+    if (captureWallBase_) return *captureWallBase_;
+    return ClockWallBase();
+}
+
+SearchResult TraceSession::Search(const Regex& expression, int32_t start, int32_t itemCount) const {
+    return SearchListedRows(rows_, expression, start, itemCount);
+}
+
+bool TraceSession::LoadTraceFile(const std::string& path, const TraceFileReport& openFailure,
+                                 const TraceFileReport& readFailure) {
+    // Opened before the trace goes, so that a file that cannot be read keeps the rows.
+    TraceFileReader reader;
+    if (!reader.Open(path, openFailure)) return false;
+    Clear();
+    std::optional<TraceFileError> failure;
+    // With the exclusive option on, the rows are listed once they are matched.
+    const bool exclusive = config_.fltExclusive;
+    RowStore loaded;
+    reader.ReadInto(
+        loaded, [exclusive](std::string_view) { return !exclusive; }, nullptr,
+        [&failure](const TraceFileError& error) { failure = error; });
+    LoadRows(std::move(loaded), exclusive);
+    if (failure && readFailure) readFailure(*failure);
+    return true;
+}
+
+bool TraceSession::SaveTraceFile(const std::string& path, const TraceFileReport& report) const {
+    return ::SaveTraceFile(path, rows_, report);
+}
+
+bool TraceSession::SaveCapture(const std::string& path, std::string& reason) const {
+    return packets_.Save(path, reason);
+}
+
+TraceSession::CaptureOpen TraceSession::OpenCapture(const std::string& path, std::string& reason) {
+    const std::unique_ptr<capture::CaptureReader> reader = capture::OpenCaptureFile(path, reason);
+    if (!reader) return CaptureOpen::kNotOpened;
+    // The first record shows whether it is a capture at all, before the trace goes.
+    capture::Record record;
+    capture::CaptureReader::Result result = reader->Next(record);
+    if (result == capture::CaptureReader::Result::kError) {
+        reason = reader->Error();
+        return CaptureOpen::kNotOpened;
+    }
+    Clear();
+    FollowFilters();
+    // Configured message files win over the capture's own.
+    const bool ownDefinitions = config_.MsgFiles.empty();
+    std::optional<capture::WallClock> wall;
+    const PumpInputs inputs{msgTable_, config_, autoScroll_, &filterSet_};
+    for (; result == capture::CaptureReader::Result::kRecord; result = reader->Next(record)) {
+        switch (record.type) {
+            case capture::RecordType::kDefinitions:
+                if (!ownDefinitions) break;
+                msgfree(msgTable_);
+                capture::read_definitions(msgTable_, record.definitions.files);
+                packets_.SetDefinitions(std::move(record.definitions.files),
+                                        static_cast<int32_t>(record.definitions.stamp));
+                break;
+            case capture::RecordType::kWallClock:
+                wall = record.wall;
+                packets_.SetWallClock(record.wall);
+                break;
+            case capture::RecordType::kPacket: {
+                const auto* bytes = reinterpret_cast<const unsigned char*>(record.bytes.data());
+                const auto stamp = static_cast<int32_t>(record.stamp);
+                packets_.Add(stamp, bytes, record.bytes.size());
+                pump_.DecodePacket(inputs, bytes, record.bytes.size(), stamp);
+                break;
+            }
+        }
+    }
+    pump_.FinishBatch(inputs);
+    if (wall) {
+        // The recording machine's time of day at the wall clock's reading, moved to the time
+        // base of the rows.
+        const int64_t local = wall->unixMs + int64_t{wall->utcOffsetSeconds} * 1000;
+        const int64_t base =
+            TimeOfDay(local) +
+            static_cast<int32_t>(static_cast<uint32_t>(pump_.timeBase) - wall->stamp);
+        captureWallBase_ = static_cast<int32_t>(TimeOfDay(base));
+        if (absoluteTime_) SetTimeOffset(-*captureWallBase_);
+    }
+    UpdatePlot();
+    if (result == capture::CaptureReader::Result::kError) {
+        reason = reader->Error();
+        return CaptureOpen::kDamaged;
+    }
+    return CaptureOpen::kOpened;
+}
+
+bool TraceSession::FoldMarks(int32_t rowCount) {
+    FollowFilters();
+    // While the rows are matched by the workers or listed afresh, folding waits for them.
+    if (Matching()) return true;
+    return marks_.Fold(rows_, filterSet_, config_.filters, rowCount);
+}
+
+ViewerFormats TraceSession::Formats() const {
+    return {config_.fmtSigned, config_.fmtUnsigned, config_.fmtReal32, config_.fmtReal64};
+}
+
+std::string TraceSession::PlotLabel(const PlotSeriesKey& key) const {
+    const uint8_t number[2] = {static_cast<uint8_t>(key.message),
+                               static_cast<uint8_t>(key.message >> 8)};
+    std::string text;
+    format_viewer_value(wire::kMessage, number, Formats(), msgTable_, text);
+    return "'" + text + "' argument " + std::to_string(key.argument + 1);
+}
+
+void TraceSession::AddPlotSeries(const PlotSeriesKey& key) {
+    if (plot_.AddSeries(key, PlotLabel(key))) {
+        plot_.Update(rows_, Formats(), autoScroll_);
+        plot_.FitAll();
+    }
+}
+
+void TraceSession::KeepPlotInConfig() {
+    config_.pltSeries = wxString::FromUTF8(FormatPlotSeries(plot_.Keys()));
+    config_.pltSharedScale = plot_.sharedScale;
+}
+
+void TraceSession::TakePlotFromConfig() {
+    const std::vector<PlotSeriesKey> keys = ParsePlotSeries(config_.pltSeries.utf8_string());
+    if (keys != plot_.Keys()) {
+        plot_ = Plot();
+        for (const PlotSeriesKey& key : keys)
+            plot_.AddSeries(key, PlotLabel(key));
+    } else {
+        // The same series: their points and labels follow the formats and message texts.
+        plot_.Reset();
+        for (size_t i = 0; i < keys.size(); ++i)
+            plot_.SetLabel(i, PlotLabel(keys[i]));
+    }
+    plot_.sharedScale = config_.pltSharedScale;
+    UpdatePlot();
+}
+
+bool TraceSession::UpdatePlot() {
+    if (plot_.SeriesCount() == 0) return false;
+    return plot_.Update(rows_, Formats(), autoScroll_);
+}
+
+bool TraceSession::ExportPlotSeries(size_t index, const std::string& path,
+                                    std::string& reason) const {
+    if (index >= plot_.SeriesCount()) {
+        reason = "No such series";
+        return false;
+    }
+    return SaveSeriesCsv(path, plot_.Series(index), rows_, Formats(), timeOffset_, reason);
+}
+
+void TraceSession::FollowFilters() {
+    if (filterSet_.SameAs(config_.filters)) return;
+    StopMatching();
+    filterSet_ = FilterSet(config_.filters);
+    ForgetMatches(rows_);
+    MatchAllRows();
+}
+
+void TraceSession::MatchAllRows() {
+    StopMatching();
+    matchingStart_ = std::chrono::steady_clock::now();
+    if (rows_.RowCount() <= kSliceRows) {
+        FinishMatching();
+        return;
+    }
+    // The workers only post a wake-up; the session does the rest on its own thread. The
+    // wake-up may come after the session has gone, or after a later pass has begun.
+    const std::weak_ptr<bool> alive = alive_;
+    filterPass_ =
+        std::make_unique<FilterPass>(rows_, filterSet_, FilterPass::Shape{}, [this, alive] {
+            observer_.Post([this, alive] {
+                if (!alive.expired()) OnMatchingProgress();
+            });
+        });
+}
+
+void TraceSession::RelistWhenMatched() {
+    relistWhenMatched_ = true;
+    if (!Matching()) {
+        matchingStart_ = std::chrono::steady_clock::now();
+        FinishMatching();
+    }
+}
+
+void TraceSession::StopMatching() {
+    filterPass_.reset();
+    // A listing cut short is still owed; Clear forgets it.
+    if (relisting_) relistWhenMatched_ = true;
+    relisting_.reset();
+    ClearMatchingNote();
+}
+
+void TraceSession::ClearMatchingNote() {
+    if (matchingText_.empty()) return;
+    matchingText_.clear();
+    observer_.MatchingChanged();
+}
+
+void TraceSession::OnMatchingProgress() {
+    // The wake-up of a pass that has since been stopped finds none, or a later one.
+    if (filterPass_ == nullptr) return;
+    if (!filterPass_->Collect(rows_)) {
+        ShowMatchingProgress();
+        return;
+    }
+    filterPass_.reset();
+    FinishMatching();
+}
+
+void TraceSession::FinishMatching() {
+    if (relistWhenMatched_) {
+        relistWhenMatched_ = false;
+        relisting_.emplace(config_.fltExclusive);
+        ContinueRelisting();
+        return;
+    }
+    ClearMatchingNote();
+    observer_.RowsMatched();
+}
+
+void TraceSession::ContinueRelisting() {
+    // A step left over from a listing that has since been stopped finds none, or a later one,
+    // which it merely helps along.
+    if (!relisting_) return;
+    if (!relisting_->Step(rows_, filterSet_, kRowsPerEvent)) {
+        ShowMatchingProgress();
+        const std::weak_ptr<bool> alive = alive_;
+        observer_.Post([this, alive] {
+            if (!alive.expired()) ContinueRelisting();
+        });
+        return;
+    }
+    relisting_->Finish(rows_, list_);
+    relisting_.reset();
+    // The time-line's marks and the plot's points follow the listed rows.
+    marks_.Discard();
+    plot_.Reset();
+    FinishMatching();
+}
+
+void TraceSession::ShowMatchingProgress() {
+    if (!Matching() || std::chrono::steady_clock::now() - matchingStart_ < kQuietWork) return;
+    const wxString text =
+        filterPass_ != nullptr
+            ? wxString::Format("Matching the filters: %d %%",
+                               Percent(filterPass_->CollectedRows(), filterPass_->RowCount()))
+            : wxString::Format("Listing the rows: %d %%",
+                               Percent(relisting_->GatheredRows(), rows_.RowCount()));
+    if (text == matchingText_) return;
+    matchingText_ = text;
+    observer_.MatchingChanged();
+}

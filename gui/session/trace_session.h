@@ -1,0 +1,320 @@
+// SPDX-License-Identifier: MIT
+// The trace session: everything a trace is, without a window. It owns the link's reception
+// (SerialTask, with the link it opens and closes), the message table, the decoding pump, the
+// rows, the packets kept for captures, the filter set with its worker pass and the listing
+// afresh, the typed values (in the rows), the plot's data, the time-line's marks and the time
+// bases (the rows' relative times, a chosen origin, the wall clock). The windows observe it and
+// call its commands; nothing else changes its state.
+//
+// Commands are plain calls: Start and Stop, TogglePause, Clear, Tick (the decode timer's
+// work), loading and saving trace files, opening and saving captures, applying the settings
+// after the dialog, letting the link go for the external tool and taking it back. Clear is the
+// one way to empty the trace, and every part joins it. What a command cannot do comes back as
+// its result, or as the report it is given; the window shows the boxes.
+//
+// The session reads the configuration record it is handed (it outlives the session) as each
+// command runs, tells the list through a ListView, and tells its owner through the Observer
+// what the window shows besides the list: the link's state, the message-file problems, the
+// matching note, rows matched or listed afresh, a cleared trace, changed time bases.
+//
+// Times: a row's time is its packet's reception stamp minus the stamp of the packet that made
+// row 0 (the pump's timeBase). The reception clock stands still while reception is paused.
+// TimeOffset is what the list subtracts from a row's time: 0 for relative times, the chosen
+// row's time for an origin, minus the time of day of the clock's start (or of an opened
+// capture's) for the time of day.
+//
+// Threads: the session belongs to the GUI thread, which makes every call; its reception thread
+// only fills the queue, and the filter pass's workers only post their wake-ups through the
+// Observer. Destroying the session stops both.
+#pragma once
+
+#include <wx/string.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "capture/capture_format.h"
+#include "config/config_store.h"
+#include "core/msglist.h"
+#include "gui/model/decoding_pump.h"
+#include "gui/model/filter_pass.h"
+#include "gui/model/list_view.h"
+#include "gui/model/packet_log.h"
+#include "gui/model/plot.h"
+#include "gui/model/row_filter.h"
+#include "gui/model/row_search.h"
+#include "gui/model/row_store.h"
+#include "gui/model/time_line.h"
+#include "gui/model/trace_file.h"
+#include "links/reader/link_event.h"
+
+class SerialTask;
+
+// The most rows that one event walks over when it folds the time-line or lists the rows
+// afresh: about ten milliseconds of work, so that the window keeps answering at any size.
+inline constexpr int32_t kRowsPerEvent = 1 << 20;
+
+class TraceSession {
+  public:
+    // What the session tells its owner. Every call but Post comes on the GUI thread, from inside
+    // a command or a posted piece of work.
+    class Observer {
+      public:
+        // Runs work on the GUI thread soon, after the event being handled. Any thread (the
+        // filter pass's workers call it); work must not run before Post has returned.
+        virtual void Post(std::function<void()> work) = 0;
+        // A message file's problem, while the message files load: one box's text. Loading
+        // goes on when this returns.
+        virtual void ShowLoadProblem(const wxString& text) = 0;
+        // LinkText, LinkReason or Paused changed.
+        virtual void LinkChanged() {}
+        // MatchingNotice changed, or the matching began or ended.
+        virtual void MatchingChanged() {}
+        // Every row was matched again, or listed afresh: the colours, the time-line's bands and
+        // the plot's points are to be painted again.
+        virtual void RowsMatched() {}
+        // The trace was emptied (Clear, and the loads, which clear first).
+        virtual void TraceCleared() {}
+        // TimeOffset or TimeMode changed.
+        virtual void TimesChanged() {}
+
+      protected:
+        ~Observer() = default;
+    };
+
+    // config: the current configuration record, read as the commands run. list: the trace
+    // list, told of every listed row. Both outlive the session. Nothing is opened or loaded
+    // before Start.
+    TraceSession(ConfigRecord& config, ListView& list, Observer& observer);
+    ~TraceSession();  // as Stop
+    TraceSession(const TraceSession&) = delete;
+    TraceSession& operator=(const TraceSession&) = delete;
+
+    // Start-up: loads the message files (each problem through ShowLoadProblem), takes the plot's
+    // series from the configuration, opens the configured link and starts the reception thread.
+    // A link that does not open leaves reception paused; true when it opened.
+    bool Start();
+    // Shutdown: clears the trace, stops the reception thread (waiting for it) and closes the
+    // link. Safe to call twice; nothing runs afterwards.
+    void Stop();
+
+    // The decode timer's tick: decodes what the reception queue holds (what was queued when the
+    // tick began, at most), and the link's events in their place among the packets. While the
+    // filter pass runs the packets wait in the queue (the workers read the rows).
+    struct TickResult {
+        bool refreshTimeLine = false;  // the time-line is due to be shown or repainted
+        bool plotChanged = false;      // the plot has new points
+    };
+    TickResult Tick();
+
+    // Decodes bytes received at stamp (the reception clock's milliseconds) as a tick decodes a
+    // packet it takes, keeping them for captures; the batch ends with them. For feeds of the
+    // session's own (benchmarks, tests) as for the reception queue.
+    void DecodeReceived(const uint8_t* bytes, size_t count, int32_t stamp);
+
+    // Empties the trace: the rows, the list, the packets, the time-line's marks, the plot's
+    // points, the decoder's nesting, the reception queue and clock (and the wall clock's base),
+    // a chosen time origin; stops matching. Leaves the link, Paused and the search alone.
+    void Clear();
+
+    // Link and reception.
+    // Pausing closes the link and stops the reception clock ("Paused"); resuming opens the
+    // configured link again and lets the clock go on from where it stood, and stays paused when
+    // the link does not open. Returns Paused().
+    bool TogglePause();
+    bool Paused() const { return paused_; }
+    // The link field's text ("Listening at PORT : BAUD", "Failed to open port PORT", "Paused",
+    // "Port PORT lost, reconnecting", ...) and the system's reason behind it (empty for none).
+    const wxString& LinkText() const { return linkText_; }
+    const wxString& LinkReason() const { return linkReason_; }
+    // The reception clock (ms), the local time of day of its last start (ms since midnight),
+    // and the packets waiting in the queue; 0 before Start and after Stop.
+    int32_t ClockTime() const;
+    int32_t ClockWallBase() const;
+    size_t QueuedPackets() const;
+    // The present moment in row time: ClockTime minus the pump's timeBase.
+    int64_t Elapsed() const;
+
+    // The settings dialog: the link goes while it is shown (its port list then offers our own
+    // dongle), and ApplyConfiguration follows its result. ok: it was left with OK (the message
+    // files are loaded again); before: the exclusive option and the configuration's name when it
+    // was opened. Either way the filters are followed (Cancel may have picked another
+    // configuration), the reconnect option is taken, the plot's series of the configuration in
+    // use are kept in the record and those of the configuration now current are taken, and the
+    // link is opened again unless reception is paused (a failed open leaves Paused clear).
+    struct ConfigurationInUse {
+        bool exclusive = false;
+        wxString name;
+    };
+    ConfigurationInUse ReleaseLinkForSettings();
+    void ApplyConfiguration(bool ok, const ConfigurationInUse& before);
+
+    // The external tool: the link goes (and the trace with it when AutoClear is set) before the
+    // tool runs, and comes back after it. Reopened, reception runs again, a pause before it
+    // included; a link that does not open leaves reception paused. Returns whether it opened.
+    void ReleaseLinkForTool();
+    bool ReopenLinkAfterTool();
+
+    // Message files: the table is emptied and the configuration's files are loaded again (each
+    // problem through ShowLoadProblem); rows already decoded keep their texts. The settings'
+    // OK does this.
+    void ReloadMessageFiles();
+    const MessageTable& Messages() const { return msgTable_; }
+
+    // The rows, for the views; only the session changes them.
+    const RowStore& Rows() const { return rows_; }
+    // Replaces the trace with these rows, as a trace file's load does with the rows it read:
+    // cleared first, then the rows as given (their listing included) and the list told. With
+    // relist (the exclusive option on while the rows were listed in full or not at all) they are
+    // listed afresh once matched.
+    void LoadRows(RowStore rows, bool relist);
+    const DecodingPump& Pump() const { return pump_; }
+    const PacketLog& Packets() const { return packets_; }
+
+    // Filters. Matching every row again (after a filter change, a load) runs on worker threads
+    // when there are many rows, and decoding waits meanwhile.
+    // Whether the rows are being matched on workers or listed afresh in steps.
+    bool Matching() const { return filterPass_ != nullptr || relisting_.has_value(); }
+    // "Matching the filters: N %" or "Listing the rows: N %" once that has taken 200 ms; else
+    // empty.
+    const wxString& MatchingNotice() const { return matchingText_; }
+    // The colours of the list item at position, as row_filter.h's ItemColours gives them with
+    // the filters in force (matching the row when it has not been).
+    bool ItemColours(long position, wxColour& background, wxColour& text);
+
+    // Whether new rows are scrolled into view.
+    bool AutoScroll() const { return autoScroll_; }
+    void SetAutoScroll(bool on) { autoScroll_ = on; }
+
+    // Time display.
+    enum class TimeMode { kRelative, kOrigin, kTimeOfDay };
+    TimeMode Times() const {
+        return absoluteTime_    ? TimeMode::kTimeOfDay
+               : relativeToRow_ ? TimeMode::kOrigin
+                                : TimeMode::kRelative;
+    }
+    int32_t TimeOffset() const { return timeOffset_; }
+    // Times relative to the row at a list position (none there: only the time of day goes).
+    void SetTimeOrigin(long position);
+    // Times as the local time of day.
+    void ShowTimeOfDay();
+
+    // Search: the last expression and the last go-to's list position, kept for the dialogs.
+    const wxString& SearchText() const { return searchText_; }
+    void SetSearchText(const wxString& text) { searchText_ = text; }
+    int32_t LastGotoRow() const { return lastGotoRow_; }
+    void SetLastGotoRow(int32_t position) { lastGotoRow_ = position; }
+    // The walk of row_search.h over the listed rows.
+    SearchResult Search(const Regex& expression, int32_t start, int32_t itemCount) const;
+
+    // Trace files. LoadTraceFile replaces the rows with the file's when it opens (the open
+    // failure goes to openFailure, and nothing changes); a read error after that goes to
+    // readFailure, and the rows read before it stay. Returns whether the file opened.
+    bool LoadTraceFile(const std::string& path, const TraceFileReport& openFailure,
+                       const TraceFileReport& readFailure);
+    bool SaveTraceFile(const std::string& path, const TraceFileReport& report) const;
+
+    // Captures. SaveCapture writes the packets kept since the last clear, with their
+    // definitions and wall clock, replacing the file only once it is complete (reason set on
+    // failure). OpenCapture decodes a capture again in place of the rows: with the definitions
+    // it holds when no message files are configured, else with the configured ones. A file
+    // that is no capture (or cannot be opened) keeps the rows: kNotOpened; a capture damaged
+    // further on keeps the rows read before the damage: kDamaged.
+    bool SaveCapture(const std::string& path, std::string& reason) const;
+    enum class CaptureOpen { kOpened, kNotOpened, kDamaged };
+    CaptureOpen OpenCapture(const std::string& path, std::string& reason);
+
+    // Time-line: folds the listed rows into the marks, at most rowCount of them (not while
+    // matching). False when rows are left to fold now.
+    bool FoldMarks(int32_t rowCount);
+    const TimeLineMarks& Marks() const { return marks_; }
+    const FilterList& FilterColours() const { return config_.filters; }
+
+    // Plot. The panel that shows it moves its view and its series (the session owns the
+    // points); the session brings them up to the rows at each tick.
+    Plot& PlotData() { return plot_; }
+    const Plot& PlotData() const { return plot_; }
+    ViewerFormats Formats() const;
+    // "'message text' argument n" of a series.
+    std::string PlotLabel(const PlotSeriesKey& key) const;
+    // Adds a series of every row's argument (no key twice) and shows all points.
+    void AddPlotSeries(const PlotSeriesKey& key);
+    // The series and the shared scale, kept in the configuration record (pltSeries,
+    // pltSharedScale), or taken from it.
+    void KeepPlotInConfig();
+    void TakePlotFromConfig();
+    // Writes a series as CSV (plot_export.h) with the times the list shows; false with the
+    // reason when that failed.
+    bool ExportPlotSeries(size_t index, const std::string& path, std::string& reason) const;
+
+  private:
+    // Opens the configured link and sets the link field's text from the outcome; true when it
+    // opened. The caller has closed the link before, and tells the observer.
+    bool OpenLink();
+    bool ShowLinkState();
+    void SetLinkText(const wxString& text, const wxString& reason = wxString());
+    void LinkEventTaken(const PumpInputs& inputs, const LinkEvent& event, int32_t stamp);
+    void LoadMessageFiles();
+    void KeepPacket(int32_t stamp, const unsigned char* bytes, int length);
+    int32_t WallClockBase() const;
+    void SetTimeOffset(int32_t offset);
+    bool UpdatePlot();
+
+    // Brings the filter set up to the configuration's filters; when they match differently now,
+    // every row is matched again: at once when reading the matches needs it (a store of one
+    // slice or less), else on worker threads.
+    void FollowFilters();
+    void MatchAllRows();
+    void RelistWhenMatched();
+    // Stops the workers and the listing in steps, so that the rows may change; a listing cut
+    // short is done after the next matching.
+    void StopMatching();
+    void OnMatchingProgress();
+    void FinishMatching();
+    void ContinueRelisting();
+    void ShowMatchingProgress();
+    void ClearMatchingNote();
+
+    ConfigRecord& config_;
+    ListView& list_;
+    Observer& observer_;
+
+    SerialTask* receiver_ = nullptr;  // detached thread: destroyed by the toolkit after Stop
+    bool paused_ = false;
+    wxString linkText_;
+    wxString linkReason_;
+
+    MessageTable msgTable_;
+    RowStore rows_;
+    // The decoder state, textRowOpen and timeBase.
+    DecodingPump pump_{rows_, list_};
+    // Every packet decoded since the last clear, with the definitions in force, for captures.
+    PacketLog packets_;
+    bool autoScroll_ = true;
+
+    FilterSet filterSet_;  // the filters the rows are matched with
+    std::unique_ptr<FilterPass> filterPass_;
+    std::optional<ListingRebuild> relisting_;
+    std::chrono::steady_clock::time_point matchingStart_;
+    bool relistWhenMatched_ = false;
+    wxString matchingText_;
+    // Tells posted work whether the session it was posted for still lives.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    TimeLineMarks marks_;  // markTimes, markMasks, the folded count and the filter pens
+    Plot plot_;
+
+    bool absoluteTime_ = false;   // the time of day
+    bool relativeToRow_ = false;  // times since a chosen row
+    int32_t timeOffset_ = 0;
+    // The local time of day of rows of an opened capture, as the recording machine had it:
+    // the base of the time of day until the next clear.
+    std::optional<int32_t> captureWallBase_;
+
+    wxString searchText_;
+    int32_t lastGotoRow_ = 0;
+};
