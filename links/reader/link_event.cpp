@@ -10,7 +10,7 @@ LinkEvent link_reopened_event(const std::string& port) {
 }
 
 LinkEvent link_ended_event(const std::string& port) {
-    return {LinkEventKind::kEnded, "Port " + port + " ended", "", 0};
+    return {LinkEventKind::kEnded, "Port " + port + " ended", "", 0, ""};
 }
 
 LinkEvent reader_too_slow_event(uint64_t bytes) {
