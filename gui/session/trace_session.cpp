@@ -761,3 +761,7 @@ void TraceSession::EndBaudSearch(std::optional<uint32_t> baud, bool reopen) {
     OpenLink();
     observer_.LinkChanged();
 }
+
+bool TraceSession::Receiving() const {
+    return !paused_ && !search_ && link_isopen() && !link_lost();
+}

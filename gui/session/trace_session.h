@@ -141,6 +141,8 @@ class TraceSession {
     // second from what arrives and the port's counters (diagnosis/link_doctor.h); LinkChanged
     // tells of each change of the state. Before the link first opens the state is "waiting".
     const LinkDiagnosis& Diagnosis() const;
+    // The link is open and reception runs (not paused, lost, or searching for the rate).
+    bool Receiving() const;
     // The judgement with its figures, one line each.
     std::string DiagnosisReport() const;
     // The last bytes received (about 4 KiB) as a hex dump, with the rows' times.

@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
-#include <thread>
+#include <string_view>
 
 #include "links/link.h"
 #include "sim/trace_generator.h"
@@ -31,32 +32,28 @@ TEST(PortErrorsBetween, CountsWhatEachCounterGrewBy) {
 
 class LinkProbe : public ::testing::Test {
   protected:
-    void TearDown() override {
-        stop_ = true;
-        if (writer_.joinable()) writer_.join();
-        link_close();
-    }
-    // The simulator's trace written to the pair until the test ends.
-    void Stream(const PtyPair& pty) {
-        writer_ = std::thread([this, &pty] {
-            TraceGenerator generator({1, false});
-            std::string event;
-            for (uint32_t ms = 0; !stop_; ++ms) {
-                event.clear();
-                generator.Next(event, ms);
-                pty.Write(event);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
-    }
-    std::atomic<bool> stop_{false};
-    std::thread writer_;
+    void TearDown() override { link_close(); }
 };
 
 TEST_F(LinkProbe, APseudoTerminalDecodesAtEveryRate) {
     PtyPair pty;
-    Stream(pty);
-    LinkRateListener listener(pty.device());
+    // The target sends the simulator's trace at 20 kB/s, written as the search looks whether
+    // it is cancelled (it reads in between, so the writes never block).
+    std::string trace;
+    TraceGenerator generator({1, false});
+    for (uint32_t ms = 0; trace.size() < 100000; ++ms)
+        generator.Next(trace, ms);
+    size_t sent = 0;
+    const auto start = std::chrono::steady_clock::now();
+    LinkRateListener listener(pty.device(), [&] {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count();
+        const size_t due = std::min(trace.size(), static_cast<size_t>(ms) * 20);
+        if (due > sent) pty.Write(std::string_view(trace).substr(sent, due - sent));
+        sent = std::max(sent, due);
+        return false;
+    });
     const std::vector<uint32_t> rates = {9600, 19200, 57600, 115200};
     const BaudSearchResult result = find_baud(listener, rates, nullptr);
     EXPECT_EQ(result.verdict, BaudVerdict::kAnyRate) << baud_search_report(result);
