@@ -8,8 +8,7 @@ LinkDetailsDlg::LinkDetailsDlg(wxWindow* parent)
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     auto* column = new wxBoxSizer(wxVERTICAL);
     reportText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP, wxDefaultValidator,
-                                "linkReport");
+                                wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator, "linkReport");
     reportText->SetFont(wxFont(wxFontInfo().Family(wxFONTFAMILY_TELETYPE)));
     // Room for a report line or a dump line of 16 bytes, and a screenful of either.
     reportText->SetMinSize(
