@@ -4,7 +4,7 @@
 // reader ended, as `| head` does) or another write failure ends the output for good; the
 // caller then ends the program.
 //
-// Threads: the main thread only.
+// Threads: one at a time (the main thread, or the link reader's while the main thread waits).
 #pragma once
 
 #include <cstddef>
@@ -13,11 +13,21 @@
 class ConsoleOutput {
   public:
     explicit ConsoleOutput(int fd, size_t block = 256 * 1024) : fd_(fd), block_(block) {}
+    ~ConsoleOutput();
+    ConsoleOutput(const ConsoleOutput&) = delete;
+    ConsoleOutput& operator=(const ConsoleOutput&) = delete;
 
-    // Appends text; writes the gathered block once it is large. False once the output failed.
-    bool Append(const std::string& text);
+    // Appends text; writes the gathered block once it is large, unless mayWrite is false. False
+    // once the output failed.
+    bool Append(const std::string& text, bool mayWrite = true);
     // Writes everything gathered. False once the output failed.
     bool Flush();
+    // Writes what is gathered as far as the output takes it without waiting: through a
+    // non-blocking descriptor of its own on a terminal or a pipe (opened again, so the shell's
+    // sharing the output is left alone), directly to a file or a device other than a terminal.
+    // True when nothing is left to write; false when the rest is for Flush (or there is no such
+    // descriptor, or the output failed).
+    bool FlushIfReady();
 
     bool Failed() const { return failed_; }
     // Whether the text appended so far ends a line (or nothing was appended).
@@ -31,7 +41,10 @@ class ConsoleOutput {
     bool (*interrupted)() = nullptr;
 
   private:
+    bool Write(int fd);
+
     int fd_;
+    int readyFd_ = -2;  // FlushIfReady's descriptor: -2 not looked for yet, -1 none
     size_t block_;
     std::string pending_;
     bool failed_ = false;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "console/link_state.h"
 
-#include "core/json_text.h"
+#include "console/json_text.h"
 
 int ConsoleLinkState::DueInMs(uint32_t tick) const {
     const auto left = static_cast<int32_t>(next_ - tick);

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "config/regex.h"
-#include "console/command_line.h"
-#include "core/console_rows.h"
-#include "core/console_sink.h"
-#include "core/csv_sink.h"
+#include "console/console_rows.h"
+#include "console/console_sink.h"
+#include "console/csv_sink.h"
+#include "console/jsonl_sink.h"
+#include "console/options.h"
 #include "core/decoder.h"
-#include "core/jsonl_sink.h"
 
 class MessageTable;
 

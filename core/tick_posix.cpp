@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <ctime>
 
-#include "core/console_sink.h"
+#include "core/tick.h"
 
 uint32_t tick_count_ms() {
     timespec now{};

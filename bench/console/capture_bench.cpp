@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "capture/capture_writer.h"
-#include "core/console_sink.h"
-#include "core/csv_sink.h"
+#include "console/console_sink.h"
+#include "console/csv_sink.h"
+#include "console/jsonl_sink.h"
 #include "core/decoder.h"
-#include "core/jsonl_sink.h"
 #include "core/msglist.h"
 #include "sim/trace_generator.h"
 #include "tests/support/child_process.h"

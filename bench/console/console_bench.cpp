@@ -20,7 +20,7 @@
 
 #include "bench/support/measure.h"
 #include "console/console_output.h"
-#include "core/console_sink.h"
+#include "console/console_sink.h"
 #include "core/decoder.h"
 #include "core/msglist.h"
 #include "sim/trace_generator.h"

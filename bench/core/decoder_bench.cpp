@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "core/console_sink.h"
+#include "console/console_sink.h"
 #include "core/decoder.h"
 #include "core/msglist.h"
 #include "tests/support/trace_builder.h"

@@ -5,9 +5,9 @@
 
 #include "gui/main_window/link_dialogs.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
-#include "gui/model/caption.h"
-#include "gui/model/link_field.h"
-#include "gui/model/settings_values.h"
+#include "gui/model/window/caption.h"
+#include "gui/model/window/link_field.h"
+#include "gui/model/window/settings_values.h"
 
 namespace {
 

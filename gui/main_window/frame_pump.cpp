@@ -5,7 +5,7 @@
 #include <wx/msgdlg.h>
 
 #include "gui/main_window/wxQuillscopeFrame.h"
-#include "gui/model/caption.h"
+#include "gui/model/window/caption.h"
 
 void wxQuillscopeAppFrame::OnDecodeTimer(wxTimerEvent&) {
     TraceSession::TickResult tick;

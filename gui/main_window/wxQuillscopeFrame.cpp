@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "capture/capture_file.h"
-#include "gui/model/caption.h"
-#include "gui/model/item_text.h"
-#include "gui/model/row_filter.h"
+#include "gui/model/filters/row_filter.h"
+#include "gui/model/list/item_text.h"
+#include "gui/model/window/caption.h"
 #include "gui/widgets/tool_art.h"
 
 wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, ConfigRecord& record,
@@ -35,7 +35,6 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
 
     SetUpTraceList();
     traceList->items.Show(session.Rows());
-    traceList->items.timeOffset = 0;
     traceList->rowColour = [this](long item, wxColour& background, wxColour& text) {
         return session.ItemColours(item, background, text);
     };
@@ -169,8 +168,11 @@ void wxQuillscopeAppFrame::OnCloseWindow(wxCloseEvent& event) {
     session.Stop();
     const wxPoint position = GetPosition();
     const wxSize size = GetSize();
-    SaveConfig(settingsFile, config, &position, &size, wxString());
-    SaveColumnWidths(settingsFile, columnWidths);
+    {
+        const ConfigFile::Batch batch(settingsFile);  // one replacement of the settings file
+        SaveConfig(settingsFile, config, &position, &size, wxString());
+        SaveColumnWidths(settingsFile, columnWidths);
+    }
     event.Skip();
 }
 

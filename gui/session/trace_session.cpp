@@ -5,13 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "capture/capture_file.h"
-#include "capture/definitions.h"
+#include "capture/replay.h"
 #include "core/wall_time.h"
 #include "core/wire.h"
 #include "diagnosis/latency_timer.h"
-#include "gui/model/message_files.h"
-#include "gui/model/plot_export.h"
+#include "gui/model/files/message_files.h"
+#include "gui/model/plot/plot_export.h"
 #include "gui/session/serial_task.h"
 #include "links/link.h"
 
@@ -35,8 +34,9 @@ int64_t TimeOfDay(int64_t ms) {
 
 }  // namespace
 
-TraceSession::TraceSession(ConfigRecord& config, ListView& list, Observer& observer)
-    : config_(config), list_(list), observer_(observer) {}
+TraceSession::TraceSession(ConfigRecord& config, ListView& list, Observer& observer,
+                           size_t queueBytes)
+    : config_(config), list_(list), observer_(observer), queueBytes_(queueBytes) {}
 
 TraceSession::~TraceSession() {
     // Without Clear: the owner's windows may be going too, and hear nothing more.
@@ -52,7 +52,7 @@ bool TraceSession::Start() {
     LoadMessageFiles();
     TakePlotFromConfig();
     paused_ = !OpenLink();
-    receiver_ = new SerialTask;
+    receiver_ = new SerialTask(queueBytes_);
     receiver_->SetLinkEvents(true);
     receiver_->SetAutoReconnect(config_.AutoReconnect);
     receiver_->Launch();  // a thread that does not start simply never delivers anything
@@ -376,57 +376,55 @@ bool TraceSession::SaveCapture(const std::string& path, std::string& reason) con
 }
 
 TraceSession::CaptureOpen TraceSession::OpenCapture(const std::string& path, std::string& reason) {
-    const std::unique_ptr<capture::CaptureReader> reader = capture::OpenCaptureFile(path, reason);
-    if (!reader) return CaptureOpen::kNotOpened;
+    // Configured message files win over the capture's own.
+    const bool ownDefinitions = config_.MsgFiles.empty();
+    const std::unique_ptr<capture::Replay> replay =
+        capture::Replay::Open(path, ownDefinitions ? &msgTable_ : nullptr, reason);
+    if (!replay) return CaptureOpen::kNotOpened;
     // The first record shows whether it is a capture at all, before the trace goes.
-    capture::Record record;
-    capture::CaptureReader::Result result = reader->Next(record);
-    if (result == capture::CaptureReader::Result::kError) {
-        reason = reader->Error();
+    capture::ReplayItem item;
+    capture::Replay::Result result = replay->Next(item);
+    if (result == capture::Replay::Result::kError) {
+        reason = replay->Error();
         return CaptureOpen::kNotOpened;
     }
     Clear();
     FollowFilters();
-    // Configured message files win over the capture's own.
-    const bool ownDefinitions = config_.MsgFiles.empty();
-    std::optional<capture::WallClock> wall;
     const PumpInputs inputs{msgTable_, config_, autoScroll_, &filterSet_};
-    for (; result == capture::CaptureReader::Result::kRecord; result = reader->Next(record)) {
-        switch (record.type) {
+    for (; result == capture::Replay::Result::kItem; result = replay->Next(item)) {
+        switch (item.type) {
             case capture::RecordType::kDefinitions:
-                if (!ownDefinitions) break;
-                msgfree(msgTable_);
-                capture::read_definitions(msgTable_, record.definitions.files);
-                packets_.SetDefinitions(std::move(record.definitions.files),
-                                        static_cast<int32_t>(record.definitions.stamp));
+                // In force from here on: the replay has read them into the table.
+                if (ownDefinitions)
+                    packets_.SetDefinitions(std::move(item.definitions->files),
+                                            static_cast<int32_t>(item.stamp));
                 break;
             case capture::RecordType::kWallClock:
-                wall = record.wall;
-                packets_.SetWallClock(record.wall);
+                packets_.SetWallClock(*item.wall);
                 break;
             case capture::RecordType::kPacket: {
-                const auto* bytes = reinterpret_cast<const unsigned char*>(record.bytes.data());
-                const auto stamp = static_cast<int32_t>(record.stamp);
-                packets_.Add(stamp, bytes, record.bytes.size());
-                pump_.DecodePacket(inputs, bytes, record.bytes.size(), stamp);
+                const auto* bytes = reinterpret_cast<const unsigned char*>(item.bytes.data());
+                const auto stamp = static_cast<int32_t>(item.stamp);
+                packets_.Add(stamp, bytes, item.bytes.size());
+                pump_.DecodePacket(inputs, bytes, item.bytes.size(), stamp);
                 break;
             }
         }
     }
     pump_.FinishBatch(inputs);
-    if (wall) {
-        // The recording machine's time of day at the wall clock's reading, moved to the time
-        // base of the rows.
-        const int64_t local = wall->unixMs + int64_t{wall->utcOffsetSeconds} * 1000;
-        const int64_t base =
-            TimeOfDay(local) +
-            static_cast<int32_t>(static_cast<uint32_t>(pump_.timeBase) - wall->stamp);
-        captureWallBase_ = static_cast<int32_t>(TimeOfDay(base));
+    if (replay->WallKnown()) {
+        // The recording machine's time of day when row 0 was received: the wall clock moved to
+        // the time base of the rows, in its time zone then. Added without sign, so that no
+        // wall clock a damaged capture holds can overflow (it wraps).
+        const auto local = static_cast<int64_t>(
+            static_cast<uint64_t>(replay->WallAt(static_cast<uint32_t>(pump_.timeBase))) +
+            static_cast<uint64_t>(int64_t{replay->Wall().utcOffsetSeconds} * 1000));
+        captureWallBase_ = static_cast<int32_t>(TimeOfDay(local));
         if (absoluteTime_) SetTimeOffset(-*captureWallBase_);
     }
     UpdatePlot();
-    if (result == capture::CaptureReader::Result::kError) {
-        reason = reader->Error();
+    if (result == capture::Replay::Result::kError) {
+        reason = replay->Error();
         return CaptureOpen::kDamaged;
     }
     return CaptureOpen::kOpened;

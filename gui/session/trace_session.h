@@ -44,19 +44,18 @@
 #include "diagnosis/link_doctor.h"
 #include "diagnosis/link_probe.h"
 #include "diagnosis/raw_bytes.h"
-#include "gui/model/decoding_pump.h"
-#include "gui/model/filter_pass.h"
-#include "gui/model/list_view.h"
-#include "gui/model/packet_log.h"
-#include "gui/model/plot.h"
-#include "gui/model/row_filter.h"
-#include "gui/model/row_search.h"
-#include "gui/model/row_store.h"
-#include "gui/model/time_line.h"
-#include "gui/model/trace_file.h"
+#include "gui/model/files/trace_file.h"
+#include "gui/model/filters/filter_pass.h"
+#include "gui/model/filters/row_filter.h"
+#include "gui/model/filters/row_search.h"
+#include "gui/model/list/list_view.h"
+#include "gui/model/list/time_line.h"
+#include "gui/model/plot/plot.h"
+#include "gui/model/rows/decoding_pump.h"
+#include "gui/model/rows/packet_log.h"
+#include "gui/model/rows/row_store.h"
+#include "gui/session/serial_task.h"
 #include "links/reader/link_event.h"
-
-class SerialTask;
 
 // The most rows that one event walks over when it folds the time-line or lists the rows
 // afresh: about ten milliseconds of work, so that the window keeps answering at any size.
@@ -93,9 +92,10 @@ class TraceSession {
     };
 
     // config: the current configuration record, read as the commands run. list: the trace
-    // list, told of every listed row. Both outlive the session. Nothing is opened or loaded
-    // before Start.
-    TraceSession(ConfigRecord& config, ListView& list, Observer& observer);
+    // list, told of every listed row. Both outlive the session. queueBytes: the size of the
+    // reception queue (serial_task.h). Nothing is opened or loaded before Start.
+    TraceSession(ConfigRecord& config, ListView& list, Observer& observer,
+                 size_t queueBytes = kReceptionQueueBytes);
     ~TraceSession();  // as Stop
     TraceSession(const TraceSession&) = delete;
     TraceSession& operator=(const TraceSession&) = delete;
@@ -328,6 +328,7 @@ class TraceSession {
     ListView& list_;
     Observer& observer_;
 
+    const size_t queueBytes_;
     SerialTask* receiver_ = nullptr;  // detached thread: destroyed by the toolkit after Stop
     bool paused_ = false;
     wxString linkText_;

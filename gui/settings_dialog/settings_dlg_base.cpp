@@ -2,7 +2,7 @@
 #include "gui/settings_dialog/settings_dlg_base.h"
 
 #include "config/config_store.h"
-#include "gui/model/settings_values.h"
+#include "gui/model/window/settings_values.h"
 #include "gui/widgets/notebook_tabs.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "config/msgfile_list.h"
-#include "gui/model/caption.h"
-#include "gui/model/dialog_folders.h"
-#include "gui/model/settings_values.h"
-#include "gui/model/tool_command.h"
+#include "gui/model/files/dialog_folders.h"
+#include "gui/model/window/caption.h"
+#include "gui/model/window/settings_values.h"
+#include "gui/model/window/tool_command.h"
 #include "links/portscan.h"
 
 namespace {

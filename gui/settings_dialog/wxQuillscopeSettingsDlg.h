@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "config/config_store.h"
-#include "gui/model/settings_values.h"
+#include "gui/model/window/settings_values.h"
 #include "gui/settings_dialog/settings_dlg_base.h"
 
 class wxQuillscopeSettingsDlg : public SettingsDlg {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "capture/capture_writer.h"
-#include "console/command_line.h"
+#include "console/options.h"
 #include "sim/sequence_check.h"
 #include "sim/trace_generator.h"
 #include "tests/support/child_process.h"

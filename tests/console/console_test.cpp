@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/command_line.h"
+#include "console/options.h"
 #include "tests/support/child_process.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"

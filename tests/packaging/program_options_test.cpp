@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "console/command_line.h"
+#include "console/options.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -65,7 +65,7 @@ std::string literal(const std::string& text) {
 
 TEST(ProgramOptions, HelpVersionAndUsageGoWhereLinuxToolsPutThem) {
     const std::string usage = literal(kUsageText);
-    const std::string help = usage + literal(kOptionsText);
+    const std::string help = usage + literal(options_text());
     std::vector<Case> cases = {
         {QUILLSCOPE_CONSOLE, {"--help"}, 0, help, ""},
         {QUILLSCOPE_CONSOLE, {"-h"}, 0, help, ""},
@@ -150,7 +150,7 @@ TEST(ProgramOptions, EveryConsoleOptionOfTheHelpHasAManPageEntry) {
     std::vector<std::string> tags;
     for (std::string line, previous; std::getline(in, line); previous = line)
         if (previous == ".TP") tags.push_back(line);
-    const std::string help = kOptionsText;
+    const std::string help = options_text();
     const std::regex longOption(R"(--([a-z-]+))");
     int options = 0;
     for (auto it = std::sregex_iterator(help.begin(), help.end(), longOption);

@@ -20,6 +20,10 @@ put tests/gui/gui_test_main.cpp '#include "gui/app/quillscope_app.h"'
 put tests/gui/faults_test.cpp '#include "gui/main_window/frame.h"' '#include "gui/app/quillscope_app.h"'
 put bench/gui/gui_bench.cpp '#include "gui/app/quillscope_app.h"'
 put bench/gui/other_bench.cpp '#include "gui/app/quillscope_app.h"'
+put core/sink.cpp '#include "core/decoder.h"' '#include "console/console_sink.h"'
+put capture/replay.cpp '#include "console/json_text.h"'
+put console/main.cpp '#include "console/console_sink.h"'
+put tests/core/sink_test.cpp '#include "console/console_sink.h"'
 
 status=0
 output=$("$check" "$tree" 2>&1) || status=$?
@@ -34,6 +38,8 @@ gui/stray.cpp:1
 tests/gui/model/rows_test.cpp:3
 tests/gui/faults_test.cpp:2
 bench/gui/other_bench.cpp:1
+core/sink.cpp:2
+capture/replay.cpp:1
 LIST
 )
 if [[ $status -ne 1 || $found != "$expected" ]]; then

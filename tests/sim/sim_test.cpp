@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/console_sink.h"
+#include "console/console_sink.h"
 #include "core/decoder.h"
 #include "core/msglist.h"
 #include "sim/sequence_check.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "gui/main_window/link_dialogs.h"
-#include "gui/model/link_field.h"
+#include "gui/model/window/link_field.h"
 #include "gui/widgets/status_light.h"
 #include "links/link.h"
 #include "tests/gui/window_fixture.h"

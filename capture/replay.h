@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: MIT
+// Replaying a capture: the one way both viewers decode a capture again. A Replay walks the
+// records in order and hands on each packet with its stamp and its wall-clock time; it keeps
+// the message texts in force (the capture's own definitions, read into the caller's table as
+// each definitions record comes, or the caller's table left as it is), and the wall clock of
+// the recording machine. It neither decodes nor waits: the caller decodes each packet as it
+// likes, at once (the desktop viewer, the console at full speed) or paced by ReplayPace
+// (the console's --pace).
+//
+// Plain classes; each object belongs to one thread at a time. Nothing throws.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "capture/capture_format.h"
+#include "core/msglist.h"
+
+namespace capture {
+
+// One step of a replay. Only the members of its type are meaningful.
+struct ReplayItem {
+    RecordType type = RecordType::kPacket;
+    // kPacket: the reception stamp (ms) of the read; kDefinitions: when the files took effect;
+    // kWallClock: the stamp its time belongs to.
+    uint32_t stamp = 0;
+    std::string_view bytes;  // kPacket: the read's bytes, valid until the next Next
+    bool wallKnown = false;  // kPacket: the capture gave a wall clock before it
+    int64_t wallMs = 0;      // kPacket: its wall-clock time, ms since 1970 UTC
+    // kDefinitions: the files as the capture holds them; the caller may move them away.
+    Definitions* definitions = nullptr;
+    const WallClock* wall = nullptr;  // kWallClock
+};
+
+class Replay {
+  public:
+    // Replays what reader reads (the replay owns it). With table non-null the capture's
+    // definitions are in force: each definitions record replaces table's content (read as
+    // capture::read_definitions reads them, reports through report) before Next returns it.
+    // With table null the caller's own texts stay in force and definitions records are only
+    // handed on (for a recorder that copies them). table must outlive the replay.
+    Replay(std::unique_ptr<CaptureReader> reader, MessageTable* table, msgreport report = {});
+
+    // A replay of the capture file at path, or null with the reason as
+    // capture::OpenCaptureFile gives it.
+    static std::unique_ptr<Replay> Open(const std::string& path, MessageTable* table,
+                                        std::string& reason, msgreport report = {});
+
+    enum class Result { kItem, kEnd, kError };
+    // The next item. kEnd after the last whole record; kError when the file is no capture or
+    // is damaged (Error() says why, as CaptureReader::Error does); items before stay valid.
+    Result Next(ReplayItem& item);
+    const std::string& Error() const { return reader_->Error(); }
+
+    // Whether the capture's definitions are in force (a table was given).
+    bool OwnDefinitions() const { return table_ != nullptr; }
+
+    // The last wall clock record, once one came.
+    bool WallKnown() const { return wallKnown_; }
+    const WallClock& Wall() const { return wall_; }
+    // The wall-clock time of a stamp within 24 days of the wall clock's own, ms since 1970 UTC
+    // (wrapping, never overflowing, for times no calendar holds). Only once WallKnown.
+    int64_t WallAt(uint32_t stamp) const;
+
+  private:
+    std::unique_ptr<CaptureReader> reader_;
+    MessageTable* table_;
+    msgreport report_;
+    Record record_;
+    bool wallKnown_ = false;
+    WallClock wall_;
+};
+
+// The recorded pace of a replay, kept on a millisecond clock of the caller's: the first packet
+// is due at once, every later one as long after it as the capture says.
+class ReplayPace {
+  public:
+    // How many ms to wait before handing on the packet stamped stamp, now being the caller's
+    // clock (0: it is due). The first call sets the start.
+    uint32_t WaitMs(uint32_t stamp, uint32_t now);
+
+  private:
+    bool started_ = false;
+    uint32_t firstStamp_ = 0;
+    uint32_t start_ = 0;
+};
+
+}  // namespace capture

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#include "console/exit_codes.h"
+
+namespace {
+
+constexpr ExitCodeRow kExitCodes[] = {
+    {kExitOk,
+     "Escape; a closed output (a pipe into head); the end of a capture; --seconds or --rows; a "
+     "row that matches --pass-on"},
+    {kExitError,
+     "a wrong command line; a port, capture or header that cannot be opened or read; a capture "
+     "that could not be written"},
+    {kExitNotPassed, "--pass-on was given and the trace ended without a matching row"},
+    {kExitFailed, "a row matched --fail-on"},
+};
+
+}  // namespace
+
+std::span<const ExitCodeRow> exit_code_table() {
+    return kExitCodes;
+}
+
+int exit_code(const TraceOutcome& o) {
+    switch (o.ended) {
+        case TraceEnd::kFailed:
+            return kExitFailed;
+        case TraceEnd::kPassed:
+            return o.recorded ? kExitOk : kExitError;
+        case TraceEnd::kRowLimit:
+        case TraceEnd::kNone:
+            break;
+    }
+    if (o.stop == Stop::kError || !o.recorded) return kExitError;
+    // A trace that ended by itself without the row --pass-on waits for has not passed.
+    const bool ranOut =
+        o.stop == Stop::kTimeUp || o.stop == Stop::kEnded || o.ended == TraceEnd::kRowLimit;
+    if (o.passOn && ranOut) return kExitNotPassed;
+    return kExitOk;
+}

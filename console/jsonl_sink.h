@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+// The console viewer's JSON Lines output: one JSON object per row, on a line of its own.
+//   {"t":1.234,"wall":"2026-12-21T13:05:10.123Z","level":1,"id":258,"name":"Temperature",
+//    "args":[{"type":"i32","value":1000}],"text":"Temperature 1000"}
+//   {"t":1.300,"wall":"2026-12-21T13:05:10.189Z","text":"dbg: ready\r\n"}
+// t: seconds since the first row, as the text form's time column; wall: the wall-clock time
+// in UTC (left out while it is not known); level: 1 for the outermost, as in .trace files;
+// id and name: the row's message number and its text (name null without one), when the row
+// starts with a message number; args: the other fields in order, each with its type ("i8",
+// "u8", "i16", "u16", "i32", "u32", "i64", "u64", "fix8_8", "f32", "f64", "str", "msg") and
+// its value as the target sent it: integers exact, fix8_8 as integral + fraction / 256, f32
+// and f64 as IEEE reals in their shortest exact form (null for infinities and not-a-numbers),
+// str as a string, msg as the number with a "name" beside it; text: the row as the text form
+// shows it after its time and level marks. Rows made of plain characters have only t, wall
+// and text. Strings are JSON strings (json_text.h: bytes that are not UTF-8 as \u00XX).
+//
+// The sink keeps the text it makes; its owner writes it out and clears it (Text).
+#pragma once
+
+#include <string>
+
+#include "console/console_rows.h"
+
+class JsonLinesSink : public ConsoleRowSink {
+  public:
+    using ConsoleRowSink::ConsoleRowSink;
+    std::string& Text() { return out_; }
+
+  protected:
+    void WriteRow(const ConsoleRow& row) override;
+
+  private:
+    std::string out_;
+};

@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: MIT
+#include "console/live.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/tick.h"
+#include "core/wall_time.h"
+#include "links/reader/link_reader.h"
+#include "links/reader/link_ring.h"
+
+namespace {
+
+int32_t reader_clock() {
+    return static_cast<int32_t>(tick_count_ms());
+}
+
+// Each read of the link, on the main thread from the ring, or on the reader's thread while the
+// main thread waits (the ring hands it over: one wake-up per read at a low rate, not two).
+class LiveReads : public LinkRing::DirectConsumer {
+  public:
+    LiveReads(TraceRun& s, uint32_t start) : s_(s), start_(start) {}
+
+    // The read's rows to the output, and its bytes to the recording. mayWait: whether the
+    // output may be written to as a large block gathers (the main thread only).
+    void Decode(const uint8_t* bytes, size_t count, int32_t stamp, bool mayWait) {
+        const auto tick = static_cast<uint32_t>(stamp);
+        if (s_.Timed() && tick - start_ >= s_.LimitMs()) {
+            s_.stop = Stop::kTimeUp;
+            return;
+        }
+        if (first_) {
+            // The wall-clock time of the first read, from the clock reading it got.
+            const int64_t wall = wall_clock_ms() - (tick_count_ms() - tick);
+            s_.printer.SetWallClock(wall, tick);
+            if (s_.recording.Active())
+                s_.recording.recorder().WallClock({wall, tick, utc_offset_seconds(wall)});
+            first_ = false;
+        }
+        if (s_.recording.Active()) s_.recording.recorder().Packet(tick, bytes, count);
+        s_.printer.Decode(bytes, count, tick);
+        s_.Emit(mayWait);
+    }
+
+    // On the reader's thread, which must not wait: the rows are written only when the output
+    // takes them at once. The main thread is woken when it has something to do: a stop, the
+    // rest of the output, or a row that the quiet line completes (its time-out is armed then).
+    bool Take(const uint8_t* bytes, size_t count, int32_t stamp) override {
+        if (!s_.Running()) return true;
+        const bool pending = s_.printer.RowPending();
+        Decode(bytes, count, stamp, false);
+        s_.recording.CheckFailure();
+        if (!s_.Running() || !s_.output.FlushIfReady()) return true;
+        return !pending && s_.printer.RowPending();
+    }
+
+  private:
+    TraceRun& s_;
+    const uint32_t start_;
+    bool first_ = true;
+};
+
+}  // namespace
+
+void run_live(TraceRun& s, const std::vector<capture::DefinitionFile>& files) {
+    const uint32_t start = tick_count_ms();
+    LiveReads reads(s, start);
+    LinkRing ring(LinkRing::kDefaultCapacity, &reads);
+    LinkReaderOptions options;
+    const bool reconnect = s.args.reconnect;
+    options.reconnect = [reconnect] { return reconnect; };
+    LinkReader reader(ring, options, reader_clock);
+    reader.Start();
+
+    const bool timed = s.Timed();
+    const uint32_t limit = s.LimitMs();
+    if (s.recording.Active()) s.recording.recorder().Definitions({start, files});
+    std::vector<uint8_t> bytes;
+    LinkEvent event;
+    int32_t stamp = 0;
+    // While reads keep coming the ring is never empty: the keyboard is looked at every few.
+    constexpr unsigned kReadsPerKeyCheck = 16;
+    for (unsigned items = 1; s.Running(); ++items) {
+        if (items % kReadsPerKeyCheck == 0) s.CheckEscape();
+        switch (ring.Pop(bytes, stamp, event)) {
+            case LinkRing::Item::kBytes:
+                reads.Decode(bytes.data(), bytes.size(), stamp, true);
+                continue;
+            case LinkRing::Item::kEvent:
+                // A file or FIFO given as the port was read to its end: the trace is complete.
+                if (event.kind == LinkEventKind::kEnded) {
+                    s.stop = Stop::kEnded;
+                    continue;
+                }
+                // What was printed before the event comes first. On a terminal that it shares
+                // with the trace, whose rows end when the next one begins, it takes a line as
+                // a row does: the open line ends before it, the next row ends its own.
+                s.output.Flush();
+                if (!s.output.AtLineStart() && s.output.SharesTerminalWith(STDERR_FILENO))
+                    std::fprintf(stderr, "\n%s", event.text.c_str());
+                else
+                    std::fprintf(stderr, "%s\n", event.text.c_str());
+                continue;
+            case LinkRing::Item::kNone:
+                break;
+        }
+        // The link fell quiet: show everything, then sleep until something happens.
+        const uint32_t now = tick_count_ms();
+        if (s.printer.RowPending() && now - s.printer.LastTick() >= TracePrinter::kQuietMs) {
+            s.printer.Quiet();
+            if (!s.Emit()) break;
+        }
+        if (!s.output.Flush()) {
+            s.stop = Stop::kOutputClosed;
+            break;
+        }
+        s.recording.CheckFailure();
+        if (timed && now - start >= limit) {
+            s.stop = Stop::kTimeUp;
+            break;
+        }
+        s.CheckEscape();
+        if (!s.Running() || !ring.PrepareWait()) continue;
+        int timeout = -1;
+        if (s.printer.RowPending())
+            timeout = static_cast<int>(TracePrinter::kQuietMs - (now - s.printer.LastTick()));
+        if (timed) {
+            const auto left = static_cast<int>(limit - (now - start));
+            timeout = timeout < 0 ? left : std::min(timeout, left);
+        }
+        s.WaitForWork(ring.ReadyFd(), timeout);
+        ring.EndWait();  // from here on the reads are the main thread's again
+        s.CheckEscape();
+    }
+    reader.Stop();
+}

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+#include "console/replay.h"
+
+#include "console/diagnostics.h"
+#include "core/tick.h"
+
+void run_replay(TraceRun& s, capture::Replay& replay) {
+    const bool timed = s.Timed();
+    const uint32_t limit = s.LimitMs();
+    bool based = false;
+    uint32_t base = 0;
+    const auto tick_of = [&](uint32_t stamp) {
+        if (!based) {
+            base = stamp;
+            based = true;
+        }
+        return stamp - base + 1;
+    };
+    bool started = false;
+    uint32_t firstTick = 0;
+    capture::ReplayPace pace;
+    capture::ReplayItem item;
+    constexpr unsigned kPacketsPerKeyCheck = 256;
+    for (unsigned packets = 1; s.Running(); ++packets) {
+        if (packets % kPacketsPerKeyCheck == 0) s.CheckEscape();
+        const capture::Replay::Result result = replay.Next(item);
+        if (result == capture::Replay::Result::kEnd) {
+            s.stop = Stop::kEnded;
+            break;
+        }
+        if (result == capture::Replay::Result::kError) {
+            s.output.Flush();
+            print_path_error("Failed to read the capture", s.args.port, replay.Error());
+            s.stop = Stop::kError;
+            break;
+        }
+        switch (item.type) {
+            case capture::RecordType::kDefinitions:
+                if (replay.OwnDefinitions() && s.recording.Active())
+                    s.recording.recorder().Definitions(*item.definitions);
+                break;
+            case capture::RecordType::kWallClock:
+                s.printer.SetWallClock(item.wall->unixMs, tick_of(item.stamp));
+                if (s.recording.Active()) s.recording.recorder().WallClock(*item.wall);
+                break;
+            case capture::RecordType::kPacket: {
+                const uint32_t tick = tick_of(item.stamp);
+                if (!started) {
+                    started = true;
+                    firstTick = tick;
+                }
+                if (timed && tick - firstTick >= limit) {
+                    s.stop = Stop::kTimeUp;
+                    break;
+                }
+                if (s.args.pace) {
+                    // A pause of the recording is a quiet line here too: rows end before it.
+                    if (s.printer.RowPending() &&
+                        tick - s.printer.LastTick() >= TracePrinter::kQuietMs) {
+                        s.printer.Quiet();
+                        if (!s.Emit()) break;
+                    }
+                    for (uint32_t wait; (wait = pace.WaitMs(tick, tick_count_ms())) > 0;) {
+                        if (!s.output.Flush()) s.stop = Stop::kOutputClosed;
+                        s.recording.CheckFailure();
+                        s.CheckEscape();
+                        if (!s.Running()) break;
+                        s.WaitForWork(-1, static_cast<int>(wait));
+                    }
+                    if (!s.Running()) break;
+                }
+                const auto* bytes = reinterpret_cast<const uint8_t*>(item.bytes.data());
+                if (s.recording.Active())
+                    s.recording.recorder().Packet(item.stamp, bytes, item.bytes.size());
+                s.printer.Decode(bytes, item.bytes.size(), tick);
+                s.Emit();
+                break;
+            }
+        }
+    }
+}

@@ -1,0 +1,307 @@
+// SPDX-License-Identifier: MIT
+#include "console/console_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console_sink.h"
+#include "console/csv_sink.h"
+#include "console/json_text.h"
+#include "console/jsonl_sink.h"
+#include "core/decoder.h"
+#include "core/level_marks.h"
+#include "core/msglist.h"
+#include "core/wall_time.h"
+#include "sim/trace_generator.h"
+#include "tests/support/example_messages.h"
+#include "tests/support/fake_tick.h"
+#include "tests/support/trace_builder.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+using testing_support::trace;
+
+using testing_support::advancing_tick;
+using testing_support::fakeNow;
+using testing_support::fixed_tick;
+
+constexpr int64_t kWall = 1766322310123;  // 2025-12-21T13:05:10.123Z at tick 5000
+
+class ConsoleRows : public testing_support::ExampleMessagesTest {
+  protected:
+    void SetUp() override {
+        ExampleMessagesTest::SetUp();
+        ASSERT_EQ(msgread(table, dir.write("q.h", "#define Q 5 // \"Quoted\" \xBB\n").c_str()), 1);
+    }
+
+    // Decodes bytes into sink as the console does: the level raised before each read of at
+    // most `read` bytes.
+    static void decode(const std::string& bytes, DecodeSink& sink, size_t read = 256) {
+        Decoder decoder(kConsoleRules);
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+        for (size_t at = 0; at < bytes.size(); at += read) {
+            decoder.RaiseLevelToZero();
+            decoder.Decode(p + at, std::min(read, bytes.size() - at), sink);
+        }
+    }
+
+    std::string jsonl(const std::string& bytes) {
+        fakeNow = 5000;
+        JsonLinesSink sink(table, advancing_tick);
+        sink.SetWallClock(kWall, 5000);
+        decode(bytes, sink);
+        sink.EndRow();
+        return sink.Text();
+    }
+};
+
+struct JsonCase {
+    const char* name;
+    std::string bytes;
+    std::string json;
+};
+
+TEST_F(ConsoleRows, JsonLinesHoldEachRowWithItsTypedArguments) {
+    const std::string w0 = "\"wall\":\"2025-12-21T13:05:10.123Z\"";
+    const std::string w1 = "\"wall\":\"2025-12-21T13:05:10.124Z\"";
+    const JsonCase cases[] = {
+        {"a message with an argument", trace([] {
+             qt_msg(0x102);
+             qt_i32(1000);
+         }),
+         "{\"t\":0.000," + w0 +
+             ",\"level\":1,\"id\":258,\"name\":\"Temperature\",\"args\":[{\"type\":\"i32\","
+             "\"value\":1000}],\"text\":\"Temperature 1000\"}\n"},
+        {"every integer width at its extremes", trace([] {
+             qt_msg(1);
+             qt_i8(-128);
+             qt_u8(255);
+             qt_i16(-32768);
+             qt_u16(65535);
+             qt_i32(INT32_MIN);
+             qt_u32(UINT32_MAX);
+             qt_i64(INT64_MIN);
+             qt_u64(UINT64_MAX);
+         }),
+         "{\"t\":0.000," + w0 +
+             ",\"level\":1,\"id\":1,\"name\":\"Alpha\",\"args\":[{\"type\":\"i8\",\"value\":-128},"
+             "{\"type\":\"u8\",\"value\":255},{\"type\":\"i16\",\"value\":-32768},{\"type\":"
+             "\"u16\","
+             "\"value\":65535},{\"type\":\"i32\",\"value\":-2147483648},{\"type\":\"u32\","
+             "\"value\":"
+             "4294967295},{\"type\":\"i64\",\"value\":-9223372036854775808},{\"type\":\"u64\","
+             "\"value\":18446744073709551615}],\"text\":\"Alpha -128 ff -32768 ffff -2147483648 "
+             "ffffffff -9223372036854775808 ffffffffffffffff\"}\n"},
+        {"reals and fixed point as sent", trace([] {
+             qt_msg(1);
+             qt_float(21.57439f);
+             qt_double(-0.1);
+             qt_fix8_8(-2, 0x80);
+             qt_float(std::numeric_limits<float>::quiet_NaN());
+         }),
+         "{\"t\":0.000," + w0 +
+             ",\"level\":1,\"id\":1,\"name\":\"Alpha\",\"args\":[{\"type\":\"f32\",\"value\":"
+             "21.57439},{\"type\":\"f64\",\"value\":-0.1},{\"type\":\"fix8_8\",\"value\":-1.5},"
+             "{\"type\":\"f32\",\"value\":null}],\"text\":\"Alpha 21.574390 -0.100000 "
+             "128.992188 nan\"}\n"},
+        {"strings, texts and names as valid JSON", trace([] {
+             qt_msg(5);
+             qt_str("tab\there \"q\" \\ \xC3\xA9 \xBB\x01");
+             qt_msg_cont(0x7777);
+         }),
+         "{\"t\":0.000," + w0 +
+             ",\"level\":1,\"id\":5,\"name\":\"\\\"Quoted\\\" \\u00bb\",\"args\":[{\"type\":"
+             "\"str\",\"value\":\"tab\\there \\\"q\\\" \\\\ \xC3\xA9 \\u00bb\\u0001\"},{\"type\":"
+             "\"msg\",\"value\":30583,\"name\":null}],\"text\":\"\\\"Quoted\\\" \\u00bb "
+             "tab\\there \\\"q\\\" \\\\ \xC3\xA9 \\u00bb\\u0001 msg id 30583\"}\n"},
+        {"an unknown message, plain text, nesting", trace([] {
+             qt_msg_open(0x8001);
+             qt_text("boot ok\r\n");
+             qt_msg_close(2);
+             qt_msg(1);
+         }),
+         "{\"t\":0.000," + w0 +
+             ",\"level\":1,\"id\":32769,\"name\":null,\"args\":[],\"text\":\"msg id -32767\"}\n"
+             "{\"t\":0.001," +
+             w1 +
+             ",\"text\":\"boot ok\\r\\n\"}\n"
+             "{\"t\":0.002,\"wall\":\"2025-12-21T13:05:10.125Z\",\"level\":2,\"id\":2,\"name\":"
+             "\"Beta\",\"args\":[],\"text\":\"Beta\"}\n"
+             "{\"t\":0.003,\"wall\":\"2025-12-21T13:05:10.126Z\",\"level\":1,\"id\":1,\"name\":"
+             "\"Alpha\",\"args\":[],\"text\":\"Alpha\"}\n"},
+        {"a row that starts with a value, a reserved byte", "\xC5\x01\x00\x00\x00\xFD"s,
+         "{\"t\":0.000," + w0 +
+             ",\"level\":1,\"args\":[{\"type\":\"u32\",\"value\":1}],\"text\":\"1\\u00fd\"}\n"},
+        {"a continuation with nothing to continue", trace([] { qt_u8(7); }),
+         "{\"t\":0.000," + w0 +
+             ",\"level\":1,\"args\":[{\"type\":\"u8\",\"value\":7}],\"text\":\"7\"}\n"},
+    };
+    for (const JsonCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(jsonl(c.bytes), c.json);
+    }
+}
+
+// The text form rebuilt from the rows: a row's time and level marks, then its text.
+std::string text_from_rows(const std::vector<ConsoleRow>& rows) {
+    std::string out;
+    for (const ConsoleRow& row : rows) {
+        out += '\n';
+        if (row.kind == ConsoleRow::Kind::kMessage) {
+            char time[32];
+            std::snprintf(time, sizeof time, "%3u.%03u: ", row.time / 1000, row.time % 1000);
+            out += time;
+            append_level_marks(out, row.level, " - ");
+        }
+        out += row.text;
+    }
+    return out;
+}
+
+TEST_F(ConsoleRows, RowsAreTheLinesOfTheTextForm) {
+    // The simulator's trace, numbered and plain, with every kind of row it sends; each read
+    // of 256 bytes has a tick of its own, as the console gives it.
+    for (bool numbered : {false, true}) {
+        SCOPED_TRACE(numbered);
+        TraceGenerator generator({3, numbered});
+        std::string bytes;
+        for (uint32_t ms = 0; bytes.size() < (1u << 20); ms += 3)
+            generator.Next(bytes, ms);
+        MessageTable sim;
+        ASSERT_GT(msgread(sim, QUILLSCOPE_SOURCE_DIR "/sim/sim_messages.h"), 0);
+
+        ConsoleSink text(sim, fixed_tick);
+        ConsoleRowSink rows(sim, fixed_tick);
+        std::vector<ConsoleRow> seen;
+        rows.SetObserver([&](const ConsoleRow& row) {
+            seen.push_back(row);
+            return true;
+        });
+        Decoder textDecoder(kConsoleRules), rowDecoder(kConsoleRules);
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+        for (size_t at = 0; at < bytes.size(); at += 256) {
+            fakeNow = 1000 + static_cast<uint32_t>(at / 97);
+            const size_t n = std::min<size_t>(256, bytes.size() - at);
+            textDecoder.RaiseLevelToZero();
+            rowDecoder.RaiseLevelToZero();
+            textDecoder.Decode(p + at, n, text);
+            rowDecoder.Decode(p + at, n, rows);
+        }
+        rows.EndRow();
+        EXPECT_GT(seen.size(), 50000u);
+        EXPECT_EQ(text_from_rows(seen), text.Text());
+    }
+}
+
+TEST_F(ConsoleRows, CsvIsATraceFile) {
+    fakeNow = 5000;
+    CsvSink sink(table, advancing_tick);
+    decode(trace([] {
+               qt_msg_open(0x102);
+               qt_i16(-5);
+               qt_msg(1);
+               qt_str("  a, \"b\"\nc");
+               qt_text("dbg\r\n");
+               qt_msg_close(2);
+           }),
+           sink);
+    sink.EndRow();
+    EXPECT_EQ(sink.Text(),
+              "Timestamp,Level,Message\r\n"
+              "0.000,1,\"Temperature -5\"\r\n"
+              "0.001,2,\"Alpha   a, \"b\"\xB6"
+              "c\"\r\n"
+              "0.002,1,\"dbg\r\xB6\"\r\n"
+              "0.003,2,\"Beta\"\r\n");
+}
+
+TEST_F(ConsoleRows, AStoppingObserverEndsTheTextWithItsRow) {
+    const std::string bytes = trace([] {
+        qt_msg(1);
+        qt_u8(1);
+        qt_text("boot ok\r\n");
+        qt_msg(2);
+        qt_u8(2);
+    });
+    for (size_t read : {size_t{1}, size_t{256}}) {
+        SCOPED_TRACE(read);
+        fakeNow = 5000;
+        ConsoleSink text(table, advancing_tick);
+        ConsoleRowSink rows(table, advancing_tick);
+        int count = 0;
+        rows.SetObserver([&](const ConsoleRow&) { return ++count < 2; });
+        WatchedTextSink watched(text, rows);
+        decode(bytes, watched, read);
+        EXPECT_TRUE(rows.Stopped());
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(text.Text(), "\n  0.000: Alpha 1\nboot ok\r\n");
+    }
+}
+
+TEST_F(ConsoleRows, TextTimeColumnInEachStyle) {
+    const std::string message = trace([] { qt_msg(1); });
+    struct Case {
+        TimeStyle style;
+        bool wallKnown;
+        std::string text;
+    };
+    const Case cases[] = {
+        {TimeStyle::kRelative, true, "\n  0.000: Alpha\n  1.500: Alpha\n3601.502: Alpha"},
+        {TimeStyle::kDelta, true, "\n  0.000: Alpha\n  1.500: Alpha\n3600.002: Alpha"},
+        {TimeStyle::kWall, true,
+         "\n2025-12-21T13:05:10.123Z: Alpha\n2025-12-21T13:05:11.623Z: Alpha\n"
+         "2025-12-21T14:05:11.625Z: Alpha"},
+        {TimeStyle::kWall, false, "\n  0.000: Alpha\n  1.500: Alpha\n3601.502: Alpha"},
+    };
+    for (const Case& c : cases) {
+        ConsoleSink sink(table, fixed_tick);
+        sink.SetTimeStyle(c.style);
+        if (c.wallKnown) sink.SetWallClock(kWall, 5000);
+        for (uint32_t tick : {5000u, 6500u, 3606502u}) {
+            fakeNow = tick;
+            decode(message, sink);
+        }
+        EXPECT_EQ(sink.Text(), c.text);
+    }
+}
+
+TEST(JsonText, BytesBecomeAValidJsonString) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "\"plain\""},
+        {"\"\\/", "\"\\\"\\\\/\""},
+        {"\b\f\n\r\t\x01\x1F\x7F", "\"\\b\\f\\n\\r\\t\\u0001\\u001f\x7F\""},
+        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\""},
+        {"\xBB \xB6 \xFF \x80", "\"\\u00bb \\u00b6 \\u00ff \\u0080\""},
+        {"\xC0\xAF", "\"\\u00c0\\u00af\""},                        // overlong
+        {"\xED\xA0\x80", "\"\\u00ed\\u00a0\\u0080\""},             // a surrogate
+        {"\xF4\x90\x80\x80", "\"\\u00f4\\u0090\\u0080\\u0080\""},  // above U+10FFFF
+        {"\xE2\x82", "\"\\u00e2\\u0082\""},                        // cut short
+        {std::string("a\0b", 3), "\"a\\u0000b\""},
+    };
+    for (const auto& [bytes, json] : cases) {
+        std::string out;
+        append_json_string(bytes, out);
+        EXPECT_EQ(out, json);
+    }
+}
+
+TEST(WallTime, Iso8601InUtcWithMilliseconds) {
+    const std::pair<int64_t, const char*> cases[] = {
+        {0, "1970-01-01T00:00:00.000Z"},
+        {-1, "1969-12-31T23:59:59.999Z"},
+        {951782400000, "2000-02-29T00:00:00.000Z"},
+        {1766322310123, "2025-12-21T13:05:10.123Z"},
+        {253402300799999, "9999-12-31T23:59:59.999Z"},
+    };
+    for (const auto& [ms, text] : cases) {
+        std::string out;
+        append_iso8601_utc(ms, out);
+        EXPECT_EQ(out, text);
+    }
+}
+
+}  // namespace
