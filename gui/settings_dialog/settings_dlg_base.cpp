@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "gui/settings_dialog/settings_dlg_base.h"
 
-#include "config/config_store.h"
-#include "gui/model/window/settings_values.h"
 #include "gui/widgets/notebook_tabs.h"
 
 namespace {
@@ -33,8 +31,9 @@ wxRadioBox* NewRadioBox(wxWindow* parent, const wxString& label, const wxString&
 
 }  // namespace
 
-SettingsDlg::SettingsDlg(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
-                         const wxSize& size, long style)
+SettingsDlg::SettingsDlg(wxWindow* parent, const wxArrayString& baudRates,
+                         const std::array<wxColour, 5>& filterColours, wxWindowID id,
+                         const wxString& title, const wxPoint& pos, const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style) {
     SetSizeHints(wxDefaultSize, wxDefaultSize);
 
@@ -90,7 +89,7 @@ SettingsDlg::SettingsDlg(wxWindow* parent, wxWindowID id, const wxString& title,
     interfaceGrid->Add(baudLabel, 0, wxLEFT | wxTOP, 10);
     auto* baudRow = new wxBoxSizer(wxHORIZONTAL);
     baudChoice =
-        new wxChoice(interfacePage, wxID_ANY, wxDefaultPosition, wxDefaultSize, BaudEntries(0), 0);
+        new wxChoice(interfacePage, wxID_ANY, wxDefaultPosition, wxDefaultSize, baudRates, 0);
     baudChoice->SetSelection(0);
     baudChoice->SetToolTip("The Baud rate to use for the communication with the remote device.");
     baudRow->Add(baudChoice, 1, wxALIGN_CENTER_VERTICAL, 0);
@@ -221,8 +220,8 @@ SettingsDlg::SettingsDlg(wxWindow* parent, wxWindowID id, const wxString& title,
         *texts[n] = text;
 
         auto* colour =
-            new wxColourPickerCtrl(filtersPage, wxID_ANY, StartupFilterColour(n), wxDefaultPosition,
-                                   wxDefaultSize, wxCLRP_DEFAULT_STYLE);
+            new wxColourPickerCtrl(filtersPage, wxID_ANY, filterColours[static_cast<size_t>(n)],
+                                   wxDefaultPosition, wxDefaultSize, wxCLRP_DEFAULT_STYLE);
         colour->SetMaxSize(wxSize(50, -1));
         colour->SetToolTip(
             "Click on this button to select the colour for lines matching the filter.");

@@ -10,6 +10,7 @@
 // page and is destroyed with it. GUI thread only.
 #pragma once
 
+#include <wx/arrstr.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -24,11 +25,16 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <array>
+
 class SettingsDlg : public wxDialog {
   public:
-    SettingsDlg(wxWindow* parent, wxWindowID id = wxID_ANY, const wxString& title = "Settings",
-                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
-                long style = wxDEFAULT_DIALOG_STYLE);
+    // baudRates: the baud rate choice's entries; filterColours: the colour pickers' first
+    // colours, filter 1 to 5. Both are the behaviour class's to know.
+    SettingsDlg(wxWindow* parent, const wxArrayString& baudRates,
+                const std::array<wxColour, 5>& filterColours, wxWindowID id = wxID_ANY,
+                const wxString& title = "Settings", const wxPoint& pos = wxDefaultPosition,
+                const wxSize& size = wxDefaultSize, long style = wxDEFAULT_DIALOG_STYLE);
     ~SettingsDlg() override;
 
   protected:

@@ -29,8 +29,8 @@ wxArrayString ItemsOf(const wxItemContainerImmutable& control) {
 wxQuillscopeSettingsDlg::wxQuillscopeSettingsDlg(wxWindow* parent, ConfigFile& file,
                                                  ConfigRecord& record, PortLister ports,
                                                  BaudFinder findBaud)
-    : SettingsDlg(parent, wxID_ANY, "Settings", wxDefaultPosition, wxDefaultSize,
-                  wxDEFAULT_DIALOG_STYLE),
+    : SettingsDlg(parent, BaudEntries(0), StartupFilterColours(), wxID_ANY, "Settings",
+                  wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
       file_(file),
       record_(record),
       listPorts_(ports ? std::move(ports) : PortLister([] { return ScanPorts(); })),

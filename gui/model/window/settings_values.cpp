@@ -89,6 +89,13 @@ wxString ShownPort(const PortEntries& entries, const wxString& shown) {
     return typed.Trim(true).Trim(false);
 }
 
+std::array<wxColour, kFilterCount> StartupFilterColours() {
+    std::array<wxColour, kFilterCount> colours;
+    for (int n = 0; n < kFilterCount; ++n)
+        colours[static_cast<size_t>(n)] = StartupFilterColour(n);
+    return colours;
+}
+
 wxArrayString BaudEntries(int32_t stored) {
     static const int32_t kRates[] = {9600,   14400,  19200,  28800,   38400,   57600,  115200,
                                      230400, 460800, 921600, 1000000, 2000000, 3000000};

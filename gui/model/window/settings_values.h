@@ -64,6 +64,9 @@ wxString ShownPort(const PortEntries& entries, const wxString& shown);
 // in its place by value, so that it is shown and kept.
 wxArrayString BaudEntries(int32_t stored);
 
+// The colour pickers' colours before a configuration is shown: the filters' start-up colours.
+std::array<wxColour, kFilterCount> StartupFilterColours();
+
 // The radio-box option that shows a number format: 0 for 0, 1 for every other value.
 int FormatOption(long format);
 

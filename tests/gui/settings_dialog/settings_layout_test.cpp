@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "gui/model/window/settings_values.h"
 #include "gui/settings_dialog/settings_dlg_base.h"
 #include "tests/gui/gui_testing.h"
 
@@ -77,7 +78,8 @@ class SettingsLayout : public ::testing::Test {
     SettingsLayout() {
         owner = new wxFrame(nullptr, wxID_ANY, "Quillscope", wxPoint(40, 30), wxSize(900, 700));
         owner->Show();
-        d = new LayoutProbe(owner);
+        // What the behaviour class hands the layout.
+        d = new LayoutProbe(owner, BaudEntries(0), StartupFilterColours());
     }
     ~SettingsLayout() override {
         delete d;
