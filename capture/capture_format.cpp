@@ -70,11 +70,15 @@ void AppendFileHeader(std::string& out) {
     put_u32(kVersion, out);
 }
 
-void AppendDefinitions(const Definitions& definitions, std::string& out) {
+size_t DefinitionsBodyBytes(const Definitions& definitions) {
     size_t body = 8;
     for (const DefinitionFile& file : definitions.files)
         body += 8 + file.name.size() + file.content.size();
-    put_record_header(RecordType::kDefinitions, body, out);
+    return body;
+}
+
+void AppendDefinitions(const Definitions& definitions, std::string& out) {
+    put_record_header(RecordType::kDefinitions, DefinitionsBodyBytes(definitions), out);
     put_u32(definitions.stamp, out);
     put_u32(static_cast<uint32_t>(definitions.files.size()), out);
     for (const DefinitionFile& file : definitions.files) {

@@ -14,9 +14,10 @@
 //                     replaces any earlier snapshot from this point of the stream on: the first
 //                     one stands before the first packet, a later one records that the files
 //                     were read again mid-capture.
-//   kWallClock (2)    unix time u64 (ms since 1970-01-01 UTC, two's complement), stamp u32
-//                     (the reception-clock reading that time belongs to), UTC offset i32 (s,
-//                     the recording machine's time zone then). Before the first packet.
+//   kWallClock (2)    unix time u64 (ms since 1970-01-01 UTC, two's complement; a replay takes
+//                     the years 1970 to 9999 only, core/wall_time.h), stamp u32 (the
+//                     reception-clock reading that time belongs to), UTC offset i32 (s, the
+//                     recording machine's time zone then). Before the first packet.
 //   kPacket (3)       stamp u32 (ms, the reception clock when the read returned), then the
 //                     bytes of one read, 1 to kMaxPacketBytes of them.
 // Stamps are 32-bit milliseconds of the recording viewer's reception clock; only their
@@ -67,6 +68,12 @@ struct WallClock {
     int32_t utcOffsetSeconds = 0;
     bool operator==(const WallClock&) const = default;
 };
+
+// The size of the definitions record's body; a record beyond kMaxRecordBytes is one no reader
+// takes, so writers refuse it (kDefinitionsTooLarge).
+size_t DefinitionsBodyBytes(const Definitions& definitions);
+inline constexpr char kDefinitionsTooLarge[] =
+    "The message definition files take more than the 1 GiB a capture holds";
 
 // Encoding: each function appends its bytes to out.
 void AppendFileHeader(std::string& out);

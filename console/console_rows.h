@@ -6,7 +6,10 @@
 // characters after a field start a text row; a reserved header byte joins the row at hand),
 // and hands each row on complete: when the next one starts, or when its owner calls EndRow
 // (the line has fallen quiet, the trace ends). A field that arrives after its row was handed
-// on starts a row of its own.
+// on starts a row of its own. A row that grows beyond kMaxRowBytes (a target that never ends
+// its row, a stream without pauses) is handed on at that size and goes on as a new row marked
+// continued, so that memory stays bounded whatever the stream; a string cut so goes on in a
+// string field of the continued row.
 //
 // The message table is the caller's and must outlive the sink; message texts are copied into
 // the row, so a table replaced between packets leaves rows already begun intact. The tick
@@ -41,6 +44,9 @@ struct ConsoleRow {
     int32_t level = 0;             // nesting level, 0 outermost (a negative level counts as 0)
     std::vector<RowField> fields;  // a message row's fields in arrival order
     std::string text;  // the row as the text form shows it, after its time and level marks
+    // The row goes on from the one handed on before it, which reached kMaxRowBytes; it has
+    // that row's kind, time and level.
+    bool continued = false;
 };
 
 class ConsoleRowSink : public DecodeSink {
@@ -48,6 +54,9 @@ class ConsoleRowSink : public DecodeSink {
     // Called with each complete row; returning false stops the sink: it hands on nothing more
     // and ignores everything that follows.
     using RowObserver = std::function<bool(const ConsoleRow& row)>;
+
+    // About how much memory a row takes at most, its text and its fields together.
+    static constexpr size_t kMaxRowBytes = 1u << 20;
 
     explicit ConsoleRowSink(const MessageTable& table, TickSource tick = tick_count_ms)
         : table_(table), tick_(tick) {}
@@ -75,6 +84,11 @@ class ConsoleRowSink : public DecodeSink {
 
   private:
     void Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level);
+    // Hands the row on and goes on with a continued one when it has reached kMaxRowBytes; with
+    // stringOpen, the last field is a string whose characters are still coming.
+    void CutWhenFull(bool stringOpen);
+    // A field for the row, with the characters buffer of one handed on before.
+    RowField& AddField(uint8_t type);
 
     const MessageTable& table_;
     TickSource tick_;

@@ -122,6 +122,8 @@ int main(int argc, char** argv) {
 
     ConsoleOutput output(STDOUT_FILENO);
     output.interrupted = stop_requested;
+    // The target's escape sequences must not drive the user's terminal.
+    if (!args.raw && isatty(STDOUT_FILENO)) output.ShowControls();
     const char kStarted[] = "Trace started, press Escape to abort\n";
     // Machine-readable output holds nothing but its rows.
     if (args.format == OutputFormat::kText)

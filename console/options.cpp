@@ -127,6 +127,11 @@ bool take_pace(const char*, CommandLine& out, std::string&) {
     return true;
 }
 
+bool take_raw(const char*, CommandLine& out, std::string&) {
+    out.raw = true;
+    return true;
+}
+
 bool take_no_reconnect(const char*, CommandLine& out, std::string&) {
     out.reconnect = false;
     return true;
@@ -169,6 +174,10 @@ constexpr OptionSpec kOptions[] = {
     {"record", 'r', "FILE", "write a capture of the trace to FILE", take_record},
     {"pace", 0, nullptr, "replay a capture at its recorded pace, not at full speed", take_pace},
     {"no-reconnect", 0, nullptr, "do not reopen a port that was lost", take_no_reconnect},
+    {"raw", 0, nullptr,
+     "write the target's control bytes to a terminal as they are (by default a terminal shows "
+     "them as ^[ or <9B>; files and pipes always get the bytes)",
+     take_raw},
     {"list", 'l', nullptr, "list the ports and trace dongles present, then exit", take_list},
     {"help", 'h', nullptr, "show this text, then exit", take_help},
     {"version", 0, nullptr, "show the version, then exit", take_version},

@@ -52,6 +52,7 @@ struct CommandLine {
     std::vector<std::string> passOn;  // patterns: a matching row ends the viewer, exit code 0
     const char* record = nullptr;     // a capture file to write
     bool pace = false;                // replay at the recorded pace
+    bool raw = false;                 // control bytes pass to a terminal as they are
     // A request that stands alone on the command line (--help, --version, --list).
     CommandLineRequest request = CommandLineRequest::kTrace;
 };

@@ -20,10 +20,16 @@ void run_replay(TraceRun& s, capture::Replay& replay) {
     uint32_t firstTick = 0;
     capture::ReplayPace pace;
     capture::ReplayItem item;
+    bool noticed = false;
     constexpr unsigned kPacketsPerKeyCheck = 256;
     for (unsigned packets = 1; s.Running(); ++packets) {
         if (packets % kPacketsPerKeyCheck == 0) s.CheckEscape();
         const capture::Replay::Result result = replay.Next(item);
+        if (!noticed && !replay.Notice().empty()) {
+            noticed = true;
+            s.output.Flush();
+            print_path_error("The capture's wall clock was left out", s.args.port, replay.Notice());
+        }
         if (result == capture::Replay::Result::kEnd) {
             s.stop = Stop::kEnded;
             break;

@@ -427,6 +427,10 @@ TraceSession::CaptureOpen TraceSession::OpenCapture(const std::string& path, std
         reason = replay->Error();
         return CaptureOpen::kDamaged;
     }
+    if (!replay->Notice().empty()) {  // every row is there, but not the wall clock
+        reason = replay->Notice();
+        return CaptureOpen::kDamaged;
+    }
     return CaptureOpen::kOpened;
 }
 

@@ -261,7 +261,8 @@ class TraceSession {
     // failure). OpenCapture decodes a capture again in place of the rows: with the definitions
     // it holds when no message files are configured, else with the configured ones. A file
     // that is no capture (or cannot be opened) keeps the rows: kNotOpened; a capture damaged
-    // further on keeps the rows read before the damage: kDamaged.
+    // further on keeps the rows read before the damage: kDamaged, as does one whose wall clock
+    // the replay left out (capture::Replay::Notice), with every row.
     bool SaveCapture(const std::string& path, std::string& reason) const;
     enum class CaptureOpen { kOpened, kNotOpened, kDamaged };
     CaptureOpen OpenCapture(const std::string& path, std::string& reason);

@@ -90,7 +90,8 @@ for _ in $(seq 100); do
 done
 kill "$sim_pid"; wait "$sim_pid" 2>/dev/null || true; sim_pid=
 for _ in $(seq 50); do
-  grep -q 'lost' "$JOURNAL_DIR/quillscope-rig1-log" 2>/dev/null && break
+  grep -q 'lost' "$JOURNAL_DIR/quillscope-rig1-log" "$JOURNAL_DIR/quillscope-rig1" 2>/dev/null &&
+    break
   sleep 0.1
 done
 kill -TERM "$unit_pid"
@@ -111,9 +112,13 @@ for n, line in enumerate(open(sys.argv[1], encoding="utf-8"), 1):
     if not isinstance(json.loads(line), dict):
         sys.exit(f"line {n}: {line!r}")
 PY
-grep -q 'Port .* lost' "$JOURNAL_DIR/quillscope-rig1-log" ||
-  fail "the port's loss is not under quillscope-rig1-log: $(cat "$JOURNAL_DIR/quillscope-rig1-log" 2>/dev/null)"
-! grep -q 'Port .* lost' "$rows" || fail "the port's loss is among the rows"
+# The port's loss is told under the -log identifier, or among the rows as a JSON object of its
+# own (one with an "event"), never as a row's text.
+grep -q 'Port .* lost' "$JOURNAL_DIR/quillscope-rig1-log" 2>/dev/null ||
+  jq -s -e 'map(select(has("event")) | tostring | test("lost")) | any' "$rows" >/dev/null ||
+  fail "the port's loss is neither under quillscope-rig1-log nor a JSON event among the rows"
+! jq -s -e 'map(select(has("text")) | .text | test("Port .* lost")) | any' "$rows" >/dev/null ||
+  fail "the port's loss is a row's text"
 
 # The README's command, as printed, with its instance: the rows whose text holds ASSERT.
 command=$(awk '$0 == "<!-- readme-example: journal -->" { want = 1; next }
