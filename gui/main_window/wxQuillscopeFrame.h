@@ -86,6 +86,7 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     void RowsMatched() override;
     void TraceCleared() override;
     void TimesChanged() override;
+    void DefinitionsChanged() override;
 
     // The link field and the Pause tool (wxQuillscopeFrame.cpp).
     void ShowLinkStatus(const wxString& text, const wxString& reason = wxString());
