@@ -8,7 +8,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+
+#include "console/visible_controls.h"
 
 class ConsoleOutput {
   public:
@@ -20,6 +23,9 @@ class ConsoleOutput {
     // Appends text; writes the gathered block once it is large, unless mayWrite is false. False
     // once the output failed.
     bool Append(const std::string& text, bool mayWrite = true);
+    // From now on the text appended is shown with its control bytes visible (for a terminal:
+    // visible_controls.h); the bytes stay as they are otherwise.
+    void ShowControls() { visible_.emplace(); }
     // Writes everything gathered. False once the output failed.
     bool Flush();
     // Writes what is gathered as far as the output takes it without waiting: through a
@@ -47,6 +53,7 @@ class ConsoleOutput {
     int readyFd_ = -2;  // FlushIfReady's descriptor: -2 not looked for yet, -1 none
     size_t block_;
     std::string pending_;
+    std::optional<VisibleControls> visible_;
     bool failed_ = false;
     bool atLineStart_ = true;
 };

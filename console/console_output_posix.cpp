@@ -14,7 +14,10 @@ ConsoleOutput::~ConsoleOutput() {
 
 bool ConsoleOutput::Append(const std::string& text, bool mayWrite) {
     if (failed_) return false;
-    pending_ += text;
+    if (visible_)
+        visible_->Append(text, pending_);
+    else
+        pending_ += text;
     if (!text.empty()) atLineStart_ = text.back() == '\n';
     return pending_.size() < block_ || !mayWrite || Flush();
 }

@@ -6,7 +6,10 @@
 // characters after a field start a text row; a reserved header byte joins the row at hand),
 // and hands each row on complete: when the next one starts, or when its owner calls EndRow
 // (the line has fallen quiet, the trace ends). A field that arrives after its row was handed
-// on starts a row of its own.
+// on starts a row of its own. A row that grows beyond kMaxRowBytes (a target that never ends
+// its row, a stream without pauses) is handed on at that size and goes on as a new row marked
+// continued, so that memory stays bounded whatever the stream; a string cut so goes on in a
+// string field of the continued row.
 //
 // The message table is the caller's and must outlive the sink; message texts are copied into
 // the row, so a table replaced between packets leaves rows already begun intact. The tick
@@ -39,8 +42,12 @@ struct ConsoleRow {
     bool wallKnown = false;
     int64_t wall = 0;              // the row's wall-clock time, ms since 1970 UTC, when known
     int32_t level = 0;             // nesting level, 0 outermost (a negative level counts as 0)
+    uint8_t placement = 0;         // wire::Placement of the field that started a message row
     std::vector<RowField> fields;  // a message row's fields in arrival order
     std::string text;  // the row as the text form shows it, after its time and level marks
+    // The row goes on from the one handed on before it, which reached kMaxRowBytes; it has
+    // that row's kind, time and level.
+    bool continued = false;
 };
 
 class ConsoleRowSink : public DecodeSink {
@@ -48,6 +55,9 @@ class ConsoleRowSink : public DecodeSink {
     // Called with each complete row; returning false stops the sink: it hands on nothing more
     // and ignores everything that follows.
     using RowObserver = std::function<bool(const ConsoleRow& row)>;
+
+    // About how much memory a row takes at most, its text and its fields together.
+    static constexpr size_t kMaxRowBytes = 1u << 20;
 
     explicit ConsoleRowSink(const MessageTable& table, TickSource tick = tick_count_ms)
         : table_(table), tick_(tick) {}
@@ -68,13 +78,20 @@ class ConsoleRowSink : public DecodeSink {
     bool Stopped() const { return stopped_; }
     // unixMs is the wall-clock time of the tick reading tick.
     void SetWallClock(int64_t unixMs, uint32_t tick) { clock_.SetWallClock(unixMs, tick); }
+    // A tick on the rows' clock (ConsoleRow::time); 0 while no row has begun.
+    uint32_t RelativeAt(uint32_t tick) const { return clock_.RelativeAt(tick); }
 
   protected:
     // Writes a complete row in the sink's form; the plain row sink writes nothing.
     virtual void WriteRow(const ConsoleRow& row) { (void)row; }
 
   private:
-    void Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level);
+    void Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level, uint8_t placement = 0);
+    // Hands the row on and goes on with a continued one when it has reached kMaxRowBytes; with
+    // stringOpen, the last field is a string whose characters are still coming.
+    void CutWhenFull(bool stringOpen);
+    // A field for the row, with the characters buffer of one handed on before.
+    RowField& AddField(uint8_t type);
 
     const MessageTable& table_;
     TickSource tick_;

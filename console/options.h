@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/timing_checks.h"
 #include "console/console_sink.h"
 
 // The Part's usage text, shown for a wrong command line (exactly as it stands).
@@ -52,6 +53,10 @@ struct CommandLine {
     std::vector<std::string> passOn;  // patterns: a matching row ends the viewer, exit code 0
     const char* record = nullptr;     // a capture file to write
     bool pace = false;                // replay at the recorded pace
+    bool raw = false;                 // control bytes pass to a terminal as they are
+    bool stats = false;               // statistics per message at the end
+    // Timing checks (--expect, --expect-rate), in the order given: a failed one, exit code 3.
+    std::vector<analysis::Expectation> expectations;
     // A request that stands alone on the command line (--help, --version, --list).
     CommandLineRequest request = CommandLineRequest::kTrace;
 };
@@ -73,6 +78,10 @@ std::span<const OptionSpec> option_table();
 
 // The text --help prints after the usage: a note on captures, then every option of the table.
 std::string options_text();
+
+// One option's lines of a --help text: its names, then its help wrapped to 80 columns.
+void append_option_help(char letter, const char* name, const char* value, const char* help,
+                        std::string& out);
 
 // kUsage for an unknown option, an option without its value or with a value it does not take
 // (error then says which), no port, or a serial port whose baud argument is missing or

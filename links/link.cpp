@@ -178,6 +178,15 @@ bool link_error_counts(TtyErrorCounts& counts) {
     return backend != nullptr && !lost && backend->error_counts(counts);
 }
 
+LinkStatus link_set_baud(uint32_t baud) {
+    LinkLock lock;
+    if (backend == nullptr || lost || !backend->isopen()) return LinkStatus::kFailed;
+    if (backend->set_baud == nullptr) return LinkStatus::kRefused;
+    const LinkStatus result = backend->set_baud(baud);
+    if (result == LinkStatus::kOk) opened_baud = baud;
+    return result;
+}
+
 int link_write(const unsigned char* bytes, int count) {
     LinkLock lock;
     if (backend == nullptr || lost) return 0;

@@ -34,7 +34,7 @@ void wxQuillscopeAppFrame::ShowLoadProblem(const wxString& text) {
 }
 
 void wxQuillscopeAppFrame::LinkChanged() {
-    ShowLinkStatus(session.LinkText(), session.LinkReason());
+    ShowLinkField();
     ShowPauseImage(session.Paused());
 }
 

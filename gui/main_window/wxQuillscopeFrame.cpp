@@ -72,6 +72,7 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
     });
 
     CreatePlot();
+    CreateLinkLight();
     // The message files (each problem in a box), the link and the reception thread.
     session.Start();
     TakePlotPanelFromConfig();
@@ -187,6 +188,10 @@ void wxQuillscopeAppFrame::PlaceTimeLine() {
     wxRect field;
     if (!statusBar->GetFieldRect(kTimeLineField, field)) return;
     timeLine->SetSize(std::max(field.width - 2, 1), std::max(field.height - 2, 1));
+    // The link field's light covers its field, which moves with the time-line's width.
+    if (linkLight != nullptr && statusBar->GetFieldRect(kLinkField, field))
+        linkLight->SetSize(field.x + 1, field.y + 1, std::max(field.width - 2, 1),
+                           std::max(field.height - 2, 1));
 }
 
 void wxQuillscopeAppFrame::ShowListLimit(int32_t listed, long shown) {

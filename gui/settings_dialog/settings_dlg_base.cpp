@@ -87,11 +87,19 @@ SettingsDlg::SettingsDlg(wxWindow* parent, const wxArrayString& baudRates,
 
     baudLabel = NewLabel(interfacePage, "&Baud rate");
     interfaceGrid->Add(baudLabel, 0, wxLEFT | wxTOP, 10);
+    auto* baudRow = new wxBoxSizer(wxHORIZONTAL);
     baudChoice =
         new wxChoice(interfacePage, wxID_ANY, wxDefaultPosition, wxDefaultSize, baudRates, 0);
     baudChoice->SetSelection(0);
     baudChoice->SetToolTip("The Baud rate to use for the communication with the remote device.");
-    interfaceGrid->Add(baudChoice, 0, wxEXPAND | wxLEFT | wxTOP, 5);
+    baudRow->Add(baudChoice, 1, wxALIGN_CENTER_VERTICAL, 0);
+    findBaudButton = new wxButton(interfacePage, wxID_ANY, "&Find baud rate", wxDefaultPosition,
+                                  wxDefaultSize, 0);
+    findBaudButton->SetToolTip(
+        "Listen at each standard rate and propose the one at which the received bytes decode. "
+        "Nothing is sent to the device.");
+    baudRow->Add(findBaudButton, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 5);
+    interfaceGrid->Add(baudRow, 0, wxEXPAND | wxLEFT | wxTOP | wxRIGHT, 5);
 
     toolLabel = NewLabel(interfacePage, "&Tool");
     interfaceGrid->Add(toolLabel, 0, wxLEFT | wxTOP, 10);
@@ -262,6 +270,7 @@ SettingsDlg::SettingsDlg(wxWindow* parent, const wxArrayString& baudRates,
     removeConfigButton->Bind(wxEVT_BUTTON, &SettingsDlg::OnRemoveConfig, this);
     portChoice->Bind(wxEVT_COMBOBOX, &SettingsDlg::OnPortSelected, this);
     toolBrowseButton->Bind(wxEVT_BUTTON, &SettingsDlg::OnBrowseTool, this);
+    findBaudButton->Bind(wxEVT_BUTTON, &SettingsDlg::OnFindBaud, this);
     addFileButton->Bind(wxEVT_BUTTON, &SettingsDlg::OnAddFile, this);
     removeFileButton->Bind(wxEVT_BUTTON, &SettingsDlg::OnRemoveFile, this);
     cancelButton->Bind(wxEVT_BUTTON, &SettingsDlg::OnCancelButton, this);
@@ -275,6 +284,7 @@ SettingsDlg::~SettingsDlg() {
     removeConfigButton->Unbind(wxEVT_BUTTON, &SettingsDlg::OnRemoveConfig, this);
     portChoice->Unbind(wxEVT_COMBOBOX, &SettingsDlg::OnPortSelected, this);
     toolBrowseButton->Unbind(wxEVT_BUTTON, &SettingsDlg::OnBrowseTool, this);
+    findBaudButton->Unbind(wxEVT_BUTTON, &SettingsDlg::OnFindBaud, this);
     addFileButton->Unbind(wxEVT_BUTTON, &SettingsDlg::OnAddFile, this);
     removeFileButton->Unbind(wxEVT_BUTTON, &SettingsDlg::OnRemoveFile, this);
     cancelButton->Unbind(wxEVT_BUTTON, &SettingsDlg::OnCancelButton, this);

@@ -3,7 +3,7 @@
 //
 // Creates every control and sizer of the dialog: the configuration list with Add and Remove on
 // the left, a notebook with the pages "Interface", "Message files", "Display options" and
-// "Filters" on the right, OK and Cancel below. Ten control events reach the virtual handlers
+// "Filters" on the right, OK and Cancel below. Eleven control events reach the virtual handlers
 // below, whose defaults only skip the event; wxQuillscopeSettingsDlg overrides them.
 //
 // The members are non-owning pointers: every control is a child of the dialog or of a notebook
@@ -48,6 +48,7 @@ class SettingsDlg : public wxDialog {
     wxComboBox* portChoice;  // editable
     wxStaticText* baudLabel;
     wxChoice* baudChoice;
+    wxButton* findBaudButton;
     wxStaticText* toolLabel;
     wxTextCtrl* toolText;
     wxButton* toolBrowseButton;
@@ -96,4 +97,5 @@ class SettingsDlg : public wxDialog {
     virtual void OnCancelButton(wxCommandEvent& event) { event.Skip(); }
     virtual void OnOkButton(wxCommandEvent& event) { event.Skip(); }
     virtual void OnBrowseTool(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnFindBaud(wxCommandEvent& event) { event.Skip(); }
 };

@@ -29,6 +29,8 @@ put capture/writer.cpp '#include "core/wire.h"' '#include "capture/capture_forma
   '#include "links/link.h"'
 put links/serial.cpp '#include "links/link.h"' '#include "core/tick.h"' '#include "capture/capture_file.h"'
 put config/store.cpp '#include "config/tinycfg.h"' '#include "gui/model/rows.h"'
+put diagnosis/doctor.cpp '#include "links/link.h"' '#include "diagnosis/stream_tally.h"' \
+  '#include "capture/capture_file.h"'
 put console/live.cpp '#include "links/link.h"' '#include "config/regex.h"' \
   '#include "gui/session/trace_session.h"' '#include "quillscope_version.h"'
 put gui/session/session.cpp '#include <wx/thread.h>' '#include "gui/model/rows.h"' \
@@ -57,6 +59,7 @@ core/decode.cpp:2
 capture/writer.cpp:3
 links/serial.cpp:3
 config/store.cpp:2
+diagnosis/doctor.cpp:3
 console/live.cpp:3
 gui/session/session.cpp:3
 gui/session/session.cpp:4

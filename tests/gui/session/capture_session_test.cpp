@@ -142,7 +142,7 @@ TEST_F(CaptureSession, ClearForgetsThePacketsWithTheRows) {
 }
 
 // A capture's rows in the time of day: the recording machine's wall clock at row 0, in its time
-// zone then; a wall clock no calendar holds wraps and the rows are kept.
+// zone then; a wall clock no calendar holds is left out with the reason and the rows are kept.
 TEST_F(CaptureSession, TheTimeOfDayOfACaptureIsTheRecordingMachines) {
     const struct {
         const char* name;
@@ -166,7 +166,13 @@ TEST_F(CaptureSession, TheTimeOfDayOfACaptureIsTheRecordingMachines) {
                                   bytes);
         }
         const std::string path = files.write("wall.qscap", bytes);
-        Open(path);
+        std::string reason;
+        if (c.second) {
+            Open(path);
+        } else {
+            EXPECT_EQ(session->OpenCapture(path, reason), TraceSession::CaptureOpen::kDamaged);
+            EXPECT_EQ(reason, "Wall-clock time outside the years 1970 to 9999 at byte 12");
+        }
         ASSERT_EQ(RowTexts(), (std::vector<std::string>{"Alpha", "Alpha"}));
         if (c.second) {
             EXPECT_EQ(ItemText(1, 2), *c.second);
