@@ -156,7 +156,7 @@ size_t TraceSession::QueuedPackets() const {
 }
 
 int64_t TraceSession::Elapsed() const {
-    return static_cast<int64_t>(ClockTime()) - pump_.timeBase;
+    return static_cast<int64_t>(ClockTime()) - pump_.TimeBase();
 }
 
 TraceSession::TickResult TraceSession::Tick() {
@@ -427,7 +427,7 @@ TraceSession::CaptureOpen TraceSession::OpenCapture(const std::string& path, std
         // the time base of the rows, in its time zone then. Added without sign, so that no
         // wall clock a damaged capture holds can overflow (it wraps).
         const auto local = static_cast<int64_t>(
-            static_cast<uint64_t>(replay->WallAt(static_cast<uint32_t>(pump_.timeBase))) +
+            static_cast<uint64_t>(replay->WallAt(static_cast<uint32_t>(pump_.TimeBase()))) +
             static_cast<uint64_t>(int64_t{replay->Wall().utcOffsetSeconds} * 1000));
         captureWallBase_ = static_cast<int32_t>(TimeOfDay(local));
         if (absoluteTime_) SetTimeOffset(-*captureWallBase_);
@@ -648,7 +648,7 @@ std::string TraceSession::DiagnosisReport() const {
 }
 
 std::string TraceSession::RawBytesDump() const {
-    return rawBytes_.HexDump(pump_.timeBase);
+    return rawBytes_.HexDump(pump_.TimeBase());
 }
 
 void TraceSession::JudgeLink() {
