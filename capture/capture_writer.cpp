@@ -12,7 +12,7 @@ namespace {
 constexpr size_t kWritePiece = 256u << 10;
 }  // namespace
 
-CaptureFile::CaptureFile() = default;
+CaptureFile::CaptureFile(CheckpointSpacing spacing) : spacing_(spacing), stage_(spacing) {}
 
 CaptureFile::~CaptureFile() {
     Discard();
@@ -26,6 +26,7 @@ bool CaptureFile::Begin(const std::string& path, std::string& reason) {
         return false;
     }
     buffer_.clear();
+    stage_ = CheckpointStage(spacing_);
     AppendFileHeader(buffer_);
     return true;
 }
@@ -35,7 +36,9 @@ bool CaptureFile::Flush(std::string& reason) {
         reason = "The capture file is not open";
         return false;
     }
-    const bool written = file_->Write(buffer_.data(), buffer_.size(), reason);
+    const bool written = stage_.Pass(buffer_, [&](std::string_view piece) {
+        return file_->Write(piece.data(), piece.size(), reason);
+    });
     buffer_.clear();
     return written;
 }
@@ -69,8 +72,18 @@ bool CaptureFile::Packet(uint32_t stamp, const uint8_t* bytes, size_t count, std
     return FlushWhenFull(reason);
 }
 
+bool CaptureFile::Note(uint32_t stamp, std::string_view text, std::string& reason) {
+    AppendNote(stamp, text.substr(0, kMaxPacketBytes), buffer_);
+    return FlushWhenFull(reason);
+}
+
 bool CaptureFile::Commit(std::string& reason) {
     if (!Flush(reason)) {
+        Discard();
+        return false;
+    }
+    const std::string last = stage_.Finish();
+    if (!last.empty() && !file_->Write(last.data(), last.size(), reason)) {
         Discard();
         return false;
     }
@@ -156,6 +169,10 @@ void CaptureRecorder::WallClock(const capture::WallClock& wall) {
 
 void CaptureRecorder::Packet(uint32_t stamp, const uint8_t* bytes, size_t count) {
     Add([&](std::string& out) { AppendPacket(stamp, bytes, count, out); });
+}
+
+void CaptureRecorder::Note(uint32_t stamp, std::string_view text) {
+    Add([&](std::string& out) { AppendNote(stamp, text.substr(0, kMaxPacketBytes), out); });
 }
 
 void CaptureRecorder::End(uint32_t stamp) {

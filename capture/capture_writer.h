@@ -12,6 +12,9 @@
 // any size a capture holds, are no backlog), and definitions beyond what a capture holds
 // (kDefinitionsTooLarge).
 //
+// Both put checkpoints into what they write (checkpoint.h): every 65 536 rows or so, before an
+// end record and at the end.
+//
 // Failures come back as false with the reason, a short text and the system's message
 // ("Cannot write the file: No space left on device"); nothing is thrown.
 #pragma once
@@ -25,6 +28,7 @@
 #include <thread>
 
 #include "capture/capture_format.h"
+#include "capture/checkpoint.h"
 
 class AtomicReplace;
 
@@ -33,13 +37,18 @@ namespace capture {
 // One thread at a time.
 class CaptureFile {
   public:
-    CaptureFile();
+    explicit CaptureFile(CheckpointSpacing spacing = {});
     ~CaptureFile();  // discards an uncommitted file
     CaptureFile(const CaptureFile&) = delete;
     CaptureFile& operator=(const CaptureFile&) = delete;
 
     // Creates the new file for path and writes the file header.
     bool Begin(const std::string& path, std::string& reason);
+    // The rows of the capture go on from this state (CheckpointStage::StartFrom); right after
+    // Begin.
+    void StartFrom(const RowState& state, uint32_t baseStamp) {
+        stage_.StartFrom(state, baseStamp);
+    }
     // Adds encoded records (capture_format.h's Append functions). Written in large pieces.
     bool Write(std::string_view records, std::string& reason);
     // Refuses files beyond what a capture holds (kDefinitionsTooLarge).
@@ -48,6 +57,7 @@ class CaptureFile {
     // readable, without a wall clock.
     bool WallClock(const capture::WallClock& wall, std::string& reason);
     bool Packet(uint32_t stamp, const uint8_t* bytes, size_t count, std::string& reason);
+    bool Note(uint32_t stamp, std::string_view text, std::string& reason);
     // Writes what is buffered and puts the new file in the place of the old one.
     bool Commit(std::string& reason);
     // Drops the new file; the former one is as it was.
@@ -60,6 +70,8 @@ class CaptureFile {
 
     std::unique_ptr<AtomicReplace> file_;
     std::string buffer_;
+    CheckpointSpacing spacing_;
+    CheckpointStage stage_;
 };
 
 class CaptureRecorder {
@@ -73,12 +85,15 @@ class CaptureRecorder {
 
     // Creates the new file for path and starts the writing thread.
     bool Begin(const std::string& path, std::string& reason);
+    // As CaptureFile's, right after Begin.
+    void StartFrom(const RowState& state, uint32_t baseStamp) { file_.StartFrom(state, baseStamp); }
 
     // Records, in stream order. They return at once and never fail; after a failure, and
     // before Begin or after Finish, they do nothing. Any one thread at a time.
     void Definitions(const capture::Definitions& definitions);
     void WallClock(const capture::WallClock& wall);  // left out as CaptureFile leaves it
     void Packet(uint32_t stamp, const uint8_t* bytes, size_t count);
+    void Note(uint32_t stamp, std::string_view text);
     // The trace ended at stamp; the last record.
     void End(uint32_t stamp);
 

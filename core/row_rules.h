@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "core/decoder.h"
+#include "core/wire.h"
 
 enum class RowBegin : uint8_t {
     kField,        // a field row at a nesting level; its first field follows
@@ -54,6 +55,9 @@ struct RowState {
 
 // Runs the decoder over bytes[0, count), telling out of every row and its growth.
 void decode_rows(RowState& state, const uint8_t* bytes, size_t count, RowOutput& out);
+// The same for an output of a final class, whose calls are then made without a virtual call.
+template <typename Output>
+void decode_rows_to(RowState& state, const uint8_t* bytes, size_t count, Output& out);
 
 // A row of the viewer's own (a link event): bytes are missing there, so a field in progress
 // ends unfinished and the next plain characters begin a row of their own.
@@ -63,3 +67,58 @@ void begin_note_row(RowState& state, RowOutput& out);
 // text row is open and the rest of a string in progress is dropped; a value field in progress
 // goes on and completes into a new row.
 void clear_rows(RowState& state);
+
+// The rules as a sink of the decoder; decode_rows_to's body.
+template <typename Output>
+class RowRuleSink final : public DecodeSink {
+  public:
+    RowRuleSink(RowState& state, Output& out) : s_(state), out_(out) {}
+
+    void FieldStart(uint8_t header, int32_t level) override {
+        const bool string = wire::type_of(header) == wire::kString;
+        if (string) s_.stringHasRow = true;
+        if (wire::placement_of(header) == wire::kContinue && !s_.textRowOpen) {
+            if (!s_.rowsExist) Begin(RowBegin::kPlaceholder, 0);
+            s_.fieldStartedRow = false;
+            out_.ContinueRow(header);
+            return;
+        }
+        s_.textRowOpen = false;
+        Begin(RowBegin::kField, level);
+        s_.fieldStartedRow = true;
+    }
+
+    void ValueOutput(uint8_t header, const uint8_t* payload) override {
+        out_.Value(header, payload, s_.fieldStartedRow);
+    }
+
+    void StringCharacters(const uint8_t* chars, size_t count, bool complete) override {
+        const bool hasRow = s_.stringHasRow && s_.rowsExist;
+        if (complete) s_.stringHasRow = false;
+        if (hasRow) out_.StringCharacters(chars, count, complete);
+    }
+
+    void PlainCharacters(const uint8_t* chars, size_t count) override {
+        if (!s_.textRowOpen) {
+            Begin(RowBegin::kText, 0);
+            s_.textRowOpen = true;
+        }
+        out_.PlainCharacters(chars, count);
+    }
+
+    void Begin(RowBegin kind, int32_t level) {
+        const bool first = !s_.rowsExist;
+        s_.rowsExist = true;
+        out_.BeginRow(kind, level, first);
+    }
+
+  private:
+    RowState& s_;
+    Output& out_;
+};
+
+template <typename Output>
+void decode_rows_to(RowState& state, const uint8_t* bytes, size_t count, Output& out) {
+    RowRuleSink<Output> sink(state, out);
+    state.decoder.Decode(bytes, count, sink);
+}

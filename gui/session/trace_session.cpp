@@ -407,6 +407,10 @@ TraceSession::CaptureOpen TraceSession::OpenCapture(const std::string& path, std
                 packets_.SetWallClock(*item.wall);
                 break;
             case capture::RecordType::kEnd:  // the viewer decodes the packets alone
+            case capture::RecordType::kCheckpoint:
+                break;
+            case capture::RecordType::kNote:
+                pump_.AppendNoteRow(inputs, item.bytes, static_cast<int32_t>(item.stamp));
                 break;
             case capture::RecordType::kPacket: {
                 const auto* bytes = reinterpret_cast<const unsigned char*>(item.bytes.data());

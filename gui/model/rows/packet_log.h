@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "capture/capture_format.h"
-#include "gui/model/rows/varint.h"
+#include "core/varint.h"
 
 class PacketLog {
   public:
