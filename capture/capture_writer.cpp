@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "capture/capture_writer.h"
 
+#include <chrono>
 #include <utility>
 
 #include "core/atomic_replace.h"
+#include "core/new_file.h"
 #include "core/wall_time.h"
 
 namespace capture {
@@ -31,16 +33,38 @@ bool CaptureFile::Begin(const std::string& path, std::string& reason) {
     return true;
 }
 
+bool CaptureFile::BeginNew(const std::string& path, std::string& reason) {
+    Discard();
+    inPlace_ = std::make_unique<NewFile>();
+    if (!inPlace_->Create(path, reason)) {
+        inPlace_.reset();
+        return false;
+    }
+    buffer_.clear();
+    stage_ = CheckpointStage(spacing_);
+    AppendFileHeader(buffer_);
+    return true;
+}
+
+bool CaptureFile::WritePiece(std::string_view piece, std::string& reason) {
+    return inPlace_ ? inPlace_->Write(piece.data(), piece.size(), reason)
+                    : file_->Write(piece.data(), piece.size(), reason);
+}
+
 bool CaptureFile::Flush(std::string& reason) {
-    if (!file_) {
+    if (!file_ && !inPlace_) {
         reason = "The capture file is not open";
         return false;
     }
-    const bool written = stage_.Pass(buffer_, [&](std::string_view piece) {
-        return file_->Write(piece.data(), piece.size(), reason);
-    });
+    const bool written =
+        stage_.Pass(buffer_, [&](std::string_view piece) { return WritePiece(piece, reason); });
     buffer_.clear();
     return written;
+}
+
+bool CaptureFile::Sync(std::string& reason) {
+    if (!Flush(reason)) return false;
+    return !inPlace_ || inPlace_->Sync(reason);
 }
 
 bool CaptureFile::FlushWhenFull(std::string& reason) {
@@ -83,9 +107,14 @@ bool CaptureFile::Commit(std::string& reason) {
         return false;
     }
     const std::string last = stage_.Finish();
-    if (!last.empty() && !file_->Write(last.data(), last.size(), reason)) {
+    if (!last.empty() && !WritePiece(last, reason)) {
         Discard();
         return false;
+    }
+    if (inPlace_) {
+        const bool closed = inPlace_->Close(reason);
+        inPlace_.reset();
+        return closed;
     }
     const bool committed = file_->Commit(reason);
     file_.reset();
@@ -95,6 +124,12 @@ bool CaptureFile::Commit(std::string& reason) {
 void CaptureFile::Discard() {
     if (file_) file_->Discard();
     file_.reset();
+    if (inPlace_) {
+        // What was written stays: the records before a failure are the evidence.
+        std::string ignored;
+        inPlace_->Close(ignored);
+        inPlace_.reset();
+    }
     buffer_.clear();
 }
 
@@ -116,7 +151,18 @@ bool CaptureRecorder::Begin(const std::string& path, std::string& reason) {
         reason = "A recording is already running";
         return false;
     }
-    if (!file_.Begin(path, reason)) return false;
+    return file_.Begin(path, reason) && Start();
+}
+
+bool CaptureRecorder::BeginNew(const std::string& path, std::string& reason) {
+    if (thread_.joinable()) {
+        reason = "A recording is already running";
+        return false;
+    }
+    return file_.BeginNew(path, reason) && Start();
+}
+
+bool CaptureRecorder::Start() {
     {
         std::lock_guard<std::mutex> hold(lock_);
         pending_.clear();
@@ -191,12 +237,15 @@ std::string CaptureRecorder::FailureReason() const {
 
 void CaptureRecorder::Run() {
     std::string records;
+    auto synced = std::chrono::steady_clock::now();
+    bool unsynced = false;  // written since the last sync
     for (;;) {
         bool last;
         {
             std::unique_lock<std::mutex> hold(lock_);
-            wake_.wait(hold,
-                       [&] { return finishing_ || failed_ || pending_.size() >= kWritePiece; });
+            // Records wait a second at most, so that a crash costs no more than that.
+            wake_.wait_for(hold, std::chrono::milliseconds(kSyncEveryMs),
+                           [&] { return finishing_ || failed_ || pending_.size() >= kWritePiece; });
             if (failed_) return;
             records.swap(pending_);
             pending_.clear();
@@ -204,7 +253,19 @@ void CaptureRecorder::Run() {
             last = finishing_;
         }
         std::string reason;
-        if (!records.empty() && !file_.Write(records, reason)) {
+        // Every record goes to the file within a second; to the disk itself once a second.
+        const auto now = std::chrono::steady_clock::now();
+        bool ok = true;
+        if (!records.empty()) {
+            ok = file_.Write(records, reason) && file_.Flush(reason);
+            unsynced = true;
+        }
+        if (ok && unsynced && (last || now - synced >= std::chrono::milliseconds(kSyncEveryMs))) {
+            ok = file_.Sync(reason);
+            synced = now;
+            unsynced = false;
+        }
+        if (!ok) {
             std::lock_guard<std::mutex> hold(lock_);
             failed_ = true;
             reason_ = reason;

@@ -4,6 +4,12 @@
 // complete (AtomicReplace), and on any failure, a full disk included, the former file stays as
 // it was.
 //
+// A recording may also be written in place instead (BeginNew): under its final name from the
+// start, a new file, so that a crash or a power cut leaves it readable up to its last sync, and
+// the recorder syncs it at least once a second while records come (the flight recorder of the
+// desktop viewer). Such a file is never removed: a failure or an unfinished recording leaves
+// what was written.
+//
 // CaptureFile writes on the caller's thread: for saving what a viewer kept, at once.
 // CaptureRecorder takes records while a trace is received and never makes its caller wait for
 // the disk: the records are encoded into memory and a thread of its own writes them. A failed
@@ -31,6 +37,7 @@
 #include "capture/checkpoint.h"
 
 class AtomicReplace;
+class NewFile;
 
 namespace capture {
 
@@ -44,6 +51,8 @@ class CaptureFile {
 
     // Creates the new file for path and writes the file header.
     bool Begin(const std::string& path, std::string& reason);
+    // Creates the file at path in place (there must be none) and writes the file header.
+    bool BeginNew(const std::string& path, std::string& reason);
     // The rows of the capture go on from this state (CheckpointStage::StartFrom); right after
     // Begin.
     void StartFrom(const RowState& state, uint32_t baseStamp) {
@@ -58,17 +67,24 @@ class CaptureFile {
     bool WallClock(const capture::WallClock& wall, std::string& reason);
     bool Packet(uint32_t stamp, const uint8_t* bytes, size_t count, std::string& reason);
     bool Note(uint32_t stamp, std::string_view text, std::string& reason);
-    // Writes what is buffered and puts the new file in the place of the old one.
+    // Writes what is buffered.
+    bool Flush(std::string& reason);
+    // Writes what is buffered; a file written in place is synced to the disk.
+    bool Sync(std::string& reason);
+    // Writes what is buffered and puts the new file in the place of the old one (one written in
+    // place is synced and closed).
     bool Commit(std::string& reason);
-    // Drops the new file; the former one is as it was.
+    // Drops the new file; the former one is as it was. A file written in place is closed with
+    // what was written.
     void Discard();
 
   private:
-    bool Flush(std::string& reason);
+    bool WritePiece(std::string_view piece, std::string& reason);
     // Flushes once the buffer holds a piece worth a write.
     bool FlushWhenFull(std::string& reason);
 
     std::unique_ptr<AtomicReplace> file_;
+    std::unique_ptr<NewFile> inPlace_;
     std::string buffer_;
     CheckpointSpacing spacing_;
     CheckpointStage stage_;
@@ -85,6 +101,11 @@ class CaptureRecorder {
 
     // Creates the new file for path and starts the writing thread.
     bool Begin(const std::string& path, std::string& reason);
+    // The same for a file written in place (CaptureFile::BeginNew).
+    bool BeginNew(const std::string& path, std::string& reason);
+    // How often at most records wait before they are written (and a file written in place
+    // synced).
+    static constexpr int kSyncEveryMs = 1000;
     // As CaptureFile's, right after Begin.
     void StartFrom(const RowState& state, uint32_t baseStamp) { file_.StartFrom(state, baseStamp); }
 
@@ -107,6 +128,7 @@ class CaptureRecorder {
     bool Finish(std::string& reason);
 
   private:
+    bool Start();
     void Run();
     // backlog: whether the record counts towards kMaxBacklogBytes (definitions do not).
     template <typename Encode>
