@@ -53,6 +53,9 @@ struct CommandLine {
     const char* record = nullptr;     // a capture file to write
     bool pace = false;                // replay at the recorded pace
     bool raw = false;                 // control bytes pass to a terminal as they are
+    bool diagnose = false;            // listen a few seconds, report the link's state, exit
+    bool findBaud = false;            // listen at each standard rate, report, exit
+    bool baudAuto = false;            // the baud "auto": find the rate, then trace at it
     // A request that stands alone on the command line (--help, --version, --list).
     CommandLineRequest request = CommandLineRequest::kTrace;
 };
@@ -78,6 +81,9 @@ std::string options_text();
 // kUsage for an unknown option, an option without its value or with a value it does not take
 // (error then says which), no port, or a serial port whose baud argument is missing or
 // evaluates to 0. A port whose first six characters are "dongle", and a capture file
-// (is_capture), take no baud. out is filled for kTrace.
+// (is_capture), take no baud. The baud "auto" finds the rate (baudAuto); with --find-baud the
+// baud may be left out (a number given is tried with the standard rates), and a port that is
+// no serial port, like a capture with --diagnose, is refused (error says why). out is filled
+// for kTrace.
 CommandLineRequest parse_command_line(int argc, char** argv, CommandLine& out, std::string& error,
                                       bool (*is_capture)(const std::string&) = nullptr);
