@@ -103,6 +103,11 @@ void AppendPacket(uint32_t stamp, const uint8_t* bytes, size_t count, std::strin
     out.append(reinterpret_cast<const char*>(bytes), count);
 }
 
+void AppendEnd(uint32_t stamp, std::string& out) {
+    put_record_header(RecordType::kEnd, 4, out);
+    put_u32(stamp, out);
+}
+
 CaptureReader::CaptureReader(Source source) : source_(std::move(source)) {}
 
 CaptureReader::Result CaptureReader::Fail(std::string reason) {
@@ -141,6 +146,10 @@ bool CaptureReader::ParseBody(RecordType type, std::string_view body, Record& re
             if (body.size() < 5 || body.size() > 4 + kMaxPacketBytes) return false;
             record.stamp = get_u32(body.data());
             record.bytes = body.substr(4);
+            return true;
+        case RecordType::kEnd:
+            if (body.size() != 4) return false;
+            record.stamp = get_u32(body.data());
             return true;
         case RecordType::kWallClock:
             if (body.size() != 16) return false;
@@ -204,6 +213,7 @@ CaptureReader::Result CaptureReader::Next(Record& record) {
             case RecordType::kDefinitions:
             case RecordType::kWallClock:
             case RecordType::kPacket:
+            case RecordType::kEnd:
                 if (!ParseBody(type, body, record))
                     return Fail("Damaged record at byte " + std::to_string(at));
                 return Result::kRecord;

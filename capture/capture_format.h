@@ -20,6 +20,10 @@
 //                     recording machine's time zone then). Before the first packet.
 //   kPacket (3)       stamp u32 (ms, the reception clock when the read returned), then the
 //                     bytes of one read, 1 to kMaxPacketBytes of them.
+//   kEnd (4)          stamp u32: the reception clock when the trace ended (the console's
+//                     recordings end with it), so that a replay knows how long the line stayed
+//                     quiet after the last packet. The last record; a capture without one ended
+//                     at its last packet.
 // Stamps are 32-bit milliseconds of the recording viewer's reception clock; only their
 // differences count, taken modulo 2^32. Readers skip records of types they do not know, so
 // later additions of the same version stay readable; a new version is a new layout.
@@ -48,6 +52,7 @@ enum class RecordType : uint8_t {
     kDefinitions = 1,
     kWallClock = 2,
     kPacket = 3,
+    kEnd = 4,
 };
 
 struct DefinitionFile {
@@ -81,11 +86,12 @@ void AppendDefinitions(const Definitions& definitions, std::string& out);
 void AppendWallClock(const WallClock& wall, std::string& out);
 // count must be 1 to kMaxPacketBytes.
 void AppendPacket(uint32_t stamp, const uint8_t* bytes, size_t count, std::string& out);
+void AppendEnd(uint32_t stamp, std::string& out);
 
 // One record as read. Only the member of its type is meaningful.
 struct Record {
     RecordType type = RecordType::kPacket;
-    uint32_t stamp = 0;      // kPacket
+    uint32_t stamp = 0;      // kPacket, kEnd
     std::string_view bytes;  // kPacket: valid until the next call of Next
     Definitions definitions;
     WallClock wall;

@@ -158,6 +158,10 @@ void CaptureRecorder::Packet(uint32_t stamp, const uint8_t* bytes, size_t count)
     Add([&](std::string& out) { AppendPacket(stamp, bytes, count, out); });
 }
 
+void CaptureRecorder::End(uint32_t stamp) {
+    Add([&](std::string& out) { AppendEnd(stamp, out); });
+}
+
 bool CaptureRecorder::Failed() const {
     std::lock_guard<std::mutex> hold(lock_);
     return failed_;

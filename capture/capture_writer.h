@@ -79,6 +79,8 @@ class CaptureRecorder {
     void Definitions(const capture::Definitions& definitions);
     void WallClock(const capture::WallClock& wall);  // left out as CaptureFile leaves it
     void Packet(uint32_t stamp, const uint8_t* bytes, size_t count);
+    // The trace ended at stamp; the last record.
+    void End(uint32_t stamp);
 
     // A write has failed: the recording has stopped. Any thread.
     bool Failed() const;

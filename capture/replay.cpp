@@ -56,6 +56,9 @@ Replay::Result Replay::Next(ReplayItem& item) {
             item.stamp = wall_.stamp;
             item.wall = &wall_;
             break;
+        case RecordType::kEnd:
+            item.stamp = record_.stamp;
+            break;
         case RecordType::kPacket:
             item.stamp = record_.stamp;
             item.bytes = record_.bytes;

@@ -24,7 +24,7 @@ namespace capture {
 struct ReplayItem {
     RecordType type = RecordType::kPacket;
     // kPacket: the reception stamp (ms) of the read; kDefinitions: when the files took effect;
-    // kWallClock: the stamp its time belongs to.
+    // kWallClock: the stamp its time belongs to; kEnd: when the recorded trace ended.
     uint32_t stamp = 0;
     std::string_view bytes;  // kPacket: the read's bytes, valid until the next Next
     bool wallKnown = false;  // kPacket: the capture gave a wall clock before it

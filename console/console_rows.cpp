@@ -5,9 +5,10 @@
 #include "core/value_format.h"
 #include "core/wire.h"
 
-void ConsoleRowSink::Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level) {
+void ConsoleRowSink::Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level, uint8_t placement) {
     EndRow();
     row_.kind = kind;
+    row_.placement = placement;
     row_.time = clock_.RelativeAt(tick);
     row_.wallKnown = clock_.WallKnown();
     row_.wall = row_.wallKnown ? clock_.WallAt(tick) : 0;
@@ -44,6 +45,7 @@ void ConsoleRowSink::CutWhenFull(bool stringOpen) {
     row_.fields.clear();
     row_.text.clear();
     row_.continued = true;
+    row_.placement = 0;  // the row it goes on from opened or closed a level, not this one
     open_ = true;
     if (stringOpen) AddField(openType);
 }
@@ -61,12 +63,12 @@ void ConsoleRowSink::FieldStart(uint8_t header, int32_t level) {
         if (open_) {
             row_.text += ' ';
         } else {  // nothing to continue: the text form shows a space and the value
-            Begin(ConsoleRow::Kind::kMessage, tick_(), level);
+            Begin(ConsoleRow::Kind::kMessage, tick_(), level, wire::placement_of(header));
         }
     } else {
         const uint32_t now = tick_();
         clock_.Start(now);
-        Begin(ConsoleRow::Kind::kMessage, now, level);
+        Begin(ConsoleRow::Kind::kMessage, now, level, wire::placement_of(header));
         unrecognized_ = false;
     }
     AddField(wire::type_of(header));

@@ -42,6 +42,7 @@ struct ConsoleRow {
     bool wallKnown = false;
     int64_t wall = 0;              // the row's wall-clock time, ms since 1970 UTC, when known
     int32_t level = 0;             // nesting level, 0 outermost (a negative level counts as 0)
+    uint8_t placement = 0;         // wire::Placement of the field that started a message row
     std::vector<RowField> fields;  // a message row's fields in arrival order
     std::string text;  // the row as the text form shows it, after its time and level marks
     // The row goes on from the one handed on before it, which reached kMaxRowBytes; it has
@@ -77,13 +78,15 @@ class ConsoleRowSink : public DecodeSink {
     bool Stopped() const { return stopped_; }
     // unixMs is the wall-clock time of the tick reading tick.
     void SetWallClock(int64_t unixMs, uint32_t tick) { clock_.SetWallClock(unixMs, tick); }
+    // A tick on the rows' clock (ConsoleRow::time); 0 while no row has begun.
+    uint32_t RelativeAt(uint32_t tick) const { return clock_.RelativeAt(tick); }
 
   protected:
     // Writes a complete row in the sink's form; the plain row sink writes nothing.
     virtual void WriteRow(const ConsoleRow& row) { (void)row; }
 
   private:
-    void Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level);
+    void Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level, uint8_t placement = 0);
     // Hands the row on and goes on with a continued one when it has reached kMaxRowBytes; with
     // stringOpen, the last field is a string whose characters are still coming.
     void CutWhenFull(bool stringOpen);

@@ -11,7 +11,7 @@ constexpr ExitCodeRow kExitCodes[] = {
      "a wrong command line; a port, capture or header that cannot be opened or read; a capture "
      "that could not be written"},
     {kExitNotPassed, "--pass-on was given and the trace ended without a matching row"},
-    {kExitFailed, "a row matched --fail-on"},
+    {kExitFailed, "a row matched --fail-on, or a timing check of --expect or --expect-rate failed"},
     {kExitNoData, "--diagnose or --find-baud: no byte came"},
     {kExitUndecodable,
      "--diagnose: bytes arrive that do not decode; --find-baud: no rate decodes them"},
@@ -27,6 +27,7 @@ std::span<const ExitCodeRow> exit_code_table() {
 }
 
 int exit_code(const TraceOutcome& o) {
+    if (o.checkFailed) return kExitFailed;
     switch (o.ended) {
         case TraceEnd::kFailed:
             return kExitFailed;

@@ -16,13 +16,21 @@ enum ExitCode : int {
     kExitError = 1,      // a wrong command line; a port, capture or header that cannot be
                          // opened or read; a capture that could not be written
     kExitNotPassed = 2,  // --pass-on was given and the trace ended without a matching row
-    kExitFailed = 3,     // a row matched --fail-on
+    kExitFailed = 3,     // a row matched --fail-on, or a timing check failed
     // --diagnose: the link's state at its end; --find-baud: 10 and 11 as well.
     kExitNoData = 10,       // no byte came
     kExitUndecodable = 11,  // bytes came that do not decode (no rate decodes them)
     kExitBytesLost = 12,    // bytes were lost
     kExitNoTexts = 13,      // messages came without texts
     kExitTooLittle = 14,    // too little came to judge
+};
+
+// `quillscope compare`.
+enum CompareExitCode : int {
+    kCompareSame = 0,     // the runs are the same within the tolerances
+    kCompareDiffers = 1,  // they differ: rows added, missing, moved or changed, or a timing
+                          // beyond --time-tolerance
+    kCompareError = 2,    // a wrong command line, a run or header that cannot be read
 };
 
 struct ExitCodeRow {
@@ -36,8 +44,9 @@ std::span<const ExitCodeRow> exit_code_table();
 struct TraceOutcome {
     Stop stop = Stop::kNone;
     TraceEnd ended = TraceEnd::kNone;
-    bool recorded = true;  // the recording (if any) was written whole
-    bool passOn = false;   // --pass-on was given
+    bool recorded = true;      // the recording (if any) was written whole
+    bool passOn = false;       // --pass-on was given
+    bool checkFailed = false;  // a timing check (--expect, --expect-rate) failed
 };
 
 // The exit code of a trace that ended as outcome says (a stop signal aside).

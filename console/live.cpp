@@ -211,4 +211,12 @@ void run_live(TraceRun& s, const std::vector<capture::DefinitionFile>& files,
     reader.Stop();
     notices.Flush(shown);
     show_notices();
+    // The trace ended at its time limit, with the row that ended it, or now.
+    if (s.stop == Stop::kTimeUp)
+        s.endTick = start + limit;
+    else if (s.printer.Ended() != TraceEnd::kNone)
+        s.endTick = s.printer.LastTick();
+    else
+        s.endTick = tick_count_ms();
+    s.endStamp = s.endTick;
 }

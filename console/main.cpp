@@ -10,10 +10,12 @@
 
 #include <cassert>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "capture/replay.h"
+#include "console/compare.h"
 #include "console/console_output.h"
 #include "console/diagnose.h"
 #include "console/diagnostics.h"
@@ -57,6 +59,8 @@ void print_ports() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A subcommand of its own; a port of that name is written with its folder (/dev/compare).
+    if (argc >= 2 && std::strcmp(argv[1], "compare") == 0) return run_compare(argc - 1, argv + 1);
     CommandLine args;
     std::string error;
     switch (parse_command_line(argc, argv, args, error)) {
@@ -185,12 +189,28 @@ int main(int argc, char** argv) {
         printer.Finish();
         run.Emit();
     }
+    // --stats and the timing checks: the report after the trace, in its form (standard error
+    // for CSV, whose output is the rows alone); not after a signal, which cuts the trace short.
+    printer.FinishAnalysis(run.endTick);
+    if (printer.Analysis().Active() && !output.Failed() && !stop_requested()) {
+        std::string report;
+        printer.Analysis().Report(args.format == OutputFormat::kJsonl, report);
+        if (args.format == OutputFormat::kCsv) {
+            output.Flush();
+            std::fputs(report.c_str(), stderr);
+        } else {
+            if (!output.AtLineStart()) output.Append("\n");
+            output.Append(report);
+        }
+    }
     if (!output.Failed() && !stop_requested()) output.Flush();
     restore_terminal();
+    if (recording.Active()) recording.recorder().End(run.endStamp);
     const bool recorded = recording.Finish();
     link_close();
     msgfree(msgroot);
 
     if (stop_requested()) return 128 + stop_signal();
-    return exit_code({run.stop, printer.Ended(), recorded, !args.passOn.empty()});
+    return exit_code(
+        {run.stop, printer.Ended(), recorded, !args.passOn.empty(), printer.Analysis().Failed()});
 }

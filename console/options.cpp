@@ -117,6 +117,31 @@ bool take_pass_on(const char* value, CommandLine& out, std::string&) {
     return true;
 }
 
+bool take_expect(const char* value, CommandLine& out, std::string& error) {
+    analysis::Expectation expectation;
+    if (!analysis::parse_expectation(value, expectation, error)) {
+        error = "--expect: " + error;
+        return false;
+    }
+    out.expectations.push_back(std::move(expectation));
+    return true;
+}
+
+bool take_expect_rate(const char* value, CommandLine& out, std::string& error) {
+    analysis::Expectation expectation;
+    if (!analysis::parse_rate_expectation(value, expectation, error)) {
+        error = "--expect-rate: " + error;
+        return false;
+    }
+    out.expectations.push_back(std::move(expectation));
+    return true;
+}
+
+bool take_stats(const char*, CommandLine& out, std::string&) {
+    out.stats = true;
+    return true;
+}
+
 bool take_record(const char* value, CommandLine& out, std::string&) {
     out.record = value;
     return true;
@@ -181,6 +206,20 @@ constexpr OptionSpec kOptions[] = {
      "end at the first row that matches with exit code 0; the trace ending otherwise gives exit "
      "code 2 (repeatable)",
      take_pass_on},
+    {"expect", 0, "CHECK",
+     "hold the trace to a timing check: 'A -> B within 5ms' (after every row of A, a row of B "
+     "within 5 ms) or 'BEGIN .. END < 50ms' (every block from BEGIN to END shorter than 50 ms); "
+     "A, B, BEGIN and END are message texts with * and ? (repeatable). The verdicts come at the "
+     "end; a check that failed gives exit code 3",
+     take_expect},
+    {"expect-rate", 0, "RATE",
+     "hold the trace to a rate: 'Heartbeat* 8..12/s' (8 to 12 rows of those messages in every "
+     "second from the first on; also ..12, 8.., /min, /10s) (repeatable)",
+     take_expect_rate},
+    {"stats", 0, nullptr,
+     "at the end, statistics per message: count, rate, first and last time, each numeric "
+     "argument's min, max, mean and last, block durations",
+     take_stats},
     {"record", 'r', "FILE", "write a capture of the trace to FILE", take_record},
     {"pace", 0, nullptr, "replay a capture at its recorded pace, not at full speed", take_pace},
     {"no-reconnect", 0, nullptr, "do not reopen a port that was lost", take_no_reconnect},
@@ -242,22 +281,26 @@ std::span<const OptionSpec> option_table() {
     return kOptions;
 }
 
+void append_option_help(char letter, const char* name, const char* value, const char* help,
+                        std::string& out) {
+    std::string names = "  ";
+    names += letter != 0 ? std::string("-") + letter + ", " : "    ";
+    names += std::string("--") + name;
+    if (value != nullptr) names += std::string(" ") + value;
+    out += names;
+    if (names.size() + 2 > kHelpColumn) {
+        out += '\n';
+        out.append(kHelpColumn, ' ');
+    } else {
+        out.append(kHelpColumn - names.size(), ' ');
+    }
+    append_wrapped(help, kHelpColumn, out);
+}
+
 std::string options_text() {
     std::string out = kCaptureNote;
-    for (const OptionSpec& option : kOptions) {
-        std::string names = "  ";
-        names += option.letter != 0 ? std::string("-") + option.letter + ", " : "    ";
-        names += std::string("--") + option.name;
-        if (option.value != nullptr) names += std::string(" ") + option.value;
-        out += names;
-        if (names.size() + 2 > kHelpColumn) {
-            out += '\n';
-            out.append(kHelpColumn, ' ');
-        } else {
-            out.append(kHelpColumn - names.size(), ' ');
-        }
-        append_wrapped(option.help, kHelpColumn, out);
-    }
+    for (const OptionSpec& option : kOptions)
+        append_option_help(option.letter, option.name, option.value, option.help, out);
     return out;
 }
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/timing_checks.h"
 #include "console/console_sink.h"
 
 // The Part's usage text, shown for a wrong command line (exactly as it stands).
@@ -56,6 +57,9 @@ struct CommandLine {
     bool diagnose = false;            // listen a few seconds, report the link's state, exit
     bool findBaud = false;            // listen at each standard rate, report, exit
     bool baudAuto = false;            // the baud "auto": find the rate, then trace at it
+    bool stats = false;               // statistics per message at the end
+    // Timing checks (--expect, --expect-rate), in the order given: a failed one, exit code 3.
+    std::vector<analysis::Expectation> expectations;
     // A request that stands alone on the command line (--help, --version, --list).
     CommandLineRequest request = CommandLineRequest::kTrace;
 };
@@ -77,6 +81,10 @@ std::span<const OptionSpec> option_table();
 
 // The text --help prints after the usage: a note on captures, then every option of the table.
 std::string options_text();
+
+// One option's lines of a --help text: its names, then its help wrapped to 80 columns.
+void append_option_help(char letter, const char* name, const char* value, const char* help,
+                        std::string& out);
 
 // kUsage for an unknown option, an option without its value or with a value it does not take
 // (error then says which), no port, or a serial port whose baud argument is missing or

@@ -18,6 +18,9 @@ void run_replay(TraceRun& s, capture::Replay& replay) {
     };
     bool started = false;
     uint32_t firstTick = 0;
+    // The end the capture recorded, else its last packet.
+    bool endRecorded = false;
+    uint32_t endStamp = 0;
     capture::ReplayPace pace;
     capture::ReplayItem item;
     bool noticed = false;
@@ -49,6 +52,10 @@ void run_replay(TraceRun& s, capture::Replay& replay) {
                 s.printer.SetWallClock(item.wall->unixMs, tick_of(item.stamp));
                 if (s.recording.Active()) s.recording.recorder().WallClock(*item.wall);
                 break;
+            case capture::RecordType::kEnd:
+                endRecorded = true;
+                endStamp = item.stamp;
+                break;
             case capture::RecordType::kPacket: {
                 const uint32_t tick = tick_of(item.stamp);
                 if (!started) {
@@ -59,6 +66,7 @@ void run_replay(TraceRun& s, capture::Replay& replay) {
                     s.stop = Stop::kTimeUp;
                     break;
                 }
+                if (!endRecorded) endStamp = item.stamp;
                 if (s.args.pace) {
                     // A pause of the recording is a quiet line here too: rows end before it.
                     if (s.printer.RowPending() &&
@@ -84,4 +92,11 @@ void run_replay(TraceRun& s, capture::Replay& replay) {
             }
         }
     }
+    // Where the live run would have ended: its recorded end when the capture ran out, else
+    // the time limit, the row that ended the trace, or the last packet.
+    s.endTick = tick_of(endStamp);
+    if (s.stop == Stop::kTimeUp) s.endTick = firstTick + limit;
+    if (s.stop != Stop::kEnded && s.printer.Ended() != TraceEnd::kNone)
+        s.endTick = s.printer.LastTick();
+    s.endStamp = s.endTick - 1 + base;
 }

@@ -13,8 +13,10 @@ uint32_t read_tick() {
 
 }  // namespace
 
-TracePrinter::TracePrinter(const MessageTable& table, const CommandLine& args) : args_(args) {
-    const bool watched = args.rows > 0 || !args.failOn.empty() || !args.passOn.empty();
+TracePrinter::TracePrinter(const MessageTable& table, const CommandLine& args)
+    : args_(args), analysis_(args.stats, args.expectations) {
+    const bool watched =
+        args.rows > 0 || !args.failOn.empty() || !args.passOn.empty() || analysis_.Active();
     // A row format: its sink takes the rows and makes the text.
     const auto use_row_sink = [this](auto sink) {
         out_ = &sink->Text();
@@ -57,7 +59,12 @@ bool TracePrinter::Compile(std::string& badPattern) {
     return true;
 }
 
+void TracePrinter::FinishAnalysis(uint32_t endTick) {
+    analysis_.Finish(rows_ ? rows_->RelativeAt(endTick) : 0);
+}
+
 bool TracePrinter::Row(const ConsoleRow& row) {
+    analysis_.Add(row);
     for (const Regex& pattern : failOn_) {
         if (pattern.Search(row.text)) {
             ended_ = TraceEnd::kFailed;

@@ -28,6 +28,10 @@ struct TraceRun {
     ConsoleInput& input;
     const WakeFd& signals;
     Stop stop = Stop::kNone;
+    // When the trace ended: a tick as the printer's, and the stamp a recording of the run
+    // keeps for it (the same tick live; the capture's own stamp in a replay).
+    uint32_t endTick = 0;
+    uint32_t endStamp = 0;
 
     // Hands what the printer made to the output (which writes large blocks as they gather,
     // unless mayWait is false); true while the trace goes on.

@@ -63,7 +63,16 @@ run_unit() {
   (
     cd /  # as systemd starts it, and so that no tracemsg file is read
     eval "export $environment"
-    if [[ -f $conf ]]; then set -a; source "$conf"; set +a; fi
+    # As systemd reads an EnvironmentFile: KEY=VALUE lines, the value whole (white space and
+    # all, one pair of enclosing quotes removed), comments and blank lines skipped.
+    if [[ -f $conf ]]; then
+      while IFS= read -r line; do
+        [[ $line =~ ^[[:space:]]*(#|$) ]] && continue
+        value=${line#*=}
+        [[ $value =~ ^\"(.*)\"$ || $value =~ ^\'(.*)\'$ ]] && value=${BASH_REMATCH[1]}
+        export "${line%%=*}=$value"
+      done <"$conf"
+    fi
     eval "set -- $exec_start"
     PATH=$work/bin:/usr/bin:/bin exec "$@" </dev/null >>"$JOURNAL_DIR/$identifier"
   ) &
@@ -151,4 +160,15 @@ run_unit ttyACM1
 wait "$unit_pid"
 args=$(cat "$JOURNAL_DIR/quillscope-ttyACM1")
 [[ $args == $'--format\njsonl\nttyACM1\n115200' ]] || fail "a serial instance is started with: $args"
+# Options and headers split at white space, never taken as file patterns.
+cat >"$work/etc/ttyS1.conf" <<'CONF'
+QUILLSCOPE_BAUD=921600
+QUILLSCOPE_OPTIONS=--fail-on ASSERT.* --pass-on *
+QUILLSCOPE_HEADERS=/opt/fw/a.h /opt/fw/b.h
+CONF
+run_unit ttyS1
+wait "$unit_pid"
+args=$(cat "$JOURNAL_DIR/quillscope-ttyS1")
+[[ $args == $'--format\njsonl\n--fail-on\nASSERT.*\n--pass-on\n*\nttyS1\n921600\n/opt/fw/a.h\n/opt/fw/b.h' ]] ||
+  fail "an instance with options and headers is started with: $args"
 echo "journal path: $(wc -l <"$rows") rows, $want with ASSERT through the README's command"

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "console/compare.h"
 #include "console/options.h"
 #include "tests/support/child_process.h"
 
@@ -150,7 +151,8 @@ TEST(ProgramOptions, EveryConsoleOptionOfTheHelpHasAManPageEntry) {
     std::vector<std::string> tags;
     for (std::string line, previous; std::getline(in, line); previous = line)
         if (previous == ".TP") tags.push_back(line);
-    const std::string help = options_text();
+    // The viewer's options and those of `quillscope compare`.
+    const std::string help = options_text() + compare_help_text();
     const std::regex longOption(R"(--([a-z-]+))");
     int options = 0;
     for (auto it = std::sregex_iterator(help.begin(), help.end(), longOption);

@@ -57,6 +57,9 @@ std::vector<std::string> records_of(const std::string& path) {
                 out.push_back("packet " + std::to_string(static_cast<int32_t>(record.stamp)) + " " +
                               std::to_string(record.bytes.size()));
                 break;
+            case capture::RecordType::kEnd:
+                out.push_back("end " + std::to_string(record.stamp));
+                break;
         }
     }
     return out;
