@@ -58,7 +58,7 @@ void wxQuillscopeAppFrame::DefinitionsChanged() {
 }
 
 void wxQuillscopeAppFrame::TimesChanged() {
-    traceList->items.timeOffset = session.TimeOffset();
+    traceList->items.timeOffsets = session.RowTimeOffsets();
     traceList->Refresh();
     ShowTimeHeading();
 }

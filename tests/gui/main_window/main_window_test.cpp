@@ -249,13 +249,13 @@ TEST_F(MainWindow, TheTimeCommandsTakeTheSelectedItemAndTheListShowsTheSessionsT
 
     Command(kAbsoluteTimeCommand);
     const int32_t base = Session().ClockWallBase();
-    EXPECT_EQ(List().items.timeOffset, -base);
+    EXPECT_EQ(List().items.timeOffsets.Last(), -base);
     EXPECT_EQ(ItemText(1, 2), TimeText(base + 1500));
 
     WaitFor([] { return false; }, 20ms);
     Command(kClearTool);
-    EXPECT_EQ(List().items.timeOffset, Session().TimeOffset());
-    EXPECT_EQ(List().items.timeOffset, -Session().ClockWallBase());
+    EXPECT_EQ(List().items.timeOffsets, Session().RowTimeOffsets());
+    EXPECT_EQ(List().items.timeOffsets.Last(), -Session().ClockWallBase());
 }
 
 TEST_F(MainWindow, ScrollLockTogglesAutoScroll) {
