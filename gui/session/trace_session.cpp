@@ -296,9 +296,15 @@ bool TraceSession::ReopenLinkAfterTool() {
 
 void TraceSession::LoadMessageFiles() {
     std::vector<capture::DefinitionFile> kept;
+    LoadProblems problems;
     ::LoadMessageFiles(
-        msgTable_, config_.MsgFiles,
-        [this](const wxString& text) { observer_.ShowLoadProblem(text); }, &kept);
+        msgTable_, config_.MsgFiles, [&problems](const wxString& text) { problems.Add(text); },
+        &kept);
+    const wxString text = problems.Text();
+    if (!text.empty() && (text != toldProblems_ || config_.MsgFiles != toldFor_))
+        observer_.ShowLoadProblems(text);
+    toldProblems_ = text;
+    toldFor_ = config_.MsgFiles;
     definitionFiles_ = static_cast<int>(kept.size());
     if (doctor_) doctor_->SetDefinitions(definitionFiles_, DefinitionCount());
     packets_.SetDefinitions(std::move(kept), ClockTime());

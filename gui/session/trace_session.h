@@ -73,9 +73,9 @@ class TraceSession {
         // Runs work on the GUI thread soon, after the event being handled. Any thread (the
         // filter pass's workers call it); work must not run before Post has returned.
         virtual void Post(std::function<void()> work) = 0;
-        // A message file's problem, while the message files load: one box's text. Loading
-        // goes on when this returns.
-        virtual void ShowLoadProblem(const wxString& text) = 0;
+        // The problems of one load of the message files, once the load is done: one box's
+        // text (message_files.h's LoadProblems: the first problems and their count).
+        virtual void ShowLoadProblems(const wxString& text) = 0;
         // LinkText, LinkReason, Paused or the link doctor's judgement changed.
         virtual void LinkChanged() {}
         // MatchingNotice changed, or the matching began or ended.
@@ -106,7 +106,7 @@ class TraceSession {
     TraceSession(const TraceSession&) = delete;
     TraceSession& operator=(const TraceSession&) = delete;
 
-    // Start-up: loads the message files (each problem through ShowLoadProblem), takes the plot's
+    // Start-up: loads the message files (their problems through ShowLoadProblems), takes the plot's
     // series from the configuration, opens the configured link and starts the reception thread.
     // A link that does not open leaves reception paused; true when it opened.
     bool Start();
@@ -204,9 +204,10 @@ class TraceSession {
     void ReleaseLinkForTool();
     bool ReopenLinkAfterTool();
 
-    // Message files: the table is emptied and the configuration's files are loaded again (each
-    // problem through ShowLoadProblem); rows already decoded keep their texts. The settings'
-    // OK does this.
+    // Message files: the table is emptied and the configuration's files are loaded again; rows
+    // already decoded keep their texts. Their problems go to ShowLoadProblems unless they are
+    // the very ones told last for the same MsgFiles (the user has read them). The settings' OK
+    // does this.
     void ReloadMessageFiles();
     const MessageTable& Messages() const { return msgTable_; }
 
@@ -381,6 +382,10 @@ class TraceSession {
 
     wxString searchText_;
     int32_t lastGotoRow_ = 0;
+
+    // The message files' problems told last, and the MsgFiles they were for.
+    wxString toldProblems_;
+    wxString toldFor_;
 
     // The link doctor, from the link's opening on; the judgement kept while there is none.
     std::optional<LinkDoctor> doctor_;
