@@ -219,8 +219,8 @@ TEST_F(Reconnect, AReplugedPortIsReopenedByNameWithEveryRowBeforeAndAfter) {
     TraceFileReader reader;
     ASSERT_TRUE(reader.Open(files.file("replug.trace")));
     ASSERT_EQ(reader.ReadInto(loaded, {}).rowsAdded, 4);
-    EXPECT_EQ(loaded.rowText[1], lost);
-    EXPECT_EQ(loaded.rowText[2], reopened);
+    EXPECT_EQ(loaded.rowText.text(1), lost);
+    EXPECT_EQ(loaded.rowText.text(2), reopened);
 
     // Pause lets go of the port, and nothing reopens it behind the user's back.
     board.Unplug();

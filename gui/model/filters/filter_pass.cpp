@@ -2,6 +2,7 @@
 #include "gui/model/filters/filter_pass.h"
 
 #include <algorithm>
+#include <string>
 #include <system_error>
 
 #include "gui/model/rows/row_store.h"
@@ -59,6 +60,7 @@ void FilterPass::Cancel() {
 
 void FilterPass::Work(const FilterSet& filters) {
     constexpr int32_t kRowsBetweenChecks = 1024;
+    std::string text;
     for (;;) {
         const int32_t slice = nextSlice_.fetch_add(1, std::memory_order_relaxed);
         if (slice >= sliceCount_) return;
@@ -69,7 +71,7 @@ void FilterPass::Work(const FilterSet& filters) {
                 cancelled_.load(std::memory_order_relaxed))
                 return;
             answers_[static_cast<size_t>(row)] =
-                filters.Classify(rows_.rowText[static_cast<size_t>(row)]);
+                filters.Classify(rows_.rowText.text(static_cast<size_t>(row), text));
         }
         finished_[static_cast<size_t>(slice)].store(true, std::memory_order_release);
         if (sliceDone_ && !woken_.exchange(true, std::memory_order_acq_rel)) sliceDone_();

@@ -11,12 +11,13 @@
 SearchResult SearchListedRows(const RowStore& rows, const Regex& expression, int32_t start,
                               int32_t itemCount) {
     // Reused so that a walk over a million rows allocates nothing per row.
+    static std::string text;
     static std::string scratch;
     for (int32_t position = start < 0 ? 0 : start + 1; position < itemCount; ++position) {
         const int32_t row = rows.RowAt(position);
         if (!rows.HasText(row)) continue;
         if (expression.SearchValidUtf8(
-                DisplayUtf8(rows.rowText[static_cast<size_t>(row)], scratch)))
+                DisplayUtf8(rows.rowText.text(static_cast<size_t>(row), text), scratch)))
             return {SearchOutcome::kFound, position};
     }
     return {start <= 0 ? SearchOutcome::kNoMatches : SearchOutcome::kAskRestart, -1};

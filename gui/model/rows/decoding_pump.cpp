@@ -91,9 +91,7 @@ void DecodingPump::FieldStart(uint8_t header, int32_t level) {
     }
     textRowOpen = false;
     CompleteLastRow();
-    indent_.clear();
-    AppendLevelIndent(indent_, level);
-    rows_.AppendRow(indent_, NewRowTime());
+    rows_.AppendRow({}, NewRowTime(), level);
     rows_.rowValues.CloseRow();
     fieldStartedRow_ = true;
 }

@@ -2,8 +2,8 @@
 // The viewer's decoding pump: turns received packets into trace rows.
 //
 // Each timer tick drains the reception queue and runs the decoder over every packet with the
-// packet's stamp. Fields become rows of the row store (the indentation of their level, then
-// the message text and its values, in the configured formats at the moment each field
+// packet's stamp. Fields become rows of the row store (at their nesting level, the message text
+// and its values, in the configured formats at the moment each field
 // completes); plain characters gather in text rows of their own. A row is complete when the next
 // row starts or the batch of packets ends (a later batch may extend it and complete it again);
 // then, and only then, it is matched with the filters, its answer kept in the row store. A row is
@@ -122,5 +122,4 @@ class DecodingPump final : public DecodeSink {
     bool fieldStartedRow_ = false;        // the field started last began a row of its own
     bool listWhenComplete_ = false;       // the last row is to be listed if a filter matches it
     std::string value_;                   // rendering of the value field that completed last
-    std::string indent_;                  // indentation of the row started last
 };
