@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The decode timer, and what the trace session tells the window: the link's state, the
-// message files' problems, the matching note, rows matched again, a cleared trace and changed
-// time bases.
+// message files' problems, the matching note, rows matched again, a cleared trace, changed
+// time bases and definitions read again.
 #include <wx/msgdlg.h>
 
 #include "gui/main_window/wxQuillscopeFrame.h"
@@ -51,6 +51,10 @@ void wxQuillscopeAppFrame::RowsMatched() {
 void wxQuillscopeAppFrame::TraceCleared() {
     timeLine->Hide();
     RefreshPlot();
+}
+
+void wxQuillscopeAppFrame::DefinitionsChanged() {
+    RefreshPlot();  // its labels
 }
 
 void wxQuillscopeAppFrame::TimesChanged() {

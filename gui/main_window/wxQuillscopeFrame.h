@@ -89,6 +89,7 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     void RowsMatched() override;
     void TraceCleared() override;
     void TimesChanged() override;
+    void DefinitionsChanged() override;
     void BaudSearchChanged() override;  // frame_link.cpp
 
     // The link field's light, the link's diagnosis box and the baud-rate search

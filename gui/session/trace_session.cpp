@@ -311,6 +311,8 @@ void TraceSession::LoadMessageFiles() {
 void TraceSession::ReloadMessageFiles() {
     msgfree(msgTable_);
     LoadMessageFiles();
+    RelabelPlot();
+    observer_.DefinitionsChanged();
 }
 
 bool TraceSession::ItemColours(long position, wxColour& background, wxColour& text) {
@@ -391,13 +393,15 @@ TraceSession::CaptureOpen TraceSession::OpenCapture(const std::string& path, std
     Clear();
     FollowFilters();
     const PumpInputs inputs{msgTable_, config_, autoScroll_, &filterSet_};
+    bool definitionsRead = false;
     for (; result == capture::Replay::Result::kItem; result = replay->Next(item)) {
         switch (item.type) {
             case capture::RecordType::kDefinitions:
                 // In force from here on: the replay has read them into the table.
-                if (ownDefinitions)
-                    packets_.SetDefinitions(std::move(item.definitions->files),
-                                            static_cast<int32_t>(item.stamp));
+                if (!ownDefinitions) break;
+                packets_.SetDefinitions(std::move(item.definitions->files),
+                                        static_cast<int32_t>(item.stamp));
+                definitionsRead = true;
                 break;
             case capture::RecordType::kWallClock:
                 packets_.SetWallClock(*item.wall);
@@ -414,6 +418,10 @@ TraceSession::CaptureOpen TraceSession::OpenCapture(const std::string& path, std
         }
     }
     pump_.FinishBatch(inputs);
+    if (definitionsRead) {
+        RelabelPlot();
+        observer_.DefinitionsChanged();
+    }
     if (replay->WallKnown()) {
         // The recording machine's time of day when row 0 was received: the wall clock moved to
         // the time base of the rows, in its time zone then. Added without sign, so that no
@@ -476,11 +484,16 @@ void TraceSession::TakePlotFromConfig() {
     } else {
         // The same series: their points and labels follow the formats and message texts.
         plot_.Reset();
-        for (size_t i = 0; i < keys.size(); ++i)
-            plot_.SetLabel(i, PlotLabel(keys[i]));
+        RelabelPlot();
     }
     plot_.sharedScale = config_.pltSharedScale;
     UpdatePlot();
+}
+
+void TraceSession::RelabelPlot() {
+    const std::vector<PlotSeriesKey> keys = plot_.Keys();
+    for (size_t i = 0; i < keys.size(); ++i)
+        plot_.SetLabel(i, PlotLabel(keys[i]));
 }
 
 bool TraceSession::UpdatePlot() {

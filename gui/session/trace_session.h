@@ -15,7 +15,8 @@
 // The session reads the configuration record it is handed (it outlives the session) as each
 // command runs, tells the list through a ListView, and tells its owner through the Observer
 // what the window shows besides the list: the link's state, the message-file problems, the
-// matching note, rows matched or listed afresh, a cleared trace, changed time bases.
+// matching note, rows matched or listed afresh, a cleared trace, changed time bases, definitions
+// read again.
 //
 // Times: a row's time is its packet's reception stamp minus the stamp of the packet that made
 // row 0 (the pump's timeBase). The reception clock stands still while reception is paused.
@@ -84,6 +85,9 @@ class TraceSession {
         virtual void TraceCleared() {}
         // TimeOffset or TimeMode changed.
         virtual void TimesChanged() {}
+        // The message table was read again (the message files, or an opened capture's own
+        // definitions): new rows take its texts, and so do the plot's labels.
+        virtual void DefinitionsChanged() {}
         // The baud-rate search moved on to another rate, or ended.
         virtual void BaudSearchChanged() {}
 
@@ -302,6 +306,8 @@ class TraceSession {
     int32_t WallClockBase() const;
     void SetTimeOffset(int32_t offset);
     bool UpdatePlot();
+    // The series' labels from the message table in force.
+    void RelabelPlot();
     // The link doctor of the link just opened (or of none when it did not open).
     void StartDoctor();
     void JudgeLink();

@@ -60,16 +60,21 @@ TEST_F(Configuration, WhilePausedTheLinkStaysClosedAndAFailedOpenLeavesReception
 }
 
 // OK reads the message files again: rows decoded before keep their texts, later ones take the
-// new ones. Cancel reads nothing.
+// new ones, and so do the plot's labels. Cancel reads nothing.
 TEST_F(Configuration, OkReadsTheMessageFilesAgain) {
+    config.pltSeries = "0x0001:1";
     StartOnPty(kMessages);
+    EXPECT_EQ(session->PlotData().Label(0), "'Alpha' argument 1");
     pty.Write(trace([] { qt_msg(1); }));
     ASSERT_TRUE(TickUntil([&] { return session->Rows().RowCount() == 1; }));
     files.write("messages.h", "#define A 1 // Alpha again\n");
     session->ApplyConfiguration(false, session->ReleaseLinkForSettings());
+    EXPECT_EQ(observer.definitionsChanged, 0);
     pty.Write(trace([] { qt_msg(1); }));
     ASSERT_TRUE(TickUntil([&] { return session->Rows().RowCount() == 2; }));
     session->ApplyConfiguration(true, session->ReleaseLinkForSettings());
+    EXPECT_EQ(observer.definitionsChanged, 1);
+    EXPECT_EQ(session->PlotData().Label(0), "'Alpha again' argument 1");
     pty.Write(trace([] { qt_msg(1); }));
     ASSERT_TRUE(TickUntil([&] { return session->Rows().RowCount() == 3; }));
     EXPECT_EQ(RowTexts(), (std::vector<std::string>{"Alpha", "Alpha", "Alpha again"}));

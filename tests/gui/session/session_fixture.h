@@ -31,6 +31,7 @@ class SessionObserver final : public TraceSession::Observer {
     void RowsMatched() override { ++rowsMatched; }
     void TraceCleared() override { ++cleared; }
     void TimesChanged() override { ++timesChanged; }
+    void DefinitionsChanged() override { ++definitionsChanged; }
 
     // Runs the work posted so far (and what it posts meanwhile is left for the next call);
     // false when there was none.
@@ -42,6 +43,7 @@ class SessionObserver final : public TraceSession::Observer {
     int rowsMatched = 0;
     int cleared = 0;
     int timesChanged = 0;
+    int definitionsChanged = 0;
 
   private:
     std::mutex lock_;
