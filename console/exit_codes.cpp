@@ -12,6 +12,12 @@ constexpr ExitCodeRow kExitCodes[] = {
      "that could not be written"},
     {kExitNotPassed, "--pass-on was given and the trace ended without a matching row"},
     {kExitFailed, "a row matched --fail-on, or a timing check of --expect or --expect-rate failed"},
+    {kExitNoData, "--diagnose or --find-baud: no byte came"},
+    {kExitUndecodable,
+     "--diagnose: bytes arrive that do not decode; --find-baud: no rate decodes them"},
+    {kExitBytesLost, "--diagnose: bytes were lost"},
+    {kExitNoTexts, "--diagnose: messages without texts"},
+    {kExitTooLittle, "--diagnose: too little came to judge"},
 };
 
 }  // namespace

@@ -17,6 +17,12 @@ enum ExitCode : int {
                          // opened or read; a capture that could not be written
     kExitNotPassed = 2,  // --pass-on was given and the trace ended without a matching row
     kExitFailed = 3,     // a row matched --fail-on, or a timing check failed
+    // --diagnose: the link's state at its end; --find-baud: 10 and 11 as well.
+    kExitNoData = 10,       // no byte came
+    kExitUndecodable = 11,  // bytes came that do not decode (no rate decodes them)
+    kExitBytesLost = 12,    // bytes were lost
+    kExitNoTexts = 13,      // messages came without texts
+    kExitTooLittle = 14,    // too little came to judge
 };
 
 // `quillscope compare`.

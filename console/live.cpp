@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
+#include "console/loss_notices.h"
 #include "core/tick.h"
 #include "core/wall_time.h"
+#include "diagnosis/link_probe.h"
+#include "links/link.h"
 #include "links/reader/link_reader.h"
 #include "links/reader/link_ring.h"
 
@@ -21,7 +25,8 @@ int32_t reader_clock() {
 // main thread waits (the ring hands it over: one wake-up per read at a low rate, not two).
 class LiveReads : public LinkRing::DirectConsumer {
   public:
-    LiveReads(TraceRun& s, uint32_t start) : s_(s), start_(start) {}
+    LiveReads(TraceRun& s, uint32_t start, LinkDoctor& doctor)
+        : s_(s), start_(start), doctor_(doctor) {}
 
     // The read's rows to the output, and its bytes to the recording. mayWait: whether the
     // output may be written to as a large block gathers (the main thread only).
@@ -40,6 +45,7 @@ class LiveReads : public LinkRing::DirectConsumer {
             first_ = false;
         }
         if (s_.recording.Active()) s_.recording.recorder().Packet(tick, bytes, count);
+        doctor_.Received(bytes, count, tick);
         s_.printer.Decode(bytes, count, tick);
         s_.Emit(mayWait);
     }
@@ -59,15 +65,72 @@ class LiveReads : public LinkRing::DirectConsumer {
   private:
     TraceRun& s_;
     const uint32_t start_;
+    LinkDoctor& doctor_;
     bool first_ = true;
 };
 
+// One of the link's lines on standard error, after what was printed before it. On a terminal
+// that it shares with the trace, whose rows end when the next one begins, it takes a line as a
+// row does: the open line ends before it, the next row ends its own.
+void print_link_line(TraceRun& s, const std::string& text) {
+    s.output.Flush();
+    if (!s.output.AtLineStart() && s.output.SharesTerminalWith(STDERR_FILENO))
+        std::fprintf(stderr, "\n%s", text.c_str());
+    else
+        std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+// What the link doctor reads each second besides the bytes: the port's counters, and what the
+// reader's ring holds and dropped, which tell of the line now while the bytes handed over are
+// behind (a slow output).
+struct LinkWatch {
+    const LinkRing& ring;
+    LinkCounterWatch counters;
+    uint64_t dropped = 0;  // the ring's dropped bytes already told
+};
+
+// The link doctor's second: the counters read, the link judged, a change said.
+void judge_link(TraceRun& s, ConsoleLinkState& link, LinkWatch& watch, uint32_t now) {
+    if (link.DueInMs(now) > 0) return;
+    // A lost port has no counters to read, and its silence is the loss's, said already.
+    if (link_lost()) {
+        link.Doctor().Restart(now);
+        return;
+    }
+    PortErrors grown;
+    watch.counters.Poll(grown);
+    const uint64_t dropped = watch.ring.DroppedBytes();
+    grown.readerLost = dropped - watch.dropped;
+    watch.dropped = dropped;
+    link.Doctor().Errors(grown, now);
+    if (watch.ring.UsedBytes() > 0) link.Doctor().Heard(now);
+    if (!link.Judge(now)) return;
+    print_link_line(s, link.Diagnosis().text);
+    if (s.args.format == OutputFormat::kJsonl) {
+        s.Emit();  // the rows before it first
+        s.output.Append(link_state_json(link.Diagnosis()));
+    }
+}
+
 }  // namespace
 
-void run_live(TraceRun& s, const std::vector<capture::DefinitionFile>& files) {
+void run_live(TraceRun& s, const std::vector<capture::DefinitionFile>& files,
+              ConsoleLinkState& link) {
     const uint32_t start = tick_count_ms();
-    LiveReads reads(s, start);
+    LiveReads reads(s, start, link.Doctor());
+    LossNotices notices;
+    std::vector<LinkEvent> shown;
+    const auto show_notices = [&] {
+        for (const LinkEvent& notice : shown)
+            print_link_line(s, notice.text);
+        shown.clear();
+    };
     LinkRing ring(LinkRing::kDefaultCapacity, &reads);
+    LinkWatch watch{ring, {}, 0};
+    {
+        PortErrors grown;
+        link.Doctor().SetCountersKept(watch.counters.Poll(grown));
+    }
     LinkReaderOptions options;
     const bool reconnect = s.args.reconnect;
     options.reconnect = [reconnect] { return reconnect; };
@@ -83,7 +146,13 @@ void run_live(TraceRun& s, const std::vector<capture::DefinitionFile>& files) {
     // While reads keep coming the ring is never empty: the keyboard is looked at every few.
     constexpr unsigned kReadsPerKeyCheck = 16;
     for (unsigned items = 1; s.Running(); ++items) {
-        if (items % kReadsPerKeyCheck == 0) s.CheckEscape();
+        if (items % kReadsPerKeyCheck == 0) {
+            s.CheckEscape();
+            const uint32_t now = tick_count_ms();
+            judge_link(s, link, watch, now);
+            notices.Due(now, shown);
+            show_notices();
+        }
         switch (ring.Pop(bytes, stamp, event)) {
             case LinkRing::Item::kBytes:
                 reads.Decode(bytes.data(), bytes.size(), stamp, true);
@@ -94,20 +163,22 @@ void run_live(TraceRun& s, const std::vector<capture::DefinitionFile>& files) {
                     s.stop = Stop::kEnded;
                     continue;
                 }
-                // What was printed before the event comes first. On a terminal that it shares
-                // with the trace, whose rows end when the next one begins, it takes a line as
-                // a row does: the open line ends before it, the next row ends its own.
-                s.output.Flush();
-                if (!s.output.AtLineStart() && s.output.SharesTerminalWith(STDERR_FILENO))
-                    std::fprintf(stderr, "\n%s", event.text.c_str());
-                else
-                    std::fprintf(stderr, "%s\n", event.text.c_str());
+                // (The doctor counts the reader's losses from the ring itself, as they happen.)
+                if (event.kind == LinkEventKind::kReopened) {
+                    link.Doctor().Restart(static_cast<uint32_t>(stamp));
+                    watch.counters = LinkCounterWatch{};
+                }
+                notices.Add(event, static_cast<uint32_t>(stamp), shown);
+                show_notices();
                 continue;
             case LinkRing::Item::kNone:
                 break;
         }
         // The link fell quiet: show everything, then sleep until something happens.
         const uint32_t now = tick_count_ms();
+        judge_link(s, link, watch, now);
+        notices.Due(now, shown);
+        show_notices();
         if (s.printer.RowPending() && now - s.printer.LastTick() >= TracePrinter::kQuietMs) {
             s.printer.Quiet();
             if (!s.Emit()) break;
@@ -124,17 +195,22 @@ void run_live(TraceRun& s, const std::vector<capture::DefinitionFile>& files) {
         s.CheckEscape();
         if (!s.Running() || !ring.PrepareWait()) continue;
         int timeout = -1;
+        const auto sooner = [&timeout](int ms) {
+            if (ms >= 0) timeout = timeout < 0 ? ms : std::min(timeout, ms);
+        };
         if (s.printer.RowPending())
             timeout = static_cast<int>(TracePrinter::kQuietMs - (now - s.printer.LastTick()));
-        if (timed) {
-            const auto left = static_cast<int>(limit - (now - start));
-            timeout = timeout < 0 ? left : std::min(timeout, left);
-        }
+        if (timed) sooner(static_cast<int>(limit - (now - start)));
+        // The doctor's next second and the loss notices' totals come as their time comes.
+        sooner(link.DueInMs(now));
+        sooner(notices.DueInMs(now));
         s.WaitForWork(ring.ReadyFd(), timeout);
         ring.EndWait();  // from here on the reads are the main thread's again
         s.CheckEscape();
     }
     reader.Stop();
+    notices.Flush(shown);
+    show_notices();
     // The trace ended at its time limit, with the row that ended it, or now.
     if (s.stop == Stop::kTimeUp)
         s.endTick = start + limit;

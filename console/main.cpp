@@ -17,8 +17,10 @@
 #include "capture/replay.h"
 #include "console/compare.h"
 #include "console/console_output.h"
+#include "console/diagnose.h"
 #include "console/diagnostics.h"
 #include "console/exit_codes.h"
+#include "console/link_state.h"
 #include "console/live.h"
 #include "console/message_files.h"
 #include "console/options.h"
@@ -28,6 +30,7 @@
 #include "console/terminal.h"
 #include "console/trace_printer.h"
 #include "core/msglist.h"
+#include "core/tick.h"
 #include "links/link.h"
 #include "links/portscan.h"
 #include "links/wake_fd.h"
@@ -98,9 +101,15 @@ int main(int argc, char** argv) {
             print_path_error("Failed to read the capture", args.port, reason);
             return kExitError;
         }
-    } else if (link_open(args.port, static_cast<uint32_t>(args.baud)) != LinkStatus::kOk) {
-        report_open_failure(args);
-        return kExitError;
+    } else {
+        // A search opens the port at its first rate: the rate given may be none.
+        const bool searching = args.findBaud || args.baudAuto;
+        const uint32_t rate =
+            searching ? baud_candidates().front() : static_cast<uint32_t>(args.baud);
+        if (link_open(args.port, rate) != LinkStatus::kOk) {
+            report_open_failure(args);
+            return kExitError;
+        }
     }
 
     assert(msgroot.First() == nullptr);
@@ -115,6 +124,31 @@ int main(int argc, char** argv) {
             "kept in the capture.\n",
             stderr);
     }
+
+    // The link doctor's own runs, which print no trace.
+    if (args.diagnose) {
+        const int code = run_diagnose(args, msgroot, files.FilesRead(), files.Definitions());
+        link_close();
+        msgfree(msgroot);
+        return stop_requested() ? 128 + stop_signal() : code;
+    }
+    if (args.findBaud || args.baudAuto) {
+        const BaudSearchResult found = search_baud_rate(args, msgroot);
+        const std::string report = baud_search_report(found);
+        const int code = find_baud_exit_code(found);
+        if (args.findBaud || code != kExitOk || stop_requested()) {
+            std::fputs(report.c_str(), args.findBaud ? stdout : stderr);
+            link_close();
+            msgfree(msgroot);
+            return stop_requested() ? 128 + stop_signal() : code;
+        }
+        // The baud "auto": the trace goes on at the rate found, on the port as it is open.
+        std::fputs(report.c_str(), stderr);
+        link_set_baud(found.baud);
+        args.baud = static_cast<int32_t>(found.baud);
+    }
+    const std::string latency = latency_note(args);
+    if (!latency.empty()) std::fprintf(stderr, "Note: %s\n", latency.c_str());
 
     Recording recording(args.record);
     if (!recording.Begin()) {
@@ -144,7 +178,10 @@ int main(int argc, char** argv) {
     if (replay) {
         run_replay(run, *replay);
     } else {
-        run_live(run, files.Kept());
+        ConsoleLinkState link(&msgroot, {args.port, 10}, tick_count_ms());
+        link.Doctor().SetDefinitions(files.FilesRead(), files.Definitions());
+        if (!latency.empty()) link.Doctor().SetNotes({latency});
+        run_live(run, files.Kept(), link);
     }
 
     // The row in progress is complete, unless the trace was cut short from outside.

@@ -162,6 +162,16 @@ bool take_no_reconnect(const char*, CommandLine& out, std::string&) {
     return true;
 }
 
+bool take_diagnose(const char*, CommandLine& out, std::string&) {
+    out.diagnose = true;
+    return true;
+}
+
+bool take_find_baud(const char*, CommandLine& out, std::string&) {
+    out.findBaud = true;
+    return true;
+}
+
 bool take_list(const char*, CommandLine& out, std::string&) {
     out.request = CommandLineRequest::kList;
     return true;
@@ -217,6 +227,16 @@ constexpr OptionSpec kOptions[] = {
      "write the target's control bytes to a terminal as they are (by default a terminal shows "
      "them as ^[ or <9B>; files and pipes always get the bytes)",
      take_raw},
+    {"diagnose", 0, nullptr,
+     "listen for 5 s (or --seconds S), print the link's diagnosis and exit with a code by its "
+     "state: 0 receiving and decoding, 10 no data, 11 bytes that do not decode, 12 bytes lost, "
+     "13 messages without texts, 14 too little to judge",
+     take_diagnose},
+    {"find-baud", 0, nullptr,
+     "listen at each standard rate of a serial port (nothing is sent), print the scores and "
+     "the best rate, then exit: 0 when a rate decodes, 10 when no byte came, 11 when none "
+     "decodes; the baud \"auto\" does the same, then traces at the rate found",
+     take_find_baud},
     {"list", 'l', nullptr, "list the ports and trace dongles present, then exit", take_list},
     {"help", 'h', nullptr, "show this text, then exit", take_help},
     {"version", 0, nullptr, "show the version, then exit", take_version},
@@ -333,9 +353,39 @@ CommandLineRequest parse_command_line(int argc, char** argv, CommandLine& out, s
     out.port = argv[port];
     out.isDongle = link_is_dongle_name(out.port);
     out.isCapture = !out.isDongle && (is_capture ? is_capture : default_is_capture)(out.port);
+    if (out.findBaud && (out.isDongle || out.isCapture)) {
+        error = out.isDongle ? "--find-baud takes a serial port: the trace dongle runs at its "
+                               "fixed rate"
+                             : "--find-baud takes a serial port, not a capture";
+        return CommandLineRequest::kUsage;
+    }
+    if (out.diagnose && out.isCapture) {
+        error = "--diagnose takes a port, not a capture";
+        return CommandLineRequest::kUsage;
+    }
     if (out.isDongle || out.isCapture) {
         out.baud = -1;
         out.firstInclude = port + 1;
+        return CommandLineRequest::kTrace;
+    }
+    const char* baud = port + 1 < argc ? argv[port + 1] : nullptr;
+    if (baud != nullptr && std::strcmp(baud, "auto") == 0) {
+        if (out.diagnose) {
+            error = "--diagnose takes a baud rate, not auto: --find-baud finds it";
+            return CommandLineRequest::kUsage;
+        }
+        out.baudAuto = true;
+        out.baud = 0;
+        out.firstInclude = port + 2;
+        return CommandLineRequest::kTrace;
+    }
+    if (out.findBaud) {
+        // A rate given is one more to try; anything else is already a message file.
+        char* end = nullptr;
+        const long rate = baud != nullptr ? std::strtol(baud, &end, 10) : 0;
+        const bool isRate = baud != nullptr && end != baud && *end == '\0' && rate > 0;
+        out.baud = isRate ? static_cast<int32_t>(rate) : 0;
+        out.firstInclude = port + (isRate ? 2 : 1);
         return CommandLineRequest::kTrace;
     }
     // Leading white space, an optional sign, digits; the value ends at the first non-digit.

@@ -54,6 +54,9 @@ struct CommandLine {
     const char* record = nullptr;     // a capture file to write
     bool pace = false;                // replay at the recorded pace
     bool raw = false;                 // control bytes pass to a terminal as they are
+    bool diagnose = false;            // listen a few seconds, report the link's state, exit
+    bool findBaud = false;            // listen at each standard rate, report, exit
+    bool baudAuto = false;            // the baud "auto": find the rate, then trace at it
     bool stats = false;               // statistics per message at the end
     // Timing checks (--expect, --expect-rate), in the order given: a failed one, exit code 3.
     std::vector<analysis::Expectation> expectations;
@@ -86,6 +89,9 @@ void append_option_help(char letter, const char* name, const char* value, const 
 // kUsage for an unknown option, an option without its value or with a value it does not take
 // (error then says which), no port, or a serial port whose baud argument is missing or
 // evaluates to 0. A port whose first six characters are "dongle", and a capture file
-// (is_capture), take no baud. out is filled for kTrace.
+// (is_capture), take no baud. The baud "auto" finds the rate (baudAuto); with --find-baud the
+// baud may be left out (a number given is tried with the standard rates), and a port that is
+// no serial port, like a capture with --diagnose, is refused (error says why). out is filled
+// for kTrace.
 CommandLineRequest parse_command_line(int argc, char** argv, CommandLine& out, std::string& error,
                                       bool (*is_capture)(const std::string&) = nullptr);
