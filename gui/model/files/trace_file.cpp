@@ -73,6 +73,16 @@ void PutRow(Output& out, std::string_view text, int32_t time, std::string& line)
     out.Put(line);
 }
 
+// Level 0, which no firmware row gets, and the marker: neither a reader nor a person takes it
+// for a row the firmware sent.
+void PutLinkEvent(Output& out, std::string_view text, int32_t time, std::string& line) {
+    std::string message(kLinkEventMarker);
+    message.append(text);
+    line.clear();
+    trace_line::AppendLine(time, 0, message, line);
+    out.Put(line);
+}
+
 }  // namespace
 
 bool SaveTraceFile(const std::string& path, const RowStore& store, const TraceFileReport& report) {
@@ -88,8 +98,15 @@ bool SaveTraceFile(const std::string& path, const RowStore& store, const TraceFi
     const size_t rows = std::min(store.rowText.size(), store.rowTime.size());
     std::string line;
     std::string text;
-    for (size_t row = 0; row < rows && out.Ok(); ++row)
-        PutRow(out, store.rowText.text(row, text), store.rowTime[row], line);
+    auto linkEvent = store.linkEvents.begin();
+    for (size_t row = 0; row < rows && out.Ok(); ++row) {
+        if (linkEvent != store.linkEvents.end() && static_cast<size_t>(*linkEvent) == row) {
+            ++linkEvent;
+            PutLinkEvent(out, store.rowText.text(row, text), store.rowTime[row], line);
+        } else {
+            PutRow(out, store.rowText.text(row, text), store.rowTime[row], line);
+        }
+    }
     if (!out.Flush()) {
         file.Discard();
         report_if(report, "Failed to write the trace file", path, out.Reason());
@@ -254,6 +271,10 @@ void TraceFileParser::FieldByte(char c) {
     }
 }
 
+bool TraceFileParser::LevelIsZero() const {
+    return levelValid_ && levelDigit_ && level_ == 0;
+}
+
 int32_t TraceFileParser::IndentLevel() const {
     // The writer stores the marker count plus 1.
     if (!levelValid_ || !levelDigit_ || levelNegative_ || level_ <= 1) return 0;
@@ -309,7 +330,12 @@ void TraceFileParser::EndLine(bool byLineFeed) {
                     text_.pop_back();
                     text_.erase(0, 1);
                 }
-                if (AddRow(text_, IndentLevel())) ListLastRow();
+                const bool linkEvent = LevelIsZero() && text_.starts_with(kLinkEventMarker);
+                if (linkEvent) text_.erase(0, kLinkEventMarker.size());
+                if (AddRow(text_, IndentLevel())) {
+                    if (linkEvent) store_.MarkLinkEvent(store_.RowCount() - 1);
+                    ListLastRow();
+                }
             } else {
                 store_.AppendToLastRow(text_);
                 const std::string_view body = store_.rowText.body(store_.rowText.size() - 1);

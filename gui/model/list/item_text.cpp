@@ -14,6 +14,10 @@ long TraceItems::RowAt(long position) const {
     return position;
 }
 
+bool TraceItems::IsLinkEvent(long position) const {
+    return linkEvents != nullptr && HoldsRow(*linkEvents, RowAt(position));
+}
+
 std::string_view TraceItems::Text(long position, long column, std::string& scratch,
                                   size_t maxBytes) const {
     const long row = RowAt(position);
@@ -30,6 +34,11 @@ std::string_view TraceItems::Text(long position, long column, std::string& scrat
         case kMessageColumn:
             if (textList == nullptr) return "???";
             if (!inStore) return "-";
+            if (IsLinkEvent(position)) {
+                scratch.assign(kLinkEventMarker);
+                scratch.append(textList->body(static_cast<size_t>(row)));
+                return std::string_view(scratch).substr(0, maxBytes);
+            }
             return textList->text(static_cast<size_t>(row), scratch, maxBytes);
         case kTimeColumn:
             if (!inStore || timeList == nullptr || row >= static_cast<long>(timeList->size()))
