@@ -25,8 +25,14 @@ quillscope --fo|--format
 quillscope --format |text jsonl csv
 quillscope -t w|wall
 quillscope -r |old.trace ids.h notes.txt run.qscap sub
-quillscope |${ports}run.qscap sub
-quillscope -r out.qscap |${ports}run.qscap sub
+quillscope |compare ${ports}run.qscap sub
+quillscope -r out.qscap |compare ${ports}run.qscap sub
+quillscope com|compare
+quillscope compare --tol|--tolerance
+quillscope compare -f |text jsonl
+quillscope compare |old.trace run.qscap sub
+quillscope compare --ignore 'H*' run.qscap |old.trace run.qscap sub
+quillscope compare run.qscap old.trace |ids.h sub
 quillscope /dev/ttyUSB0 11|115200
 quillscope /dev/ttyUSB0 115200 |ids.h sub
 quillscope -n 5 /dev/ttyUSB0 115200 ids.h |ids.h sub

@@ -96,7 +96,7 @@ TEST_F(LiveTrace, NestingPlainTextAndClear) {
     ASSERT_EQ(ItemCount(), 4);
     EXPECT_EQ(ItemText(0), "Begin 1");
     EXPECT_EQ(ItemText(1), " \u00BB  Step");
-    EXPECT_EQ(ItemText(2), "dbg: inside\u240D\u240A");
+    EXPECT_EQ(ItemText(2), "dbg: inside") << "the line end ends the row";
     EXPECT_EQ(ItemText(3), " \u00BB  Begin 2");
 
     pty.Write("more");  // a text row that a clear closes
@@ -195,10 +195,11 @@ TEST_F(LiveTrace, TenThousandLevelsShowThirtyTwoMarkersAndTheLevelsBeyond) {
     for (int i = 0; i < 32; ++i)
         markers += " \u00BB  ";
     EXPECT_EQ(ItemText(99), markers + "[+9968] Step");
+    // The store keeps each row's level, not its indentation.
     size_t bytes = 0;
     for (size_t row = 0; row < 100; ++row)
-        bytes += session->Rows().rowText[row].size();
-    EXPECT_EQ(bytes, 100 * (32 * 4 + std::string("[+9968] Step").size()));
+        bytes += session->Rows().rowText.body(row).size();
+    EXPECT_EQ(bytes, 100 * std::string("Step").size());
 }
 
 TEST_F(LiveTrace, WhilePausedQueuedPacketsAreDecodedButTheTimeLineIsNotRefreshed) {
@@ -361,8 +362,9 @@ TEST_F(LiveTrace, BytesTheFullQueueDroppedAreSaidInARow) {
     Start(16 << 10);
     ASSERT_TRUE(link_isopen());
     std::string sent;
+    // Lone CRs, which stay text: the bytes kept are the texts of the rows.
     for (int i = 0; sent.size() < (1u << 20); ++i)
-        sent += "row " + std::to_string(i) + "\n";
+        sent += "row " + std::to_string(i) + "\r";
     pty.Write(sent);  // no tick meanwhile: the queue fills
     std::this_thread::sleep_for(100ms);
 
