@@ -2,7 +2,8 @@
 // The console viewer's standard output: text gathered in large blocks and written with one
 // system call per block, so a fast trace costs few writes. A closed reader (a pipe whose
 // reader ended, as `| head` does) or another write failure ends the output for good; the
-// caller then ends the program.
+// caller then ends the program. A log file (--log) may take a copy of every block written;
+// a log that fails is dropped (LogError tells why) and the output goes on.
 //
 // Threads: the main thread only.
 #pragma once
@@ -20,11 +21,11 @@ class ConsoleOutput {
     bool Flush();
 
     bool Failed() const { return failed_; }
-    // Whether the text appended so far ends a line (or nothing was appended).
-    bool AtLineStart() const { return atLineStart_; }
-    // Whether the output and fd are one and the same terminal, where a message of fd would land
-    // in the middle of an open line of the output.
-    bool SharesTerminalWith(int fd) const;
+    // Writes a copy of everything written from now on to fd (owned by the caller), as it is
+    // written to the output.
+    void SetLog(int fd) { logFd_ = fd; }
+    // The errno of the log's first failed write, 0 while it has none. The log is dropped then.
+    int LogError() const { return logError_; }
 
     // Called while a write waits (a slow terminal or pipe) when a signal arrives; true makes
     // the write give up (the program is ending).
@@ -35,5 +36,7 @@ class ConsoleOutput {
     size_t block_;
     std::string pending_;
     bool failed_ = false;
-    bool atLineStart_ = true;
+    int logFd_ = -1;
+    int logError_ = 0;
+    size_t logged_ = 0;  // the bytes of pending_ the log has already
 };

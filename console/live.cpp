@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "console/live.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
+#include <string>
 
 #include "core/tick.h"
 #include "core/wall_time.h"
@@ -15,6 +13,47 @@ namespace {
 
 int32_t reader_clock() {
     return static_cast<int32_t>(tick_count_ms());
+}
+
+// The name of an event's kind in machine-readable output.
+const char* event_name(LinkEventKind kind) {
+    switch (kind) {
+        case LinkEventKind::kLost:
+            return "lost";
+        case LinkEventKind::kReopened:
+            return "reopened";
+        case LinkEventKind::kAdapterLoss:
+            return "adapter-loss";
+        case LinkEventKind::kReaderTooSlow:
+            return "reader-too-slow";
+        case LinkEventKind::kEnded:
+            return "ended";
+    }
+    return "link";
+}
+
+void handle_event(TraceRun& s, const LinkEvent& event) {
+    const uint32_t now = tick_count_ms();
+    switch (event.kind) {
+        case LinkEventKind::kEnded:
+            // A file or FIFO given as the port was read to its end: the trace is complete.
+            s.stop = Stop::kEnded;
+            return;
+        case LinkEventKind::kReaderTooSlow: {
+            const std::string notice = s.losses.Add(event.bytes, now);
+            if (!notice.empty()) s.ShowEvent(event_name(event.kind), notice, "", now);
+            return;
+        }
+        case LinkEventKind::kLost:
+            s.portLost = true;
+            s.ShowEvent(event_name(event.kind), event.text, event.detail, now);
+            if (!s.args.reconnect) s.stop = Stop::kPortLost;
+            return;
+        case LinkEventKind::kReopened:
+        case LinkEventKind::kAdapterLoss:
+            s.ShowEvent(event_name(event.kind), event.text, event.detail, now);
+            return;
+    }
 }
 
 }  // namespace
@@ -35,6 +74,8 @@ void run_live(TraceRun& s, const std::vector<capture::DefinitionFile>& files) {
     LinkEvent event;
     int32_t stamp = 0;
     bool first = true;
+    uint32_t offsetTick = 0;
+    constexpr uint32_t kOffsetCheckMs = 60000;
     // While reads keep coming the ring is never empty: the keyboard is looked at every few.
     constexpr unsigned kReadsPerKeyCheck = 16;
     for (unsigned items = 1; s.Running(); ++items) {
@@ -46,13 +87,16 @@ void run_live(TraceRun& s, const std::vector<capture::DefinitionFile>& files) {
                     s.stop = Stop::kTimeUp;
                     continue;
                 }
-                if (first) {
-                    // The wall-clock time of the first read, from the clock reading it got.
+                if (first || tick - offsetTick >= kOffsetCheckMs) {
+                    // The wall-clock time of the read, from the clock reading it got; the time
+                    // zone's offset again now and then, for a change of summer time.
                     const int64_t wall = wall_clock_ms() - (tick_count_ms() - tick);
-                    s.printer.SetWallClock(wall, tick);
-                    if (s.recording.Active())
-                        s.recording.recorder().WallClock({wall, tick, utc_offset_seconds(wall)});
+                    const int32_t offset = utc_offset_seconds(wall);
+                    s.printer.SetWallClock(wall, tick, offset);
+                    if (first && s.recording.Active())
+                        s.recording.recorder().WallClock({wall, tick, offset});
                     first = false;
+                    offsetTick = tick;
                 }
                 if (s.recording.Active())
                     s.recording.recorder().Packet(tick, bytes.data(), bytes.size());
@@ -61,19 +105,7 @@ void run_live(TraceRun& s, const std::vector<capture::DefinitionFile>& files) {
                 continue;
             }
             case LinkRing::Item::kEvent:
-                // A file or FIFO given as the port was read to its end: the trace is complete.
-                if (event.kind == LinkEventKind::kEnded) {
-                    s.stop = Stop::kEnded;
-                    continue;
-                }
-                // What was printed before the event comes first. On a terminal that it shares
-                // with the trace, whose rows end when the next one begins, it takes a line as
-                // a row does: the open line ends before it, the next row ends its own.
-                s.output.Flush();
-                if (!s.output.AtLineStart() && s.output.SharesTerminalWith(STDERR_FILENO))
-                    std::fprintf(stderr, "\n%s", event.text.c_str());
-                else
-                    std::fprintf(stderr, "%s\n", event.text.c_str());
+                handle_event(s, event);
                 continue;
             case LinkRing::Item::kNone:
                 break;
@@ -88,7 +120,9 @@ void run_live(TraceRun& s, const std::vector<capture::DefinitionFile>& files) {
             s.stop = Stop::kOutputClosed;
             break;
         }
-        s.recording.CheckFailure();
+        s.CheckWriters();
+        if (const std::string notice = s.losses.Due(now); !notice.empty())
+            s.ShowEvent(event_name(LinkEventKind::kReaderTooSlow), notice, "", now);
         if (timed && now - start >= limit) {
             s.stop = Stop::kTimeUp;
             break;
@@ -102,8 +136,12 @@ void run_live(TraceRun& s, const std::vector<capture::DefinitionFile>& files) {
             const auto left = static_cast<int>(limit - (now - start));
             timeout = timeout < 0 ? left : std::min(timeout, left);
         }
+        if (const int notice = s.losses.WaitMs(now); notice >= 0)
+            timeout = timeout < 0 ? notice : std::min(timeout, notice);
         s.WaitForWork(ring.ReadyFd(), timeout);
         s.CheckEscape();
     }
     reader.Stop();
+    if (const std::string rest = s.losses.Rest(); !rest.empty())
+        s.ShowEvent(event_name(LinkEventKind::kReaderTooSlow), rest, "", tick_count_ms());
 }

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <initializer_list>
@@ -40,8 +42,11 @@ void catch_signals(const WakeFd& wake) {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_handler = on_stop_signal;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
         sigaction(signal, &action, nullptr);
+    }
     action.sa_handler = on_terminal_stop;
     sigaction(SIGTSTP, &action, nullptr);
     action.sa_handler = on_continue;
@@ -54,4 +59,17 @@ void catch_signals(const WakeFd& wake) {
 
 int stop_signal() {
     return stopSignal;
+}
+
+void die_by_signal(int signal) {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = SIG_DFL;
+    sigaction(signal, &action, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(signal);
+    _exit(128 + signal);  // only if the signal's default action let us live
 }

@@ -4,7 +4,10 @@
 #include <poll.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
+#include "console/diagnostics.h"
 #include "console/signals.h"
 #include "links/wake_fd.h"
 
@@ -25,9 +28,47 @@ void TraceRun::CheckEscape() {
 }
 
 void TraceRun::WaitForWork(int readyFd, int timeoutMs) {
+    const int recheck = input.RecheckMs();
+    if (recheck >= 0 && (timeoutMs < 0 || recheck < timeoutMs)) timeoutMs = recheck;
     pollfd fds[3] = {{signals.Fd(), POLLIN, 0}, {input.WaitFd(), POLLIN, 0}, {readyFd, POLLIN, 0}};
     poll(fds, 3, timeoutMs);  // poll passes over negative descriptors
     signals.Clear();
+}
+
+void TraceRun::EndRowAndFlush() {
+    // Cut short from outside: a blocked output must not hold the end up.
+    if (stop == Stop::kSignal || stop == Stop::kOutputClosed) return;
+    printer.Quiet();
+    Emit();
+    if (!output.Flush()) stop = Stop::kOutputClosed;
+}
+
+void TraceRun::Say(std::string_view line) {
+    EndRowAndFlush();
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+void TraceRun::ShowEvent(std::string_view kind, std::string_view text, std::string_view detail,
+                         uint32_t tick) {
+    if (!printer.EventsInOutput()) {
+        Say(text);
+        return;
+    }
+    printer.Quiet();
+    printer.Event(kind, text, detail, tick);
+    Emit();
+}
+
+void TraceRun::CheckWriters() {
+    if (recording.HasNewFailure()) {
+        EndRowAndFlush();
+        recording.CheckFailure();
+    }
+    if (!logReported && output.LogError() != 0) {
+        logReported = true;
+        EndRowAndFlush();
+        print_path_error("Failed to write the log", logPath, std::strerror(output.LogError()));
+    }
 }
 
 uint32_t TraceRun::LimitMs() const {
