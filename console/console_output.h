@@ -19,6 +19,12 @@ class ConsoleOutput {
     bool Append(const std::string& text);
     // Writes everything gathered. False once the output failed.
     bool Flush();
+    // For the end after a signal: from now on Append only gathers.
+    void Hold() { holding_ = true; }
+    // Holds, then writes what was gathered for at most timeoutMs, each write no larger than the
+    // output takes without waiting (a pipe whose reader stalls keeps the rest). False once the
+    // output failed or something is left.
+    bool FlushWithin(int timeoutMs);
 
     bool Failed() const { return failed_; }
     // Writes a copy of everything written from now on to fd (owned by the caller), as it is
@@ -36,6 +42,7 @@ class ConsoleOutput {
     size_t block_;
     std::string pending_;
     bool failed_ = false;
+    bool holding_ = false;  // Append gathers only (FlushWithin)
     int logFd_ = -1;
     int logError_ = 0;
     size_t logged_ = 0;  // the bytes of pending_ the log has already

@@ -82,18 +82,6 @@ int open_log(const char* path) {
     return -1;
 }
 
-// Whether standard output takes what is left at once: a file, or a terminal (made
-// non-blocking, so that a terminal stopped with Ctrl+S drops the rest).
-bool output_takes_rest_at_once() {
-    struct stat info {};
-    if (fstat(STDOUT_FILENO, &info) != 0) return false;
-    if (isatty(STDOUT_FILENO)) {
-        fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
-        return true;
-    }
-    return S_ISREG(info.st_mode);
-}
-
 // The end of a run stopped by a signal: the terminal as the user had it, the files complete,
 // then the signal's own end.
 [[noreturn]] void end_by_signal(Recording& recording) {
@@ -162,14 +150,7 @@ int main(int argc, char** argv) {
         if (!files.Read(name)) loaded = false;
         if (!loaded && mustLoad) break;
     }
-    if (!args.isCapture && (loaded || !mustLoad)) {
-        if (!files.ReadListFile(mustLoad)) loaded = false;
-    } else if (!ownDefinitions && loaded) {
-        std::fputs(
-            "Note: decoding with the message files on the command line, not with those "
-            "kept in the capture.\n",
-            stderr);
-    }
+    if (!args.isCapture && (loaded || !mustLoad) && !files.ReadListFile(mustLoad)) loaded = false;
     if (!loaded && mustLoad) {
         print_error(
             "Every header must load with --strict, --fail-on and --pass-on; the trace did not "
@@ -178,6 +159,11 @@ int main(int argc, char** argv) {
         link_close();
         return kExitError;
     }
+    if (args.isCapture && !ownDefinitions)
+        std::fputs(
+            "Note: decoding with the message files on the command line, not with those "
+            "kept in the capture.\n",
+            stderr);
 
     Recording recording(args.record);
     if (!recording.Begin()) {
@@ -216,15 +202,15 @@ int main(int argc, char** argv) {
     }
 
     // The row in progress is complete; its line ends, so nothing that follows lands on it.
-    // After a signal only where the output takes it at once: a pipe whose reader stalls must
-    // not hold the end up.
-    const bool takesRest = !stop_requested() || output_takes_rest_at_once();
-    if (run.stop != Stop::kOutputClosed && takesRest) {
+    if (run.stop != Stop::kOutputClosed) {
+        // After a signal the output only gathers: a pipe whose reader stalls, or a terminal
+        // stopped with Ctrl+S, must not hold the end up.
+        if (stop_requested()) output.Hold();
         printer.Finish();
         run.Emit();
     }
     if (stop_requested()) {
-        if (!output.Failed() && takesRest) output.Flush();
+        output.FlushWithin(100);
         if (log >= 0) ::close(log);
         end_by_signal(recording);
     }

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include <poll.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -33,12 +32,10 @@ bool in_foreground() {
     return group != -1 && group == getpgrp();
 }
 
-// Whether standard output is the very terminal standard input is.
-bool output_is_input_terminal() {
-    struct stat in {
-    }, out{};
-    return isatty(STDOUT_FILENO) != 0 && fstat(STDIN_FILENO, &in) == 0 &&
-           fstat(STDOUT_FILENO, &out) == 0 && in.st_rdev == out.st_rdev;
+// Whether standard output is the controlling terminal too (by any name: /dev/tty is one). A
+// terminal that is not the caller's controlling one has no foreground group for it.
+bool output_is_controlling_terminal() {
+    return isatty(STDOUT_FILENO) != 0 && tcgetpgrp(STDOUT_FILENO) != -1;
 }
 
 bool wait_readable(int timeoutMs) {
@@ -97,7 +94,7 @@ ConsoleInput::ConsoleInput() {
     }
     // A terminal that is not our controlling one gives ENOTTY here: no job control to mind.
     const bool controlling = tcgetpgrp(STDIN_FILENO) != -1;
-    if (controlling && !output_is_input_terminal()) return;  // the terminal is not ours alone
+    if (controlling && !output_is_controlling_terminal()) return;  // the terminal is not ours alone
     needsForeground = controlling ? 1 : 0;
     mayTake = 1;
     std::atexit(restore_terminal);

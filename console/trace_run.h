@@ -43,7 +43,7 @@ struct TraceRun {
     const char* logPath = nullptr;  // --log, for its failure message
     Stop stop = Stop::kNone;
     bool portLost = false;  // the port was lost at some time of the run
-    LossNotices losses;
+    LossNotices losses{};
 
     // Hands what the printer made to the output; true while the trace goes on.
     bool Emit();

@@ -31,7 +31,6 @@ using testing_support::PtyPair;
 using testing_support::TempDir;
 using testing_support::trace;
 
-const char kStarted[] = "Trace started, press Escape to abort\n";
 const char kMessages[] =
     "#define TICK 1 // tick\n#define BOOT 2 // boot complete\n#define ASSERT 3 // ASSERT failed\n";
 
@@ -91,11 +90,12 @@ class ConsoleCapture : public ::testing::Test {
     int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 };
 
-// The text form's lines of FiveRows, the first n of them.
+// The text form's lines of FiveRows, the first n of them, each ended. No keyboard is taken
+// (standard input is /dev/null), so no banner stands before them.
 std::string five_lines(int n) {
-    const char* lines[] = {"\n  0.000: tick 1", "\n  0.500: boot complete", "\n  1.000: tick 2",
-                           "\n  1.500: ASSERT failed 42", "\n  2.000: tick 3"};
-    std::string out = kStarted;
+    const char* lines[] = {"  0.000: tick 1\n", "  0.500: boot complete\n", "  1.000: tick 2\n",
+                           "  1.500: ASSERT failed 42\n", "  2.000: tick 3\n"};
+    std::string out = "\n";
     for (int i = 0; i < n; ++i)
         out += lines[i];
     return out;
@@ -134,44 +134,44 @@ TEST_F(ConsoleCapture, EndConditionsAndTheirExitCodes) {
     }
 }
 
-TEST_F(ConsoleCapture, WrongOptionsSayWhatIsWrong) {
+// Options are taken wherever they stand, "--" ends them; a file the capture's reader or
+// writer cannot use says so, with exit code 1.
+TEST_F(ConsoleCapture, OptionsAnywhereAndFilesThatCannotBeUsed) {
     const std::string five = FiveRows();
+    std::unique_ptr<ChildProcess> child;
+    EXPECT_EQ(Run({five, "-n", "2"}, child), 0) << child->err();
+    EXPECT_EQ(child->out(), five_lines(2));
+    EXPECT_EQ(Run({"--rows", "3", five, "--", "-n"}, child), 0);
+    EXPECT_EQ(child->out(), "\n  0.000: msg id 1 1\n  0.500: msg id 2\n  1.000: msg id 1 2\n");
+    EXPECT_EQ(child->err(),
+              "ERROR: Failed to open the input file [-n]\n"
+              "Failed to read include file \"-n\" (No such file or directory).\n"
+              "Note: decoding with the message files on the command line, not with those kept in "
+              "the capture.\n");
+
     struct Case {
         std::vector<std::string> args;
         std::string err;
     };
     const Case cases[] = {
-        {{"--format", "xml", five},
-         "ERROR: --format takes text, jsonl or csv\n" + std::string(kUsageText)},
-        {{"--timestamps", "local", five},
-         "ERROR: --timestamps takes relative, wall or delta\n" + std::string(kUsageText)},
-        {{"--rows", "0", five},
-         "ERROR: --rows takes a whole number above 0\n" + std::string(kUsageText)},
-        {{"--seconds", "soon", five},
-         "ERROR: --seconds takes a number of seconds above 0\n" + std::string(kUsageText)},
-        {{five, "--rows"},
-         "ERROR: Failed to open the input file [--rows]\n"
-         "Failed to read include file \"--rows\".\n"
-         "Note: decoding with the message files on the command line, not with those "
-         "kept in the capture.\n"},
-        {{"--record"}, "ERROR: --record needs a value\n" + std::string(kUsageText)},
         {{"--fail-on", "(", five}, "ERROR: Invalid regular expression [(]\n"},
-        {{"--list", five}, kUsageText},
         {{"--record", dir.file("no/such/folder/x.qscap"), five},
          "ERROR: Failed to write the capture file [" + dir.file("no/such/folder/x.qscap") +
              ": Cannot create a file in the folder: No such file or directory]\n"},
+        {{"--log", dir.file("no/such/folder/x.log"), five},
+         "ERROR: Failed to open the log [" + dir.file("no/such/folder/x.log") +
+             ": No such file or directory]\n"},
+        {{"--log", "/dev/null", five},
+         "ERROR: Failed to open the log [/dev/null: The name is a device or a pipe, not a "
+         "file]\n"},
+        {{dir.write("broken.qscap", std::string("\x89QSCAP\r\n\x02\x00\x00\x00", 12))},
+         "ERROR: Failed to read the capture [" + dir.file("broken.qscap") +
+             ": Unsupported capture version 2]\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        std::unique_ptr<ChildProcess> child;
-        const int code = Run(c.args, child);
-        // Options after the port are include files: the trace still runs.
-        if (c.args[0] == five) {
-            EXPECT_EQ(code, 0);
-        } else {
-            EXPECT_EQ(code, 1);
-            EXPECT_EQ(child->out(), "");
-        }
+        EXPECT_EQ(Run(c.args, child), 1);
+        EXPECT_EQ(child->out(), "");
         EXPECT_EQ(child->err(), c.err);
     }
 }
@@ -185,19 +185,32 @@ TEST_F(ConsoleCapture, OutputFormsOfTheSameRows) {
               "\"tick\",\"args\":[{\"type\":\"u8\",\"value\":1}],\"text\":\"tick 1\"}\n"
               "{\"t\":0.500,\"wall\":\"2025-12-21T13:05:10.500Z\",\"level\":1,\"id\":2,\"name\":"
               "\"boot complete\",\"args\":[],\"text\":\"boot complete\"}\n");
-    EXPECT_EQ(child->err(), kStarted);  // the output holds rows only
-    EXPECT_EQ(Run({"-f", "csv", "--fail-on", "assert", five}, child), 3);
+    EXPECT_EQ(child->err(), "");  // the output holds rows only
+    EXPECT_EQ(Run({"-f", "trace", "--fail-on", "assert", five}, child), 3);
     EXPECT_EQ(child->out(),
               "Timestamp,Level,Message\r\n0.000,1,\"tick 1\"\r\n0.500,1,\"boot complete\"\r\n"
               "1.000,1,\"tick 2\"\r\n1.500,1,\"ASSERT failed 42\"\r\n");
+    EXPECT_EQ(Run({"-f", "csv", "-n", "2", five}, child), 0);
+    EXPECT_EQ(child->out(),
+              "t,wall,level,text\r\n0.000,2025-12-21T13:05:10.000Z,1,tick 1\r\n"
+              "0.500,2025-12-21T13:05:10.500Z,1,boot complete\r\n");
     EXPECT_EQ(Run({"--timestamps", "delta", five}, child), 0);
-    EXPECT_EQ(child->out(), std::string(kStarted) +
-                                "\n  0.000: tick 1\n  0.500: boot complete\n  0.500: tick 2\n"
-                                "  0.500: ASSERT failed 42\n  0.500: tick 3");
+    EXPECT_EQ(child->out(),
+              "\n  0.000: tick 1\n  0.500: boot complete\n  0.500: tick 2\n"
+              "  0.500: ASSERT failed 42\n  0.500: tick 3\n");
     EXPECT_EQ(Run({"-t", "wall", "-n", "2", five}, child), 0);
-    EXPECT_EQ(child->out(), std::string(kStarted) +
-                                "\n2025-12-21T13:05:10.000Z: tick 1"
-                                "\n2025-12-21T13:05:10.500Z: boot complete");
+    EXPECT_EQ(child->out(),
+              "\n2025-12-21T13:05:10.000Z: tick 1\n2025-12-21T13:05:10.500Z: boot complete\n");
+    // The recording machine's time of day: the capture says it was at UTC.
+    EXPECT_EQ(Run({"-t", "local", "-n", "2", five}, child), 0);
+    EXPECT_EQ(child->out(), "\n13:05:10.000: tick 1\n13:05:10.500: boot complete\n");
+    EXPECT_EQ(Run({"--hex", "-n", "1", "--decimal", five}, child), 0);
+    EXPECT_EQ(child->out(),
+              "  0.000: cc 01 00 d1 01                                   |.....|\n"
+              "  0.500: cc 02 00                                         |...|\n"
+              "  1.000: cc 01 00 d1 02                                   |.....|\n"
+              "  1.500: cc 03 00 d4 2a 00 00 00                          |....*...|\n"
+              "  2.000: cc 01 00 d1 03                                   |.....|\n");
 }
 
 TEST_F(ConsoleCapture, ReplayAtTheRecordedPace) {
@@ -216,7 +229,6 @@ TEST_F(ConsoleCapture, ReplayGivesTheRowsOfTheLiveRunByteForByte) {
     PtyPair link;
     const std::string sim = QUILLSCOPE_SOURCE_DIR "/sim/sim_messages.h";
     auto live = Start({"--record", "run.qscap", link.device(), "115200", sim});
-    ASSERT_TRUE(live->WaitForStdout(kStarted)) << live->err();
     TraceGenerator generator({5, true});
     std::string bytes;
     for (uint32_t ms = 0; bytes.size() < (1u << 20); ms += 2)
@@ -232,8 +244,7 @@ TEST_F(ConsoleCapture, ReplayGivesTheRowsOfTheLiveRunByteForByte) {
     const bool all = live->WaitForOutput(
         [&](const std::string& out) {
             seen = SequenceCheck();
-            if (out.size() > sizeof kStarted)
-                seen.Scan(std::string_view(out).substr(sizeof kStarted - 1));
+            seen.Scan(out);
             return seen.rows() >= generator.rows();
         },
         60s);
@@ -241,6 +252,7 @@ TEST_F(ConsoleCapture, ReplayGivesTheRowsOfTheLiveRunByteForByte) {
     ASSERT_TRUE(all) << seen.rows() << " of " << generator.rows();
     ::kill(live->pid(), SIGTERM);
     EXPECT_EQ(live->Wait(), 128 + SIGTERM);
+    EXPECT_EQ(live->Signal(), SIGTERM);
     EXPECT_TRUE(seen.Intact(generator.rows()))
         << seen.rows() << " rows, " << seen.skipped() << " skipped, " << seen.disordered()
         << " out of order, " << seen.unnumbered() << " without a number";
@@ -257,7 +269,6 @@ TEST_F(ConsoleCapture, ACaptureKeepsItsTextsAfterTheHeaderChanged) {
     dir.write("tracemsg", "listed.h\n");
     dir.write("listed.h", "#define EXTRA 9 // from the list file\n");
     auto live = Start({"--record", "run.qscap", link.device(), "115200", "messages.h"});
-    ASSERT_TRUE(live->WaitForStdout(kStarted)) << live->err();
     link.Write(trace([] {
         qt_msg(2);
         qt_msg(9);
@@ -268,18 +279,17 @@ TEST_F(ConsoleCapture, ACaptureKeepsItsTextsAfterTheHeaderChanged) {
     ::kill(live->pid(), SIGINT);
     EXPECT_EQ(live->Wait(), 128 + SIGINT);
     const std::string texts =
-        "\n  0.000: boot complete\n  0.000: from the list file\n  0.000: ASSERT failed 7";
+        "\n  0.000: boot complete\n  0.000: from the list file\n  0.000: ASSERT failed 7\n";
 
     dir.write("messages.h", "#define BOOT 2 // BOOT DONE\n");
     std::remove(dir.file("listed.h").c_str());
     std::unique_ptr<ChildProcess> replay;
     EXPECT_EQ(Run({"run.qscap"}, replay), 0);
-    EXPECT_EQ(replay->out(), kStarted + texts);
+    EXPECT_EQ(replay->out(), texts);
     EXPECT_EQ(replay->err(), "");
     // Headers given on the command line win, and the viewer says so.
     EXPECT_EQ(Run({"run.qscap", "messages.h"}, replay), 0);
-    EXPECT_EQ(replay->out(), std::string(kStarted) +
-                                 "\n  0.000: BOOT DONE\n  0.000: msg id 9\n  0.000: msg id 3 7");
+    EXPECT_EQ(replay->out(), "\n  0.000: BOOT DONE\n  0.000: msg id 9\n  0.000: msg id 3 7\n");
     EXPECT_EQ(replay->err(),
               "Note: decoding with the message files on the command line, not with those kept in "
               "the capture.\n");
@@ -294,7 +304,6 @@ TEST_F(ConsoleCapture, ARecordingThatCannotBeWrittenKeepsTheFormerFileAndTheTrac
         testing_support::FileSizeLimit limit(64 << 10);
         live = Start({"--record", path, link.device(), "115200", "messages.h"});
     }
-    ASSERT_TRUE(live->WaitForStdout(kStarted)) << live->err();
     const std::string row = trace([] {
         qt_msg(1);
         qt_u8(1);
@@ -323,7 +332,7 @@ TEST_F(ConsoleCapture, TimeLimitOnALiveLink) {
         args.insert(args.end(), {link.device(), "115200", "messages.h"});
         std::unique_ptr<ChildProcess> child;
         EXPECT_EQ(Run(args, child), code);
-        EXPECT_EQ(child->out(), kStarted);
+        EXPECT_EQ(child->out(), "");
     }
 }
 

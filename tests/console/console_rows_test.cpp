@@ -12,9 +12,9 @@
 
 #include "console/console_sink.h"
 #include "console/csv_sink.h"
-#include "console/trace_file_sink.h"
 #include "console/json_text.h"
 #include "console/jsonl_sink.h"
+#include "console/trace_file_sink.h"
 #include "core/decoder.h"
 #include "core/level_marks.h"
 #include "core/msglist.h"
@@ -328,10 +328,12 @@ TEST_F(ConsoleRows, DisplayOptionsShowValuesAsTheDesktopViewerCan) {
         const char* args;
     } const cases[] = {
         // The same payloads read as IEEE reals.
-        {{}, "Alpha fe 12345678 -3 -0.000000 2.000002",
+        {{},
+         "Alpha fe 12345678 -3 -0.000000 2.000002",
          R"([{"type":"u8","value":254},{"type":"u32","value":305419896},{"type":"i8","value":-3},)"
          R"({"type":"f32","value":-9.1834e-41},{"type":"f64","value":2.0000019073486324}])"},
-        {{true, true, true}, "Alpha 254 305419896 -3 -0.500000 -0.750000",
+        {{true, true, true},
+         "Alpha 254 305419896 -3 -0.500000 -0.750000",
          R"([{"type":"u8","value":254},{"type":"u32","value":305419896},{"type":"i8","value":-3},)"
          R"({"type":"fix16_16","value":-0.5},{"type":"fix32_32","value":-0.75}])"},
     };

@@ -113,7 +113,8 @@ for n, line in enumerate(open(sys.argv[1], encoding="utf-8"), 1):
 PY
 grep -q 'Port .* lost' "$JOURNAL_DIR/quillscope-rig1-log" ||
   fail "the port's loss is not under quillscope-rig1-log: $(cat "$JOURNAL_DIR/quillscope-rig1-log" 2>/dev/null)"
-! grep -q 'Port .* lost' "$rows" || fail "the port's loss is among the rows"
+# In the rows the loss is an event object only (the JSON Lines form), never a row of text.
+! grep 'Port .* lost' "$rows" | grep -vq '"event":"lost"' || fail "the port's loss is among the rows"
 
 # The README's command, as printed, with its instance: the rows whose text holds ASSERT.
 command=$(awk '$0 == "<!-- readme-example: journal -->" { want = 1; next }
