@@ -70,11 +70,15 @@ void AppendFileHeader(std::string& out) {
     put_u32(kVersion, out);
 }
 
-void AppendDefinitions(const Definitions& definitions, std::string& out) {
+size_t DefinitionsBodyBytes(const Definitions& definitions) {
     size_t body = 8;
     for (const DefinitionFile& file : definitions.files)
         body += 8 + file.name.size() + file.content.size();
-    put_record_header(RecordType::kDefinitions, body, out);
+    return body;
+}
+
+void AppendDefinitions(const Definitions& definitions, std::string& out) {
+    put_record_header(RecordType::kDefinitions, DefinitionsBodyBytes(definitions), out);
     put_u32(definitions.stamp, out);
     put_u32(static_cast<uint32_t>(definitions.files.size()), out);
     for (const DefinitionFile& file : definitions.files) {
@@ -97,6 +101,11 @@ void AppendPacket(uint32_t stamp, const uint8_t* bytes, size_t count, std::strin
     put_record_header(RecordType::kPacket, 4 + count, out);
     put_u32(stamp, out);
     out.append(reinterpret_cast<const char*>(bytes), count);
+}
+
+void AppendEnd(uint32_t stamp, std::string& out) {
+    put_record_header(RecordType::kEnd, 4, out);
+    put_u32(stamp, out);
 }
 
 CaptureReader::CaptureReader(Source source) : source_(std::move(source)) {}
@@ -137,6 +146,10 @@ bool CaptureReader::ParseBody(RecordType type, std::string_view body, Record& re
             if (body.size() < 5 || body.size() > 4 + kMaxPacketBytes) return false;
             record.stamp = get_u32(body.data());
             record.bytes = body.substr(4);
+            return true;
+        case RecordType::kEnd:
+            if (body.size() != 4) return false;
+            record.stamp = get_u32(body.data());
             return true;
         case RecordType::kWallClock:
             if (body.size() != 16) return false;
@@ -200,6 +213,7 @@ CaptureReader::Result CaptureReader::Next(Record& record) {
             case RecordType::kDefinitions:
             case RecordType::kWallClock:
             case RecordType::kPacket:
+            case RecordType::kEnd:
                 if (!ParseBody(type, body, record))
                     return Fail("Damaged record at byte " + std::to_string(at));
                 return Result::kRecord;

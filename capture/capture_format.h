@@ -14,11 +14,16 @@
 //                     replaces any earlier snapshot from this point of the stream on: the first
 //                     one stands before the first packet, a later one records that the files
 //                     were read again mid-capture.
-//   kWallClock (2)    unix time u64 (ms since 1970-01-01 UTC, two's complement), stamp u32
-//                     (the reception-clock reading that time belongs to), UTC offset i32 (s,
-//                     the recording machine's time zone then). Before the first packet.
+//   kWallClock (2)    unix time u64 (ms since 1970-01-01 UTC, two's complement; a replay takes
+//                     the years 1970 to 9999 only, core/wall_time.h), stamp u32 (the
+//                     reception-clock reading that time belongs to), UTC offset i32 (s, the
+//                     recording machine's time zone then). Before the first packet.
 //   kPacket (3)       stamp u32 (ms, the reception clock when the read returned), then the
 //                     bytes of one read, 1 to kMaxPacketBytes of them.
+//   kEnd (4)          stamp u32: the reception clock when the trace ended (the console's
+//                     recordings end with it), so that a replay knows how long the line stayed
+//                     quiet after the last packet. The last record; a capture without one ended
+//                     at its last packet.
 // Stamps are 32-bit milliseconds of the recording viewer's reception clock; only their
 // differences count, taken modulo 2^32. Readers skip records of types they do not know, so
 // later additions of the same version stay readable; a new version is a new layout.
@@ -47,6 +52,7 @@ enum class RecordType : uint8_t {
     kDefinitions = 1,
     kWallClock = 2,
     kPacket = 3,
+    kEnd = 4,
 };
 
 struct DefinitionFile {
@@ -68,17 +74,24 @@ struct WallClock {
     bool operator==(const WallClock&) const = default;
 };
 
+// The size of the definitions record's body; a record beyond kMaxRecordBytes is one no reader
+// takes, so writers refuse it (kDefinitionsTooLarge).
+size_t DefinitionsBodyBytes(const Definitions& definitions);
+inline constexpr char kDefinitionsTooLarge[] =
+    "The message definition files take more than the 1 GiB a capture holds";
+
 // Encoding: each function appends its bytes to out.
 void AppendFileHeader(std::string& out);
 void AppendDefinitions(const Definitions& definitions, std::string& out);
 void AppendWallClock(const WallClock& wall, std::string& out);
 // count must be 1 to kMaxPacketBytes.
 void AppendPacket(uint32_t stamp, const uint8_t* bytes, size_t count, std::string& out);
+void AppendEnd(uint32_t stamp, std::string& out);
 
 // One record as read. Only the member of its type is meaningful.
 struct Record {
     RecordType type = RecordType::kPacket;
-    uint32_t stamp = 0;      // kPacket
+    uint32_t stamp = 0;      // kPacket, kEnd
     std::string_view bytes;  // kPacket: valid until the next call of Next
     Definitions definitions;
     WallClock wall;

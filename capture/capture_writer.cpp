@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/atomic_replace.h"
+#include "core/wall_time.h"
 
 namespace capture {
 
@@ -49,11 +50,16 @@ bool CaptureFile::Write(std::string_view records, std::string& reason) {
 }
 
 bool CaptureFile::Definitions(const capture::Definitions& definitions, std::string& reason) {
+    if (DefinitionsBodyBytes(definitions) > kMaxRecordBytes) {
+        reason = kDefinitionsTooLarge;
+        return false;
+    }
     AppendDefinitions(definitions, buffer_);
     return FlushWhenFull(reason);
 }
 
 bool CaptureFile::WallClock(const capture::WallClock& wall, std::string& reason) {
+    if (!wall_clock_in_range(wall.unixMs)) return true;  // readers would refuse the capture
     AppendWallClock(wall, buffer_);
     return FlushWhenFull(reason);
 }
@@ -110,14 +116,15 @@ bool CaptureRecorder::Begin(const std::string& path, std::string& reason) {
 }
 
 template <typename Encode>
-void CaptureRecorder::Add(Encode encode) {
+void CaptureRecorder::Add(Encode encode, bool backlog) {
     bool wake;
     {
         std::lock_guard<std::mutex> hold(lock_);
         if (!active_ || failed_) return;
         const size_t before = pending_.size();
         encode(pending_);
-        if (pending_.size() > kMaxBacklogBytes) {
+        if (!backlog) notBacklog_ += pending_.size() - before;
+        if (pending_.size() - notBacklog_ > kMaxBacklogBytes) {
             failed_ = true;
             reason_ = "The disk does not keep up with the trace";
         }
@@ -128,15 +135,31 @@ void CaptureRecorder::Add(Encode encode) {
 }
 
 void CaptureRecorder::Definitions(const capture::Definitions& definitions) {
-    Add([&](std::string& out) { AppendDefinitions(definitions, out); });
+    if (DefinitionsBodyBytes(definitions) > kMaxRecordBytes) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (active_ && !failed_) {
+            failed_ = true;
+            reason_ = kDefinitionsTooLarge;
+        }
+        wake_.notify_one();
+        return;
+    }
+    // The files' texts, however large, are what the recording needs first, not a sign of a
+    // disk that falls behind.
+    Add([&](std::string& out) { AppendDefinitions(definitions, out); }, false);
 }
 
 void CaptureRecorder::WallClock(const capture::WallClock& wall) {
+    if (!wall_clock_in_range(wall.unixMs)) return;  // readers would refuse the capture
     Add([&](std::string& out) { AppendWallClock(wall, out); });
 }
 
 void CaptureRecorder::Packet(uint32_t stamp, const uint8_t* bytes, size_t count) {
     Add([&](std::string& out) { AppendPacket(stamp, bytes, count, out); });
+}
+
+void CaptureRecorder::End(uint32_t stamp) {
+    Add([&](std::string& out) { AppendEnd(stamp, out); });
 }
 
 bool CaptureRecorder::Failed() const {
@@ -160,6 +183,7 @@ void CaptureRecorder::Run() {
             if (failed_) return;
             records.swap(pending_);
             pending_.clear();
+            notBacklog_ = 0;
             last = finishing_;
         }
         std::string reason;

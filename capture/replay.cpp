@@ -5,6 +5,7 @@
 
 #include "capture/capture_file.h"
 #include "capture/definitions.h"
+#include "core/wall_time.h"
 
 namespace capture {
 
@@ -19,13 +20,22 @@ std::unique_ptr<Replay> Replay::Open(const std::string& path, MessageTable* tabl
 }
 
 Replay::Result Replay::Next(ReplayItem& item) {
-    switch (reader_->Next(record_)) {
-        case CaptureReader::Result::kEnd:
-            return Result::kEnd;
-        case CaptureReader::Result::kError:
-            return Result::kError;
-        case CaptureReader::Result::kRecord:
+    for (;;) {
+        switch (reader_->Next(record_)) {
+            case CaptureReader::Result::kEnd:
+                return Result::kEnd;
+            case CaptureReader::Result::kError:
+                return Result::kError;
+            case CaptureReader::Result::kRecord:
+                break;
+        }
+        if (record_.type != RecordType::kWallClock || wall_clock_in_range(record_.wall.unixMs))
             break;
+        // Before any time is worked out from it: no sum with such a time is safe, and no form
+        // the viewers show a time in holds it.
+        if (notice_.empty())
+            notice_ = "Wall-clock time outside " + std::string(kWallClockRange) + " at byte " +
+                      std::to_string(reader_->Offset() - kRecordHeaderBytes - 16);
     }
     item = ReplayItem{};
     item.type = record_.type;
@@ -45,6 +55,9 @@ Replay::Result Replay::Next(ReplayItem& item) {
             wallKnown_ = true;
             item.stamp = wall_.stamp;
             item.wall = &wall_;
+            break;
+        case RecordType::kEnd:
+            item.stamp = record_.stamp;
             break;
         case RecordType::kPacket:
             item.stamp = record_.stamp;

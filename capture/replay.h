@@ -24,7 +24,7 @@ namespace capture {
 struct ReplayItem {
     RecordType type = RecordType::kPacket;
     // kPacket: the reception stamp (ms) of the read; kDefinitions: when the files took effect;
-    // kWallClock: the stamp its time belongs to.
+    // kWallClock: the stamp its time belongs to; kEnd: when the recorded trace ended.
     uint32_t stamp = 0;
     std::string_view bytes;  // kPacket: the read's bytes, valid until the next Next
     bool wallKnown = false;  // kPacket: the capture gave a wall clock before it
@@ -57,7 +57,13 @@ class Replay {
     // Whether the capture's definitions are in force (a table was given).
     bool OwnDefinitions() const { return table_ != nullptr; }
 
-    // The last wall clock record, once one came.
+    // Why a record was left out, empty while none was: a wall-clock record whose time lies
+    // outside the years 1970 to 9999 (wall_clock_in_range) is not the replay's wall clock
+    // ("Wall-clock time outside the years 1970 to 9999 at byte N"); the packets
+    // after it are replayed without one. The first such record's.
+    const std::string& Notice() const { return notice_; }
+
+    // The last wall clock record taken, once one came.
     bool WallKnown() const { return wallKnown_; }
     const WallClock& Wall() const { return wall_; }
     // The wall-clock time of a stamp within 24 days of the wall clock's own, ms since 1970 UTC
@@ -71,6 +77,7 @@ class Replay {
     Record record_;
     bool wallKnown_ = false;
     WallClock wall_;
+    std::string notice_;
 };
 
 // The recorded pace of a replay, kept on a millisecond clock of the caller's: the first packet

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # The subsystem folders, in dependency order. The top level, tests/, bench/ and fuzz/ each add
 # the ones they hold, so a folder joins the build by appearing.
-set(QUILLSCOPE_SUBSYSTEMS firmware core diagnosis capture links config console sim gui)
+set(QUILLSCOPE_SUBSYSTEMS firmware core capture analysis links diagnosis config console sim gui)
 
 function(quillscope_add_subsystem_dirs)
   foreach(dir IN LISTS QUILLSCOPE_SUBSYSTEMS)

@@ -5,16 +5,17 @@ namespace {
 
 constexpr int kBuffer = 512;
 
+// Valid UTF-8 as it stands; any other byte as the private-use character that the toolkit's
+// file-name conversion also uses for it, both ways.
+const wxMBConvUTF8 kFileText(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);
+
 wxString from_file(const char* bytes, int length) {
-    wxString text = wxString::FromUTF8(bytes, static_cast<size_t>(length));
-    if (text.empty() && length > 0)
-        text = wxString(bytes, wxConvISO8859_1, static_cast<size_t>(length));
-    return text;
+    return wxString(bytes, kFileText, static_cast<size_t>(length));
 }
 
 std::string to_file(const wxString& text) {
-    wxScopedCharBuffer utf8 = text.utf8_str();
-    return std::string(utf8.data(), utf8.length());
+    const wxScopedCharBuffer bytes = text.mb_str(kFileText);
+    return std::string(bytes.data(), bytes.length());
 }
 
 }  // namespace
@@ -51,13 +52,16 @@ wxString ConfigFile::GetSection(int index) const {
 }
 
 bool ConfigFile::PutString(const wxString& section, const wxString& key, const wxString& value) {
+    if (batches_ > 0) {
+        pending_.push_back({to_file(section), to_file(key), to_file(value)});
+        return true;
+    }
     return tinycfg_put_string(to_file(section).c_str(), to_file(key).c_str(),
                               to_file(value).c_str(), fileName_.c_str(), report_) != 0;
 }
 
 bool ConfigFile::PutLong(const wxString& section, const wxString& key, long value) {
-    return tinycfg_put_long(to_file(section).c_str(), to_file(key).c_str(), value,
-                            fileName_.c_str(), report_) != 0;
+    return PutString(section, key, wxString::Format("%ld", value));
 }
 
 bool ConfigFile::PutBool(const wxString& section, const wxString& key, bool value) {
@@ -67,4 +71,22 @@ bool ConfigFile::PutBool(const wxString& section, const wxString& key, bool valu
 bool ConfigFile::DeleteSection(const wxString& section) {
     return tinycfg_put_string(to_file(section).c_str(), nullptr, nullptr, fileName_.c_str(),
                               report_) != 0;
+}
+
+ConfigFile::Batch::Batch(ConfigFile& file) : file_(file) {
+    ++file_.batches_;
+}
+
+ConfigFile::Batch::~Batch() {
+    if (--file_.batches_ == 0) file_.WritePending();
+}
+
+void ConfigFile::WritePending() {
+    if (pending_.empty()) return;
+    std::vector<tinycfg_change> changes;
+    changes.reserve(pending_.size());
+    for (const Pending& p : pending_)
+        changes.push_back({p.section.c_str(), p.key.c_str(), p.value.c_str()});
+    (void)tinycfg_put_strings(changes.data(), changes.size(), fileName_.c_str(), report_);
+    pending_.clear();
 }

@@ -127,6 +127,9 @@ void LoadConfig(const ConfigFile& file, ConfigRecord& record, wxPoint* position,
 
 void SaveConfig(ConfigFile& file, ConfigRecord& record, const wxPoint* position, const wxSize* size,
                 const wxString& name) {
+    // One replacement: a save cut short (a crash, a kill at exit) leaves the former settings
+    // whole, never a configuration half old and half new.
+    const ConfigFile::Batch batch(file);
     if (position != nullptr && size != nullptr)
         file.PutString(kSettings, "Frame",
                        wxString::Format("%d %d %d %d", position->x, position->y, size->x, size->y));

@@ -77,7 +77,8 @@ void LoadConfig(const ConfigFile& file, ConfigRecord& record, wxPoint* position,
 
 // Writes the record under name (empty: under configName; otherwise configName becomes name)
 // and makes it the active configuration. The geometry is stored when both position and size
-// are given. Values already stored cost no rewrite.
+// are given. Every value goes into one replacement of the file (a ConfigFile::Batch; inside a
+// caller's Batch, into the caller's); values already stored cost no rewrite.
 void SaveConfig(ConfigFile& file, ConfigRecord& record, const wxPoint* position, const wxSize* size,
                 const wxString& name);
 

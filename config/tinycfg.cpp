@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "config/tinycfg.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/atomic_replace.h"
 #include "core/regular_file.h"
@@ -250,14 +252,15 @@ void build_entry(std::string_view key, std::string_view value, Piece& line) {
 }
 
 // Writes to the temporary file and remembers how the text written so far ends, and the
-// reason of the first failure.
+// reason of the first failure. Without a file it only follows the text (the pass that finds out
+// whether anything changes).
 class Output {
   public:
-    explicit Output(AtomicReplace& out) : out_(out) {}
+    explicit Output(AtomicReplace* out) : out_(out) {}
 
     void write(const char* bytes, size_t count) {
         if (count == 0) return;
-        if (!failed_) failed_ = !out_.Write(bytes, count, reason_);
+        if (!failed_ && out_ != nullptr) failed_ = !out_->Write(bytes, count, reason_);
         last_ = bytes[count - 1];
         written_ = true;
     }
@@ -280,67 +283,147 @@ class Output {
     const std::string& reason() const { return reason_; }
 
   private:
-    AtomicReplace& out_;
+    AtomicReplace* out_;
     bool failed_ = false;
     std::string reason_;
     bool written_ = false;
     char last_ = '\0';
 };
 
-// The copy with the one change: entry is the new line (null to delete the key), removeSection
-// drops the whole section.
-void copy_changed(FILE* in, Output& out, std::string_view section, std::string_view key,
-                  const Piece* entry, bool removeSection) {
+// The copy without the section and its lines; true when the section was there.
+bool copy_without_section(FILE* in, Output& out, std::string_view section) {
     Piece piece;
-    if (!section.empty()) {
-        bool found = false;
-        while (read_piece(in, piece)) {
-            LineInfo info = classify(piece.text());
-            if (info.kind == LineKind::kHeader && same_name(info.name, section)) {
-                found = true;
-                break;
-            }
-            out.write(piece);
-        }
-        if (!found) {
-            if (entry != nullptr) {
-                out.complete_line();
-                out.header(section);
-                out.write(*entry);
-            }
-            return;
-        }
-        if (!removeSection) out.write(piece);
-    }
-    if (removeSection) {
-        while (read_piece(in, piece)) {
-            if (ends_section(classify(piece.text()).kind)) {
-                out.write(piece);
-                break;
-            }
-        }
-        out.copy_rest(in, piece);
-        return;
-    }
+    bool found = false;
     while (read_piece(in, piece)) {
         LineInfo info = classify(piece.text());
-        if (ends_section(info.kind)) {
-            if (entry != nullptr) out.write(*entry);
-            out.write(piece);
-            out.copy_rest(in, piece);
-            return;
-        }
-        if (info.kind == LineKind::kEntry && same_name(info.name, key)) {
-            if (entry != nullptr) out.write(*entry);
-            out.copy_rest(in, piece);
-            return;
+        if (info.kind == LineKind::kHeader && same_name(info.name, section)) {
+            found = true;
+            break;
         }
         out.write(piece);
     }
-    if (entry != nullptr) {
-        out.complete_line();
-        out.write(*entry);
+    if (!found) return false;
+    while (read_piece(in, piece)) {
+        if (ends_section(classify(piece.text()).kind)) {
+            out.write(piece);
+            break;
+        }
     }
+    out.copy_rest(in, piece);
+    return true;
+}
+
+// One key to set (value) or delete (no value), with its line as written and its value as that
+// line reads back.
+struct Change {
+    std::string_view section;
+    std::string_view key;
+    const char* value = nullptr;
+    Piece entry;
+    std::string readBack;
+    bool done = false;  // in the current pass
+};
+
+// The changes of one section, in the order they were given.
+struct SectionChanges {
+    std::string_view name;
+    std::vector<Change*> changes;
+    bool visited = false;  // its first header seen in the current pass
+};
+
+// Groups the changes by section. A key given twice keeps the last value, as two writes would.
+std::vector<SectionChanges> group_changes(std::vector<Change>& changes) {
+    std::vector<SectionChanges> sections;
+    for (Change& change : changes) {
+        auto section = std::find_if(sections.begin(), sections.end(), [&](const SectionChanges& s) {
+            return same_name(s.name, change.section);
+        });
+        if (section == sections.end()) {
+            sections.push_back(SectionChanges{change.section, {}});
+            section = sections.end() - 1;
+        }
+        auto same = std::find_if(section->changes.begin(), section->changes.end(),
+                                 [&](const Change* c) { return same_name(c->key, change.key); });
+        if (same != section->changes.end())
+            *same = &change;
+        else
+            section->changes.push_back(&change);
+    }
+    return sections;
+}
+
+// The copy with every change: a key is changed where the first section of its name first holds
+// it, a new key goes at the end of that section, a new section at the end of the file. Returns
+// whether the copy differs from the file (an unchanged value copies its line as it stands).
+bool copy_with_changes(FILE* in, Output& out, std::vector<SectionChanges>& sections) {
+    for (SectionChanges& section : sections) {
+        section.visited = false;
+        for (Change* change : section.changes)
+            change->done = false;
+    }
+    bool changed = false;
+    // Keys not yet in the section, before the line that ends it (or at the end of the file).
+    auto add_missing = [&](SectionChanges& section, bool atEnd) {
+        for (Change* change : section.changes) {
+            if (change->done || change->value == nullptr) continue;
+            if (atEnd) out.complete_line();
+            out.write(change->entry);
+            change->done = changed = true;
+        }
+    };
+    auto find_section = [&](std::string_view name) -> SectionChanges* {
+        for (SectionChanges& section : sections)
+            if (same_name(section.name, name)) return &section;
+        return nullptr;
+    };
+    SectionChanges* current = find_section("");  // the lines before the first header
+    if (current != nullptr) current->visited = true;
+    Piece piece;
+    while (in != nullptr && read_piece(in, piece)) {
+        const LineInfo info = classify(piece.text());
+        if (ends_section(info.kind)) {
+            if (current != nullptr) add_missing(*current, false);
+            current = info.kind == LineKind::kHeader ? find_section(info.name) : nullptr;
+            if (current != nullptr && current->visited) current = nullptr;  // first one wins
+            if (current != nullptr) current->visited = true;
+        } else if (current != nullptr && info.kind == LineKind::kEntry) {
+            auto match = std::find_if(
+                current->changes.begin(), current->changes.end(),
+                [&](const Change* c) { return !c->done && same_name(c->key, info.name); });
+            if (match != current->changes.end()) {
+                Change& change = **match;
+                change.done = true;
+                if (change.value == nullptr) {
+                    changed = true;
+                    continue;
+                }
+                // Compare with the value as it will read back, so that a cut value costs no
+                // rewrite; and with the value itself: an overlong line can read as more than a
+                // written line can carry, and rewriting it with the value it reads as would
+                // only cut it.
+                char stored[kLineBuffer];
+                const std::string_view found(
+                    stored, static_cast<size_t>(extract_value(info.value, stored, kLineBuffer)));
+                if (found != change.readBack && found != change.value) {
+                    out.write(change.entry);
+                    changed = true;
+                    continue;
+                }
+            }
+        }
+        out.write(piece);
+    }
+    if (current != nullptr) add_missing(*current, true);
+    for (SectionChanges& section : sections) {
+        if (section.visited) continue;
+        const bool any = std::any_of(section.changes.begin(), section.changes.end(),
+                                     [](const Change* c) { return c->value != nullptr; });
+        if (!any) continue;
+        out.complete_line();
+        out.header(section.name);
+        add_missing(section, true);
+    }
+    return changed;
 }
 
 void report_if(const tinycfg_report& report, const char* message, const char* detail) {
@@ -425,29 +508,19 @@ int tinycfg_get_section(int index, char* buffer, int bufferSize, const char* fil
     return length;
 }
 
-int tinycfg_put_string(const char* section, const char* key, const char* value,
-                       const char* filename, const tinycfg_report& report) {
-    assert(filename != nullptr);
-    if (*filename == '\0') {
-        report_if(report, "No file name", nullptr);
-        return 0;
-    }
-    const bool removeSection = key == nullptr;
-    if (removeSection) value = nullptr;
-    std::string_view sectionName = cut(section, kMaxSectionName);
-    std::string_view keyName = cut(key, kMaxKey);
-    if (const char* why = refusal(sectionName, removeSection ? nullptr : &keyName, value)) {
-        report_if(report, why, filename);
-        return 0;
-    }
+const char tinycfg_lock_busy[] = "Another program held the settings file's lock for too long";
 
-    Piece entry;
-    if (value != nullptr) build_entry(keyName, value, entry);
+namespace {
 
+// One replacement of the file under its lock: copy (given the file, or null when there is none
+// yet, and an output) writes the new content and says whether it differs from the file. It runs
+// once without writing, and once more into the new file only when something changes.
+int replace_file(const char* filename, const tinycfg_report& report,
+                 const std::function<bool(FILE* in, Output& out)>& copy) {
     // The read, the change and the replacement under one lock: two writers that read the same
     // old file would each put it back with only their own change.
     AtomicReplace replacement(filename);
-    replacement.Lock();
+    if (!replacement.Lock()) report_if(report, tinycfg_lock_busy, filename);
     FILE* in = open_regular_file(filename);
     if (in == nullptr && errno != ENOENT) {
         // Anything but a missing file must not be replaced by one that lacks its content; a
@@ -456,27 +529,12 @@ int tinycfg_put_string(const char* section, const char* key, const char* value,
                        errno == EINVAL ? not_regular_reason(filename) : std::strerror(errno));
         return 0;
     }
-    if (in == nullptr && value == nullptr) return 1;
-
-    if (in != nullptr && value != nullptr) {
-        // Compare with the value as it will read back, so that a cut value costs no rewrite;
-        // and with the value itself: an overlong line can read as more than a written line
-        // can carry, and rewriting it with the value it reads as would only cut it.
-        char wanted[kLineBuffer];
-        int wantedLength = extract_value(classify(entry.text()).value, wanted, kLineBuffer);
-        char stored[kLineBuffer];
-        int storedLength = 0;
-        const std::string_view given = value;
-        if (locate(in, sectionName, keyName, stored, kLineBuffer, storedLength)) {
-            const std::string_view found(stored, static_cast<size_t>(storedLength));
-            if (found == std::string_view(wanted, static_cast<size_t>(wantedLength)) ||
-                found == given) {
-                std::fclose(in);
-                return 1;
-            }
-        }
-        std::rewind(in);
+    Output check(nullptr);
+    if (!copy(in, check)) {
+        if (in != nullptr) std::fclose(in);
+        return 1;
     }
+    if (in != nullptr) std::rewind(in);
 
     std::string reason;
     if (!replacement.Begin(reason)) {
@@ -484,17 +542,10 @@ int tinycfg_put_string(const char* section, const char* key, const char* value,
         report_failure(report, "Failed to create the temporary file", filename, reason);
         return 0;
     }
-    Output out(replacement);
-    bool readFailed = false;
-    if (in != nullptr) {
-        copy_changed(in, out, sectionName, keyName, value != nullptr ? &entry : nullptr,
-                     removeSection);
-        readFailed = std::ferror(in) != 0;
-        std::fclose(in);
-    } else {
-        if (!sectionName.empty()) out.header(sectionName);
-        out.write(entry);
-    }
+    Output out(&replacement);
+    copy(in, out);
+    const bool readFailed = in != nullptr && std::ferror(in) != 0;
+    if (in != nullptr) std::fclose(in);
     if (readFailed || out.failed()) {
         replacement.Discard();
         if (readFailed)
@@ -508,6 +559,66 @@ int tinycfg_put_string(const char* section, const char* key, const char* value,
         return 0;
     }
     return 1;
+}
+
+}  // namespace
+
+int tinycfg_put_strings(const tinycfg_change* changes, size_t count, const char* filename,
+                        const tinycfg_report& report) {
+    assert(filename != nullptr);
+    if (*filename == '\0') {
+        report_if(report, "No file name", nullptr);
+        return 0;
+    }
+    bool allTaken = true;
+    std::vector<Change> taken;
+    taken.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        Change change;
+        change.section = cut(changes[i].section, kMaxSectionName);
+        change.key = cut(changes[i].key, kMaxKey);
+        change.value = changes[i].value;
+        if (const char* why = refusal(change.section, &change.key, change.value)) {
+            report_if(report, why, filename);
+            allTaken = false;
+            continue;
+        }
+        if (change.value != nullptr) {
+            build_entry(change.key, change.value, change.entry);
+            char readBack[kLineBuffer];
+            const int length =
+                extract_value(classify(change.entry.text()).value, readBack, kLineBuffer);
+            change.readBack.assign(readBack, static_cast<size_t>(length));
+        }
+        taken.push_back(std::move(change));
+    }
+    if (taken.empty()) return allTaken ? 1 : 0;
+    std::vector<SectionChanges> sections = group_changes(taken);
+    const int written = replace_file(filename, report, [&](FILE* in, Output& out) {
+        return copy_with_changes(in, out, sections);
+    });
+    return allTaken ? written : 0;
+}
+
+int tinycfg_put_string(const char* section, const char* key, const char* value,
+                       const char* filename, const tinycfg_report& report) {
+    assert(filename != nullptr);
+    if (key != nullptr) {
+        const tinycfg_change change{section, key, value};
+        return tinycfg_put_strings(&change, 1, filename, report);
+    }
+    if (*filename == '\0') {
+        report_if(report, "No file name", nullptr);
+        return 0;
+    }
+    const std::string_view sectionName = cut(section, kMaxSectionName);
+    if (const char* why = refusal(sectionName, nullptr, nullptr)) {
+        report_if(report, why, filename);
+        return 0;
+    }
+    return replace_file(filename, report, [&](FILE* in, Output& out) {
+        return in != nullptr && copy_without_section(in, out, sectionName);
+    });
 }
 
 int tinycfg_put_long(const char* section, const char* key, long value, const char* filename,

@@ -23,7 +23,11 @@
 // or a full disk leaves either the old or the new file complete. A symbolic link stays: the file
 // it names is replaced. Writers hold an advisory lock (on the file's folder) across the read, the
 // change and the rename, so that writers in several threads or processes run one after another and
-// none loses another's change. A value that is already stored leaves the file untouched. Written
+// none loses another's change; a writer that holds it too long (a viewer stopped in the middle of
+// its save) is waited for a few seconds (AtomicReplace::kLockWaitMs), then the write goes on
+// without the lock and says so (tinycfg_lock_busy). Several values written with one call of
+// tinycfg_put_strings are one replacement: a reader, or a crash, sees all of them or none. A
+// value that is already stored leaves the file untouched. Written
 // lines end in CR LF; values holding '"', ';' or '#' or ending in a space are written in double
 // quotes with '"' as \".
 //
@@ -31,6 +35,7 @@
 // state and may be called from any thread. A null file name is a programming error (assertion).
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 // Optional error report of the writing functions: a message and a detail (the file name, and for
@@ -78,6 +83,26 @@ int tinycfg_get_section(int index, char* buffer, int bufferSize, const char* fil
 // (holding "=", beginning with "[", ";" or "#", or with blanks at either end).
 int tinycfg_put_string(const char* section, const char* key, const char* value,
                        const char* filename, const tinycfg_report& report = {});
+
+// One change of tinycfg_put_strings: the key in the section set to value, or deleted when value
+// is null. The texts belong to the caller.
+struct tinycfg_change {
+    const char* section;
+    const char* key;
+    const char* value;
+};
+
+// Makes count changes as that many calls of tinycfg_put_string would, in one pass over the file
+// and one replacement; a key given twice takes its last value. A change the file cannot carry is
+// refused and reported, and the others are made. Returns 1 when every change was made (or was
+// already so), 0 when one was refused or when nothing was changed because the file could not be
+// read or replaced (the file is then as it was).
+int tinycfg_put_strings(const tinycfg_change* changes, size_t count, const char* filename,
+                        const tinycfg_report& report = {});
+
+// The message of the report made when the file's lock stayed taken for longer than the writer
+// waits; the detail is the file name. Not a failure: the write goes on without the lock.
+extern const char tinycfg_lock_busy[];
 
 // tinycfg_put_string with the value in decimal ("-" for negative values).
 int tinycfg_put_long(const char* section, const char* key, long value, const char* filename,

@@ -18,10 +18,12 @@ ConsoleRow ConsoleRowSink::TimesAt(uint32_t tick) const {
     return row;
 }
 
-bool ConsoleRowSink::Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level) {
+bool ConsoleRowSink::Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level, uint8_t placement) {
     EndRow();
     if (stopped_) return false;
     row_.kind = kind;
+    row_.placement = placement;
+    row_.continued = false;
     row_.time = clock_.RelativeAt(tick);
     row_.delta = kind == ConsoleRow::Kind::kMessage ? clock_.Delta() : 0;
     row_.wallKnown = clock_.WallKnown();
@@ -35,6 +37,28 @@ bool ConsoleRowSink::Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level) 
     open_ = true;
     RowStarted(row_);
     return true;
+}
+
+void ConsoleRowSink::CutWhenFull(bool stringOpen) {
+    // The characters of the fields are also in the text: counted twice over, with the fields.
+    // A row that keeps nothing (the text form, unwatched) is never cut.
+    const size_t bytes = 2 * row_.text.size() + row_.fields.size() * sizeof(RowField);
+    if (!open_ || !keepRows_ || bytes < kMaxRowBytes) return;
+    const uint8_t openType = stringOpen ? row_.fields.back().value.type : 0;
+    cutting_ = true;
+    EndRow();
+    cutting_ = false;
+    if (stopped_) return;
+    // Kind, time, wall-clock time and level stay the row's.
+    for (RowField& field : row_.fields)
+        spare_.push_back(std::move(field.chars));
+    row_.fields.clear();
+    row_.text.clear();
+    row_.continued = true;
+    row_.placement = 0;  // the row it goes on from opened or closed a level, not this one
+    open_ = true;
+    RowStarted(row_);
+    if (stringOpen) AddField(openType);
 }
 
 void ConsoleRowSink::EndRow() {
@@ -67,7 +91,7 @@ void ConsoleRowSink::FieldStart(uint8_t header, int32_t level) {
     } else {
         const uint32_t now = tick_();
         clock_.Start(now);
-        if (!Begin(ConsoleRow::Kind::kMessage, now, level)) return;
+        if (!Begin(ConsoleRow::Kind::kMessage, now, level, wire::placement_of(header))) return;
     }
     if (keepRows_) AddField(wire::type_of(header));
 }
@@ -91,13 +115,15 @@ void ConsoleRowSink::ValueOutput(uint8_t header, const uint8_t* payload) {
         if (keepRows_) row_.fields.back().value = TypedValue::FromPayload(type, payload);
     }
     Append(value_);
+    CutWhenFull(false);
 }
 
-void ConsoleRowSink::StringCharacters(const uint8_t* chars, size_t count, bool) {
+void ConsoleRowSink::StringCharacters(const uint8_t* chars, size_t count, bool complete) {
     if (stopped_) return;
     const std::string_view text(reinterpret_cast<const char*>(chars), count);
     if (keepRows_) row_.fields.back().chars.append(text);
     Append(text);
+    CutWhenFull(!complete);
 }
 
 void ConsoleRowSink::EmptyString(uint8_t header, int32_t) {
@@ -109,12 +135,11 @@ void ConsoleRowSink::EmptyString(uint8_t header, int32_t) {
 
 void ConsoleRowSink::PlainCharacters(const uint8_t* chars, size_t count) {
     if (stopped_) return;
-    if (open_ && row_.kind == ConsoleRow::Kind::kText) {
-        Append(std::string_view(reinterpret_cast<const char*>(chars), count));
+    if (!(open_ && row_.kind == ConsoleRow::Kind::kText) &&
+        !Begin(ConsoleRow::Kind::kText, tick_(), 0))
         return;
-    }
-    if (!Begin(ConsoleRow::Kind::kText, tick_(), 0)) return;
     Append(std::string_view(reinterpret_cast<const char*>(chars), count));
+    CutWhenFull(false);
 }
 
 void ConsoleRowSink::ReservedHeader(uint8_t header) {
@@ -122,4 +147,5 @@ void ConsoleRowSink::ReservedHeader(uint8_t header) {
     if (!open_ && !Begin(ConsoleRow::Kind::kText, tick_(), 0)) return;
     const char byte = static_cast<char>(header);
     Append(std::string_view(&byte, 1));
+    CutWhenFull(false);
 }

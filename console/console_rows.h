@@ -13,6 +13,10 @@
 //   - An empty string adds an empty string value to the message row it continues and no text.
 //   - A row is complete when the next one starts, or when its owner calls EndRow: the line has
 //     fallen quiet, a message of the viewer's own is about to be shown, the trace ends.
+//   - A row that grows beyond kMaxRowBytes (a target that never ends its row, a stream without
+//     pauses) is handed on at that size and goes on as a new row marked continued, so that
+//     memory stays bounded whatever the stream; a string cut so goes on in a string field of
+//     the continued row. The text form's line goes on across the cut.
 //
 // ConsoleRowSink applies the rule and hands each form its share of a row in order: RowStarted
 // once, RowText for each piece of the row's text as it comes, RowEnded once it is complete;
@@ -55,8 +59,12 @@ struct ConsoleRow {
     int64_t wall = 0;              // the row's wall-clock time, ms since 1970 UTC, when known
     int32_t utcOffsetSeconds = 0;  // the local time zone's offset from UTC then, when known
     int32_t level = 0;             // nesting level, 0 outermost (a negative level counts as 0)
+    uint8_t placement = 0;         // wire::Placement of the field that started a message row
     std::vector<RowField> fields;  // a message row's fields in arrival order (kept rows only)
     std::string text;  // the row as the text form shows it, after its time and level marks
+    // The row goes on from the one handed on before it, which reached kMaxRowBytes; it has
+    // that row's kind, time and level.
+    bool continued = false;
 };
 
 class ConsoleRowSink : public DecodeSink {
@@ -64,6 +72,9 @@ class ConsoleRowSink : public DecodeSink {
     // Called with each complete row; returning false stops the sink: it hands on nothing more
     // and ignores everything that follows.
     using RowObserver = std::function<bool(const ConsoleRow& row)>;
+
+    // About how much memory a row takes at most, its text and its fields together.
+    static constexpr size_t kMaxRowBytes = 1u << 20;
 
     // A sink that only hands rows to its observer.
     explicit ConsoleRowSink(const MessageTable& table, TickSource tick = tick_count_ms)
@@ -97,6 +108,8 @@ class ConsoleRowSink : public DecodeSink {
 
     // The times a row starting at tick would have (time, wall clock; no delta).
     ConsoleRow TimesAt(uint32_t tick) const;
+    // A tick on the rows' clock (ConsoleRow::time); 0 while no row has begun.
+    uint32_t RelativeAt(uint32_t tick) const { return clock_.RelativeAt(tick); }
 
     // The text the form has made since it was last cleared; its owner writes it out and
     // clears it whenever it likes. Empty for a sink that only hands rows on.
@@ -110,12 +123,17 @@ class ConsoleRowSink : public DecodeSink {
     virtual void RowStarted(const ConsoleRow& row) { (void)row; }
     virtual void RowText(std::string_view text) { (void)text; }
     virtual void RowEnded(const ConsoleRow& row) { (void)row; }
+    // During RowEnded: the row is cut at kMaxRowBytes, and a continued row follows at once.
+    bool Cutting() const { return cutting_; }
 
     std::string out_;
 
   private:
     // Completes the row at hand and starts one; false once the sink is stopped.
-    bool Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level);
+    bool Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level, uint8_t placement = 0);
+    // Hands the row on and goes on with a continued one when it has reached kMaxRowBytes; with
+    // stringOpen, the last field is a string whose characters are still coming.
+    void CutWhenFull(bool stringOpen);
     bool MessageRowOpen() const { return open_ && row_.kind == ConsoleRow::Kind::kMessage; }
     void Append(std::string_view text);
     RowField& AddField(uint8_t type);
@@ -134,4 +152,5 @@ class ConsoleRowSink : public DecodeSink {
     bool keepRows_;
     bool open_ = false;  // row_ is a row in progress
     bool stopped_ = false;
+    bool cutting_ = false;
 };

@@ -21,6 +21,7 @@ void append_time_column(const ConsoleRow& row, TimeStyle style, std::string& out
 }
 
 void ConsoleSink::RowStarted(const ConsoleRow& row) {
+    if (row.continued) return;  // the line goes on
     if (!started_) {
         out_ += '\n';
         started_ = true;
@@ -31,5 +32,5 @@ void ConsoleSink::RowStarted(const ConsoleRow& row) {
 }
 
 void ConsoleSink::RowEnded(const ConsoleRow&) {
-    out_ += '\n';
+    if (!Cutting()) out_ += '\n';
 }

@@ -12,10 +12,16 @@ constexpr ExitCodeRow kExitCodes[] = {
      "cannot be read or adds no definitions, with --strict, --fail-on or --pass-on; a capture "
      "or log that could not be written"},
     {kExitNotPassed, "--pass-on was given and the trace ended without a matching row"},
-    {kExitFailed, "a row matched --fail-on"},
+    {kExitFailed, "a row matched --fail-on, or a timing check of --expect or --expect-rate failed"},
     {kExitPortLost,
      "the port was lost and not reopened (--no-reconnect), or lost during a run that ended by "
      "--seconds or --rows"},
+    {kExitNoData, "--diagnose or --find-baud: no byte came"},
+    {kExitUndecodable,
+     "--diagnose: bytes arrive that do not decode; --find-baud: no rate decodes them"},
+    {kExitBytesLost, "--diagnose: bytes were lost"},
+    {kExitNoTexts, "--diagnose: messages without texts"},
+    {kExitTooLittle, "--diagnose: too little came to judge"},
 };
 
 }  // namespace
@@ -25,6 +31,7 @@ std::span<const ExitCodeRow> exit_code_table() {
 }
 
 int exit_code(const TraceOutcome& o) {
+    if (o.checkFailed) return kExitFailed;
     switch (o.ended) {
         case TraceEnd::kFailed:
             return kExitFailed;

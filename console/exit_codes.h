@@ -18,6 +18,20 @@ enum ExitCode : int {
     kExitNotPassed = 2,
     kExitFailed = 3,
     kExitPortLost = 4,
+    // --diagnose: the link's state at its end; --find-baud: 10 and 11 as well.
+    kExitNoData = 10,
+    kExitUndecodable = 11,
+    kExitBytesLost = 12,
+    kExitNoTexts = 13,
+    kExitTooLittle = 14,
+};
+
+// `quillscope compare`.
+enum CompareExitCode : int {
+    kCompareSame = 0,     // the runs are the same within the tolerances
+    kCompareDiffers = 1,  // they differ: rows added, missing, moved or changed, or a timing
+                          // beyond --time-tolerance
+    kCompareError = 2,    // a wrong command line, a run or header that cannot be read
 };
 
 struct ExitCodeRow {
@@ -31,9 +45,10 @@ std::span<const ExitCodeRow> exit_code_table();
 struct TraceOutcome {
     Stop stop = Stop::kNone;
     TraceEnd ended = TraceEnd::kNone;
-    bool recorded = true;   // the recording (if any) was written whole
-    bool passOn = false;    // --pass-on was given
-    bool portLost = false;  // the port was lost at some time of the run
+    bool recorded = true;      // the recording (if any) was written whole
+    bool passOn = false;       // --pass-on was given
+    bool checkFailed = false;  // a timing check (--expect, --expect-rate) failed
+    bool portLost = false;     // the port was lost at some time of the run
 };
 
 // The exit code of a trace that ended as outcome says (a stop signal aside). A row that

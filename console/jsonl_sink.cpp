@@ -87,6 +87,7 @@ void append_json_row(const ConsoleRow& row, const ConsoleFormats& formats, std::
         append_iso8601_utc(row.wall, out);
         out += '"';
     }
+    if (row.continued) out += ",\"continued\":true";
     if (row.kind == ConsoleRow::Kind::kMessage) {
         out += ",\"level\":";
         append_number(row.level + 1, out);

@@ -13,8 +13,10 @@
 // infinities and not-a-numbers), or, where the formats read them as fixed point, as
 // "fix16_16" and "fix32_32" in the same way as fix8_8,
 // str as a string, msg as the number with a "name" beside it; text: the row as the text form
-// shows it after its time and level marks. Rows made of plain characters have only t, wall
-// and text. Strings are JSON strings (json_text.h: bytes that are not UTF-8 as \u00XX).
+// shows it after its time and level marks; continued: true for a row that goes on from the
+// one before, cut at ConsoleRowSink::kMaxRowBytes (the same message; its args and text are the
+// rest). Rows made of plain characters have only t, wall, continued and text. Strings are JSON
+// strings (json_text.h: bytes that are not UTF-8 as \u00XX).
 //
 // The sink keeps the text it makes; its owner writes it out and clears it (Text).
 #pragma once

@@ -1,34 +1,57 @@
 // SPDX-License-Identifier: MIT
 #include "console/loss_notices.h"
 
-#include "links/reader/link_event.h"
+#include <algorithm>
 
-std::string LossNotices::Add(uint64_t bytes, uint32_t now) {
-    pending_ += bytes;
-    total_ += bytes;
-    return Due(now);
+namespace {
+
+bool is_loss(const LinkEvent& event) {
+    return event.kind == LinkEventKind::kAdapterLoss || event.kind == LinkEventKind::kReaderTooSlow;
 }
 
-std::string LossNotices::Due(uint32_t now) {
-    if (pending_ == 0 || (shown_ && now - shownAt_ < kIntervalMs)) return "";
-    return Notice(now);
+}  // namespace
+
+LinkEvent LossNotices::Total(const Key& key, uint64_t bytes) {
+    return key.first == LinkEventKind::kReaderTooSlow ? reader_too_slow_event(bytes)
+                                                      : adapter_loss_event(key.second, bytes);
 }
 
-std::string LossNotices::Rest() {
-    return pending_ == 0 ? "" : Notice(shownAt_);
+void LossNotices::Show(const Key& key, Kind& kind, uint32_t tick, std::vector<LinkEvent>& out) {
+    out.push_back(Total(key, kind.waiting));
+    kind.waiting = 0;
+    kind.noticed = true;
+    kind.last = tick;
 }
 
-int LossNotices::WaitMs(uint32_t now) const {
-    if (pending_ == 0) return -1;
-    if (!shown_ || now - shownAt_ >= kIntervalMs) return 0;
-    return static_cast<int>(kIntervalMs - (now - shownAt_));
+void LossNotices::Add(const LinkEvent& event, uint32_t tick, std::vector<LinkEvent>& out) {
+    if (!is_loss(event)) {
+        Flush(out);
+        out.push_back(event);
+        return;
+    }
+    const Key key{event.kind, event.cause};
+    Kind& kind = kinds_[key];
+    kind.waiting += event.bytes;
+    if (!kind.noticed || tick - kind.last >= kIntervalMs) Show(key, kind, tick, out);
 }
 
-std::string LossNotices::Notice(uint32_t now) {
-    std::string text = reader_too_slow_event(pending_).text;
-    if (total_ != pending_) text += " (" + std::to_string(total_) + " bytes in all)";
-    pending_ = 0;
-    shown_ = true;
-    shownAt_ = now;
-    return text;
+void LossNotices::Due(uint32_t tick, std::vector<LinkEvent>& out) {
+    for (auto& [key, kind] : kinds_)
+        if (kind.waiting > 0 && tick - kind.last >= kIntervalMs) Show(key, kind, tick, out);
+}
+
+void LossNotices::Flush(std::vector<LinkEvent>& out) {
+    for (auto& [key, kind] : kinds_)
+        if (kind.waiting > 0) Show(key, kind, kind.last, out);
+}
+
+int LossNotices::DueInMs(uint32_t tick) const {
+    int due = -1;
+    for (const auto& [key, kind] : kinds_) {
+        if (kind.waiting == 0) continue;
+        const uint32_t passed = tick - kind.last;
+        const int left = passed >= kIntervalMs ? 0 : static_cast<int>(kIntervalMs - passed);
+        due = due < 0 ? left : std::min(due, left);
+    }
+    return due;
 }

@@ -18,9 +18,12 @@
 #include <string>
 
 #include "capture/replay.h"
+#include "console/compare.h"
 #include "console/console_output.h"
+#include "console/diagnose.h"
 #include "console/diagnostics.h"
 #include "console/exit_codes.h"
+#include "console/link_state.h"
 #include "console/live.h"
 #include "console/message_files.h"
 #include "console/options.h"
@@ -31,6 +34,7 @@
 #include "console/trace_printer.h"
 #include "core/msglist.h"
 #include "core/regular_file.h"
+#include "core/tick.h"
 #include "links/link.h"
 #include "links/portscan.h"
 #include "links/wake_fd.h"
@@ -94,6 +98,8 @@ int open_log(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A subcommand of its own; a port of that name is written with its folder (/dev/compare).
+    if (argc >= 2 && std::strcmp(argv[1], "compare") == 0) return run_compare(argc - 1, argv + 1);
     CommandLine args;
     std::string error;
     switch (parse_command_line(argc, argv, args, error)) {
@@ -135,9 +141,15 @@ int main(int argc, char** argv) {
             print_path_error("Failed to read the capture", args.port, reason);
             return kExitError;
         }
-    } else if (link_open(args.port, static_cast<uint32_t>(args.baud)) != LinkStatus::kOk) {
-        report_open_failure(args);
-        return kExitError;
+    } else {
+        // A search opens the port at its first rate: the rate given may be none.
+        const bool searching = args.findBaud || args.baudAuto;
+        const uint32_t rate =
+            searching ? baud_candidates().front() : static_cast<uint32_t>(args.baud);
+        if (link_open(args.port, rate) != LinkStatus::kOk) {
+            report_open_failure(args);
+            return kExitError;
+        }
     }
 
     assert(msgroot.First() == nullptr);
@@ -165,6 +177,33 @@ int main(int argc, char** argv) {
             "kept in the capture.\n",
             stderr);
 
+    // The link doctor's own runs, which print no trace.
+    if (args.diagnose) {
+        const int code = run_diagnose(args, msgroot, files.FilesRead(), files.Definitions());
+        link_close();
+        msgfree(msgroot);
+        if (stop_requested()) die_by_signal(stop_signal());
+        return code;
+    }
+    if (args.findBaud || args.baudAuto) {
+        const BaudSearchResult found = search_baud_rate(args, msgroot);
+        const std::string report = baud_search_report(found);
+        const int code = find_baud_exit_code(found);
+        if (args.findBaud || code != kExitOk || stop_requested()) {
+            std::fputs(report.c_str(), args.findBaud ? stdout : stderr);
+            link_close();
+            msgfree(msgroot);
+            if (stop_requested()) die_by_signal(stop_signal());
+            return code;
+        }
+        // The baud "auto": the trace goes on at the rate found, on the port as it is open.
+        std::fputs(report.c_str(), stderr);
+        link_set_baud(found.baud);
+        args.baud = static_cast<int32_t>(found.baud);
+    }
+    const std::string latency = latency_note(args);
+    if (!latency.empty()) std::fprintf(stderr, "Note: %s\n", latency.c_str());
+
     Recording recording(args.record);
     if (!recording.Begin()) {
         link_close();
@@ -182,6 +221,8 @@ int main(int argc, char** argv) {
     ConsoleOutput output(STDOUT_FILENO);
     output.interrupted = stop_requested;
     output.SetLog(log);
+    // The target's escape sequences must not drive the user's terminal.
+    if (!args.raw && isatty(STDOUT_FILENO)) output.ShowControls();
     ConsoleInput input;
     // Only a user at the keyboard can press Escape: the line is for them alone.
     if (input.KeyboardTaken()) {
@@ -198,29 +239,47 @@ int main(int argc, char** argv) {
     if (replay) {
         run_replay(run, *replay);
     } else {
-        run_live(run, files.Kept());
+        ConsoleLinkState link(&msgroot, {args.port, 10}, tick_count_ms());
+        link.Doctor().SetDefinitions(files.FilesRead(), files.Definitions());
+        if (!latency.empty()) link.Doctor().SetNotes({latency});
+        run_live(run, files.Kept(), link);
     }
 
     // The row in progress is complete; its line ends, so nothing that follows lands on it.
+    // After a signal the output takes only what it takes at once: a pipe whose reader stalls,
+    // or a terminal stopped with Ctrl+S, must not hold the end up.
     if (run.stop != Stop::kOutputClosed) {
-        // After a signal the output only gathers: a pipe whose reader stalls, or a terminal
-        // stopped with Ctrl+S, must not hold the end up.
-        if (stop_requested()) output.Hold();
         printer.Finish();
-        run.Emit();
+        run.Emit(!stop_requested());
     }
     if (stop_requested()) {
-        output.FlushWithin(100);
+        output.FlushIfReady();
         if (log >= 0) ::close(log);
         end_by_signal(recording);
+    }
+    // --stats and the timing checks: the report after the trace, in its form (standard error
+    // for CSV, whose output is the rows alone); not after a signal, which cuts the trace short.
+    printer.FinishAnalysis(run.endTick);
+    if (printer.Analysis().Active() && !output.Failed()) {
+        std::string report;
+        printer.Analysis().Report(args.format == OutputFormat::kJsonl, report);
+        if (args.format == OutputFormat::kCsv || args.format == OutputFormat::kTrace) {
+            output.Flush();
+            std::fputs(report.c_str(), stderr);
+        } else {
+            if (!output.AtLineStart()) output.Append("\n");
+            output.Append(report);
+        }
     }
     if (!output.Failed()) output.Flush();
     run.CheckWriters();
     restore_terminal();
+    if (recording.Active()) recording.recorder().End(run.endStamp);
     const bool recorded = recording.Finish() && output.LogError() == 0;
     if (log >= 0) ::close(log);
     link_close();
     msgfree(msgroot);
 
-    return exit_code({run.stop, printer.Ended(), recorded, !args.passOn.empty(), run.portLost});
+    return exit_code({run.stop, printer.Ended(), recorded, !args.passOn.empty(),
+                      printer.Analysis().Failed(), run.portLost});
 }

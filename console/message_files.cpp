@@ -28,9 +28,11 @@ bool MessageFiles::Read(const char* name) {
     };
     const int n = keep_ ? capture::read_definition_file(table_, name, kept_, report)
                         : msgread(table_, name, report);
+    if (n >= 0) ++filesRead_;
     if (n < 0) {
-        const std::string reason =
-            openError == EINVAL ? not_regular_reason(name) : std::strerror(openError);
+        const std::string reason = openError == EINVAL ? not_regular_reason(name)
+                                   : openError != 0    ? std::strerror(openError)
+                                                       : "it could not be read";
         std::fprintf(stderr, "Failed to read include file \"%s\" (%s).\n", name, reason.c_str());
         return false;
     }
@@ -48,4 +50,11 @@ bool MessageFiles::ReadListFile(bool stopAtFailure) {
         if (!Read(name)) all = false;
     });
     return all;
+}
+
+int MessageFiles::Definitions() const {
+    int count = 0;
+    for (const msgdef* d = table_.First(); d != nullptr; d = d->next)
+        ++count;
+    return count;
 }

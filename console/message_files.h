@@ -31,10 +31,15 @@ class MessageFiles {
 
     // The files read so far, whole, when kept.
     const std::vector<capture::DefinitionFile>& Kept() const { return kept_; }
+    // How many files were read (a file that adds nothing new counts) and the definitions the
+    // table holds: what the link doctor tells of stale headers.
+    int FilesRead() const { return filesRead_; }
+    int Definitions() const;
 
   private:
     MessageTable& table_;
     bool keep_;
     std::vector<capture::DefinitionFile> kept_;
     std::vector<std::pair<unsigned long, unsigned long>> read_;  // device and inode of each
+    int filesRead_ = 0;
 };

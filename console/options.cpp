@@ -107,13 +107,18 @@ bool take_timestamps(const char* value, CommandLine& out, std::string& error) {
 }
 
 bool take_baud(const char* value, CommandLine& out, std::string& error) {
+    out.baudOption = value;
+    if (std::strcmp(value, "auto") == 0) {  // found by listening, as the positional "auto"
+        out.baudAuto = true;
+        out.baud = 0;
+        return true;
+    }
     long long baud = 0;
     if (!parse_whole(value, kMinBaud, kMaxBaud, baud)) {
         error = "--baud takes " + baud_range() + ", not " + quoted(value);
         return false;
     }
     out.baud = static_cast<int32_t>(baud);
-    out.baudOption = value;
     return true;
 }
 
@@ -148,6 +153,46 @@ bool take_fail_on(const char* value, CommandLine& out, std::string&) {
 
 bool take_pass_on(const char* value, CommandLine& out, std::string&) {
     out.passOn.emplace_back(value);
+    return true;
+}
+
+bool take_expect(const char* value, CommandLine& out, std::string& error) {
+    analysis::Expectation expectation;
+    if (!analysis::parse_expectation(value, expectation, error)) {
+        error = "--expect: " + error;
+        return false;
+    }
+    out.expectations.push_back(std::move(expectation));
+    return true;
+}
+
+bool take_expect_rate(const char* value, CommandLine& out, std::string& error) {
+    analysis::Expectation expectation;
+    if (!analysis::parse_rate_expectation(value, expectation, error)) {
+        error = "--expect-rate: " + error;
+        return false;
+    }
+    out.expectations.push_back(std::move(expectation));
+    return true;
+}
+
+bool take_stats(const char*, CommandLine& out, std::string&) {
+    out.stats = true;
+    return true;
+}
+
+bool take_raw(const char*, CommandLine& out, std::string&) {
+    out.raw = true;
+    return true;
+}
+
+bool take_diagnose(const char*, CommandLine& out, std::string&) {
+    out.diagnose = true;
+    return true;
+}
+
+bool take_find_baud(const char*, CommandLine& out, std::string&) {
+    out.findBaud = true;
     return true;
 }
 
@@ -220,7 +265,9 @@ constexpr OptionSpec kOptions[] = {
      "wall (the date and time in UTC), local (the local time of day) or delta (seconds since "
      "the row before)",
      take_timestamps},
-    {"baud", 'b', "RATE", "the serial port's baud rate, instead of the baud after the port",
+    {"baud", 'b', "RATE",
+     "the serial port's baud rate, instead of the baud after the port (auto: found by "
+     "listening, as --find-baud does)",
      take_baud},
     {"decimal", 0, nullptr, "unsigned values in decimal (by default in hexadecimal, without 0x)",
      take_decimal},
@@ -239,6 +286,20 @@ constexpr OptionSpec kOptions[] = {
      "end at the first row that matches with exit code 0; the trace ending otherwise gives exit "
      "code 2 (repeatable)",
      take_pass_on},
+    {"expect", 0, "CHECK",
+     "hold the trace to a timing check: 'A -> B within 5ms' (after every row of A, a row of B "
+     "within 5 ms) or 'BEGIN .. END < 50ms' (every block from BEGIN to END shorter than 50 ms); "
+     "A, B, BEGIN and END are message texts with * and ? (repeatable). The verdicts come at the "
+     "end; a check that failed gives exit code 3",
+     take_expect},
+    {"expect-rate", 0, "RATE",
+     "hold the trace to a rate: 'Heartbeat* 8..12/s' (8 to 12 rows of those messages in every "
+     "second from the first on; also ..12, 8.., /min, /10s) (repeatable)",
+     take_expect_rate},
+    {"stats", 0, nullptr,
+     "at the end, statistics per message: count, rate, first and last time, each numeric "
+     "argument's min, max, mean and last, block durations",
+     take_stats},
     {"strict", 0, nullptr,
      "end with exit code 1 when a header cannot be read or adds no definitions (always so with "
      "--fail-on and --pass-on)",
@@ -248,6 +309,20 @@ constexpr OptionSpec kOptions[] = {
     {"pace", 0, nullptr, "replay a capture at its recorded pace, not at full speed", take_pace},
     {"no-reconnect", 0, nullptr,
      "end with exit code 4 when the port is lost, instead of reopening it", take_no_reconnect},
+    {"raw", 0, nullptr,
+     "write the target's control bytes to a terminal as they are (by default a terminal shows "
+     "them as ^[ or <9B>; files and pipes always get the bytes)",
+     take_raw},
+    {"diagnose", 0, nullptr,
+     "listen for 5 s (or --seconds S), print the link's diagnosis and exit with a code by its "
+     "state: 0 receiving and decoding, 10 no data, 11 bytes that do not decode, 12 bytes lost, "
+     "13 messages without texts, 14 too little to judge",
+     take_diagnose},
+    {"find-baud", 0, nullptr,
+     "listen at each standard rate of a serial port (nothing is sent), print the scores and "
+     "the best rate, then exit: 0 when a rate decodes, 10 when no byte came, 11 when none "
+     "decodes; the baud \"auto\" does the same, then traces at the rate found",
+     take_find_baud},
     {"list", 'l', nullptr, "list the ports and trace dongles present, then exit", take_list},
     {"help", 'h', nullptr, "show this text, then exit", take_help},
     {"version", 0, nullptr, "show the version, then exit", take_version},
@@ -292,22 +367,26 @@ std::span<const OptionSpec> option_table() {
     return kOptions;
 }
 
+void append_option_help(char letter, const char* name, const char* value, const char* help,
+                        std::string& out) {
+    std::string names = "  ";
+    names += letter != 0 ? std::string("-") + letter + ", " : "    ";
+    names += std::string("--") + name;
+    if (value != nullptr) names += std::string(" ") + value;
+    out += names;
+    if (names.size() + 2 > kHelpColumn) {
+        out += '\n';
+        out.append(kHelpColumn, ' ');
+    } else {
+        out.append(kHelpColumn - names.size(), ' ');
+    }
+    append_wrapped(help, kHelpColumn, out);
+}
+
 std::string options_text() {
     std::string out = kCaptureNote;
-    for (const OptionSpec& option : kOptions) {
-        std::string names = "  ";
-        names += option.letter != 0 ? std::string("-") + option.letter + ", " : "    ";
-        names += std::string("--") + option.name;
-        if (option.value != nullptr) names += std::string(" ") + option.value;
-        out += names;
-        if (names.size() + 2 > kHelpColumn) {
-            out += '\n';
-            out.append(kHelpColumn, ' ');
-        } else {
-            out.append(kHelpColumn - names.size(), ' ');
-        }
-        append_wrapped(option.help, kHelpColumn, out);
-    }
+    for (const OptionSpec& option : kOptions)
+        append_option_help(option.letter, option.name, option.value, option.help, out);
     return out;
 }
 
@@ -387,6 +466,12 @@ CommandLineRequest parse_command_line(int argc, char** argv, CommandLine& out, s
     out.port = positional[next++];
     out.isDongle = link_is_dongle_name(out.port);
     out.isCapture = !out.isDongle && (is_capture ? is_capture : default_is_capture)(out.port);
+    if (out.findBaud && (out.isDongle || out.isCapture))
+        return wrong(error, out.isDongle ? "--find-baud takes a serial port: the trace dongle "
+                                           "runs at its fixed rate"
+                                         : "--find-baud takes a serial port, not a capture");
+    if (out.diagnose && out.isCapture)
+        return wrong(error, "--diagnose takes a port, not a capture");
     if (out.isDongle || out.isCapture) {
         const char* what = out.isDongle ? "the trace dongle" : "a capture";
         if (out.baudOption != nullptr)
@@ -401,6 +486,20 @@ CommandLineRequest parse_command_line(int argc, char** argv, CommandLine& out, s
         if (next < positional.size() && looks_like_number(positional[next]))
             return wrong(error, std::string("the baud rate is given twice: --baud ") +
                                     out.baudOption + " and " + quoted(positional[next]));
+    } else if (next < positional.size() && std::strcmp(positional[next], "auto") == 0) {
+        if (out.diagnose)
+            return wrong(error, "--diagnose takes a baud rate, not auto: --find-baud finds it");
+        out.baudAuto = true;
+        out.baud = 0;
+        ++next;
+    } else if (out.findBaud) {
+        // A rate given is one more to try; anything else is already a message file.
+        long long rate = 0;
+        out.baud = 0;
+        if (next < positional.size() && parse_whole(positional[next], kMinBaud, kMaxBaud, rate)) {
+            out.baud = static_cast<int32_t>(rate);
+            ++next;
+        }
     } else {
         if (next >= positional.size())
             return wrong(error, std::string("the serial port ") + out.port +

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/timing_checks.h"
 #include "console/console_sink.h"
 
 // The Part's usage text, shown for a wrong command line (exactly as it stands).
@@ -65,6 +66,13 @@ struct CommandLine {
     const char* record = nullptr;     // a capture file to write
     const char* log = nullptr;        // a file the output is appended to as well
     bool pace = false;                // replay at the recorded pace
+    bool raw = false;                 // control bytes pass to a terminal as they are
+    bool diagnose = false;            // listen a few seconds, report the link's state, exit
+    bool findBaud = false;            // listen at each standard rate, report, exit
+    bool baudAuto = false;            // the baud "auto": find the rate, then trace at it
+    bool stats = false;               // statistics per message at the end
+    // Timing checks (--expect, --expect-rate), in the order given: a failed one, exit code 3.
+    std::vector<analysis::Expectation> expectations;
     // A request that stands alone on the command line (--help, --version, --list).
     CommandLineRequest request = CommandLineRequest::kTrace;
 
@@ -94,13 +102,20 @@ std::string options_text();
 // The line shown after the usage text of a wrong command line.
 extern const char kTryHelpText[];
 
+// One option's lines of a --help text: its names, then its help wrapped to 80 columns.
+void append_option_help(char letter, const char* name, const char* value, const char* help,
+                        std::string& out);
+
 // kUsage for a wrong command line, with error saying what is wrong and naming the option and
 // the value ("--seconds takes a number of seconds from 0.001 to 2147483, not 'abc'"), except
 // for an empty command line (error empty: the usage alone). Wrong are: an unknown option, an
 // option without its value or with a value it does not take, an option that does not apply
 // to the chosen format, no port, a serial port without a baud rate or with a baud rate that is
-// not a whole number from kMinBaud to kMaxBaud, a baud given twice, a baud rate for a capture
-// or for the dongle (a number where a capture's first header would be), and --help,
-// --version or --list beside anything else. out is filled for kTrace.
+// not a whole number from kMinBaud to kMaxBaud (or "auto"), a baud given twice, a baud rate for
+// a capture (a number where its first header would be) or with -b for the dongle, --help,
+// --version or --list beside anything else, and a port that the option does not take
+// (--find-baud a serial port only, --diagnose no capture). The baud "auto" finds the rate
+// (baudAuto); with --find-baud the baud may be left out (a number given is tried with the
+// standard rates). out is filled for kTrace.
 CommandLineRequest parse_command_line(int argc, char** argv, CommandLine& out, std::string& error,
                                       bool (*is_capture)(const std::string&) = nullptr);

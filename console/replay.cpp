@@ -18,12 +18,21 @@ void run_replay(TraceRun& s, capture::Replay& replay) {
     };
     bool started = false;
     uint32_t firstTick = 0;
+    // The end the capture recorded, else its last packet.
+    bool endRecorded = false;
+    uint32_t endStamp = 0;
     capture::ReplayPace pace;
     capture::ReplayItem item;
+    bool noticed = false;
     constexpr unsigned kPacketsPerKeyCheck = 256;
     for (unsigned packets = 1; s.Running(); ++packets) {
         if (packets % kPacketsPerKeyCheck == 0) s.CheckEscape();
         const capture::Replay::Result result = replay.Next(item);
+        if (!noticed && !replay.Notice().empty()) {
+            noticed = true;
+            s.output.Flush();
+            print_path_error("The capture's wall clock was left out", s.args.port, replay.Notice());
+        }
         if (result == capture::Replay::Result::kEnd) {
             s.stop = Stop::kEnded;
             break;
@@ -44,6 +53,10 @@ void run_replay(TraceRun& s, capture::Replay& replay) {
                                        item.wall->utcOffsetSeconds);
                 if (s.recording.Active()) s.recording.recorder().WallClock(*item.wall);
                 break;
+            case capture::RecordType::kEnd:
+                endRecorded = true;
+                endStamp = item.stamp;
+                break;
             case capture::RecordType::kPacket: {
                 const uint32_t tick = tick_of(item.stamp);
                 if (!started) {
@@ -54,6 +67,7 @@ void run_replay(TraceRun& s, capture::Replay& replay) {
                     s.stop = Stop::kTimeUp;
                     break;
                 }
+                if (!endRecorded) endStamp = item.stamp;
                 if (s.args.pace) {
                     // A pause of the recording is a quiet line here too: rows end before it.
                     if (s.printer.RowPending() &&
@@ -79,4 +93,11 @@ void run_replay(TraceRun& s, capture::Replay& replay) {
             }
         }
     }
+    // Where the live run would have ended: its recorded end when the capture ran out, else
+    // the time limit, the row that ended the trace, or the last packet.
+    s.endTick = tick_of(endStamp);
+    if (s.stop == Stop::kTimeUp) s.endTick = firstTick + limit;
+    if (s.stop != Stop::kEnded && s.printer.Ended() != TraceEnd::kNone)
+        s.endTick = s.printer.LastTick();
+    s.endStamp = s.endTick - 1 + base;
 }

@@ -25,7 +25,8 @@ std::string_view without_line_end(std::string_view text) {
 
 }  // namespace
 
-TracePrinter::TracePrinter(const MessageTable& table, const CommandLine& args) : args_(args) {
+TracePrinter::TracePrinter(const MessageTable& table, const CommandLine& args)
+    : args_(args), analysis_(args.stats, args.expectations) {
     switch (args.format) {
         case OutputFormat::kText: {
             auto text = std::make_unique<ConsoleSink>(table, read_tick);
@@ -52,7 +53,8 @@ TracePrinter::TracePrinter(const MessageTable& table, const CommandLine& args) :
     }
     out_ = &rows_->Text();
     rows_->SetFormats(args.formats);
-    const bool watched = args.rows > 0 || !args.failOn.empty() || !args.passOn.empty();
+    const bool watched =
+        args.rows > 0 || !args.failOn.empty() || !args.passOn.empty() || analysis_.Active();
     if (watched) rows_->SetObserver([this](const ConsoleRow& row) { return Row(row); });
 }
 
@@ -70,7 +72,12 @@ bool TracePrinter::Compile(std::string& badPattern) {
     return true;
 }
 
+void TracePrinter::FinishAnalysis(uint32_t endTick) {
+    analysis_.Finish(rows_ ? rows_->RelativeAt(endTick) : 0);
+}
+
 bool TracePrinter::Row(const ConsoleRow& row) {
+    analysis_.Add(row);
     const std::string_view text = without_line_end(row.text);
     for (const Regex& pattern : failOn_) {
         if (pattern.Search(text)) {

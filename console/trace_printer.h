@@ -27,6 +27,7 @@
 #include "console/hex_dump.h"
 #include "console/jsonl_sink.h"
 #include "console/options.h"
+#include "console/run_analysis.h"
 #include "core/decoder.h"
 
 class MessageTable;
@@ -78,6 +79,11 @@ class TracePrinter {
 
     TraceEnd Ended() const { return ended_; }
 
+    // --stats, --expect, --expect-rate: the rows watched, and their end at tick (a reception
+    // tick, as Decode takes them). Once, after Finish.
+    void FinishAnalysis(uint32_t endTick);
+    const RunAnalysis& Analysis() const { return analysis_; }
+
   private:
     bool Row(const ConsoleRow& row);
 
@@ -89,6 +95,7 @@ class TracePrinter {
     std::string* out_ = nullptr;
     std::vector<Regex> failOn_;
     std::vector<Regex> passOn_;
+    RunAnalysis analysis_;
     int64_t rowCount_ = 0;
     bool started_ = false;
     uint32_t lastTick_ = 0;

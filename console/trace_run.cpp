@@ -13,8 +13,8 @@
 #include "console/signals.h"
 #include "links/wake_fd.h"
 
-bool TraceRun::Emit() {
-    output.Append(printer.Text());
+bool TraceRun::Emit(bool mayWait) {
+    output.Append(printer.Text(), mayWait);
     printer.Text().clear();
     if (output.Failed()) stop = Stop::kOutputClosed;
     return Running();

@@ -5,7 +5,8 @@
 // a line of its own: the row in progress is complete first (its line ends), so a message never
 // sticks to a row, also where standard output and standard error go to one file.
 //
-// Main thread.
+// Main thread, or the link reader's while the main thread waits (console/live.cpp): one thread
+// at a time.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,6 @@
 #include <string_view>
 
 #include "console/console_output.h"
-#include "console/loss_notices.h"
 #include "console/options.h"
 #include "console/recording.h"
 #include "console/terminal.h"
@@ -43,10 +43,14 @@ struct TraceRun {
     const char* logPath = nullptr;  // --log, for its failure message
     Stop stop = Stop::kNone;
     bool portLost = false;  // the port was lost at some time of the run
-    LossNotices losses{};
+    // When the trace ended: a tick as the printer's, and the stamp a recording of the run
+    // keeps for it (the same tick live; the capture's own stamp in a replay).
+    uint32_t endTick = 0;
+    uint32_t endStamp = 0;
 
-    // Hands what the printer made to the output; true while the trace goes on.
-    bool Emit();
+    // Hands what the printer made to the output (which writes large blocks as they gather,
+    // unless mayWait is false); true while the trace goes on.
+    bool Emit(bool mayWait = true);
     // The trace goes on: nothing stopped it and the printer has not ended it.
     bool Running();
     // Notes Escape when it was pressed.
@@ -56,7 +60,8 @@ struct TraceRun {
     // otherwise.
     void WaitForWork(int readyFd, int timeoutMs);
 
-    // Shows a line of the viewer's own on standard error, after the row in progress.
+    // Shows a line of the viewer's own on standard error, after the row in progress. Main
+    // thread only, as the three below.
     void Say(std::string_view line);
     // Shows a link message of kind ("lost", "reopened", "adapter-loss", "reader-too-slow"): as
     // an event object in the output where the format has them, else as Say does.

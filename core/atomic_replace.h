@@ -14,7 +14,14 @@
 //
 // Writers that read the file, change it and put the result in its place take the lock (Lock)
 // before they read: an exclusive advisory lock on the target's folder, held until the object
-// ends, so that such writers run one after another and none loses another's change.
+// ends, so that such writers run one after another and none loses another's change. A writer
+// that is stopped (or hangs) while it holds the lock must not stop every other one for good:
+// the wait is bounded, and the caller then goes on without the lock.
+//
+// A writer killed in the middle of its work leaves its temporary file behind. Each writer keeps
+// a lock on its own temporary file while it is open, so Begin can tell those that nobody holds
+// any more and removes them: the target's own (".NAME.xxxxxxxx.tmp"), regular files of the
+// user's. Other files in the folder are never touched.
 //
 // Each object belongs to one thread at a time. Failures come back as false with the reason, a
 // short text and the system's message ("Cannot write the file: No space left on device"); nothing
@@ -35,12 +42,18 @@ class AtomicReplace {
     // The file that is replaced: path, or the end of the chain of symbolic links at path.
     const std::string& Target() const { return target_; }
 
-    // Waits until no other writer holds the lock of the target's folder and takes it. Where the
-    // folder cannot be opened or its file system keeps no such locks, the writer goes on
-    // without one.
-    void Lock();
+    // How long Lock waits by default: far longer than any save of a settings file takes, short
+    // enough at a viewer's exit.
+    static constexpr int kLockWaitMs = 3000;
 
-    // Creates the temporary file; refuses a target that exists and is no regular file.
+    // Waits until no other writer holds the lock of the target's folder and takes it. Gives up
+    // after about waitMs milliseconds and returns false: the writer then goes on without the
+    // lock. Where the folder cannot be opened or its file system keeps no such locks, the
+    // writer goes on without one too, and Lock returns true (nobody could have held it).
+    bool Lock(int waitMs = kLockWaitMs);
+
+    // Creates the temporary file, after removing the stale ones of the target; refuses a
+    // target that exists and is no regular file.
     bool Begin(std::string& reason);
     bool Write(const char* bytes, size_t count, std::string& reason);
     // Syncs the temporary file, renames it over the target (refused, as in Begin, when the

@@ -25,4 +25,11 @@ void AppendTime(int64_t ms, std::string& out);
 // Appends one row's line, CR LF included.
 void AppendLine(int64_t ms, int64_t level, std::string_view message, std::string& out);
 
+// Reads one line, its line end (LF or CR LF) already taken off, as the desktop viewer loads it:
+// a row when the first field is a whole decimal number of seconds (digits with an optional sign,
+// point and exponent), which gives ms truncated towards zero (clamped to 32 bits). level is the
+// second field when it is an integer, else 1; message the rest after the second comma, with one
+// enclosing pair of double quotes removed. False for any other line (the header line, say).
+bool ParseLine(std::string_view line, int64_t& ms, int64_t& level, std::string_view& message);
+
 }  // namespace trace_line

@@ -8,6 +8,17 @@
 #include <cstdint>
 #include <string>
 
+// The wall-clock times the viewers take from outside (a capture's wall-clock record): from
+// 1970-01-01T00:00:00.000Z to 9999-12-31T23:59:59.999Z. Every form they are shown in has room
+// for them (four-digit years), and sums with any 32-bit offset stay far inside 64 bits.
+inline constexpr int64_t kWallClockMinMs = 0;
+inline constexpr int64_t kWallClockMaxMs = 253'402'300'799'999;
+inline bool wall_clock_in_range(int64_t unixMs) {
+    return unixMs >= kWallClockMinMs && unixMs <= kWallClockMaxMs;
+}
+// Why a time is refused, for the messages of the readers.
+inline constexpr char kWallClockRange[] = "the years 1970 to 9999";
+
 // The system's wall-clock time now.
 int64_t wall_clock_ms();
 

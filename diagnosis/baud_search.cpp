@@ -50,37 +50,52 @@ double stream_score(const StreamTally& tally, const PortErrors& errors, const Me
     return score;
 }
 
-BaudSearchResult find_baud(RateListener& listener, const std::vector<uint32_t>& rates,
-                           const MessageTable* table) {
-    BaudSearchResult result;
-    char text[160];
-    for (uint32_t baud : rates) {
-        RateScore rate;
-        rate.baud = baud;
-        Listening heard;
-        std::string failure;
-        switch (listener.Listen(baud, settle_ms(baud), listen_window_ms(baud), heard, failure)) {
-            case ListenResult::kHeard:
-                break;
-            case ListenResult::kRefused:
-                result.rates.push_back(rate);
-                continue;
-            case ListenResult::kFailed:
-                result.rates.push_back(rate);
-                result.verdict = BaudVerdict::kFailed;
-                result.text = "The search for the baud rate stopped: " + failure;
-                return result;
-        }
-        rate.heard = true;
-        // Each window is judged on its own: what one rate made of the line says nothing of
-        // the next.
-        StreamAnalyzer analyzer(table);
-        analyzer.Feed(heard.bytes.data(), heard.bytes.size(), rate.tally);
-        rate.errors = heard.errors;
-        rate.score = stream_score(rate.tally, rate.errors, table);
-        result.rates.push_back(rate);
-    }
+BaudSearch::BaudSearch(std::vector<uint32_t> rates, const MessageTable* table)
+    : rates_(std::move(rates)), table_(table) {
+    if (rates_.empty()) Judge();
+}
 
+void BaudSearch::Heard(const Listening& heard) {
+    if (Done()) return;
+    RateScore rate;
+    rate.baud = Rate();
+    rate.heard = true;
+    // Each window is judged on its own: what one rate made of the line says nothing of the
+    // next.
+    StreamAnalyzer analyzer(table_);
+    analyzer.Feed(heard.bytes.data(), heard.bytes.size(), rate.tally);
+    rate.errors = heard.errors;
+    rate.score = stream_score(rate.tally, rate.errors, table_);
+    result_.rates.push_back(rate);
+    Next();
+}
+
+void BaudSearch::Refused() {
+    if (Done()) return;
+    RateScore rate;
+    rate.baud = Rate();
+    result_.rates.push_back(rate);
+    Next();
+}
+
+void BaudSearch::Failed(const std::string& why) {
+    if (Done()) return;
+    RateScore rate;
+    rate.baud = Rate();
+    result_.rates.push_back(rate);
+    result_.verdict = BaudVerdict::kFailed;
+    result_.text = "The search for the baud rate stopped: " + why;
+    done_ = true;
+}
+
+void BaudSearch::Next() {
+    if (++next_ == rates_.size()) Judge();
+}
+
+void BaudSearch::Judge() {
+    done_ = true;
+    BaudSearchResult& result = result_;
+    char text[160];
     const RateScore* best = nullptr;
     bool anyBytes = false;
     for (const RateScore& rate : result.rates) {
@@ -91,7 +106,7 @@ BaudSearchResult find_baud(RateListener& listener, const std::vector<uint32_t>& 
         result.verdict = BaudVerdict::kSilent;
         result.text =
             "No bytes at any rate: is the target running and its TX wired to the adapter's RX?";
-        return result;
+        return;
     }
     result.baud = best->baud;
     result.score = best->score;
@@ -116,7 +131,28 @@ BaudSearchResult find_baud(RateListener& listener, const std::vector<uint32_t>& 
                       static_cast<unsigned>(best->baud), best->score);
     }
     result.text = text;
-    return result;
+}
+
+BaudSearchResult find_baud(RateListener& listener, const std::vector<uint32_t>& rates,
+                           const MessageTable* table) {
+    BaudSearch search(rates, table);
+    while (!search.Done()) {
+        const uint32_t baud = search.Rate();
+        Listening heard;
+        std::string failure;
+        switch (listener.Listen(baud, settle_ms(baud), listen_window_ms(baud), heard, failure)) {
+            case ListenResult::kHeard:
+                search.Heard(heard);
+                break;
+            case ListenResult::kRefused:
+                search.Refused();
+                break;
+            case ListenResult::kFailed:
+                search.Failed(failure);
+                break;
+        }
+    }
+    return search.Result();
 }
 
 std::string baud_search_report(const BaudSearchResult& result) {

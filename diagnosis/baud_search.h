@@ -86,7 +86,45 @@ int settle_ms(uint32_t baud);
 // The score of what a window brought; table may be null (none loaded).
 double stream_score(const StreamTally& tally, const PortErrors& errors, const MessageTable* table);
 
-// Listens at each rate in turn and judges; table (may be null) gives the message texts.
+// The search in steps, for an owner that listens by itself (the desktop viewer, whose reception
+// thread keeps reading while the rate changes): it says which rate to listen at and for how
+// long, and takes what each window brought; once the last rate is heard it judges. table (may
+// be null) gives the message texts and must outlive the search.
+class BaudSearch {
+  public:
+    BaudSearch(std::vector<uint32_t> rates, const MessageTable* table);
+
+    bool Done() const { return done_; }
+    // The rate to listen at now, with its settling time and window (while not Done).
+    uint32_t Rate() const { return rates_[next_]; }
+    int SettleMs() const { return settle_ms(Rate()); }
+    int WindowMs() const { return listen_window_ms(Rate()); }
+    // Rates done so far, and all of them: the search's progress.
+    size_t RatesDone() const { return next_; }
+    size_t RateCount() const { return rates_.size(); }
+
+    // What the window at Rate() brought; the search moves on to the next rate.
+    void Heard(const Listening& heard);
+    // The port does not take Rate(); the search moves on.
+    void Refused();
+    // The port failed, or the owner gave up (why says which): the search ends.
+    void Failed(const std::string& why);
+
+    // The result, once Done.
+    const BaudSearchResult& Result() const { return result_; }
+
+  private:
+    void Next();
+    void Judge();
+
+    std::vector<uint32_t> rates_;
+    const MessageTable* table_;
+    size_t next_ = 0;
+    bool done_ = false;
+    BaudSearchResult result_;
+};
+
+// Listens at each rate in turn through the listener and judges (BaudSearch).
 BaudSearchResult find_baud(RateListener& listener, const std::vector<uint32_t>& rates,
                            const MessageTable* table);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "links/link.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -27,13 +28,16 @@ LinkFailure failure;
 std::mutex gate;
 std::mutex state;
 std::condition_variable changed;  // a link opened or closed, or an interrupt (under `state`)
+std::atomic<bool> woken{false};   // link_wake was signalled and not yet cleared
 
 class LinkLock {
   public:
     LinkLock() {
         std::lock_guard entry(gate);
         if (!state.try_lock()) {
+            // Signalled first: a reader that sees the flag finds the descriptor readable.
             link_wake().Signal();
+            woken = true;
             state.lock();
         }
     }
@@ -112,7 +116,8 @@ int link_read_wait(unsigned char* buffer, int max) {
         return 0;
     }
     const int got = backend->read_wait(buffer, max, -1, link_wake().Fd());
-    link_wake().Clear();
+    // Most reads end with data, not with a wake-up: the descriptor is read only when signalled.
+    if (woken.exchange(false)) link_wake().Clear();
     note_loss();
     if (interrupted) interrupted = false;
     return got;
@@ -171,6 +176,15 @@ LinkFailure link_failure() {
 bool link_error_counts(TtyErrorCounts& counts) {
     LinkLock lock;
     return backend != nullptr && !lost && backend->error_counts(counts);
+}
+
+LinkStatus link_set_baud(uint32_t baud) {
+    LinkLock lock;
+    if (backend == nullptr || lost || !backend->isopen()) return LinkStatus::kFailed;
+    if (backend->set_baud == nullptr) return LinkStatus::kRefused;
+    const LinkStatus result = backend->set_baud(baud);
+    if (result == LinkStatus::kOk) opened_baud = baud;
+    return result;
 }
 
 int link_write(const unsigned char* bytes, int count) {

@@ -95,6 +95,13 @@ LinkFailure link_failure();
 // none are kept.
 bool link_error_counts(TtyErrorCounts& counts);
 
+// Changes the open link's rate without reopening it (a reopening raises the modem lines, which
+// resets some targets) and discards what it had received: for a passive search of the rate.
+// kOk when the port took the rate (a later link_reopen uses it); kRefused for the dongle, which
+// runs at its fixed rate, and for a rate the port does not take; kFailed when no link is open
+// or it is lost.
+LinkStatus link_set_baud(uint32_t baud);
+
 // Sends count bytes; returns the number sent, 0 on failure or when no link is open.
 int link_write(const unsigned char* bytes, int count);
 

@@ -44,4 +44,8 @@ struct LinkBackend {
     // Closes the port (a serial port waits for its output to drain first). Does nothing when
     // closed.
     void (*close)() = nullptr;
+    // Optional (null: the port runs at a fixed rate). Sets the open port's line rate without
+    // reopening it, so the modem lines stay as they are, and discards what it had received:
+    // kOk, kRefused for a rate the port does not take, kFailed when closed or gone.
+    LinkStatus (*set_baud)(uint32_t baud) = nullptr;
 };

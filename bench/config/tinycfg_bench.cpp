@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "config/tinycfg.h"
 #include "tests/support/temp_dir.h"
@@ -48,5 +49,41 @@ void BM_PutChanged(benchmark::State& state) {
         benchmark::DoNotOptimize(tinycfg_put_long("p.Board3", "Baud", ++baud, path.c_str()));
 }
 BENCHMARK(BM_PutChanged)->Iterations(200);
+
+}  // namespace
+
+namespace {
+
+// A save of a whole configuration (30 changed keys) in a settings file grown to some megabytes
+// (arg 0: the keys one write each, as saves were once; arg 1: all of them in one write).
+void BM_SaveThirtyKeys(benchmark::State& state) {
+    testing_support::TempDir dir;
+    std::string text = settings_file() + "[pad]\r\n";
+    for (int i = 0; i < 40000; ++i)
+        text += "line" + std::to_string(i) + "=" + std::string(40, 'p') + "\r\n";
+    const std::string path = dir.write("wxQuillscope.ini", text);
+    std::vector<std::string> keys, values(30);
+    for (int k = 0; k < 30; ++k)
+        keys.push_back("key" + std::to_string(k));
+    long round = 0;
+    for (auto _ : state) {
+        ++round;
+        std::vector<tinycfg_change> changes;
+        for (int k = 0; k < 30; ++k) {
+            values[k] = std::to_string(round * 100 + k);
+            changes.push_back({"p.keep", keys[k].c_str(), values[k].c_str()});
+        }
+        if (state.range(0) == 1) {
+            benchmark::DoNotOptimize(
+                tinycfg_put_strings(changes.data(), changes.size(), path.c_str()));
+        } else {
+            for (const tinycfg_change& c : changes)
+                benchmark::DoNotOptimize(
+                    tinycfg_put_string(c.section, c.key, c.value, path.c_str()));
+        }
+    }
+    state.counters["file_MB"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_SaveThirtyKeys)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

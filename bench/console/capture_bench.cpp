@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/run_into_file.h"
 #include "capture/capture_writer.h"
 #include "console/console_sink.h"
 #include "console/csv_sink.h"
@@ -160,26 +161,6 @@ BENCHMARK(BM_ConsoleRecordingCpuAtOneMegabytePerSecond)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
-
-// Runs argv with its standard output into a file; returns the exit code.
-int run_into_file(const std::vector<std::string>& argv, const std::string& outPath) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        dup2(out, STDOUT_FILENO);
-        dup2(in, STDIN_FILENO);
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 // A capture of 1 GB of the simulator's numbered trace, in reads of 256 bytes as the console
 // records them, made in a temporary folder and removed at the end.

@@ -21,6 +21,8 @@
 #include "bench/support/measure.h"
 #include "console/console_output.h"
 #include "console/console_sink.h"
+#include "console/csv_sink.h"
+#include "console/jsonl_sink.h"
 #include "core/decoder.h"
 #include "core/msglist.h"
 #include "sim/trace_generator.h"
@@ -158,7 +160,8 @@ void BM_ConsoleLatency(benchmark::State& state) {
 }
 // The console's formatting on one pinned processor, as its main thread does it: the simulator's
 // trace in reads of 4 KiB (what a pseudo-terminal hands over), one stamp per read, the lines
-// gathered in large blocks and written to /dev/null.
+// gathered in large blocks and written to /dev/null. Arg: the output form (0 text, 1 JSON
+// Lines, 2 CSV), with the wall clock known, as live; MB/s are of trace input.
 void BM_ConsoleFormattingPinned(benchmark::State& state) {
     cpu_set_t one;
     CPU_ZERO(&one);
@@ -173,24 +176,36 @@ void BM_ConsoleFormattingPinned(benchmark::State& state) {
     const int sink_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     ConsoleOutput output(sink_fd);
     static uint32_t stamp = 0;
+    const TickSource tick = [] { return stamp; };
     Decoder decoder(kConsoleRules);
-    ConsoleSink sink(table, [] { return stamp; });
-    std::string& text = sink.Text();
+    ConsoleSink text(table, tick);
+    JsonLinesSink json(table, tick);
+    CsvSink csv(table, tick);
+    json.SetWallClock(1798000000000, 0);
+    csv.SetWallClock(1798000000000, 0);
+    DecodeSink* const sinks[] = {&text, &json, &csv};
+    std::string* const outs[] = {&text.Text(), &json.Text(), &csv.Text()};
+    DecodeSink& sink = *sinks[state.range(0)];
+    std::string& out = *outs[state.range(0)];
     for (auto _ : state) {
         for (size_t at = 0; at < trace.size(); at += 4096) {
             ++stamp;
             decoder.RaiseLevelToZero();
             decoder.Decode(reinterpret_cast<const uint8_t*>(trace.data()) + at,
                            std::min<size_t>(4096, trace.size() - at), sink);
-            output.Append(text);
-            text.clear();
+            output.Append(out);
+            out.clear();
         }
         output.Flush();
     }
     close(sink_fd);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * trace.size()));
 }
-BENCHMARK(BM_ConsoleFormattingPinned)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ConsoleFormattingPinned)
+    ->ArgName("form")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 BENCHMARK(BM_ConsoleLatency)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
 

@@ -9,9 +9,9 @@
 #include <random>
 #include <vector>
 
-#include "gui/model/plot.h"
-#include "gui/model/plot_picture.h"
-#include "gui/model/row_store.h"
+#include "gui/model/plot/plot.h"
+#include "gui/model/plot/plot_picture.h"
+#include "gui/model/rows/row_store.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The reception thread over a pseudo-terminal: throughput with the target writing at full speed
-// and the GUI thread draining the queue every 50 ms, the processor time of a paused viewer (no
-// link open), and how long the stop request takes.
+// and the GUI thread draining the queue every 50 ms, the memory a GUI thread that takes nothing
+// for a while costs, the processor time of a paused viewer (no link open), and how long the
+// stop request takes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <wx/init.h>
@@ -71,6 +72,41 @@ void BM_ReceptionFullSpeed(benchmark::State& state) {
     if (wrong != 0) state.SkipWithError("bytes lost or out of order");
 }
 BENCHMARK(BM_ReceptionFullSpeed)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A GUI thread busy elsewhere (a long filter pass, a dialog) while the target sends 256 MiB at
+// full speed: what the queue costs in memory meanwhile, and how much of it the queue kept.
+void BM_ReceptionStalledGuiThread(benchmark::State& state) {
+    constexpr size_t kBytes = 256u << 20;
+    PtyPair pty;
+    if (link_open(pty.device().c_str(), 230400) != LinkStatus::kOk) {
+        state.SkipWithError("link_open failed on the pseudo-terminal");
+        return;
+    }
+    for (auto _ : state) {
+        SerialTask* task = new SerialTask;
+        task->Launch();
+        const long before = status_kib("VmRSS:");
+        reset_peak_memory();
+        std::thread target([&] {
+            const std::string block(1u << 20, 's');
+            for (size_t sent = 0; sent < kBytes; sent += block.size())
+                pty.Write(block);
+        });
+        target.join();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the reader's last reads
+        const long peak = status_kib("VmHWM:");
+        size_t kept = 0;
+        unsigned char buffer[kTracePacketSize];
+        int32_t stamp = 0;
+        for (int n; (n = task->Dequeue(buffer, stamp)) > 0;)
+            kept += static_cast<size_t>(n);
+        SerialTask::Stop(task);
+        state.counters["queue_mib"] = static_cast<double>(peak - before) / 1024.0;
+        state.counters["kept_mib"] = static_cast<double>(kept) / (1u << 20);
+    }
+    link_close();
+}
+BENCHMARK(BM_ReceptionStalledGuiThread)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // One iteration is one second of a running task with no link open (a paused viewer).
 void BM_ReceptionNoLink(benchmark::State& state) {

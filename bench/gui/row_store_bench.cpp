@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "gui/model/display_text.h"
-#include "gui/model/item_text.h"
-#include "gui/model/row_store.h"
+#include "gui/model/list/display_text.h"
+#include "gui/model/list/item_text.h"
+#include "gui/model/rows/row_store.h"
 
 namespace {
 

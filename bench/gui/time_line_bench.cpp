@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "config/config_store.h"
-#include "gui/model/row_store.h"
-#include "gui/model/time_line.h"
+#include "gui/model/list/time_line.h"
+#include "gui/model/rows/row_store.h"
 
 namespace {
 

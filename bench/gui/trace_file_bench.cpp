@@ -11,8 +11,8 @@
 #include <string>
 
 #include "bench/support/measure.h"
-#include "gui/model/row_store.h"
-#include "gui/model/trace_file.h"
+#include "gui/model/files/trace_file.h"
+#include "gui/model/rows/row_store.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -39,7 +39,7 @@
 #include "config/config_store.h"
 #include "gui/app/quillscope_app.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
-#include "gui/model/decoding_pump.h"
+#include "gui/model/rows/decoding_pump.h"
 #include "sim/trace_generator.h"
 #include "tests/gui/window_parts.h"
 #include "tests/support/pty_pair.h"

@@ -17,15 +17,22 @@
 
 #include "tests/support/process_memory.h"
 
+// Calls visit with the /proc folder of each thread a process has now; pid 0 for this process.
+template <typename Visit>
+void for_each_thread_of(pid_t pid, Visit visit) {
+    std::error_code error;
+    const std::string tasks =
+        pid == 0 ? std::string("/proc/self/task") : "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error))
+        visit(task.path());
+}
+
 // Context switches, voluntary and not, of every thread of a process so far (its wake-ups, as
 // an idle program counts them); pid 0 for this process.
 inline long context_switches(pid_t pid = 0) {
     long total = 0;
-    std::error_code error;
-    const std::string tasks =
-        pid == 0 ? std::string("/proc/self/task") : "/proc/" + std::to_string(pid) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream status(task.path() / "status");
+    for_each_thread_of(pid, [&](const std::filesystem::path& task) {
+        std::ifstream status(task / "status");
         std::string key;
         long value = 0;
         while (status >> key) {
@@ -34,7 +41,21 @@ inline long context_switches(pid_t pid = 0) {
                 total += value;
             }
         }
-    }
+    });
+    return total;
+}
+
+// Processor time so far of every thread a process has now, in seconds, to the nanosecond (the
+// scheduler's own account, schedstat; a thread that has ended is not counted); pid 0 for this
+// process. Finer than the clock ticks of /proc/PID/stat.
+inline double process_run_seconds(pid_t pid = 0) {
+    double total = 0;
+    for_each_thread_of(pid, [&](const std::filesystem::path& task) {
+        std::ifstream schedstat(task / "schedstat");
+        unsigned long long running = 0;
+        schedstat >> running;
+        total += static_cast<double>(running) / 1e9;
+    });
     return total;
 }
 

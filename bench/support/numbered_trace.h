@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "gui/model/row_store.h"
+#include "gui/model/rows/row_store.h"
 #include "sim/sequence_check.h"
 #include "sim/trace_generator.h"
 

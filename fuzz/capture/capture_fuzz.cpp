@@ -26,6 +26,9 @@ std::string encode(const Record& record) {
             AppendPacket(record.stamp, reinterpret_cast<const uint8_t*>(record.bytes.data()),
                          record.bytes.size(), out);
             break;
+        case RecordType::kEnd:
+            AppendEnd(record.stamp, out);
+            break;
     }
     return out;
 }

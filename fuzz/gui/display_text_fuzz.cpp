@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "gui/model/display_text.h"
+#include "gui/model/list/display_text.h"
 
 namespace {
 

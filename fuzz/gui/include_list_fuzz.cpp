@@ -16,7 +16,7 @@
 
 #include "core/msglist.h"
 #include "fuzz/scratch_folder.h"
-#include "gui/model/message_files.h"
+#include "gui/model/files/message_files.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "fuzz/scratch_folder.h"
-#include "gui/model/trace_file.h"
+#include "gui/model/files/trace_file.h"
 
 namespace {
 

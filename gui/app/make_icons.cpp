@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Writes the application icon as PNG files for the icon theme: make_icons OUTDIR SIZE...
-// gives OUTDIR/SIZExSIZE/apps/quillscope.png for each size. Run at build time.
+// Writes the application icon for the icon theme: make_icons OUTDIR SIZE... gives
+// OUTDIR/SIZExSIZE/apps/quillscope.png for each size and OUTDIR/scalable/apps/quillscope.svg.
+// Run at build time.
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/init.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "gui/widgets/tool_art.h"
 
@@ -25,6 +27,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "make_icons: cannot write the %s icon\n", argv[i]);
             return 1;
         }
+    }
+    const wxString scalable = wxString::Format("%s/scalable/apps", argv[1]);
+    std::ofstream svg;
+    if (wxFileName::Mkdir(scalable, 0755, wxPATH_MKDIR_FULL))
+        svg.open((scalable + "/quillscope.svg").ToStdString(), std::ios::binary | std::ios::trunc);
+    if (!(svg << AppIconSvg()) || !svg.flush()) {
+        std::fprintf(stderr, "make_icons: cannot write the scalable icon\n");
+        return 1;
     }
     return 0;
 }

@@ -4,14 +4,18 @@
 #include <wx/display.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "config/tinycfg.h"
 #include "gui/app/desktop_identity.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
-#include "gui/model/window_geometry.h"
+#include "gui/model/window/caption.h"
+#include "gui/model/window/window_geometry.h"
 
 namespace {
 
@@ -23,6 +27,16 @@ std::vector<wxRect> DisplayWorkAreas() {
     for (unsigned int i = 0; i < wxDisplay::GetCount(); ++i)
         areas.push_back(wxDisplay(i).GetClientArea());
     return areas;
+}
+
+// Write failures of the settings are not reported; a save that went on without the lock is,
+// as another program's own save may yet replace it.
+void ShowSettingsLockNotice(const char* message, const char* detail) {
+    if (std::strcmp(message, tinycfg_lock_busy) != 0) return;
+    wxMessageBox(wxString::FromUTF8(message) + "\n[" + wxString(detail, *wxConvFileName) +
+                     "]\nThe settings were saved without it; that program may replace them "
+                     "when it saves.",
+                 kCaption, wxOK | wxICON_EXCLAMATION, nullptr);
 }
 
 }  // namespace
@@ -64,6 +78,7 @@ wxQuillscopeAppFrame* QuillscopeApp::StartUp(const std::string& traceFile) {
     // leaves the defaults and settings that are not saved, without a word.
     if (!wxDirExists(dataDir)) wxFileName::Mkdir(dataDir, 0700, wxPATH_MKDIR_FULL);
     configFile = std::make_unique<ConfigFile>(dataDir + "/wxQuillscope.ini");
+    configFile->SetReport(ShowSettingsLockNotice);
     wxPoint position;
     wxSize size;
     LoadConfig(&position, &size, wxString());

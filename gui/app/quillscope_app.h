@@ -40,8 +40,6 @@ class QuillscopeApp : public wxApp {
     // The application object, once StartUp has run.
     static QuillscopeApp* Get();
 
-    // UserDataDir() as StartUp found it.
-    const wxString& DataDir() const { return dataDir; }
     // The INI file; valid once StartUp has run.
     const ConfigFile& File() const { return *configFile; }
     ConfigFile& File() { return *configFile; }

@@ -5,8 +5,8 @@
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 
-#include "gui/model/caption.h"
-#include "gui/model/dialog_folders.h"
+#include "gui/model/files/dialog_folders.h"
+#include "gui/model/window/caption.h"
 
 std::string FileSystemPath(const wxString& path) {
     const wxCharBuffer bytes = path.fn_str();

@@ -8,8 +8,8 @@
 
 #include "gui/main_window/file_dialogs.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
-#include "gui/model/caption.h"
-#include "gui/model/dialog_folders.h"
+#include "gui/model/files/dialog_folders.h"
+#include "gui/model/window/caption.h"
 
 namespace {
 

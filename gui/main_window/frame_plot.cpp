@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The plot below the list: the "Plot" items of the list's pop-up menu, showing and hiding the
 // panel, its series kept in the configuration, the list following a click on a point, and the
-// export of a series. The plain pieces of gui/model/plot*.h decide everything; the panel
+// export of a series. The plain pieces of gui/model/plot/ decide everything; the panel
 // (gui/widgets/plot_panel.h) paints and takes the mouse.
 #include <wx/control.h>
 #include <wx/menu.h>
@@ -14,10 +14,10 @@
 
 #include "gui/main_window/file_dialogs.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
-#include "gui/model/caption.h"
-#include "gui/model/dialog_folders.h"
-#include "gui/model/plot_export.h"
-#include "gui/model/time_line.h"
+#include "gui/model/files/dialog_folders.h"
+#include "gui/model/list/time_line.h"
+#include "gui/model/plot/plot_export.h"
+#include "gui/model/window/caption.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The decode timer, and what the trace session tells the window: the link's state, the
-// message files' problems, the matching note, rows matched again, a cleared trace and changed
-// time bases.
+// message files' problems, the matching note, rows matched again, a cleared trace, changed
+// time bases and definitions read again.
 #include <wx/msgdlg.h>
 
 #include "gui/main_window/wxQuillscopeFrame.h"
-#include "gui/model/caption.h"
+#include "gui/model/window/caption.h"
 
 void wxQuillscopeAppFrame::OnDecodeTimer(wxTimerEvent&) {
     TraceSession::TickResult tick;
@@ -34,7 +34,7 @@ void wxQuillscopeAppFrame::ShowLoadProblem(const wxString& text) {
 }
 
 void wxQuillscopeAppFrame::LinkChanged() {
-    ShowLinkStatus(session.LinkText(), session.LinkReason());
+    ShowLinkField();
     ShowPauseImage(session.Paused());
 }
 
@@ -51,6 +51,10 @@ void wxQuillscopeAppFrame::RowsMatched() {
 void wxQuillscopeAppFrame::TraceCleared() {
     timeLine->Hide();
     RefreshPlot();
+}
+
+void wxQuillscopeAppFrame::DefinitionsChanged() {
+    RefreshPlot();  // its labels
 }
 
 void wxQuillscopeAppFrame::TimesChanged() {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Find, find next and go to row: the dialogs and message boxes around the plain search walk and
-// go-to range of gui/model/row_search.h.
+// go-to range of gui/model/filters/row_search.h.
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 
 #include "gui/main_window/wxQuillscopeFrame.h"
-#include "gui/model/caption.h"
-#include "gui/model/row_search.h"
+#include "gui/model/filters/row_search.h"
+#include "gui/model/window/caption.h"
 #include "gui/widgets/typed_number_dialog.h"
 
 bool wxQuillscopeAppFrame::AskSearchText() {

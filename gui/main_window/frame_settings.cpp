@@ -5,7 +5,13 @@
 
 void wxQuillscopeAppFrame::OnSettings(wxCommandEvent&) {
     const TraceSession::ConfigurationInUse before = session.ReleaseLinkForSettings();
-    auto* dialog = new wxQuillscopeSettingsDlg(this, settingsFile, config);
+    wxWindow* shown = nullptr;
+    auto* dialog = new wxQuillscopeSettingsDlg(
+        this, settingsFile, config, {},
+        [this, &shown](const wxString& port, std::vector<uint32_t> rates) {
+            return FindBaudForSettings(shown, port, std::move(rates));
+        });
+    shown = dialog;
     const bool ok = dialog->ShowModal() == wxID_OK;
     // The dialog may have loaded the record from the file: the plot of the configuration in use
     // is the one shown, another configuration brings its own.

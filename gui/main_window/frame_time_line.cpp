@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The time-line panel in the status bar's first field: the listed rows over time in six bands, the
 // box of the part the list displays, and a click that scrolls the list to a moment. The plain
-// pieces of gui/model/time_line.h decide everything; the paint puts their pixels on the panel.
+// pieces of gui/model/list/time_line.h decide everything; the paint puts their pixels on the panel.
 #include <wx/bitmap.h>
 #include <wx/dcclient.h>
 #include <wx/image.h>

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "gui/main_window/wxQuillscopeFrame.h"
-#include "gui/model/caption.h"
-#include "gui/model/tool_command.h"
+#include "gui/model/window/caption.h"
+#include "gui/model/window/tool_command.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <wx/toolbar.h>
 
 #include "gui/main_window/wxQuillscopeFrame.h"
-#include "gui/model/item_text.h"
+#include "gui/model/list/item_text.h"
 #include "gui/widgets/tool_tip_once.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "capture/capture_file.h"
-#include "gui/model/caption.h"
-#include "gui/model/item_text.h"
-#include "gui/model/row_filter.h"
+#include "gui/model/filters/row_filter.h"
+#include "gui/model/list/item_text.h"
+#include "gui/model/window/caption.h"
 #include "gui/widgets/tool_art.h"
 
 wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, ConfigRecord& record,
@@ -35,7 +35,6 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
 
     SetUpTraceList();
     traceList->items.Show(session.Rows());
-    traceList->items.timeOffset = 0;
     traceList->rowColour = [this](long item, wxColour& background, wxColour& text) {
         return session.ItemColours(item, background, text);
     };
@@ -73,6 +72,7 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
     });
 
     CreatePlot();
+    CreateLinkLight();
     // The message files (each problem in a box), the link and the reception thread.
     session.Start();
     TakePlotPanelFromConfig();
@@ -168,8 +168,11 @@ void wxQuillscopeAppFrame::OnCloseWindow(wxCloseEvent& event) {
     session.Stop();
     const wxPoint position = GetPosition();
     const wxSize size = GetSize();
-    SaveConfig(settingsFile, config, &position, &size, wxString());
-    SaveColumnWidths(settingsFile, columnWidths);
+    {
+        const ConfigFile::Batch batch(settingsFile);  // one replacement of the settings file
+        SaveConfig(settingsFile, config, &position, &size, wxString());
+        SaveColumnWidths(settingsFile, columnWidths);
+    }
     event.Skip();
 }
 
@@ -185,6 +188,10 @@ void wxQuillscopeAppFrame::PlaceTimeLine() {
     wxRect field;
     if (!statusBar->GetFieldRect(kTimeLineField, field)) return;
     timeLine->SetSize(std::max(field.width - 2, 1), std::max(field.height - 2, 1));
+    // The link field's light covers its field, which moves with the time-line's width.
+    if (linkLight != nullptr && statusBar->GetFieldRect(kLinkField, field))
+        linkLight->SetSize(field.x + 1, field.y + 1, std::max(field.width - 2, 1),
+                           std::max(field.height - 2, 1));
 }
 
 void wxQuillscopeAppFrame::ShowListLimit(int32_t listed, long shown) {

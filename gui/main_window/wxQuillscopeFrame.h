@@ -23,19 +23,22 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "config/config_file.h"
 #include "config/config_store.h"
 #include "gui/main_window/app_frame_base.h"
-#include "gui/model/status_fields.h"
-#include "gui/model/time_line.h"
+#include "gui/model/list/time_line.h"
+#include "gui/model/window/status_fields.h"
 #include "gui/session/trace_session.h"
 #include "gui/widgets/plot_panel.h"
+#include "gui/widgets/status_light.h"
 #include "gui/widgets/virtual_list_ctrl.h"
 
 class wxMenu;
+class wxQuillscopeBaudSearchDlg;
 
 constexpr int kDecodeTimerId = 2000;
 constexpr int kDecodeTimerPeriodMs = 50;
@@ -86,6 +89,25 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     void RowsMatched() override;
     void TraceCleared() override;
     void TimesChanged() override;
+    void DefinitionsChanged() override;
+    void BaudSearchChanged() override;  // frame_link.cpp
+
+    // The link field's light, the link's diagnosis box and the baud-rate search
+    // (frame_link.cpp).
+    void CreateLinkLight();
+    // The link field from the session: its text, light and tool tip.
+    void ShowLinkField();
+    void ShowLinkDetails();
+    // Runs the search on port with its dialog over parent and says how it ended unless it
+    // found a rate or was cancelled; the result, none when it did not start or was cancelled.
+    // The link stays down afterwards (EndBaudSearch takes it up).
+    std::optional<BaudSearchResult> RunBaudSearch(wxWindow* parent, const wxString& port,
+                                                  std::vector<uint32_t> rates);
+    // The settings dialog's finder: the rate found, to select.
+    std::optional<uint32_t> FindBaudForSettings(wxWindow* dialog, const wxString& port,
+                                                std::vector<uint32_t> rates);
+    StatusLight* linkLight = nullptr;
+    wxQuillscopeBaudSearchDlg* baudSearchDialog = nullptr;
 
     // The link field and the Pause tool (wxQuillscopeFrame.cpp).
     void ShowLinkStatus(const wxString& text, const wxString& reason = wxString());

@@ -24,7 +24,11 @@ thread_local EndOfThread endOfThread;
 
 }  // namespace
 
-SerialTask::SerialTask() : wxThread(wxTHREAD_DETACHED), destroyed(new wxSemaphore(0, 1)) {
+SerialTask::SerialTask(size_t queueBytes)
+    : wxThread(wxTHREAD_DETACHED),
+      TextQueue(queueBytes),
+      readSize(std::max<size_t>(queueBytes / 4, 1)),
+      destroyed(new wxSemaphore(0, 1)) {
     Reset();
 }
 
@@ -51,35 +55,33 @@ void SerialTask::Stop(SerialTask*& task) {
     // From Delete on, the thread may destroy the object at any moment: keep the signal alive.
     // It is posted when the thread has ended (or by the destructor when Entry never ran).
     const std::shared_ptr<wxSemaphore> done = ending->destroyed;
+    ending->TextQueue.CancelWaits();  // the loop may wait for room, for a file or a FIFO
     ending->Delete();
     link_interrupt();  // the loop may be blocked in a read with no time-out
     done->Wait();
 }
 
-// Each read becomes packets of at most 64 bytes sharing the read's stamp.
+// Each read goes into the ring whole, with one stamp; the GUI thread takes it in packets.
 class SerialTask::QueueSink : public LinkReaderSink {
   public:
     explicit QueueSink(SerialTask& task) : task_(task) {}
     void Received(const uint8_t* bytes, size_t count) override {
         const int32_t stamp = task_.ClockTime();
-        // The nodes are made here and only linked in under the lock.
-        std::list<TracePacket> fresh;
-        for (size_t at = 0; at < count; at += kTracePacketSize) {
-            TracePacket& packet = fresh.emplace_back();
-            const size_t n = std::min<size_t>(kTracePacketSize, count - at);
-            std::memcpy(packet.data, bytes + at, n);
-            packet.length = static_cast<int32_t>(n);
-            packet.stamp = stamp;
-        }
-        wxCriticalSectionLocker lock(task_.queueLock);
-        task_.packetsQueued += fresh.size();
-        task_.TextQueue.splice(task_.TextQueue.end(), fresh);
+        // A file or FIFO is read only as fast as the GUI thread takes it: it loses nothing.
+        if (link_can_wait() && !task_.TextQueue.WaitForRoom(count)) return;  // stopping
+        // Counted first, so that the GUI thread never takes more than were counted.
+        task_.packetsQueued += static_cast<int64_t>(PacketsOf(count));
+        if (!task_.TextQueue.PushBytes(bytes, count, stamp))
+            task_.packetsQueued -= static_cast<int64_t>(PacketsOf(count));
     }
     void Event(const LinkEvent& event) override {
         if (!task_.linkEventsOn) return;
         const int32_t stamp = task_.ClockTime();
-        wxCriticalSectionLocker lock(task_.queueLock);
-        task_.linkEvents.push_back({task_.packetsQueued, event, stamp});
+        {
+            const std::lock_guard lock(task_.eventStampLock);
+            task_.eventStamps.push_back(stamp);
+        }
+        task_.TextQueue.PushEvent(event);
     }
 
   private:
@@ -93,23 +95,51 @@ wxThread::ExitCode SerialTask::Entry() {
     QueueSink sink(*this);
     LinkReaderOptions options;
     options.reconnect = [this] { return autoReconnect.load(); };
+    // A read must fit the queue, or a source that waits for room would wait for ever.
+    options.read_size = std::min(options.read_size, readSize);
     link_reader_loop(sink, options, [this] { return TestDestroy(); });
     return 0;
 }
 
-int SerialTask::Dequeue(unsigned char* buffer, int32_t& stamp) {
-    std::list<TracePacket> taken;  // freed after the lock is released
-    {
-        wxCriticalSectionLocker lock(queueLock);
-        if (TextQueue.empty()) return 0;
-        if (!linkEvents.empty() && linkEvents.front().position <= packetsTaken) return 0;
-        taken.splice(taken.end(), TextQueue, TextQueue.begin());
-        ++packetsTaken;
+bool SerialTask::TakeFromRing() {
+    LinkEvent event;
+    int32_t stamp = 0;
+    switch (TextQueue.Pop(taking, stamp, event)) {
+        case LinkRing::Item::kNone:
+            return false;
+        case LinkRing::Item::kBytes:
+            takenBytes = 0;
+            takingStamp = stamp;
+            return true;
+        case LinkRing::Item::kEvent:
+            break;
     }
-    const TracePacket& packet = taken.front();
-    std::memcpy(buffer, packet.data, static_cast<size_t>(packet.length));
-    stamp = packet.stamp;
-    return packet.length;
+    // The ring's own loss report stands right after the last read it kept.
+    if (event.kind == LinkEventKind::kReaderTooSlow && !linkEventsOn) return true;
+    if (event.kind != LinkEventKind::kReaderTooSlow) {
+        const std::lock_guard lock(eventStampLock);
+        if (!eventStamps.empty()) {
+            stamp = eventStamps.front();
+            eventStamps.pop_front();
+        }
+    } else {
+        stamp = takingStamp;
+    }
+    takenEvents.push_back({std::move(event), stamp});
+    return true;
+}
+
+int SerialTask::Dequeue(unsigned char* buffer, int32_t& stamp) {
+    while (takenEvents.empty() && takenBytes >= taking.size()) {
+        if (!TakeFromRing()) return 0;
+    }
+    if (!takenEvents.empty()) return 0;
+    const size_t n = std::min<size_t>(kTracePacketSize, taking.size() - takenBytes);
+    std::memcpy(buffer, taking.data() + takenBytes, n);
+    takenBytes += n;
+    --packetsQueued;
+    stamp = takingStamp;
+    return static_cast<int>(n);
 }
 
 bool SerialTask::TakeLinkEvent(LinkEvent& event) {
@@ -118,21 +148,25 @@ bool SerialTask::TakeLinkEvent(LinkEvent& event) {
 }
 
 bool SerialTask::TakeLinkEvent(LinkEvent& event, int32_t& stamp) {
-    wxCriticalSectionLocker lock(queueLock);
-    if (linkEvents.empty() || linkEvents.front().position > packetsTaken) return false;
-    event = std::move(linkEvents.front().event);
-    stamp = linkEvents.front().stamp;
-    linkEvents.pop_front();
+    // The packets of the read being taken come first; an event stands between two reads.
+    if (takenEvents.empty() && (takenBytes < taking.size() || !TakeFromRing())) return false;
+    if (takenEvents.empty()) return false;
+    event = std::move(takenEvents.front().event);
+    stamp = takenEvents.front().stamp;
+    takenEvents.pop_front();
     return true;
 }
 
 void SerialTask::Reset() {
-    std::list<TracePacket> dropped;
-    {
-        wxCriticalSectionLocker lock(queueLock);
-        dropped.swap(TextQueue);
-        packetsTaken = packetsQueued;  // the link events keep their turn, now first in line
+    // Every read queued now goes; the events among them keep their turn, now first in line.
+    packetsQueued -= static_cast<int64_t>(PacketsOf(taking.size() - takenBytes));
+    takenBytes = taking.size();
+    while (TakeFromRing()) {
+        packetsQueued -= static_cast<int64_t>(PacketsOf(taking.size() - takenBytes));
+        takenBytes = taking.size();
     }
+    std::vector<uint8_t>().swap(taking);
+    takenBytes = 0;
     const wxDateTime now = wxDateTime::UNow();
     const int32_t timeOfDay =
         ((now.GetHour() * 60 + now.GetMinute()) * 60 + now.GetSecond()) * 1000 +
@@ -161,6 +195,5 @@ void SerialTask::ResumeClock() {
 }
 
 size_t SerialTask::QueuedPackets() const {
-    wxCriticalSectionLocker lock(queueLock);
-    return TextQueue.size();
+    return static_cast<size_t>(std::max<int64_t>(packetsQueued.load(), 0));
 }

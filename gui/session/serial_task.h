@@ -2,9 +2,16 @@
 // The viewer's reception thread: reads the link (links/link.h) as the link reader does
 // (links/reader/link_reader.h: blocking reads with no time-out, the loss of the port noticed and
 // the port reopened by name every 250 ms once SetAutoReconnect turned that on), stamps each read
-// with the reception clock, and queues it for the GUI thread in blocks of at most 64 bytes. The
-// link events (lost, reopened, bytes lost by the adapter) are queued in their place among the
-// packets: Dequeue stops before an event until TakeLinkEvent has taken it.
+// with the reception clock, and queues it for the GUI thread, which takes it in blocks of at most
+// 64 bytes. The link events (lost, reopened, bytes lost by the adapter) are queued in their place
+// among the reads: Dequeue stops before an event until TakeLinkEvent has taken it.
+//
+// The queue is the console's ring (links/reader/link_ring.h), of a fixed size: a GUI thread that
+// falls behind (a long filter pass, a flood) costs ring space, never memory beyond it. Once the
+// ring is full the reads that do not fit are dropped, counted, and reported in their place as
+// the event "N bytes lost: reader too slow", which the viewer shows as a row. A source that can
+// wait (a file or a FIFO given as the port) is read only as fast as the GUI thread takes it, and
+// loses nothing.
 //
 // SerialTask is a detached wxThread: the toolkit destroys the object when Entry has returned.
 // The GUI thread creates it with new, starts it with Launch (Create, Reset, Run), takes packets
@@ -12,14 +19,11 @@
 // (Delete) and waits until the object is gone. Opening and closing the link stays with the GUI
 // thread; the thread only reads, and the link layer's lock keeps a close from overlapping a read.
 //
-// Ownership: a packet belongs to the queue from its append until Dequeue copies it out and frees
-// it, or Reset or the destructor frees it unread.
-//
 // Threads: Entry runs on the reception thread; Dequeue, TakeLinkEvent, Reset, PauseClock,
 // ResumeClock, wallClockBase and Stop on the GUI thread (one thread); ClockTime,
-// QueuedPackets, SetAutoReconnect and SetLinkEvents on either.
-// queueLock is held for one append, one take or one emptying only, never around a link read or
-// an allocation; the clock has a lock of its own, held for one clock operation. Nothing throws.
+// QueuedPackets, DroppedBytes, SetAutoReconnect and SetLinkEvents on either. The ring holds its
+// lock for one push or one take; the clock has a lock of its own, held for one clock operation.
+// Nothing throws.
 #pragma once
 
 #include <wx/stopwatch.h>
@@ -29,12 +33,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <list>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "links/reader/link_event.h"
+#include "links/reader/link_ring.h"
 
 constexpr int kTracePacketSize = 64;
+// The reception queue's size: as the console's ring, about a second of a 16 MB/s source.
+constexpr size_t kReceptionQueueBytes = LinkRing::kDefaultCapacity;
 
 // One received block.
 struct TracePacket {
@@ -45,9 +53,9 @@ struct TracePacket {
 
 class SerialTask : public wxThread {
   public:
-    // Empty queue, clock started at 0, wallClockBase taken (as Reset). The thread is not yet
-    // created.
-    SerialTask();
+    // Empty queue of queueBytes, clock started at 0, wallClockBase taken (as Reset). The thread
+    // is not yet created.
+    explicit SerialTask(size_t queueBytes = kReceptionQueueBytes);
     ~SerialTask() override;
 
     // Creates the thread with the default stack size, Resets and runs it. Returns false when
@@ -62,10 +70,12 @@ class SerialTask : public wxThread {
 
     // The link event that comes next, once every packet before it has been taken: true with
     // event set ("Port /dev/ttyUSB0 lost" with the reason as its detail, "Port /dev/ttyUSB0
-    // reopened", "Link: 12 bytes lost by the adapter (overrun)"), false when there is none yet.
-    // The GUI thread's tick: Dequeue until 0, then TakeLinkEvent, and again while it gives one.
+    // reopened", "Link: 12 bytes lost by the adapter (overrun)", "N bytes lost: reader too
+    // slow"), false when there is none yet. The GUI thread's tick: Dequeue until 0, then
+    // TakeLinkEvent, and again while it gives one.
     bool TakeLinkEvent(LinkEvent& event);
-    // The same, with the reception clock's reading when the reader reported the event.
+    // The same, with the reception clock's reading when the reader reported the event (for the
+    // bytes the full queue dropped: the stamp of the read before them).
     bool TakeLinkEvent(LinkEvent& event, int32_t& stamp);
 
     // Whether a lost link is reopened by its name. Off until the viewer turns it on (its
@@ -77,8 +87,9 @@ class SerialTask : public wxThread {
     // off they are dropped, and Dequeue never stops before one. Any thread.
     void SetLinkEvents(bool on) { linkEventsOn = on; }
 
-    // Drops every queued packet, then starts the clock at 0 (running, also when it was paused)
-    // and takes wallClockBase from the local time of day at that moment.
+    // Drops every queued packet (the link events keep their turn, now first), then starts the
+    // clock at 0 (running, also when it was paused) and takes wallClockBase from the local time
+    // of day at that moment.
     void Reset();
 
     // The clock in milliseconds; the frozen reading while paused.
@@ -94,6 +105,8 @@ class SerialTask : public wxThread {
 
     // Packets waiting to be taken.
     size_t QueuedPackets() const;
+    // Bytes the full queue has dropped since the task was made.
+    uint64_t DroppedBytes() const { return TextQueue.DroppedBytes(); }
 
     // The stop request: asks the loop to stop (Delete) and returns once Entry has returned, the
     // object has been destroyed and the thread has ended, at most about one link read later. task
@@ -106,17 +119,30 @@ class SerialTask : public wxThread {
 
   private:
     class QueueSink;
-
-    mutable wxCriticalSection queueLock;
-    std::list<TracePacket> TextQueue;  // oldest first; each node is one packet
-    uint64_t packetsQueued = 0;        // every packet ever appended (under queueLock)
-    uint64_t packetsTaken = 0;         // every packet taken or dropped (under queueLock)
-    struct PendingEvent {
-        uint64_t position;  // packets queued before it
+    struct TakenEvent {
         LinkEvent event;
         int32_t stamp;  // reception clock
     };
-    std::deque<PendingEvent> linkEvents;  // under queueLock
+    // Takes the ring's next item into the read being handed out or the events taken; false when
+    // the ring is empty.
+    bool TakeFromRing();
+    static size_t PacketsOf(size_t bytes) {
+        return (bytes + kTracePacketSize - 1) / kTracePacketSize;
+    }
+
+    LinkRing TextQueue;     // each read with its stamp, and the reader's events, oldest first
+    const size_t readSize;  // at most a quarter of the queue
+    // The stamps of the events the reader pushed, in the order it pushed them (the ring's own
+    // loss reports have none). Filled by the reception thread, taken by the GUI thread.
+    std::mutex eventStampLock;
+    std::deque<int32_t> eventStamps;
+    std::atomic<int64_t> packetsQueued{0};  // packets in the ring and in the read being taken
+    // GUI thread only: the read whose packets are being handed out, and the events taken from
+    // the ring that wait for TakeLinkEvent.
+    std::vector<uint8_t> taking;
+    size_t takenBytes = 0;
+    int32_t takingStamp = 0;
+    std::deque<TakenEvent> takenEvents;
     std::atomic<bool> autoReconnect{false};
     std::atomic<bool> linkEventsOn{false};
 

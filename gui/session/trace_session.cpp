@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "capture/capture_file.h"
-#include "capture/definitions.h"
+#include "capture/replay.h"
 #include "core/wall_time.h"
 #include "core/wire.h"
-#include "gui/model/message_files.h"
-#include "gui/model/plot_export.h"
+#include "diagnosis/latency_timer.h"
+#include "gui/model/files/message_files.h"
+#include "gui/model/plot/plot_export.h"
 #include "gui/session/serial_task.h"
 #include "links/link.h"
 
@@ -34,8 +34,9 @@ int64_t TimeOfDay(int64_t ms) {
 
 }  // namespace
 
-TraceSession::TraceSession(ConfigRecord& config, ListView& list, Observer& observer)
-    : config_(config), list_(list), observer_(observer) {}
+TraceSession::TraceSession(ConfigRecord& config, ListView& list, Observer& observer,
+                           size_t queueBytes)
+    : config_(config), list_(list), observer_(observer), queueBytes_(queueBytes) {}
 
 TraceSession::~TraceSession() {
     // Without Clear: the owner's windows may be going too, and hear nothing more.
@@ -51,7 +52,7 @@ bool TraceSession::Start() {
     LoadMessageFiles();
     TakePlotFromConfig();
     paused_ = !OpenLink();
-    receiver_ = new SerialTask;
+    receiver_ = new SerialTask(queueBytes_);
     receiver_->SetLinkEvents(true);
     receiver_->SetAutoReconnect(config_.AutoReconnect);
     receiver_->Launch();  // a thread that does not start simply never delivers anything
@@ -61,6 +62,8 @@ bool TraceSession::Start() {
 
 void TraceSession::Stop() {
     if (receiver_ == nullptr) return;
+    search_.reset();
+    doctor_.reset();
     Clear();
     SerialTask::Stop(receiver_);
     link_close();
@@ -68,7 +71,9 @@ void TraceSession::Stop() {
 
 bool TraceSession::OpenLink() {
     link_open(config_.Port.fn_str(), static_cast<uint32_t>(config_.Baud));
-    return ShowLinkState();
+    const bool opened = ShowLinkState();
+    StartDoctor();
+    return opened;
 }
 
 bool TraceSession::ShowLinkState() {
@@ -91,11 +96,13 @@ bool TraceSession::TogglePause() {
         link_close();
         if (receiver_ != nullptr) receiver_->PauseClock();
         SetLinkText("Paused");
+        StartDoctor();
     } else {
         link_open(config_.Port.fn_str(), static_cast<uint32_t>(config_.Baud));
         // Whether or not the port opened: time goes on from where it stood at the pause.
         if (receiver_ != nullptr) receiver_->ResumeClock();
         if (!ShowLinkState()) paused_ = true;
+        StartDoctor();
     }
     observer_.LinkChanged();
     return paused_;
@@ -120,11 +127,18 @@ void TraceSession::LinkEventTaken(const PumpInputs& inputs, const LinkEvent& eve
             break;
         case LinkEventKind::kReopened:
             ShowLinkState();
+            StartDoctor();
             observer_.LinkChanged();
             break;
-        case LinkEventKind::kAdapterLoss:
         case LinkEventKind::kReaderTooSlow:
-        case LinkEventKind::kEnded:  // a file or FIFO given as the port: its row says so
+            if (doctor_) {
+                PortErrors lost;
+                lost.readerLost = event.bytes;
+                doctor_->Errors(lost, static_cast<uint32_t>(stamp));
+            }
+            break;
+        case LinkEventKind::kAdapterLoss:  // the doctor reads the counters itself
+        case LinkEventKind::kEnded:        // a file or FIFO given as the port: its row says so
             break;
     }
 }
@@ -148,6 +162,10 @@ int64_t TraceSession::Elapsed() const {
 TraceSession::TickResult TraceSession::Tick() {
     TickResult result;
     if (receiver_ == nullptr) return result;
+    if (search_) {
+        TickBaudSearch();
+        return result;
+    }
     FollowFilters();
     if (filterPass_ != nullptr) {
         // The workers read the rows, so they must not grow yet; the packets wait in the queue.
@@ -177,6 +195,7 @@ TraceSession::TickResult TraceSession::Tick() {
     // Those after the tick's last packet, also on a quiet line (a port lost).
     takeEvents();
     result.plotChanged = UpdatePlot();
+    JudgeLink();
     return result;
 }
 
@@ -197,6 +216,9 @@ void TraceSession::KeepPacket(int32_t stamp, const unsigned char* bytes, int len
         packets_.SetWallClock({wall, static_cast<uint32_t>(stamp), utc_offset_seconds(wall)});
     }
     packets_.Add(stamp, bytes, static_cast<size_t>(length));
+    rawBytes_.Add(stamp, bytes, static_cast<size_t>(length));
+    if (doctor_)
+        doctor_->Received(bytes, static_cast<size_t>(length), static_cast<uint32_t>(stamp));
 }
 
 void TraceSession::Clear() {
@@ -205,6 +227,7 @@ void TraceSession::Clear() {
     relistWhenMatched_ = false;
     rows_.Clear();
     packets_.Clear();
+    rawBytes_.Clear();
     captureWallBase_.reset();
     marks_.Discard();
     if (receiver_ != nullptr) receiver_->Reset();
@@ -229,6 +252,7 @@ void TraceSession::LoadRows(RowStore rows, bool relist) {
 
 TraceSession::ConfigurationInUse TraceSession::ReleaseLinkForSettings() {
     link_close();
+    StartDoctor();
     return {config_.fltExclusive, config_.configName};
 }
 
@@ -253,6 +277,7 @@ void TraceSession::ApplyConfiguration(bool ok, const ConfigurationInUse& before)
 
 void TraceSession::ReleaseLinkForTool() {
     link_close();
+    StartDoctor();
     if (config_.AutoClear) Clear();
 }
 
@@ -268,6 +293,7 @@ bool TraceSession::ReopenLinkAfterTool() {
     } else {
         paused_ = true;
     }
+    StartDoctor();
     observer_.LinkChanged();
     return opened;
 }
@@ -277,12 +303,16 @@ void TraceSession::LoadMessageFiles() {
     ::LoadMessageFiles(
         msgTable_, config_.MsgFiles,
         [this](const wxString& text) { observer_.ShowLoadProblem(text); }, &kept);
+    definitionFiles_ = static_cast<int>(kept.size());
+    if (doctor_) doctor_->SetDefinitions(definitionFiles_, DefinitionCount());
     packets_.SetDefinitions(std::move(kept), ClockTime());
 }
 
 void TraceSession::ReloadMessageFiles() {
     msgfree(msgTable_);
     LoadMessageFiles();
+    RelabelPlot();
+    observer_.DefinitionsChanged();
 }
 
 bool TraceSession::ItemColours(long position, wxColour& background, wxColour& text) {
@@ -348,57 +378,67 @@ bool TraceSession::SaveCapture(const std::string& path, std::string& reason) con
 }
 
 TraceSession::CaptureOpen TraceSession::OpenCapture(const std::string& path, std::string& reason) {
-    const std::unique_ptr<capture::CaptureReader> reader = capture::OpenCaptureFile(path, reason);
-    if (!reader) return CaptureOpen::kNotOpened;
+    // Configured message files win over the capture's own.
+    const bool ownDefinitions = config_.MsgFiles.empty();
+    const std::unique_ptr<capture::Replay> replay =
+        capture::Replay::Open(path, ownDefinitions ? &msgTable_ : nullptr, reason);
+    if (!replay) return CaptureOpen::kNotOpened;
     // The first record shows whether it is a capture at all, before the trace goes.
-    capture::Record record;
-    capture::CaptureReader::Result result = reader->Next(record);
-    if (result == capture::CaptureReader::Result::kError) {
-        reason = reader->Error();
+    capture::ReplayItem item;
+    capture::Replay::Result result = replay->Next(item);
+    if (result == capture::Replay::Result::kError) {
+        reason = replay->Error();
         return CaptureOpen::kNotOpened;
     }
     Clear();
     FollowFilters();
-    // Configured message files win over the capture's own.
-    const bool ownDefinitions = config_.MsgFiles.empty();
-    std::optional<capture::WallClock> wall;
     const PumpInputs inputs{msgTable_, config_, autoScroll_, &filterSet_};
-    for (; result == capture::CaptureReader::Result::kRecord; result = reader->Next(record)) {
-        switch (record.type) {
+    bool definitionsRead = false;
+    for (; result == capture::Replay::Result::kItem; result = replay->Next(item)) {
+        switch (item.type) {
             case capture::RecordType::kDefinitions:
+                // In force from here on: the replay has read them into the table.
                 if (!ownDefinitions) break;
-                msgfree(msgTable_);
-                capture::read_definitions(msgTable_, record.definitions.files);
-                packets_.SetDefinitions(std::move(record.definitions.files),
-                                        static_cast<int32_t>(record.definitions.stamp));
+                packets_.SetDefinitions(std::move(item.definitions->files),
+                                        static_cast<int32_t>(item.stamp));
+                definitionsRead = true;
                 break;
             case capture::RecordType::kWallClock:
-                wall = record.wall;
-                packets_.SetWallClock(record.wall);
+                packets_.SetWallClock(*item.wall);
+                break;
+            case capture::RecordType::kEnd:  // the viewer decodes the packets alone
                 break;
             case capture::RecordType::kPacket: {
-                const auto* bytes = reinterpret_cast<const unsigned char*>(record.bytes.data());
-                const auto stamp = static_cast<int32_t>(record.stamp);
-                packets_.Add(stamp, bytes, record.bytes.size());
-                pump_.DecodePacket(inputs, bytes, record.bytes.size(), stamp);
+                const auto* bytes = reinterpret_cast<const unsigned char*>(item.bytes.data());
+                const auto stamp = static_cast<int32_t>(item.stamp);
+                packets_.Add(stamp, bytes, item.bytes.size());
+                pump_.DecodePacket(inputs, bytes, item.bytes.size(), stamp);
                 break;
             }
         }
     }
     pump_.FinishBatch(inputs);
-    if (wall) {
-        // The recording machine's time of day at the wall clock's reading, moved to the time
-        // base of the rows.
-        const int64_t local = wall->unixMs + int64_t{wall->utcOffsetSeconds} * 1000;
-        const int64_t base =
-            TimeOfDay(local) +
-            static_cast<int32_t>(static_cast<uint32_t>(pump_.timeBase) - wall->stamp);
-        captureWallBase_ = static_cast<int32_t>(TimeOfDay(base));
+    if (definitionsRead) {
+        RelabelPlot();
+        observer_.DefinitionsChanged();
+    }
+    if (replay->WallKnown()) {
+        // The recording machine's time of day when row 0 was received: the wall clock moved to
+        // the time base of the rows, in its time zone then. Added without sign, so that no
+        // wall clock a damaged capture holds can overflow (it wraps).
+        const auto local = static_cast<int64_t>(
+            static_cast<uint64_t>(replay->WallAt(static_cast<uint32_t>(pump_.timeBase))) +
+            static_cast<uint64_t>(int64_t{replay->Wall().utcOffsetSeconds} * 1000));
+        captureWallBase_ = static_cast<int32_t>(TimeOfDay(local));
         if (absoluteTime_) SetTimeOffset(-*captureWallBase_);
     }
     UpdatePlot();
-    if (result == capture::CaptureReader::Result::kError) {
-        reason = reader->Error();
+    if (result == capture::Replay::Result::kError) {
+        reason = replay->Error();
+        return CaptureOpen::kDamaged;
+    }
+    if (!replay->Notice().empty()) {  // every row is there, but not the wall clock
+        reason = replay->Notice();
         return CaptureOpen::kDamaged;
     }
     return CaptureOpen::kOpened;
@@ -444,11 +484,16 @@ void TraceSession::TakePlotFromConfig() {
     } else {
         // The same series: their points and labels follow the formats and message texts.
         plot_.Reset();
-        for (size_t i = 0; i < keys.size(); ++i)
-            plot_.SetLabel(i, PlotLabel(keys[i]));
+        RelabelPlot();
     }
     plot_.sharedScale = config_.pltSharedScale;
     UpdatePlot();
+}
+
+void TraceSession::RelabelPlot() {
+    const std::vector<PlotSeriesKey> keys = plot_.Keys();
+    for (size_t i = 0; i < keys.size(); ++i)
+        plot_.SetLabel(i, PlotLabel(keys[i]));
 }
 
 bool TraceSession::UpdatePlot() {
@@ -566,4 +611,174 @@ void TraceSession::ShowMatchingProgress() {
     if (text == matchingText_) return;
     matchingText_ = text;
     observer_.MatchingChanged();
+}
+
+int TraceSession::DefinitionCount() const {
+    int count = 0;
+    for (const msgdef* d = msgTable_.First(); d != nullptr; d = d->next)
+        ++count;
+    return count;
+}
+
+void TraceSession::StartDoctor() {
+    doctor_.reset();
+    lastDiagnosis_ = LinkDiagnosis{};
+    if (paused_ || !link_isopen()) return;
+    const std::string port = config_.Port.utf8_string();
+    doctor_.emplace(&msgTable_, DoctorSetup{port, 10}, static_cast<uint32_t>(ClockTime()));
+    doctor_->SetDefinitions(definitionFiles_, DefinitionCount());
+    PortErrors grown;
+    counters_ = LinkCounterWatch{};
+    doctor_->SetCountersKept(counters_.Poll(grown));
+    // The dongle's own path sets its adapter's timer; any other FTDI adapter may be at 16 ms.
+    if (!link_is_dongle_name(port.c_str())) {
+        const std::string note = latency_timer_note(read_latency_timer(port));
+        if (!note.empty()) doctor_->SetNotes({note});
+    }
+    nextJudgement_ = ClockTime() + 1000;
+}
+
+const LinkDiagnosis& TraceSession::Diagnosis() const {
+    return doctor_ ? doctor_->Diagnosis() : lastDiagnosis_;
+}
+
+std::string TraceSession::DiagnosisReport() const {
+    if (doctor_) return doctor_->Report();
+    return "Port: " + config_.Port.utf8_string() + "\nState: " + linkText_.utf8_string() + "\n";
+}
+
+std::string TraceSession::RawBytesDump() const {
+    return rawBytes_.HexDump(pump_.timeBase);
+}
+
+void TraceSession::JudgeLink() {
+    if (!doctor_ || paused_ || link_lost()) return;
+    const int32_t now = ClockTime();
+    if (now - nextJudgement_ < 0) return;
+    while (now - nextJudgement_ >= 0)
+        nextJudgement_ += 1000;
+    PortErrors grown;
+    counters_.Poll(grown);
+    doctor_->Errors(grown, static_cast<uint32_t>(now));
+    if (doctor_->Judge(static_cast<uint32_t>(now))) observer_.LinkChanged();
+}
+
+uint32_t TraceSession::BaudSearchRate() const {
+    return BaudSearching() ? search_->search.Rate() : 0;
+}
+
+bool TraceSession::StartBaudSearch(const wxString& port, std::vector<uint32_t> rates) {
+    lastSearch_ = BaudSearchResult{};
+    lastSearch_.verdict = BaudVerdict::kFailed;
+    const std::string name = port.utf8_string();
+    if (link_is_dongle_name(name.c_str())) {
+        lastSearch_.text = "The trace dongle runs at its fixed rate: there is no rate to find";
+        return false;
+    }
+    link_close();
+    doctor_.reset();
+    lastDiagnosis_ = LinkDiagnosis{};
+    // The search times its windows by the reception clock, which stands still while paused.
+    if (paused_ && receiver_ != nullptr) receiver_->ResumeClock();
+    search_.emplace(BaudSearch(std::move(rates), &msgTable_), name);
+    if (search_->search.Done()) {  // no rate to try
+        FinishBaudSearch();
+        return false;
+    }
+    if (link_open(name.c_str(), search_->search.Rate()) != LinkStatus::kOk) {
+        lastSearch_.text = "Failed to open port " + name + " [" + link_failure().Text() + "]";
+        search_.reset();
+        if (paused_ && receiver_ != nullptr) receiver_->PauseClock();
+        return false;
+    }
+    const int32_t now = ClockTime();
+    search_->windowStart = now + search_->search.SettleMs();
+    search_->windowEnd = search_->windowStart + search_->search.WindowMs();
+    SetLinkText("Finding the baud rate of " + port);
+    observer_.LinkChanged();
+    observer_.BaudSearchChanged();
+    return true;
+}
+
+void TraceSession::TickBaudSearch() {
+    RateSearch& s = *search_;
+    unsigned char buffer[kTracePacketSize];
+    int32_t stamp = 0;
+    LinkEvent event;
+    for (;;) {
+        const int length = receiver_->Dequeue(buffer, stamp);
+        if (length > 0) {
+            // Bytes read before the rate changed and the receiver settled say nothing of it.
+            if (stamp - s.windowStart >= 0 && stamp - s.windowEnd < 0)
+                s.heard.bytes.insert(s.heard.bytes.end(), buffer, buffer + length);
+            continue;
+        }
+        if (!receiver_->TakeLinkEvent(event, stamp)) break;
+        if (event.kind == LinkEventKind::kLost) {
+            s.search.Failed(event.text + (event.detail.empty() ? "" : " [" + event.detail + "]"));
+            FinishBaudSearch();
+            return;
+        }
+    }
+    const int32_t now = ClockTime();
+    if (!s.rateSet && now - s.windowStart >= 0) {
+        PortErrors ignored;
+        s.counters = LinkCounterWatch{};
+        s.counters.Poll(ignored);
+        s.rateSet = true;
+    }
+    if (now - s.windowEnd < 0) return;
+    s.counters.Poll(s.heard.errors);
+    s.search.Heard(s.heard);
+    ListenAtNextRate();
+}
+
+void TraceSession::ListenAtNextRate() {
+    RateSearch& s = *search_;
+    while (!s.search.Done()) {
+        const LinkStatus status = link_set_baud(s.search.Rate());
+        if (status == LinkStatus::kRefused) {
+            s.search.Refused();
+            continue;
+        }
+        if (status != LinkStatus::kOk) {
+            s.search.Failed("Port " + s.port + " lost");
+            break;
+        }
+        s.heard = Listening{};
+        s.rateSet = false;
+        s.windowStart = ClockTime() + s.search.SettleMs();
+        s.windowEnd = s.windowStart + s.search.WindowMs();
+        observer_.BaudSearchChanged();
+        return;
+    }
+    FinishBaudSearch();
+}
+
+void TraceSession::CancelBaudSearch() {
+    if (!BaudSearching()) return;
+    search_->search.Failed("cancelled");
+    FinishBaudSearch();
+}
+
+void TraceSession::FinishBaudSearch() {
+    lastSearch_ = search_->search.Result();
+    search_.reset();
+    link_close();
+    if (paused_ && receiver_ != nullptr) receiver_->PauseClock();
+    SetLinkText(paused_ ? wxString("Paused") : wxString("Baud rate search ended"));
+    observer_.LinkChanged();
+    observer_.BaudSearchChanged();
+}
+
+void TraceSession::EndBaudSearch(std::optional<uint32_t> baud, bool reopen) {
+    if (BaudSearching()) CancelBaudSearch();
+    if (baud) config_.Baud = static_cast<int32_t>(*baud);
+    if (!reopen || paused_) return;
+    OpenLink();
+    observer_.LinkChanged();
+}
+
+bool TraceSession::Receiving() const {
+    return !paused_ && !search_ && link_isopen() && !link_lost();
 }

@@ -15,7 +15,8 @@
 // The session reads the configuration record it is handed (it outlives the session) as each
 // command runs, tells the list through a ListView, and tells its owner through the Observer
 // what the window shows besides the list: the link's state, the message-file problems, the
-// matching note, rows matched or listed afresh, a cleared trace, changed time bases.
+// matching note, rows matched or listed afresh, a cleared trace, changed time bases, definitions
+// read again.
 //
 // Times: a row's time is its packet's reception stamp minus the stamp of the packet that made
 // row 0 (the pump's timeBase). The reception clock stands still while reception is paused.
@@ -40,19 +41,22 @@
 #include "capture/capture_format.h"
 #include "config/config_store.h"
 #include "core/msglist.h"
-#include "gui/model/decoding_pump.h"
-#include "gui/model/filter_pass.h"
-#include "gui/model/list_view.h"
-#include "gui/model/packet_log.h"
-#include "gui/model/plot.h"
-#include "gui/model/row_filter.h"
-#include "gui/model/row_search.h"
-#include "gui/model/row_store.h"
-#include "gui/model/time_line.h"
-#include "gui/model/trace_file.h"
+#include "diagnosis/baud_search.h"
+#include "diagnosis/link_doctor.h"
+#include "diagnosis/link_probe.h"
+#include "diagnosis/raw_bytes.h"
+#include "gui/model/files/trace_file.h"
+#include "gui/model/filters/filter_pass.h"
+#include "gui/model/filters/row_filter.h"
+#include "gui/model/filters/row_search.h"
+#include "gui/model/list/list_view.h"
+#include "gui/model/list/time_line.h"
+#include "gui/model/plot/plot.h"
+#include "gui/model/rows/decoding_pump.h"
+#include "gui/model/rows/packet_log.h"
+#include "gui/model/rows/row_store.h"
+#include "gui/session/serial_task.h"
 #include "links/reader/link_event.h"
-
-class SerialTask;
 
 // The most rows that one event walks over when it folds the time-line or lists the rows
 // afresh: about ten milliseconds of work, so that the window keeps answering at any size.
@@ -70,7 +74,7 @@ class TraceSession {
         // A message file's problem, while the message files load: one box's text. Loading
         // goes on when this returns.
         virtual void ShowLoadProblem(const wxString& text) = 0;
-        // LinkText, LinkReason or Paused changed.
+        // LinkText, LinkReason, Paused or the link doctor's judgement changed.
         virtual void LinkChanged() {}
         // MatchingNotice changed, or the matching began or ended.
         virtual void MatchingChanged() {}
@@ -81,15 +85,21 @@ class TraceSession {
         virtual void TraceCleared() {}
         // TimeOffset or TimeMode changed.
         virtual void TimesChanged() {}
+        // The message table was read again (the message files, or an opened capture's own
+        // definitions): new rows take its texts, and so do the plot's labels.
+        virtual void DefinitionsChanged() {}
+        // The baud-rate search moved on to another rate, or ended.
+        virtual void BaudSearchChanged() {}
 
       protected:
         ~Observer() = default;
     };
 
     // config: the current configuration record, read as the commands run. list: the trace
-    // list, told of every listed row. Both outlive the session. Nothing is opened or loaded
-    // before Start.
-    TraceSession(ConfigRecord& config, ListView& list, Observer& observer);
+    // list, told of every listed row. Both outlive the session. queueBytes: the size of the
+    // reception queue (serial_task.h). Nothing is opened or loaded before Start.
+    TraceSession(ConfigRecord& config, ListView& list, Observer& observer,
+                 size_t queueBytes = kReceptionQueueBytes);
     ~TraceSession();  // as Stop
     TraceSession(const TraceSession&) = delete;
     TraceSession& operator=(const TraceSession&) = delete;
@@ -131,6 +141,38 @@ class TraceSession {
     // "Port PORT lost, reconnecting", ...) and the system's reason behind it (empty for none).
     const wxString& LinkText() const { return linkText_; }
     const wxString& LinkReason() const { return linkReason_; }
+    // The link doctor: while the link is open and reception runs, the link is judged once a
+    // second from what arrives and the port's counters (diagnosis/link_doctor.h); LinkChanged
+    // tells of each change of the state. Before the link first opens the state is "waiting".
+    const LinkDiagnosis& Diagnosis() const;
+    // The link is open and reception runs (not paused, lost, or searching for the rate).
+    bool Receiving() const;
+    // The judgement with its figures, one line each.
+    std::string DiagnosisReport() const;
+    // The last bytes received (about 4 KiB) as a hex dump, with the rows' times.
+    std::string RawBytesDump() const;
+
+    // Finding the baud rate of port (diagnosis/baud_search.h): whatever link is open goes, port
+    // opens at the first of rates (baud_candidates: the standard ones, then those used before),
+    // and each tick listens on (the bytes feed the search, not the rows) until every rate was
+    // heard; the search never sends anything. BaudSearchChanged tells of each step and of the
+    // end; the link is then closed, and EndBaudSearch takes up the configured link again.
+    // False, with the search's result saying why, when port is a trace dongle (its rate is
+    // fixed) or does not open.
+    bool StartBaudSearch(const wxString& port, std::vector<uint32_t> rates);
+    void CancelBaudSearch();
+    bool BaudSearching() const { return search_.has_value() && !search_->search.Done(); }
+    // Rates heard so far and all of them, while searching.
+    size_t BaudSearchDone() const { return search_ ? search_->search.RatesDone() : 0; }
+    size_t BaudSearchRates() const { return search_ ? search_->search.RateCount() : 0; }
+    uint32_t BaudSearchRate() const;  // the rate listened at now (0 when none)
+    // The last search's result (verdict kSilent before any search ended).
+    const BaudSearchResult& LastBaudSearch() const { return lastSearch_; }
+    // After a search: takes the configured link up again (with baud, when given, as the
+    // configured rate) unless reception is paused, or, from the settings dialog, leaves it to
+    // ApplyConfiguration (reopen false).
+    void EndBaudSearch(std::optional<uint32_t> baud, bool reopen = true);
+
     // The reception clock (ms), the local time of day of its last start (ms since midnight),
     // and the packets waiting in the queue; 0 before Start and after Stop.
     int32_t ClockTime() const;
@@ -223,7 +265,8 @@ class TraceSession {
     // failure). OpenCapture decodes a capture again in place of the rows: with the definitions
     // it holds when no message files are configured, else with the configured ones. A file
     // that is no capture (or cannot be opened) keeps the rows: kNotOpened; a capture damaged
-    // further on keeps the rows read before the damage: kDamaged.
+    // further on keeps the rows read before the damage: kDamaged, as does one whose wall clock
+    // the replay left out (capture::Replay::Notice), with every row.
     bool SaveCapture(const std::string& path, std::string& reason) const;
     enum class CaptureOpen { kOpened, kNotOpened, kDamaged };
     CaptureOpen OpenCapture(const std::string& path, std::string& reason);
@@ -263,6 +306,15 @@ class TraceSession {
     int32_t WallClockBase() const;
     void SetTimeOffset(int32_t offset);
     bool UpdatePlot();
+    // The series' labels from the message table in force.
+    void RelabelPlot();
+    // The link doctor of the link just opened (or of none when it did not open).
+    void StartDoctor();
+    void JudgeLink();
+    void TickBaudSearch();
+    void ListenAtNextRate();
+    void FinishBaudSearch();
+    int DefinitionCount() const;
 
     // Brings the filter set up to the configuration's filters; when they match differently now,
     // every row is matched again: at once when reading the matches needs it (a store of one
@@ -283,6 +335,7 @@ class TraceSession {
     ListView& list_;
     Observer& observer_;
 
+    const size_t queueBytes_;
     SerialTask* receiver_ = nullptr;  // detached thread: destroyed by the toolkit after Stop
     bool paused_ = false;
     wxString linkText_;
@@ -317,4 +370,26 @@ class TraceSession {
 
     wxString searchText_;
     int32_t lastGotoRow_ = 0;
+
+    // The link doctor, from the link's opening on; the judgement kept while there is none.
+    std::optional<LinkDoctor> doctor_;
+    LinkDiagnosis lastDiagnosis_;
+    int32_t nextJudgement_ = 0;  // reception clock
+    LinkCounterWatch counters_;
+    int definitionFiles_ = 0;
+    RawBytes rawBytes_;
+
+    // The baud-rate search in progress, and the window at its rate.
+    struct RateSearch {
+        RateSearch(BaudSearch s, std::string p) : search(std::move(s)), port(std::move(p)) {}
+        BaudSearch search;
+        std::string port;
+        bool rateSet = false;     // the port runs at search.Rate() since windowStart - settle
+        int32_t windowStart = 0;  // reception clock: the bytes from then on count
+        int32_t windowEnd = 0;
+        Listening heard;
+        LinkCounterWatch counters;
+    };
+    std::optional<RateSearch> search_;
+    BaudSearchResult lastSearch_;
 };

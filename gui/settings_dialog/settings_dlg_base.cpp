@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "gui/settings_dialog/settings_dlg_base.h"
 
-#include "config/config_store.h"
-#include "gui/model/settings_values.h"
 #include "gui/widgets/notebook_tabs.h"
 
 namespace {
@@ -33,8 +31,9 @@ wxRadioBox* NewRadioBox(wxWindow* parent, const wxString& label, const wxString&
 
 }  // namespace
 
-SettingsDlg::SettingsDlg(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
-                         const wxSize& size, long style)
+SettingsDlg::SettingsDlg(wxWindow* parent, const wxArrayString& baudRates,
+                         const std::array<wxColour, 5>& filterColours, wxWindowID id,
+                         const wxString& title, const wxPoint& pos, const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style) {
     SetSizeHints(wxDefaultSize, wxDefaultSize);
 
@@ -88,11 +87,19 @@ SettingsDlg::SettingsDlg(wxWindow* parent, wxWindowID id, const wxString& title,
 
     baudLabel = NewLabel(interfacePage, "&Baud rate");
     interfaceGrid->Add(baudLabel, 0, wxLEFT | wxTOP, 10);
+    auto* baudRow = new wxBoxSizer(wxHORIZONTAL);
     baudChoice =
-        new wxChoice(interfacePage, wxID_ANY, wxDefaultPosition, wxDefaultSize, BaudEntries(0), 0);
+        new wxChoice(interfacePage, wxID_ANY, wxDefaultPosition, wxDefaultSize, baudRates, 0);
     baudChoice->SetSelection(0);
     baudChoice->SetToolTip("The Baud rate to use for the communication with the remote device.");
-    interfaceGrid->Add(baudChoice, 0, wxEXPAND | wxLEFT | wxTOP, 5);
+    baudRow->Add(baudChoice, 1, wxALIGN_CENTER_VERTICAL, 0);
+    findBaudButton = new wxButton(interfacePage, wxID_ANY, "&Find baud rate", wxDefaultPosition,
+                                  wxDefaultSize, 0);
+    findBaudButton->SetToolTip(
+        "Listen at each standard rate and propose the one at which the received bytes decode. "
+        "Nothing is sent to the device.");
+    baudRow->Add(findBaudButton, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 5);
+    interfaceGrid->Add(baudRow, 0, wxEXPAND | wxLEFT | wxTOP | wxRIGHT, 5);
 
     toolLabel = NewLabel(interfacePage, "&Tool");
     interfaceGrid->Add(toolLabel, 0, wxLEFT | wxTOP, 10);
@@ -213,8 +220,8 @@ SettingsDlg::SettingsDlg(wxWindow* parent, wxWindowID id, const wxString& title,
         *texts[n] = text;
 
         auto* colour =
-            new wxColourPickerCtrl(filtersPage, wxID_ANY, StartupFilterColour(n), wxDefaultPosition,
-                                   wxDefaultSize, wxCLRP_DEFAULT_STYLE);
+            new wxColourPickerCtrl(filtersPage, wxID_ANY, filterColours[static_cast<size_t>(n)],
+                                   wxDefaultPosition, wxDefaultSize, wxCLRP_DEFAULT_STYLE);
         colour->SetMaxSize(wxSize(50, -1));
         colour->SetToolTip(
             "Click on this button to select the colour for lines matching the filter.");
@@ -263,6 +270,7 @@ SettingsDlg::SettingsDlg(wxWindow* parent, wxWindowID id, const wxString& title,
     removeConfigButton->Bind(wxEVT_BUTTON, &SettingsDlg::OnRemoveConfig, this);
     portChoice->Bind(wxEVT_COMBOBOX, &SettingsDlg::OnPortSelected, this);
     toolBrowseButton->Bind(wxEVT_BUTTON, &SettingsDlg::OnBrowseTool, this);
+    findBaudButton->Bind(wxEVT_BUTTON, &SettingsDlg::OnFindBaud, this);
     addFileButton->Bind(wxEVT_BUTTON, &SettingsDlg::OnAddFile, this);
     removeFileButton->Bind(wxEVT_BUTTON, &SettingsDlg::OnRemoveFile, this);
     cancelButton->Bind(wxEVT_BUTTON, &SettingsDlg::OnCancelButton, this);
@@ -276,6 +284,7 @@ SettingsDlg::~SettingsDlg() {
     removeConfigButton->Unbind(wxEVT_BUTTON, &SettingsDlg::OnRemoveConfig, this);
     portChoice->Unbind(wxEVT_COMBOBOX, &SettingsDlg::OnPortSelected, this);
     toolBrowseButton->Unbind(wxEVT_BUTTON, &SettingsDlg::OnBrowseTool, this);
+    findBaudButton->Unbind(wxEVT_BUTTON, &SettingsDlg::OnFindBaud, this);
     addFileButton->Unbind(wxEVT_BUTTON, &SettingsDlg::OnAddFile, this);
     removeFileButton->Unbind(wxEVT_BUTTON, &SettingsDlg::OnRemoveFile, this);
     cancelButton->Unbind(wxEVT_BUTTON, &SettingsDlg::OnCancelButton, this);

@@ -3,13 +3,14 @@
 //
 // Creates every control and sizer of the dialog: the configuration list with Add and Remove on
 // the left, a notebook with the pages "Interface", "Message files", "Display options" and
-// "Filters" on the right, OK and Cancel below. Ten control events reach the virtual handlers
+// "Filters" on the right, OK and Cancel below. Eleven control events reach the virtual handlers
 // below, whose defaults only skip the event; wxQuillscopeSettingsDlg overrides them.
 //
 // The members are non-owning pointers: every control is a child of the dialog or of a notebook
 // page and is destroyed with it. GUI thread only.
 #pragma once
 
+#include <wx/arrstr.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -24,11 +25,16 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <array>
+
 class SettingsDlg : public wxDialog {
   public:
-    SettingsDlg(wxWindow* parent, wxWindowID id = wxID_ANY, const wxString& title = "Settings",
-                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
-                long style = wxDEFAULT_DIALOG_STYLE);
+    // baudRates: the baud rate choice's entries; filterColours: the colour pickers' first
+    // colours, filter 1 to 5. Both are the behaviour class's to know.
+    SettingsDlg(wxWindow* parent, const wxArrayString& baudRates,
+                const std::array<wxColour, 5>& filterColours, wxWindowID id = wxID_ANY,
+                const wxString& title = "Settings", const wxPoint& pos = wxDefaultPosition,
+                const wxSize& size = wxDefaultSize, long style = wxDEFAULT_DIALOG_STYLE);
     ~SettingsDlg() override;
 
   protected:
@@ -42,6 +48,7 @@ class SettingsDlg : public wxDialog {
     wxComboBox* portChoice;  // editable
     wxStaticText* baudLabel;
     wxChoice* baudChoice;
+    wxButton* findBaudButton;
     wxStaticText* toolLabel;
     wxTextCtrl* toolText;
     wxButton* toolBrowseButton;
@@ -90,4 +97,5 @@ class SettingsDlg : public wxDialog {
     virtual void OnCancelButton(wxCommandEvent& event) { event.Skip(); }
     virtual void OnOkButton(wxCommandEvent& event) { event.Skip(); }
     virtual void OnBrowseTool(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnFindBaud(wxCommandEvent& event) { event.Skip(); }
 };

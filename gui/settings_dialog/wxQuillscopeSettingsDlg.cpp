@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "config/msgfile_list.h"
-#include "gui/model/caption.h"
-#include "gui/model/dialog_folders.h"
-#include "gui/model/settings_values.h"
-#include "gui/model/tool_command.h"
+#include "gui/model/files/dialog_folders.h"
+#include "gui/model/window/caption.h"
+#include "gui/model/window/settings_values.h"
+#include "gui/model/window/tool_command.h"
 #include "links/portscan.h"
 
 namespace {
@@ -27,12 +27,16 @@ wxArrayString ItemsOf(const wxItemContainerImmutable& control) {
 }  // namespace
 
 wxQuillscopeSettingsDlg::wxQuillscopeSettingsDlg(wxWindow* parent, ConfigFile& file,
-                                                 ConfigRecord& record, PortLister ports)
-    : SettingsDlg(parent, wxID_ANY, "Settings", wxDefaultPosition, wxDefaultSize,
-                  wxDEFAULT_DIALOG_STYLE),
+                                                 ConfigRecord& record, PortLister ports,
+                                                 BaudFinder findBaud)
+    : SettingsDlg(parent, BaudEntries(0), StartupFilterColours(), wxID_ANY, "Settings",
+                  wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
       file_(file),
       record_(record),
-      listPorts_(ports ? std::move(ports) : PortLister([] { return ScanPorts(); })) {}
+      listPorts_(ports ? std::move(ports) : PortLister([] { return ScanPorts(); })),
+      findBaud_(std::move(findBaud)) {
+    findBaudButton->Enable(static_cast<bool>(findBaud_));
+}
 
 std::array<wxQuillscopeSettingsDlg::FilterRow, kFilterCount> wxQuillscopeSettingsDlg::FilterRows()
     const {
@@ -62,6 +66,7 @@ void wxQuillscopeSettingsDlg::ConfigToControls(const wxString& name) {
         portChoice->ChangeValue(wxString());
     }
 
+    findBaudButton->Enable(findBaud_ && !IsDongleName(record_.Port));
     toolText->ChangeValue(record_.Tool);
     autoClearCheck->SetValue(record_.AutoClear);
     autoReconnectCheck->SetValue(record_.AutoReconnect);
@@ -232,8 +237,30 @@ void wxQuillscopeSettingsDlg::OnPortSelected(wxCommandEvent& event) {
     int port = portChoice->GetSelection();
     if (port == wxNOT_FOUND && portChoice->GetCount() == 1) port = 0;
     if (port != wxNOT_FOUND && static_cast<size_t>(port) < portNames.size())
-        baudChoice->Enable(!IsDongleName(portNames[static_cast<size_t>(port)]));
+        EnableBaudFor(portNames[static_cast<size_t>(port)]);
     event.Skip();
+}
+
+void wxQuillscopeSettingsDlg::EnableBaudFor(const wxString& port) {
+    const bool serial = !IsDongleName(port);
+    baudChoice->Enable(serial);
+    findBaudButton->Enable(serial && findBaud_);
+}
+
+void wxQuillscopeSettingsDlg::OnFindBaud(wxCommandEvent&) {
+    const wxString port = ShownPort(ports_, portChoice->GetValue());
+    if (port.empty() || IsDongleName(port) || !findBaud_) return;
+    std::vector<uint32_t> rates;
+    for (const wxString& entry : ItemsOf(*baudChoice)) {
+        unsigned long rate = 0;
+        if (entry.ToULong(&rate) && rate > 0) rates.push_back(static_cast<uint32_t>(rate));
+    }
+    const std::optional<uint32_t> found = findBaud_(port, rates);
+    if (!found) return;
+    const wxString text = wxString::Format("%u", static_cast<unsigned>(*found));
+    int entry = baudChoice->FindString(text);
+    if (entry == wxNOT_FOUND) entry = baudChoice->Append(text);
+    baudChoice->SetSelection(entry);
 }
 
 void wxQuillscopeSettingsDlg::OnAddFile(wxCommandEvent&) {

@@ -9,7 +9,8 @@
 // use. The port choice always shows the stored port, also one the scan does not list, and
 // takes a typed device name. Removing the configuration in use moves the record and Project to
 // the one then shown. The dialog neither opens the link nor reloads message files: the caller
-// applies the record after either result.
+// applies the record after either result. "Find baud rate" hands the port shown and the rates
+// the baud choice offers to the caller's finder, and selects the rate it proposes.
 //
 // The dialog keeps references to the settings file and the record, which must outlive it; it
 // owns nothing else. Create it for one use, show it modally, destroy it. GUI thread only.
@@ -24,7 +25,7 @@
 #include <vector>
 
 #include "config/config_store.h"
-#include "gui/model/settings_values.h"
+#include "gui/model/window/settings_values.h"
 #include "gui/settings_dialog/settings_dlg_base.h"
 
 class wxQuillscopeSettingsDlg : public SettingsDlg {
@@ -32,9 +33,16 @@ class wxQuillscopeSettingsDlg : public SettingsDlg {
     // The present ports, trace dongles first; asked again each time a configuration is shown.
     using PortLister = std::function<std::vector<std::string>()>;
 
-    // ports defaults to the system's port scan (ScanPorts).
+    // Finds the baud rate of a port, listening at the rates given (those the baud choice
+    // offers) besides the standard ones, and tells the user how it went; the rate to select,
+    // or none.
+    using BaudFinder =
+        std::function<std::optional<uint32_t>(const wxString& port, std::vector<uint32_t> rates)>;
+
+    // ports defaults to the system's port scan (ScanPorts). Without a finder, "Find baud rate"
+    // is disabled.
     wxQuillscopeSettingsDlg(wxWindow* parent, ConfigFile& file, ConfigRecord& record,
-                            PortLister ports = {});
+                            PortLister ports = {}, BaudFinder findBaud = {});
 
   protected:
     void OnDialogInit(wxInitDialogEvent& event) override;
@@ -47,6 +55,7 @@ class wxQuillscopeSettingsDlg : public SettingsDlg {
     void OnCancelButton(wxCommandEvent& event) override;
     void OnOkButton(wxCommandEvent& event) override;
     void OnBrowseTool(wxCommandEvent& event) override;
+    void OnFindBaud(wxCommandEvent& event) override;
 
   private:
     struct FilterRow {
@@ -72,10 +81,13 @@ class wxQuillscopeSettingsDlg : public SettingsDlg {
     void SelectConfigRow(const wxString& name);
     // Closes the dialog with the result, also when it was not shown modally.
     void Finish(int result);
+    // The baud choice and its button follow the port shown: a dongle has its own rate.
+    void EnableBaudFor(const wxString& port);
 
     ConfigFile& file_;
     ConfigRecord& record_;
     PortLister listPorts_;
+    BaudFinder findBaud_;
     PortEntries ports_;  // what portChoice offers
     // The controls as ConfigToControls left them; none for a configuration added and not
     // stored yet.

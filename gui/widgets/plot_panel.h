@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The plot panel: paints a Plot (gui/model/plot_picture.h works out every pixel but the texts,
+// The plot panel: paints a Plot (gui/model/plot/plot_picture.h works out every pixel but the texts,
 // which the toolkit draws over them) and lets the user move about in it as in a logic
 // analyser: the wheel zooms around the pointer, a drag pans, a double click fits all, the point
 // nearest to the pointer is read out, and a click on it asks the owner to show its row. The
@@ -21,8 +21,8 @@
 #include <optional>
 #include <vector>
 
-#include "gui/model/plot.h"
-#include "gui/model/plot_picture.h"
+#include "gui/model/plot/plot.h"
+#include "gui/model/plot/plot_picture.h"
 
 struct RowStore;
 class wxMenu;

@@ -290,33 +290,100 @@ wxBitmap ToolImage(ToolArt art) {
     return ToolImage(art, wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
 }
 
+namespace {
+
+// The application icon on its 32-unit grid: a dark screen with trace rows, and a green signal
+// over them. AppIconImage paints it, AppIconSvg writes it, so the picture has one home.
+struct IconColour {
+    unsigned char r, g, b;
+    wxColour Colour() const { return wxColour(r, g, b); }
+};
+constexpr double kIconScreen[] = {1.5, 1.5, 29, 29, 5};  // x, y, width, height, corner radius
+constexpr IconColour kIconScreenTop{36, 52, 80}, kIconScreenBottom{16, 24, 40};
+constexpr double kIconGradient[] = {1, 31};  // the gradient's top and bottom
+constexpr IconColour kIconScreenEdge{8, 12, 20};
+constexpr double kIconScreenEdgeWidth = 1.0;
+constexpr double kIconRowLengths[] = {18, 12, 15, 9};  // from x 6, at y 7.5 and every 5 below
+constexpr IconColour kIconRows{120, 150, 200};
+constexpr double kIconRowWidth = 1.6;
+constexpr double kIconSignal[][2] = {{3.5, 20}, {9, 20},  {11.5, 11}, {15, 27},
+                                     {18, 16},  {20, 20}, {28.5, 20}};
+// The signal is drawn twice: a dark halo, then the line.
+constexpr IconColour kIconSignalHalo{10, 30, 20}, kIconSignalLine{80, 230, 120};
+constexpr double kIconSignalHaloWidth = 4.0, kIconSignalLineWidth = 2.2;
+
+double IconRowY(int i) {
+    return 7.5 + 5 * i;
+}
+
+}  // namespace
+
 wxImage AppIconImage(int size) {
-    // Drawn on a 32-unit grid and scaled, so every size shows the same picture.
+    // Drawn on the 32-unit grid and scaled, so every size shows the same picture.
     Canvas canvas(size, size);
     wxGraphicsContext& gc = *canvas.gc;
     gc.Scale(size / 32.0, size / 32.0);
-    // A dark screen with trace rows, and a green signal over them.
     wxGraphicsPath screen = gc.CreatePath();
-    screen.AddRoundedRectangle(1.5, 1.5, 29, 29, 5);
-    gc.SetBrush(
-        gc.CreateLinearGradientBrush(0, 1, 0, 31, wxColour(36, 52, 80), wxColour(16, 24, 40)));
-    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(wxColour(8, 12, 20), 1.0)));
+    screen.AddRoundedRectangle(kIconScreen[0], kIconScreen[1], kIconScreen[2], kIconScreen[3],
+                               kIconScreen[4]);
+    gc.SetBrush(gc.CreateLinearGradientBrush(0, kIconGradient[0], 0, kIconGradient[1],
+                                             kIconScreenTop.Colour(), kIconScreenBottom.Colour()));
+    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(kIconScreenEdge.Colour(), kIconScreenEdgeWidth)));
     gc.DrawPath(screen);
     wxGraphicsPath rows = gc.CreatePath();
-    const double lengths[] = {18, 12, 15, 9};
     for (int i = 0; i < 4; ++i) {
-        rows.MoveToPoint(6, 7.5 + 5 * i);
-        rows.AddLineToPoint(6 + lengths[i], 7.5 + 5 * i);
+        rows.MoveToPoint(6, IconRowY(i));
+        rows.AddLineToPoint(6 + kIconRowLengths[i], IconRowY(i));
     }
-    Stroke(gc, rows, wxColour(120, 150, 200), 1.6);
+    Stroke(gc, rows, kIconRows.Colour(), kIconRowWidth);
     wxGraphicsPath signal = gc.CreatePath();
-    signal.MoveToPoint(3.5, 20);
-    const double points[][2] = {{9, 20}, {11.5, 11}, {15, 27}, {18, 16}, {20, 20}, {28.5, 20}};
-    for (const auto& p : points)
-        signal.AddLineToPoint(p[0], p[1]);
-    Stroke(gc, signal, wxColour(10, 30, 20), 4.0);
-    Stroke(gc, signal, wxColour(80, 230, 120), 2.2);
+    signal.MoveToPoint(kIconSignal[0][0], kIconSignal[0][1]);
+    for (size_t i = 1; i < std::size(kIconSignal); ++i)
+        signal.AddLineToPoint(kIconSignal[i][0], kIconSignal[i][1]);
+    Stroke(gc, signal, kIconSignalHalo.Colour(), kIconSignalHaloWidth);
+    Stroke(gc, signal, kIconSignalLine.Colour(), kIconSignalLineWidth);
     return canvas.Finish();
+}
+
+std::string AppIconSvg() {
+    const auto colour = [](const IconColour& c) {
+        return wxString::Format("#%02x%02x%02x", c.r, c.g, c.b).ToStdString();
+    };
+    const auto number = [](double value) { return wxString::FromCDouble(value).ToStdString(); };
+    const auto stroke = [&](const std::string& d, const IconColour& c, double width) {
+        return "  <path d=\"" + d + "\" fill=\"none\" stroke=\"" + colour(c) +
+               "\" stroke-width=\"" + number(width) +
+               "\" stroke-linecap=\"round\" stroke-linejoin=\"round\"/>\n";
+    };
+    std::string rows, signal = "M";
+    for (int i = 0; i < 4; ++i)
+        rows += (i ? " M" : "M") + number(6) + " " + number(IconRowY(i)) + " H" +
+                number(6 + kIconRowLengths[i]);
+    for (size_t i = 0; i < std::size(kIconSignal); ++i)
+        signal += (i ? " " : "") + number(kIconSignal[i][0]) + " " + number(kIconSignal[i][1]);
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\" "
+           "viewBox=\"0 0 32 32\">\n"
+           "  <defs>\n"
+           "    <linearGradient id=\"screen\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"" +
+           number(kIconGradient[0]) + "\" x2=\"0\" y2=\"" + number(kIconGradient[1]) +
+           "\">\n"
+           "      <stop offset=\"0\" stop-color=\"" +
+           colour(kIconScreenTop) +
+           "\"/>\n"
+           "      <stop offset=\"1\" stop-color=\"" +
+           colour(kIconScreenBottom) +
+           "\"/>\n"
+           "    </linearGradient>\n"
+           "  </defs>\n"
+           "  <rect x=\"" +
+           number(kIconScreen[0]) + "\" y=\"" + number(kIconScreen[1]) + "\" width=\"" +
+           number(kIconScreen[2]) + "\" height=\"" + number(kIconScreen[3]) + "\" rx=\"" +
+           number(kIconScreen[4]) + "\" fill=\"url(#screen)\" stroke=\"" + colour(kIconScreenEdge) +
+           "\" stroke-width=\"" + number(kIconScreenEdgeWidth) + "\"/>\n" +
+           stroke(rows, kIconRows, kIconRowWidth) +
+           stroke(signal, kIconSignalHalo, kIconSignalHaloWidth) +
+           stroke(signal, kIconSignalLine, kIconSignalLineWidth) + "</svg>\n";
 }
 
 wxIcon WindowIcon() {

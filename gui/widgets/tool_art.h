@@ -13,6 +13,8 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
+#include <string>
+
 enum class ToolArt { kExit, kPause, kResume, kClear, kSettings, kRunTool, kAutoScroll };
 
 constexpr int kToolImageWidth = 72;
@@ -30,5 +32,7 @@ wxBitmap ToolImage(ToolArt art);  // caption in the theme's button text colour
 // The application icon, a trace list with a signal over it, at size x size pixels with alpha.
 // Needs no display: the installed icon files are made from it at build time.
 wxImage AppIconImage(int size);
+// The same icon as a scalable SVG document (the icon theme's scalable/apps/quillscope.svg).
+std::string AppIconSvg();
 // The 32 x 32 window icon.
 wxIcon WindowIcon();

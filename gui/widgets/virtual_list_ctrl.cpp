@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "gui/model/display_text.h"
+#include "gui/model/list/display_text.h"
 #include "gui/widgets/cell_painter.h"
 
 namespace {

@@ -52,9 +52,9 @@
 #include <string_view>
 #include <vector>
 
-#include "gui/model/item_text.h"
-#include "gui/model/list_selection.h"
-#include "gui/model/list_view.h"
+#include "gui/model/list/item_text.h"
+#include "gui/model/list/list_selection.h"
+#include "gui/model/list/list_view.h"
 
 class CellPainter;
 class wxScrollBar;
@@ -195,8 +195,6 @@ class VirtualListCtrl : public wxControl {
     long ItemAtAreaY(int y) const;
     // rowColour's answer for item, false when there is none or no texts to colour.
     bool FilterColours(long item, wxColour& background, wxColour& text) const;
-    int HeaderHeight() const;
-    int RowHeight() const { return rowHeight_; }
     long LastTop() const;
     // Moves the view's top to top (clamped); true when it moved.
     bool ScrollTo(long top);

@@ -2,20 +2,27 @@
 #include "links/reader/link_event.h"
 
 LinkEvent link_lost_event(const std::string& port, const std::string& reason) {
-    return {LinkEventKind::kLost, "Port " + port + " lost", reason, 0};
+    return {LinkEventKind::kLost, "Port " + port + " lost", reason, 0, ""};
 }
 
 LinkEvent link_reopened_event(const std::string& port) {
-    return {LinkEventKind::kReopened, "Port " + port + " reopened", "", 0};
+    return {LinkEventKind::kReopened, "Port " + port + " reopened", "", 0, ""};
 }
 
 LinkEvent link_ended_event(const std::string& port) {
-    return {LinkEventKind::kEnded, "Port " + port + " ended", "", 0};
+    return {LinkEventKind::kEnded, "Port " + port + " ended", "", 0, ""};
 }
 
 LinkEvent reader_too_slow_event(uint64_t bytes) {
     return {LinkEventKind::kReaderTooSlow, std::to_string(bytes) + " bytes lost: reader too slow",
-            "", bytes};
+            "", bytes, ""};
+}
+
+LinkEvent adapter_loss_event(const std::string& cause, uint64_t bytes) {
+    return {LinkEventKind::kAdapterLoss,
+            "Link: " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") +
+                " lost by the adapter (" + cause + ")",
+            "", bytes, cause};
 }
 
 std::vector<LinkEvent> adapter_loss_events(const TtyErrorCounts& before,
@@ -33,11 +40,7 @@ std::vector<LinkEvent> adapter_loss_events(const TtyErrorCounts& before,
     for (const auto& c : kCounters) {
         // A counter that went down was reset by the driver: nothing to report.
         if (after.*c.counter <= before.*c.counter) continue;
-        const uint64_t lost = after.*c.counter - before.*c.counter;
-        events.push_back({LinkEventKind::kAdapterLoss,
-                          "Link: " + std::to_string(lost) + (lost == 1 ? " byte" : " bytes") +
-                              " lost by the adapter (" + c.cause + ")",
-                          "", lost});
+        events.push_back(adapter_loss_event(c.cause, after.*c.counter - before.*c.counter));
     }
     return events;
 }

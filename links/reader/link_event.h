@@ -23,12 +23,15 @@ struct LinkEvent {
     std::string text;
     std::string detail;  // the reason of a loss (LinkFailure::Text), else empty
     uint64_t bytes = 0;  // bytes lost (adapter and reader events)
+    std::string cause;   // the adapter's counter ("overrun", "framing error", ...), else empty
 };
 
 LinkEvent link_lost_event(const std::string& port, const std::string& reason);
 LinkEvent link_reopened_event(const std::string& port);
 LinkEvent link_ended_event(const std::string& port);
 LinkEvent reader_too_slow_event(uint64_t bytes);
+// "Link: N bytes lost by the adapter (CAUSE)".
+LinkEvent adapter_loss_event(const std::string& cause, uint64_t bytes);
 
 // One event per counter that grew from before to after: overrun, buffer overrun, framing
 // error, parity error, in that order.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "links/reader/link_reader.h"
 
+#include <chrono>
 #include <vector>
 
 #include "links/link.h"
@@ -14,7 +15,8 @@ void link_reader_loop(LinkReaderSink& sink, const LinkReaderOptions& options,
                       const std::function<bool()>& stop) {
     std::vector<uint8_t> buffer(options.read_size > 0 ? options.read_size : 64);
     TtyErrorCounts counts;
-    bool counted = false;  // counts holds the open link's last reading
+    bool counted = false;                              // counts holds the open link's last reading
+    std::chrono::steady_clock::time_point next_ask{};  // of a link that keeps no counters
     bool announced = false;
     bool ended = false;  // the end of this link was reported
     while (!stop()) {
@@ -24,13 +26,21 @@ void link_reader_loop(LinkReaderSink& sink, const LinkReaderOptions& options,
             announced = false;
             ended = false;
             sink.Received(buffer.data(), static_cast<size_t>(got));
-            TtyErrorCounts now;
-            if (link_error_counts(now)) {
-                if (counted)
-                    for (const LinkEvent& event : adapter_loss_events(counts, now))
-                        sink.Event(event);
-                counts = now;
-                counted = true;
+            // A port without counters (a pseudo-terminal, a file) is asked again once a second
+            // only, in case its owner has opened another since: a read costs no ioctl then.
+            const auto now_time = std::chrono::steady_clock::now();
+            if (counted || now_time >= next_ask) {
+                TtyErrorCounts now;
+                if (link_error_counts(now)) {
+                    if (counted)
+                        for (const LinkEvent& event : adapter_loss_events(counts, now))
+                            sink.Event(event);
+                    counts = now;
+                    counted = true;
+                } else {
+                    counted = false;
+                    next_ask = now_time + std::chrono::seconds(1);
+                }
             }
             continue;
         }
@@ -46,6 +56,7 @@ void link_reader_loop(LinkReaderSink& sink, const LinkReaderOptions& options,
         if (!link_lost()) {
             // Closed or opened again by its owner: a new link, whose loss is news again.
             if (!link_isopen()) counted = false;
+            next_ask = {};
             announced = false;
             continue;
         }

@@ -6,7 +6,8 @@
 // reception thread); LinkReader runs it on a thread of its own into a LinkRing (the console).
 // The loop blocks in link_read_wait with no time-out: it wakes for bytes, for the loss of the
 // link and for link_interrupt (which ends it when stop() holds). After each read it compares
-// the adapter's error counters and reports every change. When the link is lost it reports
+// the adapter's error counters and reports every change (a link that keeps none is asked
+// again once a second). When the link is lost it reports
 // "Port NAME lost" with the reason, and, with reconnect on, tries link_reopen every
 // retry_ms until the name opens again ("Port NAME reopened"); while waiting it sleeps in
 // link_sleep, so a lost port costs a few wake-ups a second and nothing else. A link the owner

@@ -12,8 +12,10 @@ struct Header {
 };
 }  // namespace
 
-LinkRing::LinkRing(size_t capacity)
-    : capacity_(std::max(capacity, sizeof(Header) + 1)), storage_(new uint8_t[capacity_]) {}
+LinkRing::LinkRing(size_t capacity, DirectConsumer* consumer)
+    : capacity_(std::max(capacity, sizeof(Header) + 1)),
+      storage_(new uint8_t[capacity_]),
+      direct_(consumer) {}
 
 void LinkRing::Write(const void* bytes, size_t count) {
     const size_t tail = (head_ + used_) % capacity_;
@@ -43,7 +45,18 @@ bool LinkRing::Fits(size_t count) const {
 
 bool LinkRing::PushBytes(const uint8_t* bytes, size_t count, int32_t stamp) {
     if (count == 0) return true;
-    std::lock_guard lock(lock_);
+    std::unique_lock lock(lock_);
+    // Only with nothing before it in the ring, so the reads keep their order.
+    if (idle_ && used_ == 0 && events_.empty()) {
+        taking_ = true;
+        lock.unlock();
+        const bool look = direct_->Take(bytes, count, stamp);
+        lock.lock();
+        taking_ = false;
+        taken_.notify_all();
+        if (look) Notify();
+        return true;
+    }
     if (!Fits(count)) {
         dropped_ += count;
         if (!events_.empty() && events_.back().position == pushed_ &&
@@ -110,7 +123,14 @@ bool LinkRing::PrepareWait() {
     ready_.Clear();
     if (used_ != 0 || !events_.empty()) return false;
     waiting_ = true;
+    idle_ = direct_ != nullptr;
     return true;
+}
+
+void LinkRing::EndWait() {
+    std::unique_lock lock(lock_);
+    idle_ = false;
+    taken_.wait(lock, [&] { return !taking_; });
 }
 
 uint64_t LinkRing::DroppedBytes() const {

@@ -11,9 +11,14 @@
 // Waiting: the consumer blocks in poll on ReadyFd together with whatever else it waits for
 // (its keyboard); PrepareWait arms it, and the next push makes it readable. Nothing polls.
 //
-// Threads: one producer thread (PushBytes, PushEvent, WaitForRoom) and one consumer thread
-// (Pop, PrepareWait); the counters and CancelWaits may be used from any thread. One short lock
-// per call.
+// Direct hand-over: a consumer may also take reads on the producer's thread while its own
+// thread waits (a DirectConsumer). From PrepareWait until EndWait, a read that finds the ring
+// empty goes to the DirectConsumer at once instead of into the ring, and the consumer's thread
+// sleeps on: a trickle of reads costs one wake-up each (the reader's) instead of two.
+//
+// Threads: one producer thread (PushBytes, PushEvent, WaitForRoom; DirectConsumer::Take) and
+// one consumer thread (Pop, PrepareWait, EndWait); the counters and CancelWaits may be used
+// from any thread. One short lock per call.
 #pragma once
 
 #include <condition_variable>
@@ -31,10 +36,23 @@ class LinkRing {
   public:
     static constexpr size_t kDefaultCapacity = size_t{16} << 20;
 
-    explicit LinkRing(size_t capacity = kDefaultCapacity);
+    // What the consumer does with a read on the producer's thread.
+    class DirectConsumer {
+      public:
+        virtual ~DirectConsumer() = default;
+        // One read's bytes with their stamp, in their turn among the ring's items; called on
+        // the producer's thread while the consumer's thread waits, never at the same time as
+        // the consumer's own work. Must not block: a producer held up here reads nothing, and
+        // a serial line cannot wait. Returns true when the consumer's thread must look now
+        // (ReadyFd then becomes readable).
+        virtual bool Take(const uint8_t* bytes, size_t count, int32_t stamp) = 0;
+    };
 
-    // Appends one read's bytes with its stamp. Returns false when they did not fit: they are
-    // dropped and counted.
+    // consumer: null for none, else it must outlive the ring's use.
+    explicit LinkRing(size_t capacity = kDefaultCapacity, DirectConsumer* consumer = nullptr);
+
+    // Appends one read's bytes with its stamp, or hands them to the DirectConsumer (see
+    // PrepareWait). Returns false when they did not fit: they are dropped and counted.
     bool PushBytes(const uint8_t* bytes, size_t count, int32_t stamp);
     // Returns once count bytes fit; when they do not yet, waits until the consumer has emptied
     // the ring to half (or wholly, for a read larger than half), so a producer that waits
@@ -52,8 +70,13 @@ class LinkRing {
     Item Pop(std::vector<uint8_t>& bytes, int32_t& stamp, LinkEvent& event);
 
     // True when nothing is waiting: ReadyFd becomes readable at the next push, and the
-    // consumer may block on it. False when Pop has something now.
+    // consumer may block on it. False when Pop has something now. With a DirectConsumer, a
+    // true result also hands the next reads to it until EndWait.
     bool PrepareWait();
+    // The consumer's thread is back from its wait (whatever woke it): returns once a Take in
+    // progress has returned; none starts until the next PrepareWait. Call it before touching
+    // what Take touches.
+    void EndWait();
     int ReadyFd() const { return ready_.Fd(); }
 
     uint64_t DroppedBytes() const;
@@ -84,4 +107,8 @@ class LinkRing {
     bool producer_waiting_ = false;
     bool waits_cancelled_ = false;
     std::condition_variable room_;  // the producer's wait for room (under lock_)
+    DirectConsumer* const direct_;
+    bool idle_ = false;              // from PrepareWait to EndWait: reads may go to direct_
+    bool taking_ = false;            // direct_->Take runs
+    std::condition_variable taken_;  // taking_ turned false (under lock_)
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "links/serial/serial.h"
+#include "links/serial/serial_rate.h"
 
 namespace {
 
@@ -103,6 +104,13 @@ int serial_write(const unsigned char* bytes, int count) {
     return tty_write(port, bytes, count);
 }
 
+LinkStatus serial_set_baud(uint32_t baud) {
+    if (port.fd < 0 || gone) return LinkStatus::kFailed;
+    if (!serial_set_rate(port.fd, baud)) return LinkStatus::kRefused;
+    tty_purge(port, true, false);  // bytes read at the former rate
+    return LinkStatus::kOk;
+}
+
 }  // namespace
 
 const LinkBackend kSerialLink = {
@@ -117,6 +125,7 @@ const LinkBackend kSerialLink = {
     .error_counts = serial_error_counts,
     .write = serial_write,
     .close = serial_close,
+    .set_baud = serial_set_baud,
 };
 
 std::string serial_device_path(const char* name) {

@@ -64,5 +64,6 @@ struct TtyErrorCounts {
     uint64_t buffer_overrun = 0;  // the driver's receive buffer was full
     uint64_t framing = 0;
     uint64_t parity = 0;
+    uint64_t breaks = 0;  // the line held low for a whole character (a zero byte is delivered)
 };
 bool tty_error_counts(const TtyPort& port, TtyErrorCounts& counts);

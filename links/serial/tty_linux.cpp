@@ -21,5 +21,6 @@ bool tty_error_counts(const TtyPort& port, TtyErrorCounts& counts) {
     counts.buffer_overrun = static_cast<uint64_t>(icount.buf_overrun);
     counts.framing = static_cast<uint64_t>(icount.frame);
     counts.parity = static_cast<uint64_t>(icount.parity);
+    counts.breaks = static_cast<uint64_t>(icount.brk);
     return true;
 }

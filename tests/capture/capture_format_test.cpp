@@ -17,7 +17,8 @@ struct ReadBack {
     std::vector<Definitions> definitions;
     std::vector<WallClock> walls;
     std::vector<std::pair<uint32_t, std::string>> packets;
-    std::string order;  // one letter per record: d, w, p
+    std::vector<uint32_t> ends;
+    std::string order;  // one letter per record: d, w, p, e
     CaptureReader::Result end = CaptureReader::Result::kEnd;
     std::string error;
 };
@@ -48,6 +49,10 @@ ReadBack read_all(std::string_view bytes, size_t piece = 0) {
                 back.packets.emplace_back(record.stamp, std::string(record.bytes));
                 back.order += 'p';
                 break;
+            case RecordType::kEnd:
+                back.ends.push_back(record.stamp);
+                back.order += 'e';
+                break;
         }
     }
     back.error = reader.Error();
@@ -58,10 +63,11 @@ ReadBack read_all(std::string_view bytes, size_t piece = 0) {
 std::string write_again(const ReadBack& back) {
     std::string out;
     AppendFileHeader(out);
-    size_t d = 0, w = 0, p = 0;
+    size_t d = 0, w = 0, p = 0, e = 0;
     for (char kind : back.order) {
         if (kind == 'd') AppendDefinitions(back.definitions[d++], out);
         if (kind == 'w') AppendWallClock(back.walls[w++], out);
+        if (kind == 'e') AppendEnd(back.ends[e++], out);
         if (kind == 'p') {
             const auto& [stamp, bytes] = back.packets[p++];
             AppendPacket(stamp, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out);
@@ -91,6 +97,7 @@ std::string sample_capture() {
     add_packet(7, std::string(kMaxPacketBytes, '\xD4'), out);
     AppendDefinitions({9, {{"trace_ids.h", "#define TR_BOOT 1 /* Boot, again */\n"}}}, out);
     add_packet(12, "plain text\r\n", out);
+    AppendEnd(40, out);
     return out;
 }
 
@@ -98,7 +105,8 @@ TEST(CaptureFormat, WriteReadWriteGivesTheSameBytes) {
     const std::string first = sample_capture();
     const ReadBack back = read_all(first);
     ASSERT_EQ(back.end, CaptureReader::Result::kEnd) << back.error;
-    EXPECT_EQ(back.order, "dwpppdp");
+    EXPECT_EQ(back.order, "dwpppdpe");
+    EXPECT_EQ(back.ends, std::vector<uint32_t>{40});
     ASSERT_EQ(back.definitions.size(), 2u);
     ASSERT_EQ(back.definitions[0].files.size(), 3u);
     EXPECT_EQ(back.definitions[0].files[2].name, "odd \xBB name.h");
@@ -127,13 +135,15 @@ TEST(CaptureFormat, LayoutIsLittleEndianAsDocumented) {
     AppendFileHeader(out);
     add_packet(0x01020304, "AB", out);
     AppendWallClock({0x1122334455667788, 0x0A0B0C0D, -2}, out);
+    AppendEnd(0x0E0F1011, out);
     const std::string expected = std::string("\x89QSCAP\r\n\x01\x00\x00\x00", 12) +
                                  std::string(
                                      "\x03\x06\x00\x00\x00\x04\x03\x02\x01"
                                      "AB",
                                      11) +
                                  std::string("\x02\x10\x00\x00\x00", 5) +
-                                 "\x88\x77\x66\x55\x44\x33\x22\x11\x0D\x0C\x0B\x0A\xFE\xFF\xFF\xFF";
+                                 "\x88\x77\x66\x55\x44\x33\x22\x11\x0D\x0C\x0B\x0A\xFE\xFF\xFF\xFF" +
+                                 std::string("\x04\x04\x00\x00\x00\x11\x10\x0F\x0E", 9);
     EXPECT_EQ(out, expected);
 }
 
@@ -164,6 +174,8 @@ TEST(CaptureFormat, DamagedFilesKeepWhatCameBeforeAndSayWhy) {
     countTooLarge += std::string("\x01\x0C\x00\x00\x00\0\0\0\0\x09\0\0\0\0\0\0\0", 17);
     std::string bytesAfterFiles = good.substr(0, afterFirst);
     bytesAfterFiles += std::string("\x01\x0A\x00\x00\x00\0\0\0\0\0\0\0\0xy", 15);
+    std::string endTooLong = good.substr(0, afterFirst);
+    endTooLong += std::string("\x04\x05\x00\x00\x00\x01\x02\x03\x04\x05", 10);
     std::string nameTooLong = good.substr(0, afterFirst);
     nameTooLong += std::string("\x01\x10\x00\x00\x00\0\0\0\0\x01\0\0\0\x09\0\0\0abcd", 21);
 
@@ -187,6 +199,7 @@ TEST(CaptureFormat, DamagedFilesKeepWhatCameBeforeAndSayWhy) {
         {"more files than the body holds", countTooLarge, 1, "Damaged record at byte 22"},
         {"a name longer than the body", nameTooLong, 1, "Damaged record at byte 22"},
         {"bytes after the files", bytesAfterFiles, 1, "Damaged record at byte 22"},
+        {"an end of five bytes", endTooLong, 1, "Damaged record at byte 22"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -167,3 +167,65 @@ TEST(CaptureFile, OnlyARegularFileWithTheMagicIsACapture) {
 }
 
 }  // namespace
+
+namespace {
+
+// A system clock outside what readers take (a board whose clock was never set, before 1970)
+// must not make the recording unreadable: the wall clock is left out, the rest is kept.
+TEST(CaptureWriters, AWallClockReadersWouldRefuseIsLeftOut) {
+    TempDir dir;
+    const uint8_t byte = 'x';
+    std::string reason;
+    CaptureFile file;
+    ASSERT_TRUE(file.Begin(dir.file("saved.qscap"), reason)) << reason;
+    ASSERT_TRUE(file.WallClock({-86'400'000, 8, 0}, reason));
+    ASSERT_TRUE(file.Packet(9, &byte, 1, reason));
+    ASSERT_TRUE(file.Commit(reason)) << reason;
+    CaptureRecorder recorder;
+    ASSERT_TRUE(recorder.Begin(dir.file("recorded.qscap"), reason)) << reason;
+    recorder.WallClock({253'402'300'800'000, 8, 0});
+    recorder.Packet(9, &byte, 1);
+    ASSERT_TRUE(recorder.Finish(reason)) << reason;
+
+    std::string packetOnly;
+    AppendPacket(9, &byte, 1, packetOnly);
+    EXPECT_EQ(records_of(dir.file("saved.qscap")), packetOnly);
+    EXPECT_EQ(records_of(dir.file("recorded.qscap")), packetOnly);
+}
+
+}  // namespace
+
+namespace {
+
+// Message files larger than the recorder's backlog limit (a generated header of 65 MiB) are
+// recorded whole: they are what the recording needs first, not a disk that falls behind.
+TEST(CaptureRecorder, MessageFilesLargerThanTheBacklogLimitAreRecorded) {
+    TempDir dir;
+    const std::string path = dir.file("big.qscap");
+    Definitions big{0,
+                    {{"generated.h", std::string(CaptureRecorder::kMaxBacklogBytes + 1, 'd')},
+                     {"small.h", "#define A 1 // Alpha\n"}}};
+    CaptureRecorder recorder;
+    std::string reason;
+    ASSERT_TRUE(recorder.Begin(path, reason)) << reason;
+    recorder.Definitions(big);
+    recorder.WallClock(kWall);
+    const uint8_t byte = 'x';
+    recorder.Packet(9, &byte, 1);
+    ASSERT_TRUE(recorder.Finish(reason)) << reason;
+
+    std::string reader_reason;
+    auto reader = OpenCaptureFile(path, reader_reason);
+    ASSERT_TRUE(reader) << reader_reason;
+    Record record;
+    ASSERT_EQ(reader->Next(record), CaptureReader::Result::kRecord);
+    EXPECT_TRUE(record.definitions == big);
+    big = {};
+    ASSERT_EQ(reader->Next(record), CaptureReader::Result::kRecord);
+    EXPECT_EQ(record.wall, kWall);
+    ASSERT_EQ(reader->Next(record), CaptureReader::Result::kRecord);
+    EXPECT_EQ(record.bytes, "x");
+    EXPECT_EQ(reader->Next(record), CaptureReader::Result::kEnd);
+}
+
+}  // namespace

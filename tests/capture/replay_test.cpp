@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,6 +151,52 @@ TEST(ReplayPace, PacketsAreDueAsFarApartAsTheyWereRecorded) {
     ReplayPace wrapping;
     EXPECT_EQ(wrapping.WaitMs(0xFFFFFFF0u, 0xFFFFFFFFu), 0u);
     EXPECT_EQ(wrapping.WaitMs(0x10u, 0xFFFFFFFFu), 0x20u);  // both clocks across their wrap
+}
+
+}  // namespace
+
+namespace {
+
+// Wall-clock times beyond any calendar the viewers show (a damaged or hand-made capture) are
+// left out with the reason, before any time is worked out from them; every packet is replayed,
+// without a wall clock.
+TEST(Replay, WallClockTimesOutsideTheYears1970To9999AreLeftOut) {
+    const struct {
+        int64_t unixMs;
+        bool taken;
+    } cases[] = {
+        {0, true},                                     // 1970-01-01T00:00:00.000Z
+        {1766322310123, true},                         // 2025
+        {253402300799999, true},                       // 9999-12-31T23:59:59.999Z
+        {-1, false},                                   // 1969, or all 64 bits set
+        {253402300800000, false},                      // 10000-01-01
+        {int64_t{1} << 62, false},                     // printed as year -25540 once
+        {std::numeric_limits<int64_t>::max(), false},  // overflowed at the first offset
+        {std::numeric_limits<int64_t>::min(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unixMs);
+        std::string bytes;
+        AppendFileHeader(bytes);
+        const size_t at = bytes.size();
+        AppendWallClock({c.unixMs, 7, 3600}, bytes);
+        AppendPacket(7, reinterpret_cast<const uint8_t*>("x"), 1, bytes);
+        const auto replay = replay_of(bytes, nullptr);
+        ReplayItem item;
+        if (c.taken) {
+            ASSERT_EQ(replay->Next(item), Replay::Result::kItem);
+            EXPECT_EQ(item.type, RecordType::kWallClock);
+        }
+        ASSERT_EQ(replay->Next(item), Replay::Result::kItem);
+        EXPECT_EQ(item.type, RecordType::kPacket);
+        EXPECT_EQ(item.wallKnown, c.taken);
+        EXPECT_EQ(replay->WallKnown(), c.taken);
+        EXPECT_EQ(replay->Next(item), Replay::Result::kEnd);
+        EXPECT_EQ(replay->Notice(), c.taken ? std::string()
+                                            : "Wall-clock time outside the years 1970 to 9999 "
+                                              "at byte " +
+                                                  std::to_string(at));
+    }
 }
 
 }  // namespace

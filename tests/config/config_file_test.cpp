@@ -33,9 +33,26 @@ TEST_F(ConfigFileTest, TextsAreUtf8InTheFile) {
     EXPECT_EQ(file.GetString(section, "Missing", value), value);
 }
 
-TEST_F(ConfigFileTest, BytesThatAreNotUtf8ReadAsLatin1) {
-    dir.write("wxQuillscope.ini", "[S]\r\nk=Caf\xE9\r\n");
-    EXPECT_EQ(file.GetString("S", "k"), wxString::FromUTF8("Caf\xC3\xA9"));
+// A hand-edited file in Latin-1, a port or a header whose path is in another encoding: a value
+// that is read and written again keeps its bytes. (That the viewer opens such a path as it
+// stands is tested where the toolkit's file-name conversion is set up: the GUI tests.)
+TEST_F(ConfigFileTest, BytesThatAreNotUtf8KeepTheirValues) {
+    const char* const values[] = {
+        "Caf\xE9",  // Latin-1
+        "/dev/serial/by-id/usb-\xFF\xFE"
+        "0",                      // no UTF-8 at all
+        "\xC3\xA9 and \xE9",      // valid UTF-8 beside a stray byte
+        "cut\xE2\x82",            // a character cut short at the end
+        "\xED\xA0\x80 \xC0\x80",  // a surrogate and an overlong form
+    };
+    for (const char* bytes : values) {
+        SCOPED_TRACE(testing::PrintToString(std::string(bytes)));
+        dir.write("wxQuillscope.ini", std::string("[S]\r\nk=") + bytes + "\r\n");
+        const wxString value = file.GetString("S", "k");
+        ASSERT_TRUE(file.PutString("S", "j", "1"));  // the file is written again
+        ASSERT_TRUE(file.PutString("S", "k", value));
+        EXPECT_EQ(TempDir::read(path), std::string("[S]\r\nk=") + bytes + "\r\nj=1\r\n");
+    }
 }
 
 TEST_F(ConfigFileTest, LongValueIsCutToWholeCharacters) {

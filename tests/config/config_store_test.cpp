@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -392,6 +395,80 @@ namespace {
 // A full disk, or where no file system can be mounted a file size limit, fails every write of
 // a save: the settings file keeps every byte, no temporary file stays, and with room again the
 // next save writes the whole configuration.
+// The lines of a section, its header included, up to the next header.
+std::string section_text(const std::string& content, const std::string& header) {
+    const size_t begin = content.find(header);
+    if (begin == std::string::npos) return {};
+    const size_t end = content.find("\r\n[", begin);
+    return content.substr(begin, end == std::string::npos ? std::string::npos : end + 2 - begin);
+}
+
+// A viewer killed while it saves (kill -9 at exit): every section is wholly old or wholly new,
+// and the temporary file it leaves is removed by the next save.
+TEST_F(Store, AKillDuringASaveLeavesEachSectionWhollyOldOrWhollyNew) {
+    ConfigRecord a = sample_record();
+    ConfigRecord b = sample_record();
+    b.Port = "/dev/ttyACM7";
+    b.Baud = 9600;
+    b.MsgFiles = "other.h";
+    b.Tool = "make";
+    b.AutoClear = false;
+    b.fmtSigned = 0;
+    b.fmtUnsigned = 1;
+    b.fmtReal32 = 0;
+    b.fmtReal64 = 1;
+    for (int i = 0; i < kFilterCount; ++i)
+        SetFilter(b.filters[i], i % 2 == 0, wxString::Format("b%d", i), wxColour(9, 9, i));
+    b.fltExclusive = false;
+    b.AutoReconnect = true;
+    b.pltShown = false;
+    b.pltHeight = 99;
+    b.pltSeries = "0x0001:1";
+    b.pltSharedScale = false;
+    // A large file, so that the kills fall in the middle of writing it.
+    std::string padding = "[pad]\r\n";
+    for (int i = 0; i < 150000; ++i)
+        padding += "line" + std::to_string(i) + "=" + std::string(40, 'p') + "\r\n";
+    const wxPoint whereA(1, 2), whereB(3, 4);
+    const wxSize sizeA(500, 400), sizeB(600, 300);
+    std::string sections[2][2];  // [a or b][Settings or p.keep]
+    for (int which = 0; which < 2; ++which) {
+        ini(padding);
+        SaveConfig(file, which == 0 ? a : b, which == 0 ? &whereA : &whereB,
+                   which == 0 ? &sizeA : &sizeB, "keep");
+        sections[which][0] = section_text(content(), "[Settings]");
+        sections[which][1] = section_text(content(), "[p.keep]");
+    }
+    ASSERT_NE(sections[0][1], sections[1][1]);
+
+    int cut = 0;
+    for (int round = 0; round < 12; ++round) {
+        const pid_t saver = fork();
+        ASSERT_GE(saver, 0);
+        if (saver == 0) {
+            for (;;) {
+                SaveConfig(file, a, &whereA, &sizeA, "keep");
+                SaveConfig(file, b, &whereB, &sizeB, "keep");
+            }
+        }
+        usleep(static_cast<useconds_t>(20000 + 7919 * round % 60000));
+        kill(saver, SIGKILL);
+        ASSERT_EQ(waitpid(saver, nullptr, 0), saver);
+        const std::string now = content();
+        SCOPED_TRACE(round);
+        for (int part = 0; part < 2; ++part) {
+            const std::string text = section_text(now, part == 0 ? "[Settings]" : "[p.keep]");
+            EXPECT_TRUE(text == sections[0][part] || text == sections[1][part]) << text;
+        }
+        EXPECT_NE(now.find(padding), std::string::npos);
+        cut += TempDir::names(dir.path().string()).size() > 1;
+    }
+    std::cout << cut << " of 12 kills left a temporary file\n";
+    b.Baud = 1200;  // a change, so that the next save writes
+    SaveConfig(file, b, nullptr, nullptr, "keep");
+    EXPECT_EQ(TempDir::names(dir.path().string()), std::vector<std::string>{"wxQuillscope.ini"});
+}
+
 TEST(FullDisk, ASaveLeavesTheSettingsFileWholeAndTheNextSaveWritesIt) {
     const std::string original =
         "[Settings]\r\nFrame=1 2 300 400\r\nProject=Board\r\n"

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/atomic_replace.h"
 #include "tests/support/as_other_user.h"
 #include "tests/support/temp_dir.h"
 
@@ -576,3 +578,105 @@ TEST_F(TinyCfg, LargeFileWithAnOverlongLine) {
 }
 
 }  // namespace
+
+// Several changes in one call: the file after them is the file that as many single writes give,
+// made in one replacement.
+TEST_F(TinyCfg, SeveralChangesAreOneReplacement) {
+    using Changes = std::vector<tinycfg_change>;
+    const struct {
+        const char* what;
+        const char* before;  // kNoFile: none
+        Changes changes;
+        int result;
+        const char* after;  // "=" for "same as before", and not rewritten
+    } cases[] = {
+        {"into a missing file",
+         kNoFile,
+         {{"", "top", "1"}, {"A", "k", "v"}, {"B", "j", "w"}, {"a", "l", "x"}},
+         1,
+         "top=1\r\n[A]\r\nk=v\r\nl=x\r\n[B]\r\nj=w\r\n"},
+        {"changed, added and deleted in several sections",
+         "x=0\r\n[A]\r\nk=1\r\nj=2\r\n\r\n[B]\r\nm=3\r\n[A]\r\nk=9\r\n",
+         {{"A", "k", "10"},
+          {"b", "n", "4"},
+          {"A", "i", "new"},
+          {"A", "j", nullptr},
+          {"", "x", "5"},
+          {"C", "c", "6"}},
+         1,
+         "x=5\r\n[A]\r\nk=10\r\n\r\ni=new\r\n[B]\r\nm=3\r\nn=4\r\n[A]\r\nk=9\r\n[C]\r\nc=6\r\n"},
+        {"every value already stored",
+         "[A]\r\nk = 1 ; note\r\nj=\"#0F0\"\r\n",
+         {{"a", "K", "1"}, {"A", "j", "#0F0"}, {"A", "gone", nullptr}},
+         1,
+         "="},
+        {"a key given twice takes its last value and spelling",
+         "[A]\r\nk=1\r\n",
+         {{"A", "k", "2"}, {"A", "new", "a"}, {"a", "K", "3"}, {"A", "NEW", "b"}},
+         1,
+         "[A]\r\nK=3\r\nNEW=b\r\n"},
+        {"a refused change leaves the others",
+         "[A]\r\nk=1\r\n",
+         {{"A", "k", "2"}, {"A", "bad", "x\r\n[B]"}, {"A", "j", "3"}},
+         0,
+         "[A]\r\nk=2\r\nj=3\r\n"},
+        {"new keys at the end complete the last line",
+         "[A]\r\nk=1",
+         {{"A", "j", "2"}, {"A", "i", "3"}},
+         1,
+         "[A]\r\nk=1\r\nj=2\r\ni=3\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path);
+        if (c.before != kNoFile) dir.write("test.ini", c.before);
+        struct stat before {};
+        (void)stat(path.c_str(), &before);
+        EXPECT_EQ(tinycfg_put_strings(c.changes.data(), c.changes.size(), path.c_str()), c.result);
+        if (std::string_view(c.after) == "=") {
+            EXPECT_EQ(TempDir::read(path), c.before);
+            struct stat after {};
+            ASSERT_EQ(stat(path.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "rewritten";
+        } else {
+            EXPECT_EQ(TempDir::read(path), c.after);
+        }
+        EXPECT_EQ(names_in(dir.path()), Names{"test.ini"});
+    }
+}
+
+// A viewer stopped (SIGSTOP, a debugger) in the middle of its save holds the lock of the settings
+// folder for good: another one waits a few seconds, then saves without it and says so.
+TEST_F(TinyCfg, ALockHeldForGoodIsWaitedForABoundedTime) {
+    dir.write("test.ini", "[S]\r\nk=1\r\n");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        AtomicReplace stopped(path);
+        stopped.Lock();
+        (void)!write(ready[1], "L", 1);
+        raise(SIGSTOP);
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+
+    std::vector<std::string> reports;
+    const auto report = [&](const char* message, const char* detail) {
+        reports.push_back(std::string(message) + " [" + detail + "]");
+    };
+    EXPECT_EQ(tinycfg_put_string("S", "k", "2", path.c_str(), report), 1);
+    EXPECT_EQ(reports,
+              std::vector<std::string>{std::string(tinycfg_lock_busy) + " [" + path + "]"});
+    EXPECT_EQ(TempDir::read(path), "[S]\r\nk=2\r\n");
+
+    kill(holder, SIGKILL);
+    ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
+    reports.clear();
+    EXPECT_EQ(tinycfg_put_string("S", "k", "3", path.c_str(), report), 1);
+    EXPECT_EQ(reports, std::vector<std::string>{}) << "the lock is free again";
+}

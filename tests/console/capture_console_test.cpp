@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -347,6 +348,49 @@ TEST_F(ConsoleCapture, ListShowsEachPortWithADescription) {
         EXPECT_TRUE(tab != std::string::npos && tab > 0 && tab + 1 < line.size()) << line;
     }
     EXPECT_EQ(child->out().empty() || child->out().back() == '\n', true);
+}
+
+}  // namespace
+
+namespace {
+
+// Wall-clock records beyond any calendar (a damaged or hand-made capture) are left out with the
+// reason before any time is worked out from them, and the rows are all shown, in the time of
+// the line clock; under UBSan nothing overflows.
+TEST_F(ConsoleCapture, AWallClockOutsideTheYears1970To9999IsLeftOutAndTheRowsShown) {
+    for (const int64_t unixMs : {std::numeric_limits<int64_t>::max(), int64_t{1} << 62, int64_t{-1},
+                                 std::numeric_limits<int64_t>::min()}) {
+        SCOPED_TRACE(unixMs);
+        std::string bytes;
+        capture::AppendFileHeader(bytes);
+        capture::AppendDefinitions({0, {{"messages.h", kMessages}}}, bytes);
+        const size_t at = bytes.size();
+        capture::AppendWallClock({unixMs, 1000, 50400}, bytes);
+        const std::string row = trace([] { qt_msg(2); });
+        capture::AppendPacket(1000, reinterpret_cast<const uint8_t*>(row.data()), row.size(),
+                              bytes);
+        const std::string path = dir.write("extreme.qscap", bytes);
+        // The text form with its wall-clock column; JSON Lines, whose rows carry a wall field.
+        const struct {
+            std::vector<std::string> options;
+            const char* row;
+        } forms[] = {{{"--timestamps", "wall"}, "  0.000: boot complete"},
+                     {{"--format", "jsonl"}, "{\"t\":0.000,\"level\":1"}};
+        for (const auto& form : forms) {
+            SCOPED_TRACE(form.options[1]);
+            std::unique_ptr<ChildProcess> child;
+            std::vector<std::string> args = form.options;
+            args.push_back(path);
+            EXPECT_EQ(Run(args, child), 0);
+            EXPECT_NE(child->out().find(form.row), std::string::npos) << child->out();
+            const std::string notice = "ERROR: The capture's wall clock was left out [" + path +
+                                       ": Wall-clock time outside the years 1970 to 9999 at "
+                                       "byte " +
+                                       std::to_string(at) + "]\n";
+            EXPECT_NE(child->err().find(notice), std::string::npos) << child->err();
+            EXPECT_EQ(child->err().find("runtime error"), std::string::npos) << child->err();
+        }
+    }
 }
 
 }  // namespace

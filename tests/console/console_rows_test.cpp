@@ -14,7 +14,9 @@
 #include "console/csv_sink.h"
 #include "console/json_text.h"
 #include "console/jsonl_sink.h"
+#include "console/options.h"
 #include "console/trace_file_sink.h"
+#include "console/trace_printer.h"
 #include "core/decoder.h"
 #include "core/level_marks.h"
 #include "core/msglist.h"
@@ -24,6 +26,7 @@
 #include "sim/trace_generator.h"
 #include "tests/support/example_messages.h"
 #include "tests/support/fake_tick.h"
+#include "tests/support/process_memory.h"
 #include "tests/support/trace_builder.h"
 
 using namespace std::string_literals;
@@ -424,6 +427,124 @@ TEST(WallTime, Iso8601InUtcWithMilliseconds) {
         std::string out;
         append_iso8601_utc(ms, out);
         EXPECT_EQ(out, text);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// One message followed by what never ends it: continuation fields, a string without its zero
+// byte, plain characters. The row sink hands it on in pieces of a bounded size, each piece after
+// the first marked continued with the row's time and level, and nothing is lost: the pieces
+// put together are the text form's line.
+TEST_F(ConsoleRows, ARowThatNeverEndsIsHandedOnInBoundedPieces) {
+    constexpr size_t kWire = 3u << 20;
+    std::string fields = trace([] {
+        qt_msg_open(1);
+        qt_msg(2);
+    });
+    while (fields.size() < kWire)
+        fields += trace([] { qt_u8(7); });
+    std::string string = trace([] {
+        qt_msg(1);
+        qt_str("");
+    });
+    string.pop_back();  // no zero byte: the string goes on
+    string.append(kWire, 's');
+    const std::string plain(kWire, 'p');
+    const struct {
+        const char* what;
+        const std::string& bytes;
+        ConsoleRow::Kind kind;
+        size_t first;  // the row that never ends: after the one that opens its block
+    } cases[] = {
+        {"continuation fields", fields, ConsoleRow::Kind::kMessage, 1},
+        {"an endless string", string, ConsoleRow::Kind::kMessage, 0},
+        {"endless plain characters", plain, ConsoleRow::Kind::kText, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakeNow = 7000;
+        ConsoleSink text(table, fixed_tick);
+        JsonLinesSink rows(table, fixed_tick);
+        std::vector<ConsoleRow> seen;
+        size_t largest = 0;
+        rows.SetObserver([&](const ConsoleRow& row) {
+            largest = std::max(largest, 2 * row.text.size() + row.fields.size() * sizeof(RowField));
+            seen.push_back(row);
+            return true;
+        });
+        decode(c.bytes, text);
+        decode(c.bytes, rows);
+        rows.EndRow();
+        ASSERT_GE(seen.size(), c.first + 3);
+        EXPECT_LE(largest, ConsoleRowSink::kMaxRowBytes + 512);
+        const ConsoleRow& row = seen[c.first];
+        EXPECT_FALSE(row.continued);
+        EXPECT_EQ(row.level, static_cast<int32_t>(c.first));
+        std::string joined =
+            text_from_rows(std::vector<ConsoleRow>(seen.begin(), seen.begin() + c.first + 1));
+        joined.pop_back();  // the text form's line goes on across the cut
+        for (size_t i = c.first + 1; i < seen.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(seen[i].continued);
+            EXPECT_EQ(seen[i].kind, c.kind);
+            EXPECT_EQ(seen[i].time, row.time);
+            EXPECT_EQ(seen[i].level, row.level);
+            joined += seen[i].text;
+        }
+        EXPECT_EQ(joined, text.Text());
+        // The JSON Lines: one line per piece, the later ones marked.
+        size_t lines = 0, marked = 0;
+        for (size_t at = 0; at < rows.Text().size(); at = rows.Text().find('\n', at) + 1) {
+            ++lines;
+            marked +=
+                rows.Text().compare(rows.Text().find(',', at), 17, ",\"continued\":true") == 0;
+        }
+        EXPECT_EQ(lines, seen.size());
+        EXPECT_EQ(marked, seen.size() - 1 - c.first);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The console's memory with a row that never ends, in every form and with a watcher of the
+// text form: flat. (Each form kept the whole row until a pause that never came: gigabytes.)
+TEST_F(ConsoleRows, MemoryStaysFlatWhileARowNeverEnds) {
+    std::string piece;
+    for (int i = 0; i < 2048; ++i)
+        piece += trace([] { qt_u8(7); });
+    const std::string start = trace([] { qt_msg(2); });
+    const struct {
+        const char* what;
+        OutputFormat format;
+        bool watched;
+    } cases[] = {
+        {"jsonl", OutputFormat::kJsonl, false},
+        {"csv", OutputFormat::kCsv, false},
+        {"text with --fail-on", OutputFormat::kText, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandLine args;
+        args.format = c.format;
+        if (c.watched) args.failOn = {"never"};
+        TracePrinter printer(table, args);
+        std::string bad;
+        ASSERT_TRUE(printer.Compile(bad)) << bad;
+        printer.Decode(reinterpret_cast<const uint8_t*>(start.data()), start.size(), 1000);
+        const long before = status_kib("VmRSS:");
+        // 16 MiB of fields, read after read without a pause: 8 M fields in one row.
+        for (int read = 0; read < 4096; ++read) {
+            printer.Decode(reinterpret_cast<const uint8_t*>(piece.data()), piece.size(),
+                           1000 + static_cast<uint32_t>(read));
+            printer.Text().clear();  // written out, as the console does after each read
+        }
+        EXPECT_LT(status_kib("VmRSS:") - before, 32 * 1024) << "KiB";
+        EXPECT_EQ(printer.Ended(), TraceEnd::kNone);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -93,3 +94,43 @@ TEST(AtomicReplace, ANameThatBecomesAPipeMeanwhileIsLeftAlone) {
 }
 
 }  // namespace
+
+// What a writer killed in the middle of its work left (a temporary file that nobody holds) goes
+// at the next save of the same file; a live writer's file and every other name stay.
+TEST(AtomicReplace, TheNextSaveRemovesTheTemporaryFilesThatNobodyHolds) {
+    TempDir dir;
+    const std::string path = dir.write("trace.trace", "old");
+    AtomicReplace live(path);  // another save of the same file, still writing
+    std::string reason;
+    ASSERT_TRUE(live.Begin(reason)) << reason;
+    const std::vector<std::string> kept = {
+        ".other.trace.a1b2c3d4.tmp",  // another file's
+        ".trace.trace.a1b2c3d.tmp",   // not of the writer's naming
+        ".trace.trace.A1B2C3D4.tmp", ".trace.trace.a1b2c3d4.tmp~", "trace.trace.a1b2c3d4.tmp",
+    };
+    for (const std::string& name : kept)
+        dir.write(name, "x");
+    dir.write(".trace.trace.0123abcd.tmp", "left by a killed save");
+    dir.write(".trace.trace.zzzzzzzz.tmp", "and another");
+    fs::create_directory(dir.file(".trace.trace.folder00.tmp"));  // not a file: stays
+
+    ASSERT_TRUE(replace(path, "new", reason)) << reason;
+    std::vector<std::string> expected = kept;
+    expected.push_back("trace.trace");
+    expected.push_back(".trace.trace.folder00.tmp");
+    for (const std::string& name : expected)
+        EXPECT_TRUE(fs::exists(dir.file(name))) << name;
+    // Besides those, one name: the live writer's.
+    std::vector<std::string> names = TempDir::names(dir.path().string());
+    std::erase_if(names, [&](const std::string& name) {
+        return std::find(expected.begin(), expected.end(), name) != expected.end();
+    });
+    ASSERT_EQ(names.size(), 1u) << testing::PrintToString(names);
+    EXPECT_TRUE(names[0].starts_with(".trace.trace.")) << names[0];
+    EXPECT_NE(names[0], ".trace.trace.0123abcd.tmp");
+    EXPECT_NE(names[0], ".trace.trace.zzzzzzzz.tmp");
+    EXPECT_EQ(TempDir::read(path), "new");
+    EXPECT_TRUE(live.Write("x", 1, reason));
+    EXPECT_TRUE(live.Commit(reason)) << reason << ": the live writer's file was kept";
+    EXPECT_EQ(TempDir::read(path), "x");
+}

@@ -2,6 +2,7 @@
 // The viewer under faults, end to end: the serial device going away in the middle of a trace, a
 // settings file that cannot be read or is damaged, message headers that are huge, binary or
 // endless, a trace longer than the list can show, and a full disk when the settings are saved.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,9 +21,10 @@
 #include <vector>
 
 #include "config/config_file.h"
+#include "config/tinycfg.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
-#include "gui/model/row_search.h"
-#include "gui/model/trace_file.h"
+#include "gui/model/files/trace_file.h"
+#include "gui/model/filters/row_search.h"
 #include "gui/session/serial_task.h"
 #include "links/link.h"
 #include "tests/gui/gui_testing.h"
@@ -30,6 +32,7 @@
 #include "tests/gui/window_fixture.h"
 #include "tests/links/cpu_time.h"
 #include "tests/support/as_other_user.h"
+#include "tests/support/child_process.h"
 #include "tests/support/fake_ft232.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/small_disk.h"
@@ -495,6 +498,56 @@ TEST_F(Faults, ATraceLongerThanTheListCanShowIsKeptWholeAndTheStatusBarSaysSo) {
     EXPECT_EQ(Note(), "");
     EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 3);
     EXPECT_EQ(Status(kScrollField), "auto scroll");
+}
+
+// Paths in another encoding than UTF-8 (a hand-edited Latin-1 file, a device link named so):
+// the viewer opens them as they are written, and its save on exit writes them back byte for
+// byte, beside a value that is valid UTF-8.
+TEST_F(SettingsFileFaults, PathsInAnotherEncodingOpenAndKeepTheirBytes) {
+    PtyPair pty;
+    const std::string port = files.file("tty-\xE9\xFF");
+    std::filesystem::create_symlink(pty.device(), port);
+    const std::string header = files.file("m\xE9ssages.h");
+    std::filesystem::copy_file(files.file("messages.h"), header);
+    const std::string section = "[p.Board]\r\nPort=" + port +
+                                "\r\nBaud=115200\r\nMsgFiles=" + header +
+                                "\r\nTool=caf\xE9 \xC3\xA9t\xC3\xA9\r\n";
+    home.WriteIni("[Settings]\r\nProject=Board\r\n" + section);
+    {
+        NoDialogs none;
+        Start();
+    }
+    EXPECT_TRUE(link_isopen());
+    pty.Write(trace([] { qt_msg(0x0201); }));
+    ASSERT_TRUE(WaitFor([&] { return ItemCount() == 1; }));
+    EXPECT_EQ(ItemText(0), "Step");
+    frame->SetSize(640, 480);  // a change that the close saves
+    Close();
+    EXPECT_NE(home.ReadIni().find(section), std::string::npos) << home.ReadIni();
+}
+
+// Another viewer stopped in the middle of its save holds the settings folder's lock for good:
+// closing waits a few seconds, saves without the lock and says so.
+TEST_F(SettingsFileFaults, ASettingsLockHeldForGoodIsWaitedForABoundedTime) {
+    home.WriteIni("[Settings]\r\nFrame=40 50 700 500\r\n");
+    {
+        NoDialogs none;
+        Start();
+    }
+    // flock(1) takes the lock the viewers take, then becomes the shell, which stops itself.
+    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    testing_support::ChildProcess holder(
+        {"/usr/bin/flock", "-F", home.Folder(), "/bin/sh", "-c", "echo locked; kill -STOP $$"}, "",
+        nothing);
+    ::close(nothing);
+    ASSERT_TRUE(holder.WaitForStdout("locked\n"));
+    frame->SetSize(640, 480);
+    wxTEST_DIALOG(Close(),
+                  ExpectMessageBox(std::string(tinycfg_lock_busy) + "\n[" + home.IniPath() +
+                                       "]\nThe settings were saved without it; that "
+                                       "program may replace them when it saves.",
+                                   "Quillscope", wxOK | wxICON_EXCLAMATION, wxOK));
+    EXPECT_NE(home.ReadIni().find("Frame=40 50 640 480\r\n"), std::string::npos) << home.ReadIni();
 }
 
 TEST_F(Faults, AFullDiskWhenTheViewerClosesLeavesTheSettingsFileWhole) {

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -92,6 +93,30 @@ TEST_F(Link, SerialPortCarriesBytesAndReopeningClosesTheOldLink) {
     ASSERT_EQ(link_open(second.device().c_str(), 115200), LinkStatus::kOk);
     link_close();
     ASSERT_EQ(link_open(first.device().c_str(), 115200), LinkStatus::kOk);
+}
+
+// The passive search of the rate changes it on the open port: reopening would raise the modem
+// lines, which resets some targets.
+TEST_F(Link, SetBaudChangesTheOpenPortsRateAndDiscardsWhatItHeld) {
+    EXPECT_EQ(link_set_baud(9600), LinkStatus::kFailed);  // nothing open
+    PtyPair pty;
+    ASSERT_EQ(link_open(pty.device().c_str(), 115200), LinkStatus::kOk);
+    pty.Write("heard at the former rate");
+    ASSERT_EQ(link_set_baud(9600), LinkStatus::kOk);
+    termios settings{};
+    ASSERT_EQ(tcgetattr(pty.master(), &settings), 0);  // a pair shares the device's settings
+    EXPECT_EQ(cfgetispeed(&settings), static_cast<speed_t>(B9600));
+    pty.Write("new");
+    std::string got;
+    unsigned char buffer[64];
+    for (int i = 0; i < 5000 && got.size() < 3; ++i)
+        got.append(reinterpret_cast<char*>(buffer), link_read(buffer, 64));
+    EXPECT_EQ(got, "new");
+    EXPECT_TRUE(link_isopen());
+
+    FakeFt232 fake({{"tracedongle", false, ""}});
+    ASSERT_EQ(link_open("dongle", 9600), LinkStatus::kOk);
+    EXPECT_EQ(link_set_baud(9600), LinkStatus::kRefused);
 }
 
 // A reception thread reads all the time while another thread opens and closes the link, as the

@@ -63,7 +63,16 @@ run_unit() {
   (
     cd /  # as systemd starts it, and so that no tracemsg file is read
     eval "export $environment"
-    if [[ -f $conf ]]; then set -a; source "$conf"; set +a; fi
+    # As systemd reads an EnvironmentFile: KEY=VALUE lines, the value whole (white space and
+    # all, one pair of enclosing quotes removed), comments and blank lines skipped.
+    if [[ -f $conf ]]; then
+      while IFS= read -r line; do
+        [[ $line =~ ^[[:space:]]*(#|$) ]] && continue
+        value=${line#*=}
+        [[ $value =~ ^\"(.*)\"$ || $value =~ ^\'(.*)\'$ ]] && value=${BASH_REMATCH[1]}
+        export "${line%%=*}=$value"
+      done <"$conf"
+    fi
     eval "set -- $exec_start"
     PATH=$work/bin:/usr/bin:/bin exec "$@" </dev/null >>"$JOURNAL_DIR/$identifier"
   ) &
@@ -90,7 +99,8 @@ for _ in $(seq 100); do
 done
 kill "$sim_pid"; wait "$sim_pid" 2>/dev/null || true; sim_pid=
 for _ in $(seq 50); do
-  grep -q 'lost' "$JOURNAL_DIR/quillscope-rig1-log" 2>/dev/null && break
+  grep -q 'lost' "$JOURNAL_DIR/quillscope-rig1-log" "$JOURNAL_DIR/quillscope-rig1" 2>/dev/null &&
+    break
   sleep 0.1
 done
 kill -TERM "$unit_pid"
@@ -111,10 +121,14 @@ for n, line in enumerate(open(sys.argv[1], encoding="utf-8"), 1):
     if not isinstance(json.loads(line), dict):
         sys.exit(f"line {n}: {line!r}")
 PY
-grep -q 'Port .* lost' "$JOURNAL_DIR/quillscope-rig1-log" ||
-  fail "the port's loss is not under quillscope-rig1-log: $(cat "$JOURNAL_DIR/quillscope-rig1-log" 2>/dev/null)"
-# In the rows the loss is an event object only (the JSON Lines form), never a row of text.
-! grep 'Port .* lost' "$rows" | grep -vq '"event":"lost"' || fail "the port's loss is among the rows"
+# The port's loss is told under the -log identifier, or among the rows as a JSON object of its
+# own (one with an "event"), never as a row's text.
+grep -q 'Port .* lost' "$JOURNAL_DIR/quillscope-rig1-log" 2>/dev/null ||
+  jq -s -e 'map(select(has("event")) | tostring | test("lost")) | any' "$rows" >/dev/null ||
+  fail "the port's loss is neither under quillscope-rig1-log nor a JSON event among the rows"
+! jq -s -e 'map(select(has("text") and (has("event") | not)) | .text | test("Port .* lost")) | any' \
+  "$rows" >/dev/null ||
+  fail "the port's loss is a row's text"
 
 # The README's command, as printed, with its instance: the rows whose text holds ASSERT.
 command=$(awk '$0 == "<!-- readme-example: journal -->" { want = 1; next }
@@ -147,4 +161,15 @@ run_unit ttyACM1
 wait "$unit_pid"
 args=$(cat "$JOURNAL_DIR/quillscope-ttyACM1")
 [[ $args == $'--format\njsonl\nttyACM1\n115200' ]] || fail "a serial instance is started with: $args"
+# Options and headers split at white space, never taken as file patterns.
+cat >"$work/etc/ttyS1.conf" <<'CONF'
+QUILLSCOPE_BAUD=921600
+QUILLSCOPE_OPTIONS=--fail-on ASSERT.* --pass-on *
+QUILLSCOPE_HEADERS=/opt/fw/a.h /opt/fw/b.h
+CONF
+run_unit ttyS1
+wait "$unit_pid"
+args=$(cat "$JOURNAL_DIR/quillscope-ttyS1")
+[[ $args == $'--format\njsonl\n--fail-on\nASSERT.*\n--pass-on\n*\nttyS1\n921600\n/opt/fw/a.h\n/opt/fw/b.h' ]] ||
+  fail "an instance with options and headers is started with: $args"
 echo "journal path: $(wc -l <"$rows") rows, $want with ASSERT through the README's command"

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "console/compare.h"
 #include "console/exit_codes.h"
 #include "console/options.h"
 #include "tests/support/child_process.h"
@@ -180,6 +181,18 @@ TEST(ProgramOptions, EveryConsoleOptionAndExitCodeIsInTheManPageAndTheReadme) {
         EXPECT_TRUE(std::regex_search(readme, row)) << "no row in the README's option table";
     }
     EXPECT_GE(option_table().size(), 18u);
+    // The options of `quillscope compare`, which has a table of its own.
+    const std::string compareHelp = compare_help_text();
+    const std::regex longOption(R"(--([a-z-]+))");
+    for (auto it = std::sregex_iterator(compareHelp.begin(), compareHelp.end(), longOption);
+         it != std::sregex_iterator(); ++it) {
+        const std::string escaped = std::regex_replace((*it)[0].str(), std::regex("-"), R"(\\-)");
+        const std::regex entry(escaped + R"(([^a-z\\]|$))");
+        EXPECT_TRUE(
+            std::any_of(tags.begin(), tags.end(),
+                        [&](const std::string& tag) { return std::regex_search(tag, entry); }))
+            << (*it)[0] << " of compare has no entry in the man page";
+    }
     for (const ExitCodeRow& row : exit_code_table()) {
         SCOPED_TRACE(row.code);
         EXPECT_TRUE(

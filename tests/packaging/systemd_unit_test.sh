@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: MIT
 # The recording unit passes systemd's own checks, offline, without the package installed:
 # `systemd-analyze verify` without a warning, and `systemd-analyze security` rates its sandbox
-# at 2.5 or less ("OK" or better), for an instance as systemctl makes it and for the template.
-#   systemd_unit_test.sh UNIT_FILE
+# at 2.5 or less ("OK" or better), for an instance as systemctl makes it and for the template,
+# with the rating the README gives.
+#   systemd_unit_test.sh UNIT_FILE README
 set -euo pipefail
-unit=$1
+unit=$1 readme=$2
 if ! command -v systemd-analyze >/dev/null; then
   echo "SKIP: systemd-analyze is not installed (Debian package systemd)"
   exit 77
@@ -31,6 +32,9 @@ systemd-analyze security --offline=yes --threshold=25 "$work/quillscope@ttyUSB0.
   exit 1
 }
 tail -n 1 "$work/security"
+rating=$(sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\) .*/\1/p' "$work/security")
+told=$(tr '\n' ' ' <"$readme" | sed -n 's/.*`systemd-analyze security` rates it \([0-9.]*\),.*/\1/p')
+[[ $rating == "$told" ]] || { echo "the README rates the unit $told, systemd-analyze $rating"; exit 1; }
 grep -q '^Documentation=man:quillscope(1)$' "$unit"
 [[ -f $(dirname "$unit")/man/quillscope.1 ]]
 echo "quillscope@.service verified"

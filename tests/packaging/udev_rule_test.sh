@@ -15,7 +15,7 @@ for tool in udevadm umockdev-run unshare; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 if [[ $(id -u) -ne 0 ]] || ! unshare -m true 2>/dev/null; then
-  echo "SKIP: a mount namespace of its own needs root"
+  echo "SKIP: no mount namespace of its own here (it needs root, outside a chroot)"
   exit 77
 fi
 work=$(mktemp -d)

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The main window's decoding pump and message files: boxes while the message files load, and
-// live trace data, from the simulated target and from a pseudo-terminal, turning into listed,
-// nested and coloured rows.
+// The main window's decoding pump and message files: boxes while the message files load, the
+// time-line following live data from a pseudo-terminal, the list hearing of each batch once, and
+// the simulated target's trace decoded, nested and coloured in the window. What the rows hold
+// is the session's (tests/gui/session/).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -85,36 +86,8 @@ TEST_F(MessageFileBoxes, EachProblemShowsAnExclamationBoxWhileTheWindowIsCreated
     EXPECT_STREQ(msgfind(Session().Messages(), 0x0102), "Temperature");
 }
 
-TEST_F(MessageFileBoxes, AReloadStartsFromAnEmptyTable) {
-    TempDir files;
-    files.write("good.h", "#define MSG_TEMP 0x0102 // Temperature\n");
-    files.write("other.h", "#define MSG_TEMP 0x0102 // Pressure\n#define MSG_X 0x0103 // X\n");
-    home.WriteIni("[p.Default]\nMsgFiles=" + files.file("good.h") + "\n");
-    {
-        NoDialogs none;
-        Start();
-        // Unchanged files: every definition is new again, so no box.
-        Session().ReloadMessageFiles();
-    }
-    EXPECT_STREQ(msgfind(Session().Messages(), 0x0102), "Temperature");
-
-    Config().MsgFiles = files.file("other.h");
-    {
-        NoDialogs none;
-        Session().ReloadMessageFiles();
-    }
-    EXPECT_STREQ(msgfind(Session().Messages(), 0x0102), "Pressure");
-    EXPECT_STREQ(msgfind(Session().Messages(), 0x0103), "X");
-
-    Config().MsgFiles = files.file("gone.h");
-    wxTEST_DIALOG(Session().ReloadMessageFiles(),
-                  ExpectMessageBox("Failed to open the input file\n[" + files.file("gone.h") + "]",
-                                   "Quillscope", kLoadBox, wxOK));
-    EXPECT_EQ(Session().Messages().First(), nullptr);
-}
-
 // The window on a pseudo-terminal that the test writes the target's bytes to.
-class LiveTrace : public PumpWindowTest {
+class LiveWindow : public PumpWindowTest {
   protected:
     void SetUp() override {
         files.write("messages.h",
@@ -141,83 +114,7 @@ class LiveTrace : public PumpWindowTest {
     PtyPair pty;
 };
 
-TEST_F(LiveTrace, MessagesBecomeListedRowsInTheFormatsOfTheMomentTheyComplete) {
-    StartOnPty();
-    EXPECT_FALSE(TimeLine().IsShown());
-    pty.Write(trace([] {
-        qt_msg(0x0102);
-        qt_i32(1000);
-    }));
-    ASSERT_TRUE(WaitFor([&] { return ItemCount() == 1; }));
-    EXPECT_EQ(ItemText(0, 0), "1");
-    EXPECT_EQ(ItemText(0), "Temperature 1000");
-    EXPECT_EQ(ItemText(0, 2), "0.000");
-    EXPECT_TRUE(WaitFor([&] { return TimeLine().IsShown(); })) << "rows exist";
-
-    // The signed format changes between the message number and its value.
-    pty.Write(trace([] { qt_msg(0x0102); }));
-    ASSERT_TRUE(WaitForRows(2));
-    Config().fmtSigned = 1;
-    pty.Write(trace([] { qt_i32(1000); }));
-    ASSERT_TRUE(WaitFor([&] { return ItemCount() == 2 && ItemText(1) == "Temperature 3e8"; }))
-        << ItemText(1);
-    EXPECT_EQ(ItemText(0), "Temperature 1000") << "decoded rows keep their text";
-}
-
-TEST_F(LiveTrace, NestingPlainTextAndClear) {
-    StartOnPty();
-    pty.Write(trace([] {
-        qt_msg_open(0x0200);
-        qt_u8(1);
-        qt_msg(0x0201);
-        qt_text("dbg: inside\r\n");
-        qt_msg_open(0x0200);  // level 2 from here on, until a clear
-        qt_u8(2);
-    }));
-    ASSERT_TRUE(WaitForRows(4));
-    ASSERT_EQ(ItemCount(), 4);
-    EXPECT_EQ(ItemText(0), "Begin 1");
-    EXPECT_EQ(ItemText(1), " \u00BB  Step");
-    EXPECT_EQ(ItemText(2), "dbg: inside\u240D\u240A");
-    EXPECT_EQ(ItemText(3), " \u00BB  Begin 2");
-
-    pty.Write("more");  // a text row that a clear closes
-    ASSERT_TRUE(WaitForRows(5));
-    Command(kClearTool);
-    EXPECT_EQ(ItemCount(), 0);
-    EXPECT_FALSE(TimeLine().IsShown());
-    EXPECT_FALSE(Session().Pump().textRowOpen);
-
-    pty.Write(trace([] {
-        qt_text("after");
-        qt_msg(0x0201);
-    }));
-    ASSERT_TRUE(WaitForRows(2));
-    ASSERT_EQ(ItemCount(), 2);
-    EXPECT_EQ(ItemText(0), "after") << "a new text row, not the one open before the clear";
-    EXPECT_EQ(ItemText(1), "Step") << "level 0 after the clear";
-}
-
-TEST_F(LiveTrace, TenThousandLevelsShowThirtyTwoMarkersAndTheLevelsBeyond) {
-    StartOnPty();
-    pty.Write(trace([] {
-        for (int i = 0; i < 10000; ++i)
-            qt_field_str(QT_OPEN, "");  // each raises the level and shows nothing
-        for (int i = 0; i < 100; ++i)
-            qt_msg(0x0201);
-    }));
-    ASSERT_TRUE(WaitForRows(100));
-    std::string markers;
-    for (int i = 0; i < 32; ++i)
-        markers += " \u00BB  ";
-    EXPECT_EQ(ItemText(99), markers + "[+9968] Step");
-    size_t bytes = 0;
-    for (size_t row = 0; row < 100; ++row)
-        bytes += Session().Rows().rowText[row].size();
-    EXPECT_EQ(bytes, 100 * (32 * 4 + std::string("[+9968] Step").size()));
-}
-
-TEST_F(LiveTrace, WhilePausedQueuedPacketsAreDecodedButTheTimeLineStaysHidden) {
+TEST_F(LiveWindow, WhilePausedQueuedPacketsAreDecodedButTheTimeLineStaysHidden) {
     StartOnPty();
     // Without the event loop no tick comes, so the packets stay queued until after the pause.
     pty.Write(trace([] {
@@ -240,34 +137,6 @@ TEST_F(LiveTrace, WhilePausedQueuedPacketsAreDecodedButTheTimeLineStaysHidden) {
     Command(kPauseTool);
     ASSERT_FALSE(Session().Paused());
     EXPECT_TRUE(WaitFor([&] { return TimeLine().IsShown(); }));
-}
-
-TEST_F(LiveTrace, WithTheExclusiveOptionOnlyMatchingRowsAreListedUnderTheirOwnNumbers) {
-    StartOnPty(
-        "fltEnabled1=1\nfltExpr1=error count 7\nfltColour1=rgb(255,0,0)\n"
-        "fltEnabled2=1\nfltExpr2=^step\nfltColour2=rgb(128,255,128)\nfltExclusive=1\n");
-    pty.Write(trace([] {
-        qt_msg(0x0102);
-        qt_i32(1);
-        qt_text("dbg: error count 7\r\n");  // text rows are not tested: unlisted
-        qt_msg(0x0201);
-        qt_msg(0x0300);
-    }));
-    ASSERT_TRUE(WaitForRows(4));
-    ASSERT_EQ(ItemCount(), 1);
-    EXPECT_EQ(ItemText(0, 0), "3");
-    EXPECT_EQ(ItemText(0), "Step");
-    EXPECT_EQ(List().GetItemBackgroundColour(0).GetAsString(wxC2S_HTML_SYNTAX), "#80FF80");
-    EXPECT_EQ(List().GetItemTextColour(0), *wxBLACK);
-
-    // The error row passes once its argument has come.
-    pty.Write(trace([] { qt_i32(7); }));
-    ASSERT_TRUE(WaitFor([&] { return ItemCount() == 2; }));
-    EXPECT_EQ(ItemText(1, 0), "4");
-    EXPECT_EQ(ItemText(1), "Error count 7");
-    EXPECT_EQ(List().GetItemBackgroundColour(1), *wxRED);
-    EXPECT_EQ(List().GetItemTextColour(1), *wxWHITE);
-    EXPECT_EQ(Session().Rows().RowCount(), 4) << "unlisted rows stay in the store";
 }
 
 using ListBatch = PumpWindowTest;

@@ -21,7 +21,7 @@
 
 #include "config/config_file.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
-#include "gui/model/time_text.h"
+#include "gui/model/list/time_text.h"
 #include "gui/settings_dialog/wxQuillscopeSettingsDlg.h"
 #include "links/link.h"
 #include "tests/gui/gui_testing.h"
@@ -141,7 +141,9 @@ TEST_F(MainWindow, APortThatCannotBeOpenedPausesAndTheToolTriesAgain) {
     EXPECT_TRUE(link_isopen());
 }
 
-TEST_F(MainWindow, PauseClosesTheLinkStopsTheClockAndSaysSo) {
+// The Pause tool and the link field follow the session's pause (the clock's part is the
+// session's: tests/gui/session/live_trace_test.cpp).
+TEST_F(MainWindow, PauseClosesTheLinkAndSaysSo) {
     PtyPair pty;
     ConfigurePort(pty.device());
     Start();
@@ -150,28 +152,18 @@ TEST_F(MainWindow, PauseClosesTheLinkStopsTheClockAndSaysSo) {
     EXPECT_FALSE(Session().Paused());
     EXPECT_TRUE(ShowsPauseImage());
     EXPECT_TRUE(link_isopen());
-    const TraceSession& receiver = Session();
 
     Command(kPauseTool);
     EXPECT_TRUE(Session().Paused());
     EXPECT_FALSE(link_isopen());
     EXPECT_TRUE(ShowsResumeImage());
     EXPECT_EQ(Status(kLinkField), "Paused");
-    const int32_t frozen = receiver.ClockTime();
-    WaitFor([] { return false; }, 100ms);
-    EXPECT_EQ(receiver.ClockTime(), frozen);
 
-    const auto resumedAt = std::chrono::steady_clock::now();
     Command(kPauseTool);
     EXPECT_FALSE(Session().Paused());
     EXPECT_TRUE(link_isopen());
     EXPECT_TRUE(ShowsPauseImage());
     EXPECT_EQ(Status(kLinkField), listening);
-    EXPECT_TRUE(WaitFor([&] { return receiver.ClockTime() > frozen; })) << "running again";
-    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now() - resumedAt)
-                           .count();
-    EXPECT_LE(receiver.ClockTime(), frozen + since + 1) << "the pause is not counted";
 }
 
 // The decode timer as its ticks show it on their way to the window.
@@ -213,30 +205,16 @@ TEST_F(MainWindow, TheTimerDecodesEverythingQueued) {
     EXPECT_EQ(timer.interval, 50);
 }
 
-TEST_F(MainWindow, ClearEmptiesRowsListAndQueueAndRestartsTheClock) {
+// Alt+L's window part; what Clear does to the trace is the session's.
+TEST_F(MainWindow, ClearEmptiesTheListAndHidesTheTimeLine) {
     Start();
     const bool paused = Session().Paused();
     AddRows({0, 10, 20});
     TimeLine().Show();
-    const TraceSession& receiver = Session();
-    ASSERT_TRUE(WaitFor([&] { return receiver.ClockTime() >= 100; }));
-
-    const int32_t dayBefore = testing_support::local_ms_of_day();
-    const auto clearedAt = std::chrono::steady_clock::now();
     Command(kClearTool);
-    const int32_t dayAfter = testing_support::local_ms_of_day();
     EXPECT_EQ(Session().Rows().RowCount(), 0);
-    EXPECT_EQ(Session().Rows().ListedCount(), 0);
     EXPECT_EQ(List().GetItemCount(), 0);
     EXPECT_FALSE(TimeLine().IsShown());
-    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now() - clearedAt)
-                           .count();
-    EXPECT_LE(receiver.ClockTime(), since + 1);
-    if (dayAfter >= dayBefore) {
-        EXPECT_GE(receiver.ClockWallBase(), dayBefore);
-        EXPECT_LE(receiver.ClockWallBase(), dayAfter);
-    }
     EXPECT_EQ(Status(kScrollField), "auto scroll");
     EXPECT_EQ(Session().Paused(), paused);
 }
@@ -259,52 +237,25 @@ TEST_F(MainWindow, ItemsShowRowNumbersBytesAsTextAndTimes) {
     SetStartupFilters(Config());
 }
 
-TEST_F(MainWindow, TimeOriginAndAbsoluteTime) {
+// The time commands act on the selected item, and the list shows the session's times (the
+// session's own tests hold what each base gives).
+TEST_F(MainWindow, TheTimeCommandsTakeTheSelectedItemAndTheListShowsTheSessionsTimes) {
     Start();
     AddRows({0, 1500, 3000});
-
-    // No selection: position 0.
-    Command(kTimeOriginCommand);
-    EXPECT_EQ(ItemText(2, 2), "3.000");
-
     List().SelectItem(1);
     Command(kTimeOriginCommand);
     EXPECT_EQ(ItemText(0, 2), "-1.500");
     EXPECT_EQ(ItemText(1, 2), "0.000");
-    EXPECT_EQ(ItemText(2, 2), "1.500");
 
     Command(kAbsoluteTimeCommand);
-    EXPECT_TRUE((Session().Times() == TraceSession::TimeMode::kTimeOfDay));
     const int32_t base = Session().ClockWallBase();
     EXPECT_EQ(List().items.timeOffset, -base);
     EXPECT_EQ(ItemText(1, 2), TimeText(base + 1500));
 
-    // A clear keeps absolute mode, with the new base.
     WaitFor([] { return false; }, 20ms);
     Command(kClearTool);
-    EXPECT_TRUE((Session().Times() == TraceSession::TimeMode::kTimeOfDay));
+    EXPECT_EQ(List().items.timeOffset, Session().TimeOffset());
     EXPECT_EQ(List().items.timeOffset, -Session().ClockWallBase());
-
-    // An origin on an empty list only leaves absolute mode.
-    const int32_t offset = List().items.timeOffset;
-    Command(kTimeOriginCommand);
-    EXPECT_FALSE((Session().Times() == TraceSession::TimeMode::kTimeOfDay));
-    EXPECT_EQ(List().items.timeOffset, offset);
-
-    // In relative mode a clear forgets the origin.
-    Command(kClearTool);
-    EXPECT_EQ(List().items.timeOffset, 0);
-}
-
-TEST_F(MainWindow, WithRowsLeftOutTheOriginIsTheSelectedItemsRow) {
-    Start();
-    AddRows({0, 100, 200, 300, 400}, {true, false, false, true, true});
-    EXPECT_EQ(ItemText(1, 0), "4");
-    List().SelectItem(1);
-    Command(kTimeOriginCommand);
-    EXPECT_EQ(ItemText(1, 2), "0.000");
-    EXPECT_EQ(ItemText(0, 2), "-0.300");
-    EXPECT_EQ(ItemText(2, 2), "0.100");
 }
 
 TEST_F(MainWindow, ScrollLockTogglesAutoScroll) {

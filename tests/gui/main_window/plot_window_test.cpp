@@ -15,7 +15,7 @@
 
 #include "config/config_file.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
-#include "gui/model/time_text.h"
+#include "gui/model/list/time_text.h"
 #include "gui/settings_dialog/wxQuillscopeSettingsDlg.h"
 #include "links/link.h"
 #include "tests/gui/gui_testing.h"

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "gui/main_window/wxQuillscopeFrame.h"
-#include "gui/model/display_text.h"
-#include "gui/model/row_store.h"
+#include "gui/model/list/display_text.h"
+#include "gui/model/rows/row_store.h"
 #include "links/link.h"
 #include "tests/gui/gui_testing.h"
 #include "tests/gui/window_fixture.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "gui/main_window/wxQuillscopeFrame.h"
-#include "gui/model/time_text.h"
+#include "gui/model/list/time_text.h"
 #include "tests/gui/gui_testing.h"
 #include "tests/gui/window_fixture.h"
 #include "tests/support/pty_pair.h"

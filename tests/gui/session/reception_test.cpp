@@ -2,11 +2,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "tests/links/cpu_time.h"
 #include "tests/support/local_time.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -311,6 +314,86 @@ TEST_F(Reception, ALostPortIsReopenedAndItsEventsComeBetweenThePackets) {
         return seen == reopened + "after";
     })) << seen;
     link_close();
+}
+
+// A GUI thread that takes nothing until a megabyte has been read, through a queue of 16 KiB: a
+// FIFO waits for it and loses nothing; a terminal cannot wait, so the reads that do not fit are
+// dropped and said in their place, with the count of their bytes, and later bytes come as ever.
+TEST(ReceptionQueue, ItIsBoundedATerminalsLossIsSaidInPlaceAndAFifoLosesNothing) {
+    enum class Source { kFifo, kTerminal };
+    for (const Source source : {Source::kFifo, Source::kTerminal}) {
+        SCOPED_TRACE(source == Source::kFifo ? "FIFO" : "terminal");
+        std::string sent;
+        for (int i = 0; sent.size() < (1u << 20); ++i)
+            sent += "row " + std::to_string(i) + "\n";
+        testing_support::TempDir dir;
+        PtyPair pty;
+        const std::string port = source == Source::kTerminal ? pty.device() : dir.file("source");
+        if (source == Source::kFifo) {
+            ASSERT_EQ(mkfifo(port.c_str(), 0600), 0);
+        }
+        SerialTask* task = new SerialTask(16 << 10);
+        task->SetLinkEvents(true);
+        ASSERT_TRUE(task->Launch());
+        ASSERT_EQ(link_open(port.c_str(), 115200), LinkStatus::kOk);
+        std::thread writer([&] {
+            if (source == Source::kTerminal)
+                pty.Write(sent);
+            else
+                std::ofstream(port, std::ios::binary) << sent;  // waits for the reader
+        });
+        if (source == Source::kTerminal) writer.join();  // all of it went past the full queue
+        std::this_thread::sleep_for(100ms);
+
+        // Taken as the tick takes it: packets, then the event that stands before the next one.
+        std::string kept;
+        uint64_t reported = 0;
+        std::vector<std::string> events;
+        const auto take = [&] {
+            unsigned char buffer[kTracePacketSize];
+            int32_t stamp = 0;
+            for (int n; (n = task->Dequeue(buffer, stamp)) > 0;)
+                kept.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
+            LinkEvent event;
+            while (task->TakeLinkEvent(event)) {
+                events.push_back(event.text);
+                if (event.kind == LinkEventKind::kReaderTooSlow) {
+                    EXPECT_EQ(event.text,
+                              std::to_string(event.bytes) + " bytes lost: reader too slow");
+                    reported += event.bytes;
+                }
+                for (int n; (n = task->Dequeue(buffer, stamp)) > 0;)
+                    kept.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
+            }
+        };
+        EXPECT_TRUE(wait_for(
+            [&] {
+                take();
+                return kept.size() + reported == sent.size();
+            },
+            10s))
+            << kept.size() << " + " << reported << " of " << sent.size();
+        if (writer.joinable()) writer.join();
+        if (source == Source::kTerminal) {
+            EXPECT_GT(reported, 0u);
+            EXPECT_EQ(reported, task->DroppedBytes());
+            EXPECT_FALSE(events.empty());
+            // What was kept is the stream's beginning, then whole reads of it, in order.
+            EXPECT_TRUE(sent.compare(0, 1000, kept, 0, 1000) == 0);
+            pty.Write("after");
+            EXPECT_TRUE(wait_for([&] {
+                take();
+                return kept.size() >= 5 && kept.compare(kept.size() - 5, 5, "after") == 0;
+            }));
+        } else {
+            EXPECT_TRUE(kept == sent) << kept.size() << " of " << sent.size();
+            EXPECT_EQ(task->DroppedBytes(), 0u);
+            EXPECT_EQ(events, std::vector<std::string>{"Port " + port + " ended"});
+        }
+        EXPECT_EQ(task->QueuedPackets(), 0u);
+        SerialTask::Stop(task);
+        link_close();
+    }
 }
 
 }  // namespace

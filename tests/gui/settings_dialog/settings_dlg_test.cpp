@@ -5,7 +5,9 @@
 #include <wx/filename.h>
 #include <wx/frame.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,7 @@ class SettingsProbe : public wxQuillscopeSettingsDlg {
     using SettingsDlg::filterText1;
     using SettingsDlg::filterText2;
     using SettingsDlg::filterText3;
+    using SettingsDlg::findBaudButton;
     using SettingsDlg::messageFileList;
     using SettingsDlg::notebook;
     using SettingsDlg::okButton;
@@ -125,9 +128,10 @@ class SettingsDialog : public ::testing::Test {
     }
 
     // Opens the dialog as the Settings command does, except that it is not modal.
-    SettingsProbe& Open() {
+    SettingsProbe& Open(wxQuillscopeSettingsDlg::BaudFinder findBaud = {}) {
         delete dialog;
-        dialog = new SettingsProbe(owner, file, record, [this] { return ports; });
+        dialog = new SettingsProbe(
+            owner, file, record, [this] { return ports; }, findBaud);
         dialog->Show();
         dialog->InitDialog();
         return *dialog;
@@ -307,6 +311,34 @@ TEST_F(SettingsDialog, PickingADongleDisablesTheBaudRate) {
     // Showing another configuration leaves the state alone as well.
     d.PickConfig("Dongle");
     EXPECT_FALSE(d.baudChoice->IsEnabled());
+}
+
+TEST_F(SettingsDialog, FindBaudRateListensOnThePortShownAndSelectsTheRateFound) {
+    WriteIni("[p.Default]\r\nPort=/dev/ttyUSB0\r\nBaud=9600\r\n");
+    wxString askedPort;
+    std::vector<uint32_t> askedRates;
+    std::optional<uint32_t> answer = 250000;
+    SettingsProbe& d = Open([&](const wxString& port, std::vector<uint32_t> rates) {
+        askedPort = port;
+        askedRates = rates;
+        return answer;
+    });
+    ASSERT_TRUE(d.findBaudButton->IsEnabled());
+    SettingsProbe::Click(d.findBaudButton);
+    EXPECT_EQ(askedPort, "/dev/ttyUSB0");
+    // The rates the choice offers, which holds those used before.
+    EXPECT_NE(std::find(askedRates.begin(), askedRates.end(), 9600u), askedRates.end());
+    EXPECT_EQ(d.baudChoice->GetStringSelection(), "250000");
+    answer = std::nullopt;  // nothing found: the choice stays
+    SettingsProbe::Click(d.findBaudButton);
+    EXPECT_EQ(d.baudChoice->GetStringSelection(), "250000");
+    // The dongle has its own rate.
+    d.PickPort(0);
+    EXPECT_FALSE(d.findBaudButton->IsEnabled());
+    d.PickPort(2);
+    EXPECT_TRUE(d.findBaudButton->IsEnabled());
+    // Without a finder there is nothing to run.
+    EXPECT_FALSE(Open().findBaudButton->IsEnabled());
 }
 
 // The port choice shows the stored port whether or not the scan lists it, and OK stores what

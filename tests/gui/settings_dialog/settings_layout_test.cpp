@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "gui/model/window/settings_values.h"
 #include "gui/settings_dialog/settings_dlg_base.h"
 #include "tests/gui/gui_testing.h"
 
@@ -44,6 +45,7 @@ class LayoutProbe : public SettingsDlg {
     using SettingsDlg::filterText3;
     using SettingsDlg::filterText4;
     using SettingsDlg::filterText5;
+    using SettingsDlg::findBaudButton;
     using SettingsDlg::interfaceFiller;
     using SettingsDlg::interfacePage;
     using SettingsDlg::messageFileList;
@@ -76,7 +78,8 @@ class SettingsLayout : public ::testing::Test {
     SettingsLayout() {
         owner = new wxFrame(nullptr, wxID_ANY, "Quillscope", wxPoint(40, 30), wxSize(900, 700));
         owner->Show();
-        d = new LayoutProbe(owner);
+        // What the behaviour class hands the layout.
+        d = new LayoutProbe(owner, BaudEntries(0), StartupFilterColours());
     }
     ~SettingsLayout() override {
         delete d;
@@ -103,11 +106,11 @@ TEST_F(SettingsLayout, WindowsInTheirParentsInCreationOrder) {
                 (children[5] == d->cancelButton && children[6] == d->okButton));
     EXPECT_EQ(Children(d->notebook), (std::vector<wxWindow*>{d->interfacePage, d->messageFilesPage,
                                                              d->displayPage, d->filtersPage}));
-    EXPECT_EQ(
-        Children(d->interfacePage),
-        (std::vector<wxWindow*>{d->portLabel, d->portChoice, d->baudLabel, d->baudChoice,
-                                d->toolLabel, d->toolText, d->toolBrowseButton, d->interfaceFiller,
-                                d->autoClearCheck, d->reconnectFiller, d->autoReconnectCheck}));
+    EXPECT_EQ(Children(d->interfacePage),
+              (std::vector<wxWindow*>{d->portLabel, d->portChoice, d->baudLabel, d->baudChoice,
+                                      d->findBaudButton, d->toolLabel, d->toolText,
+                                      d->toolBrowseButton, d->interfaceFiller, d->autoClearCheck,
+                                      d->reconnectFiller, d->autoReconnectCheck}));
     EXPECT_EQ(Children(d->messageFilesPage),
               (std::vector<wxWindow*>{d->messageFileList, d->addFileButton, d->removeFileButton}));
     EXPECT_EQ(Children(d->displayPage), (std::vector<wxWindow*>{d->signedRadio, d->unsignedRadio,
@@ -185,7 +188,8 @@ TEST_F(SettingsLayout, SizerItems) {
         {"portLabel", d->portLabel, 0, wxLEFT | wxTOP, 10},
         {"portChoice", d->portChoice, 0, wxEXPAND | wxLEFT | wxTOP, 5},
         {"baudLabel", d->baudLabel, 0, wxLEFT | wxTOP, 10},
-        {"baudChoice", d->baudChoice, 0, wxEXPAND | wxLEFT | wxTOP, 5},
+        {"baudChoice", d->baudChoice, 1, wxALIGN_CENTER_VERTICAL, 0},
+        {"findBaudButton", d->findBaudButton, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 5},
         {"toolLabel", d->toolLabel, 0, wxLEFT | wxTOP, 10},
         {"toolText", d->toolText, 1, wxALIGN_CENTER_VERTICAL, 0},
         {"toolBrowseButton", d->toolBrowseButton, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 5},
@@ -278,8 +282,8 @@ TEST_F(SettingsLayout, SizerItems) {
     EXPECT_FALSE(filtersGrid->IsColGrowable(0));
     EXPECT_TRUE(filtersGrid->IsColGrowable(1));
     EXPECT_FALSE(filtersGrid->IsColGrowable(2));
-    // Grid cells in creation order; on the Interface page the tool field and its button
-    // share a cell.
+    // Grid cells in creation order; on the Interface page the baud choice and the tool field
+    // share a cell with their buttons.
     for (wxWindow* page : {d->interfacePage, d->filtersPage}) {
         std::vector<wxWindow*> children = Children(page);
         std::vector<wxWindow*> cells;
@@ -295,6 +299,7 @@ TEST_F(SettingsLayout, SizerItems) {
         EXPECT_EQ(cells, children);
     }
     EXPECT_EQ(d->toolText->GetContainingSizer(), d->toolBrowseButton->GetContainingSizer());
+    EXPECT_EQ(d->baudChoice->GetContainingSizer(), d->findBaudButton->GetContainingSizer());
 }
 
 TEST_F(SettingsLayout, HiddenFillersKeepTheirCells) {
@@ -338,6 +343,9 @@ TEST_F(SettingsLayout, TextsTooltipsAndChoices) {
          "can also type the name of a device."},
         {d->baudLabel, "&Baud rate", ""},
         {d->baudChoice, "", "The Baud rate to use for the communication with the remote device."},
+        {d->findBaudButton, "&Find baud rate",
+         "Listen at each standard rate and propose the one at which the received bytes decode. "
+         "Nothing is sent to the device."},
         {d->toolLabel, "&Tool", ""},
         {d->toolText, "", "A command or shell script that you can run from the utility."},
         {d->toolBrowseButton, "Browse...", "Choose the program that the tool command runs."},

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,6 +122,75 @@ TEST(LinkRing, AProducerThatWaitsForRoomWakesWhenHalfTheRingIsFreeOrWhenCancelle
     EXPECT_FALSE(ring.WaitForRoom(1)) << "cancelled for good";
     ring.CancelWaits(false);
     EXPECT_TRUE(ring.WaitForRoom(1));
+}
+
+// A consumer that records what it was handed directly, and on which thread.
+struct Direct : LinkRing::DirectConsumer {
+    bool Take(const uint8_t* bytes, size_t count, int32_t) override {
+        taken.append(reinterpret_cast<const char*>(bytes), count);
+        thread = std::this_thread::get_id();
+        if (hold) {
+            holding = true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return look;
+    }
+    std::string taken;
+    std::thread::id thread;
+    bool look = false;
+    bool hold = false;
+    std::atomic<bool> holding{false};
+};
+
+TEST(LinkRing, WhileTheConsumerWaitsAReadThatFindsTheRingEmptyIsHandedOverDirectly) {
+    Direct direct;
+    LinkRing ring(1024, &direct);
+    auto push = [&](const char* text) {
+        return ring.PushBytes(reinterpret_cast<const uint8_t*>(text), std::strlen(text), 0);
+    };
+    auto readable = [&] {
+        pollfd ready{ring.ReadyFd(), POLLIN, 0};
+        return poll(&ready, 1, 0) == 1;
+    };
+    ASSERT_TRUE(push("queued"));  // the consumer is busy: into the ring
+    EXPECT_FALSE(ring.PrepareWait());
+    EXPECT_EQ(drain(ring, 6, 0).bytes, "queued");
+    EXPECT_TRUE(direct.taken.empty());
+
+    ASSERT_TRUE(ring.PrepareWait());
+    std::thread producer([&] { push("direct"); });
+    producer.join();
+    EXPECT_EQ(direct.taken, "direct");
+    EXPECT_NE(direct.thread, std::this_thread::get_id());
+    EXPECT_FALSE(readable()) << "the consumer's thread sleeps on";
+    EXPECT_EQ(ring.UsedBytes(), 0u);
+
+    direct.look = true;  // the consumer asks to be woken
+    ASSERT_TRUE(push(", then look"));
+    EXPECT_TRUE(readable());
+    direct.look = false;
+
+    // An event is queued; what comes after it keeps its place behind it.
+    ring.PushEvent(link_lost_event("p", ""));
+    ASSERT_TRUE(push("after"));
+    ring.EndWait();
+    const Drained rest = drain(ring, 5, 1);
+    EXPECT_EQ(rest.events, std::vector<std::string>{"Port p lost"});
+    EXPECT_EQ(rest.bytes, "after");
+    EXPECT_EQ(direct.taken, "direct, then look");
+
+    // The consumer's thread back from its wait waits for a hand-over in progress to end.
+    ASSERT_TRUE(ring.PrepareWait());
+    direct.hold = true;
+    std::thread slow([&] { push("!"); });
+    while (!direct.holding)
+        std::this_thread::yield();
+    const auto begin = std::chrono::steady_clock::now();
+    ring.EndWait();
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, 50ms);
+    slow.join();
+    ASSERT_TRUE(push("ring"));
+    EXPECT_EQ(drain(ring, 4, 0).bytes, "ring") << "no hand-over after EndWait";
 }
 
 TEST(LinkEvents, AdapterCountersThatGrowBecomeOneTextEach) {

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+// What each item of the trace list shows: the row number, the row's bytes and its time text,
+// read from the row store through the references the window gives the list.
+//
+// TraceItems holds references only; the row store belongs to the window. With no row texts the
+// list shows placeholders; with no position map positions are rows. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <vector>
+
+#include "gui/model/list/list_selection.h"
+#include "gui/model/rows/row_store.h"
+
+enum TraceColumn : long { kRowColumn = 0, kMessageColumn = 1, kTimeColumn = 2 };
+
+struct TraceItems {
+    const RowTextArena* textList = nullptr;
+    const RowTimeList* timeList = nullptr;
+    const RowIndexList* positionMap = nullptr;
+    int32_t timeOffset = 0;  // subtracted from a row's time before it is shown
+
+    // Points every reference at the store.
+    void Show(const RowStore& store) {
+        textList = &store.rowText;
+        timeList = &store.rowTime;
+        positionMap = &store.visibleRows;
+    }
+
+    // The row at a list position: the position map's entry below its count, the position itself
+    // beyond it (or without a map).
+    long RowAt(long position) const;
+
+    // The item's text in a column. The message column gives the row's bytes, unconverted, or
+    // "???" without row texts and "-" for a row beyond the store; the row column the row
+    // number from 1; the time column the time text of the row's time minus timeOffset. Texts
+    // of other columns, and of the row and time columns where there is nothing to show, are
+    // empty. The result may point into the store or into scratch; it stays valid until the
+    // store or scratch changes.
+    std::string_view Text(long position, long column, std::string& scratch) const;
+};
+
+// The texts of the selected items in list order, one line per item ended by a line feed, the
+// given columns' texts on it separated by tabs; the message as the list shows it (display
+// text, display_text.h), so that each item stays one line.
+std::string SelectedItemsText(const TraceItems& items, const ListSelection& selection,
+                              const std::vector<long>& columns);
+
+// The measure between the first and last of two or more selected rows: their time apart in
+// seconds with milliseconds and how many rows apart they are, "Δ 12.345 s, 42 rows".
+std::string SelectionDeltaText(int64_t milliseconds, int64_t rows);
+
+// What the status bar says when the list control cannot take every listed row: "Showing the
+// first 93,373,000 of 95,000,000 rows (all are kept)". Empty when shown covers listed.
+std::string ListLimitText(int32_t listed, long shown);

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: MIT
+#include "gui/model/rows/row_store.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+std::string_view RowTextArena::operator[](size_t row) const {
+    const uint64_t at = locations_[row];
+    const Block& block = blocks_[at >> 32];
+    const size_t begin = static_cast<uint32_t>(at);
+    return {block.bytes.get() + begin, end_of(row) - begin};
+}
+
+size_t RowTextArena::end_of(size_t row) const {
+    const uint64_t at = locations_[row];
+    if (row + 1 < locations_.size() && (locations_[row + 1] >> 32) == (at >> 32))
+        return static_cast<uint32_t>(locations_[row + 1]);
+    return blocks_[at >> 32].used;
+}
+
+void RowTextArena::make_room(size_t extra) {
+    Block* last = blocks_.empty() ? nullptr : &blocks_.back();
+    if (last != nullptr && last->capacity - last->used >= extra) return;
+
+    // The growing last row (always in the last block) moves into a new block; earlier rows
+    // never move. A row larger than a block gets a block of its own size, doubled as it grows.
+    assert(last != nullptr && (locations_.back() >> 32) == blocks_.size() - 1);
+    const size_t begin = static_cast<uint32_t>(locations_.back());
+    const size_t carried = last->used - begin;
+    Block block;
+    block.capacity = std::max(kBlockSize, 2 * (carried + extra));
+    block.bytes.reset(new char[block.capacity]);
+    std::memcpy(block.bytes.get(), last->bytes.get() + begin, carried);
+    block.used = carried;
+    if (begin == 0) {
+        // The row had the block to itself: replace it rather than leave it empty behind.
+        *last = std::move(block);
+        return;
+    }
+    last->used = begin;
+    locations_.back() = location(blocks_.size(), 0);
+    blocks_.push_back(std::move(block));
+}
+
+void RowTextArena::push_back(std::string_view text) {
+    // A new row never carries earlier rows along: it starts a block of its own when the
+    // last block is too full for it.
+    if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < text.size()) {
+        Block block;
+        block.capacity = std::max(kBlockSize, text.size());
+        block.bytes.reset(new char[block.capacity]);
+        blocks_.push_back(std::move(block));
+    }
+    Block& block = blocks_.back();
+    locations_.push_back(location(blocks_.size() - 1, block.used));
+    if (!text.empty()) std::memcpy(block.bytes.get() + block.used, text.data(), text.size());
+    block.used += text.size();
+}
+
+void RowTextArena::append_to_last(std::string_view text) {
+    assert(!locations_.empty());
+    if (text.empty()) return;
+    make_room(text.size());
+    Block& block = blocks_.back();
+    std::memcpy(block.bytes.get() + block.used, text.data(), text.size());
+    block.used += text.size();
+}
+
+void RowTextArena::erase_in_last(size_t offset, size_t count) {
+    assert(!locations_.empty());
+    Block& block = blocks_.back();
+    char* row = block.bytes.get() + static_cast<uint32_t>(locations_.back());
+    const size_t length = static_cast<size_t>(block.bytes.get() + block.used - row);
+    assert(offset + count <= length);
+    std::memmove(row + offset, row + offset + count, length - offset - count);
+    block.used -= count;
+}
+
+void RowTextArena::clear() {
+    // Give the memory back: a cleared trace may have held millions of rows.
+    std::vector<Block>().swap(blocks_);
+    std::deque<uint64_t>().swap(locations_);
+}
+
+size_t RowTextArena::capacity_bytes() const {
+    size_t total = 0;
+    for (const Block& b : blocks_)
+        total += b.capacity;
+    return total;
+}

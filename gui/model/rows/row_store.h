@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: MIT
+// The viewer's trace rows: every row's text and time, which filter its text matched, and which
+// rows the list shows.
+//
+// Texts are bytes, exactly as decoded (level indentation as AppendLevelIndent writes it,
+// message text, values, plain characters with their control characters). They live in a byte
+// arena of fixed-size blocks
+// with one 64-bit location per row, so ten million rows of forty bytes take about half a
+// gigabyte and appending never moves more than the growing last row. Rows are never removed
+// one by one, only all together by Clear.
+//
+// Each row keeps one byte saying which filter its text matched when it was last matched
+// (row_filter.h matches rows): the colours of the list, the time-line's bands and the exclusive
+// listing all read it, so a row's expressions run once, not on every paint. A row starts
+// unmatched and becomes unmatched again whenever text is appended to it.
+//
+// Invariants: rowText, rowTime and rowMatch always have the same count; visibleRows holds row
+// indices in strictly ascending order (the caller keeps that order when it lists a row).
+//
+// GUI thread only; no locking. The one exception: a FilterPass (filter_pass.h) reads the texts
+// on its worker threads while the GUI thread leaves them unchanged.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/level_marks.h"
+#include "gui/model/rows/row_values.h"
+
+// The bytes in front of a field row, once per nesting level: a space, » in Windows-1252, and two
+// spaces. Trace files count the marker byte to save a row's level.
+inline constexpr std::string_view levelIndent{"\x20\xBB\x20\x20", 4};
+inline constexpr char kLevelMarker = levelIndent[1];
+
+// Appends the indentation of a row at level: levelIndent once per level, at most
+// kMaxShownLevel times, then the levels beyond as "[+N] ".
+inline void AppendLevelIndent(std::string& out, int32_t level) {
+    append_level_marks(out, level, levelIndent);
+}
+
+// Row times and listed rows. A deque grows in small fixed blocks and never copies what it
+// holds, so appending costs the same at ten million rows as at ten; a vector would stall the
+// pump for tens of milliseconds each time it doubles.
+using RowTimeList = std::deque<int32_t>;   // milliseconds
+using RowIndexList = std::deque<int32_t>;  // row indices
+
+// What a row's byte in rowMatch says: the index 0 to 4 of the first filter that matched its
+// text, kNoFilter when none did, or kNotMatched when the row has not been matched since it was
+// added or last grew. kNoFilter is also the time-line's class of rows that match no filter.
+inline constexpr uint8_t kNoFilter = 5;
+inline constexpr uint8_t kNotMatched = 0xFF;
+using RowMatchList = std::deque<uint8_t>;
+
+// The row texts: a byte arena in blocks of kBlockSize bytes (a longer row gets a block of its
+// own; a row is at most 4 GiB). Only the last row can grow.
+// Its methods are named as the standard containers' are, like the row-time and listed-row
+// deques beside it in RowStore.
+class RowTextArena {
+  public:
+    static constexpr size_t kBlockSize = 4u << 20;
+
+    size_t size() const { return locations_.size(); }
+    bool empty() const { return locations_.empty(); }
+    std::string_view operator[](size_t row) const;
+
+    void push_back(std::string_view text);
+    // Appends to the last row in place; the arena must not be empty.
+    void append_to_last(std::string_view text);
+    // Removes count bytes at offset from the last row (offset + count within the row).
+    void erase_in_last(size_t offset, size_t count);
+    void clear();
+
+    // Bytes held in blocks, for memory accounting.
+    size_t capacity_bytes() const;
+
+  private:
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        size_t capacity = 0;
+        size_t used = 0;
+    };
+    // Block index in the high 32 bits, byte offset in the low 32.
+    static uint64_t location(size_t block, size_t offset) {
+        return (static_cast<uint64_t>(block) << 32) | offset;
+    }
+    size_t end_of(size_t row) const;
+    // Makes room for extra more bytes at the end of the last row, moving it to a new block
+    // when its block is full.
+    void make_room(size_t extra);
+
+    std::vector<Block> blocks_;
+    std::deque<uint64_t> locations_;
+};
+
+struct RowStore {
+    RowTextArena rowText;
+    RowTimeList rowTime;       // milliseconds
+    RowMatchList rowMatch;     // which filter matched the row (kNoFilter, kNotMatched)
+    RowIndexList visibleRows;  // list position -> row
+    RowValues rowValues;       // message number and typed arguments of the message rows
+
+    // Appends a row, not matched and not listed; returns its index.
+    int32_t AppendRow(std::string_view text, int32_t time) {
+        rowText.push_back(text);
+        rowTime.push_back(time);
+        rowMatch.push_back(kNotMatched);
+        return static_cast<int32_t>(rowTime.size() - 1);
+    }
+    // Appends text to the last row, which then needs matching again.
+    void AppendToLastRow(std::string_view text) {
+        if (text.empty()) return;
+        rowText.append_to_last(text);
+        rowMatch.back() = kNotMatched;
+    }
+    int32_t RowCount() const { return static_cast<int32_t>(rowText.size()); }
+
+    void ListRow(int32_t row) { visibleRows.push_back(row); }
+    int32_t ListedCount() const { return static_cast<int32_t>(visibleRows.size()); }
+
+    // The row shown at a list position: the visibleRows entry, or the position itself beyond
+    // the listed rows (the placeholder row of a continuation is counted before it is listed).
+    int32_t RowAt(int32_t position) const {
+        return position >= 0 && position < ListedCount()
+                   ? visibleRows[static_cast<size_t>(position)]
+                   : position;
+    }
+    bool HasText(int32_t row) const { return row >= 0 && row < RowCount(); }
+    bool HasTime(int32_t row) const {
+        return row >= 0 && row < static_cast<int32_t>(rowTime.size());
+    }
+
+    void Clear() {
+        rowText.clear();
+        RowTimeList().swap(rowTime);
+        RowMatchList().swap(rowMatch);
+        RowIndexList().swap(visibleRows);
+        rowValues.clear();
+    }
+};

@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: MIT
+// The typed values of the message rows: for each row that begins with a message number and has
+// arguments, that number and every argument as it arrived (type and raw payload, not its text),
+// so that a plot can read the numbers without parsing row texts.
+//
+// A row's values are one record in a byte arena: the distance to the previous record's row and
+// the row's shape, both as variable-length numbers, then the raw payloads of its arguments. A
+// shape stands for the message number and the argument types in order (and the value of each
+// message-number argument, which firmware uses as a label): rows of one kind share one shape,
+// kept once in a small table, so a record costs little more than its payload bytes. Text rows
+// and rows without arguments have no record and cost nothing; every 64th record is remembered
+// with its row, so that a row's record is found by a binary search and a short walk.
+//
+// Only the row opened last can grow, and only at the end of the arena. Rows are never removed
+// one by one, only all together by clear.
+//
+// GUI thread only; no locking.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "core/typed_value.h"
+
+class RowValues {
+  public:
+    // Arguments beyond this many in one row are not kept.
+    static constexpr int kMaxArguments = 255;
+    // Shapes beyond this many are not made: a row that would need a new one keeps the
+    // arguments it had (only a stream of random bytes comes near it).
+    static constexpr uint32_t kMaxShapes = 1u << 16;
+
+    // Row row (the store's last row) has begun with message number message. Its record is
+    // made when its first argument comes; any row opened before is closed.
+    void OpenRow(int32_t row, uint16_t message);
+    // A row has begun that is no message row: the open row, if any, is closed.
+    void CloseRow() { open_ = false; }
+    // An argument of the open row as received; nothing when no row is open. A string argument
+    // (type 11) is kept as its type alone: its characters are in the row's text.
+    void Append(const TypedValue& value);
+
+    void clear();
+
+    // The open row and its message number; -1 when none is open.
+    int32_t OpenRowIndex() const { return open_ ? openRow_ : -1; }
+    uint16_t OpenMessage() const { return openMessage_; }
+
+    // Records kept, and the bytes they and the tables beside them take, for memory accounting.
+    size_t RecordCount() const { return recordCount_; }
+    size_t capacity_bytes() const;
+
+    // One row's record as it stands: the payloads of its arguments follow one another.
+    struct Record {
+        int32_t row = -1;
+        uint32_t shape = 0;
+        const uint8_t* payload = nullptr;
+    };
+
+    // Where argument index (from 0) of a shape lies: its type and the offset of its payload in
+    // the record's payload; type is kNoArgument when the shape has no such argument.
+    static constexpr uint8_t kNoArgument = 0xFF;
+    struct Slot {
+        uint8_t type = kNoArgument;
+        uint16_t offset = 0;
+    };
+    uint16_t Message(uint32_t shape) const { return shapes_[shape].message; }
+    Slot ArgumentSlot(uint32_t shape, int index) const;
+    // Argument index of a record as a typed value; false when the row has no such argument.
+    bool Argument(const Record& record, int index, TypedValue& out) const;
+    // Every argument of a record, in order.
+    std::vector<TypedValue> Arguments(const Record& record) const;
+    size_t ShapeCount() const { return shapes_.size(); }
+    // Counts the clears: shape numbers are reused after one, so whatever was kept of a shape
+    // before it no longer holds.
+    uint32_t Generation() const { return generation_; }
+
+    // Walks the records in row order from the first one at or after a row. Valid until the
+    // arena next changes.
+    class Cursor {
+      public:
+        // The record at the cursor; false when there is none (the walk has ended).
+        bool Get(Record& out) const;
+        void Next();
+
+      private:
+        friend class RowValues;
+        const RowValues* values_ = nullptr;
+        size_t block_ = 0;
+        size_t offset_ = 0;
+        int32_t row_ = -1;  // row of the record at the cursor
+    };
+    Cursor Seek(int32_t row) const;
+    // The record of a row; false when the row has none.
+    bool Find(int32_t row, Record& out) const;
+
+  private:
+    static constexpr size_t kBlockSize = 1u << 20;
+    static constexpr size_t kCheckpointEvery = 64;
+    static constexpr uint32_t kNoShape = UINT32_MAX;
+
+    struct Shape {
+        uint32_t parent = kNoShape;  // the shape without the last argument; none for a bare message
+        uint16_t message = 0;
+        uint8_t type = 0xFF;       // of the last argument
+        uint8_t count = 0;         // arguments
+        uint16_t value = 0;        // the message number: of the row, or of the last argument
+        uint16_t payloadSize = 0;  // bytes of all payloads
+        uint16_t lastOffset = 0;   // where the last argument's payload begins
+        // The shape that followed this one last time, which rows of one kind repeat: found
+        // again without the hash table.
+        uint32_t next = kNoShape;
+    };
+    struct Block {
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t used = 0;
+    };
+    struct Checkpoint {
+        int32_t row;
+        uint32_t block;
+        uint32_t offset;
+    };
+
+    uint32_t ShapeFor(uint32_t parent, uint16_t message, const TypedValue& value);
+    // Decodes the record header at a place: its row from the previous row, its shape, and
+    // where its payload begins; returns the record's end.
+    size_t ReadHeader(const uint8_t* at, int32_t previousRow, int32_t& row, uint32_t& shape,
+                      size_t& payloadAt) const;
+    // Writes the open row's record anew with shape, payload bytes added at its end; the record
+    // moves to a new block when its own is too full.
+    void WriteOpenRecord(uint32_t shape, const uint8_t* extra, size_t extraSize);
+
+    std::vector<Shape> shapes_;
+    // (parent, last argument's type and message value) or (no parent, message) -> shape.
+    std::unordered_map<uint64_t, uint32_t> shapeIndex_;
+    std::vector<Block> blocks_;
+    std::deque<Checkpoint> checkpoints_;
+    size_t recordCount_ = 0;
+    uint32_t generation_ = 0;
+
+    bool open_ = false;
+    int32_t openRow_ = -1;
+    uint16_t openMessage_ = 0;
+    bool openHasRecord_ = false;  // the open row's record is the last one in the arena
+    uint32_t openShape_ = kNoShape;
+    size_t openOffset_ = 0;       // where the open row's record begins in the last block
+    size_t openHeaderSize_ = 0;   // bytes of its row distance and shape number
+    int32_t lastRecordRow_ = -1;  // row of the last record; -1 before the first
+    int32_t beforeLastRow_ = -1;  // row of the record before it
+};

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: MIT
+#include "gui/model/filters/row_search.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "gui/model/rows/row_store.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+class RowSearch : public ::testing::Test {
+  protected:
+    // Rows "row 0", "row 1", ... except the given texts, all listed.
+    void Fill(int count, const std::map<int, std::string>& texts) {
+        for (int i = 0; i < count; ++i) {
+            const auto text = texts.find(i);
+            rows.ListRow(
+                rows.AppendRow(text != texts.end() ? text->second : "row " + std::to_string(i), i));
+        }
+    }
+    SearchResult Walk(const char* pattern, int32_t start) {
+        Regex expression;
+        EXPECT_TRUE(expression.Compile(pattern)) << pattern;
+        return SearchListedRows(rows, expression, start, rows.ListedCount());
+    }
+
+    RowStore rows;
+};
+
+struct WalkCase {
+    const char* name;
+    int32_t start;
+    int32_t match;  // the only matching position
+    SearchOutcome outcome;
+    int32_t found;
+};
+
+TEST_F(RowSearch, TheWalkStartsBelowTheSelectionAndLeavesTheRestartToTheCaller) {
+    const WalkCase cases[] = {
+        {"no selection, match at 7", -1, 7, SearchOutcome::kFound, 7},
+        {"selection 5, match at 3", 5, 3, SearchOutcome::kAskRestart, -1},
+        {"selection 5 is the match", 5, 5, SearchOutcome::kAskRestart, -1},
+        {"selection 0 is the match", 0, 0, SearchOutcome::kNoMatches, -1},
+        {"selection 0, match at 9", 0, 9, SearchOutcome::kFound, 9},
+        {"last selected, match above", 9, 2, SearchOutcome::kAskRestart, -1},
+        {"no selection, match at 0", -1, 0, SearchOutcome::kFound, 0},
+    };
+    for (const WalkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        rows.Clear();
+        Fill(10, {{c.match, "Watchdog TimeOut"}});
+        const SearchResult result = Walk("timeout", c.start);
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.position, c.found);
+        // After the caller's Yes: the walk from the top finds the match.
+        if (result.outcome == SearchOutcome::kAskRestart) {
+            const SearchResult again = Walk("timeout", -1);
+            EXPECT_EQ(again.outcome, SearchOutcome::kFound);
+            EXPECT_EQ(again.position, c.match);
+        }
+    }
+}
+
+TEST_F(RowSearch, NothingToFindInAnEmptyList) {
+    EXPECT_EQ(Walk("x", -1).outcome, SearchOutcome::kNoMatches);
+    Fill(3, {});
+    EXPECT_EQ(Walk("zzz", -1).outcome, SearchOutcome::kNoMatches);
+    EXPECT_EQ(Walk("zzz", 2).outcome, SearchOutcome::kAskRestart);
+}
+
+TEST_F(RowSearch, OnlyListedRowsAreWalkedByListPosition) {
+    for (const char* text : {"Alpha", "hidden match", "Beta", "match here", "Gamma"})
+        rows.AppendRow(text, 0);
+    for (int row : {0, 2, 3, 4})
+        rows.ListRow(row);
+    const SearchResult result = Walk("match", -1);
+    EXPECT_EQ(result.outcome, SearchOutcome::kFound);
+    EXPECT_EQ(result.position, 2);  // row 3
+    EXPECT_EQ(Walk("hidden", -1).outcome, SearchOutcome::kNoMatches);
+}
+
+TEST_F(RowSearch, TheRowTextIsSearchedAsTheListShowsIt) {
+    rows.ListRow(rows.AppendRow("\x20\xBB\x20\x20Step 1"s, 0));
+    rows.ListRow(rows.AppendRow("first\nsecond"s, 0));
+    rows.ListRow(rows.AppendRow("Alpha"s, 12'500));
+    EXPECT_EQ(Walk("^ » +step", -1).position, 0);
+    EXPECT_EQ(Walk("t.s", -1).position, 1);  // a dot matches the line break
+    // Neither the Row column (1 to 3) nor the time column (12.500) is searched.
+    EXPECT_EQ(Walk("^[123]$|12\\.500", -1).outcome, SearchOutcome::kNoMatches);
+}
+
+TEST_F(RowSearch, APositionBeyondTheListedRowsIsItsOwnRow) {
+    // The placeholder row of a continuation is counted by the list before it is listed.
+    rows.AppendRow("[?] 1000", 0);
+    Regex expression;
+    ASSERT_TRUE(expression.Compile("1000"));
+    EXPECT_EQ(SearchListedRows(rows, expression, -1, 1).position, 0);
+    EXPECT_EQ(SearchListedRows(rows, expression, -1, 2).position, 0);
+    EXPECT_EQ(SearchListedRows(rows, expression, 0, 2).outcome, SearchOutcome::kNoMatches);
+}
+
+TEST(GotoRow, TheDialogOffersThePositionAfterTheLastWithinTheItemCount) {
+    struct Case {
+        int32_t last;
+        int32_t items;
+        long offered;
+    } const cases[] = {{0, 10, 1}, {39, 50, 40}, {39, 10, 10}, {0, 0, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(GotoOffer(c.last, c.items), c.offered) << c.last << " of " << c.items;
+}
+
+TEST(GotoRow, AnAnswerChoosesAPositionCountedFromOne) {
+    struct Case {
+        long answer;
+        int32_t items;
+        int32_t position;
+    } const cases[] = {{1, 10, 0},  {10, 10, 9},  {40, 50, 39}, {11, 10, -1},
+                       {0, 10, -1}, {-1, 10, -1}, {1, 0, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(GotoPosition(c.answer, c.items), c.position) << c.answer << " of " << c.items;
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+#include "gui/model/rows/row_store.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace std::string_literals;
+
+namespace {
+
+TEST(RowStore, RowsKeepTheirTextsWhileTheLastOneGrowsAcrossBlocks) {
+    RowStore store;
+    std::vector<std::string> expected;
+    // Rows of varying size, the last of each group growing in small steps, so that growth
+    // crosses block boundaries many times.
+    const std::string piece = "0123456789abcdef\r\n\xBB\x00"s;
+    for (int i = 0; i < 3000; ++i) {
+        std::string text = "row " + std::to_string(i);
+        store.AppendRow(text, i);
+        for (int k = 0; k < i % 7; ++k) {
+            std::string more(static_cast<size_t>(97 * k + 300), static_cast<char>('a' + k));
+            store.AppendToLastRow(more);
+            text += more;
+        }
+        expected.push_back(text);
+    }
+    ASSERT_EQ(store.RowCount(), 3000);
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_EQ(store.rowText[static_cast<size_t>(i)], expected[static_cast<size_t>(i)]) << i;
+        ASSERT_EQ(store.rowTime[static_cast<size_t>(i)], i);
+    }
+}
+
+TEST(RowStore, RowsLargerThanABlockAndEmptyRows) {
+    RowStore store;
+    store.AppendRow("", 0);
+    const std::string big(RowTextArena::kBlockSize + 123, 'x');
+    store.AppendRow(big, 1);
+    store.AppendToLastRow(big);
+    store.AppendRow("", 2);
+    store.AppendToLastRow("");
+    store.AppendRow("after", 3);
+    EXPECT_EQ(store.rowText[0], "");
+    EXPECT_EQ(store.rowText[1], big + big);
+    EXPECT_EQ(store.rowText[2], "");
+    EXPECT_EQ(store.rowText[3], "after");
+}
+
+TEST(RowStore, PositionsMapToListedRowsAndBeyond) {
+    RowStore store;
+    for (int i = 0; i < 6; ++i)
+        store.AppendRow("r", i * 10);
+    for (int row : {1, 4, 5})
+        store.ListRow(row);
+    EXPECT_EQ(store.RowAt(0), 1);
+    EXPECT_EQ(store.RowAt(2), 5);
+    EXPECT_EQ(store.RowAt(3), 3);  // beyond the listed rows: the row with that index
+    EXPECT_TRUE(store.HasText(5));
+    EXPECT_FALSE(store.HasText(6));
+    EXPECT_FALSE(store.HasTime(-1));
+
+    store.Clear();
+    EXPECT_EQ(store.RowCount(), 0);
+    EXPECT_EQ(store.ListedCount(), 0);
+    EXPECT_EQ(store.rowText.capacity_bytes(), 0u);
+    store.AppendRow("again", 7);
+    EXPECT_EQ(store.rowText[0], "again");
+}
+
+TEST(RowStore, ALongGrowingRowKeepsNoEmptyBlocksBehind) {
+    RowStore store;
+    store.AppendRow("first", 0);
+    store.AppendRow("", 1);
+    const std::string piece(65536, 'p');
+    for (int i = 0; i < 320; ++i)  // 20 MiB
+        store.AppendToLastRow(piece);
+    EXPECT_EQ(store.rowText[1].size(), 320u * piece.size());
+    EXPECT_EQ(store.rowText[0], "first");
+    // The first block, plus one block for the row of at most twice its size.
+    EXPECT_LE(store.rowText.capacity_bytes(),
+              RowTextArena::kBlockSize + 2 * store.rowText[1].size() + 2 * piece.size());
+}
+
+TEST(RowStore, BytesAreErasedInsideTheLastRow) {
+    RowStore store;
+    store.AppendRow("keep", 0);
+    store.AppendRow("\"abc\"", 1);
+    store.rowText.erase_in_last(4, 1);
+    store.rowText.erase_in_last(0, 1);
+    EXPECT_EQ(store.rowText[1], "abc");
+    store.AppendToLastRow("d");
+    store.AppendRow("next", 2);
+    EXPECT_EQ(store.rowText[0], "keep");
+    EXPECT_EQ(store.rowText[1], "abcd");
+    EXPECT_EQ(store.rowText[2], "next");
+}
+
+}  // namespace

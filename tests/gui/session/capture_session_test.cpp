@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: MIT
+// Captures through the session: the packets kept beside the rows, saved at any moment and
+// opened again into the same rows, with the message definitions they hold; and the files that
+// are no capture.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture/capture_file.h"
+#include "capture/capture_format.h"
+#include "sim/sequence_check.h"
+#include "sim/trace_generator.h"
+#include "tests/gui/session/session_fixture.h"
+#include "tests/support/trace_builder.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::trace;
+
+struct Row {
+    std::string text;
+    int32_t time;
+    bool operator==(const Row&) const = default;
+};
+
+std::vector<Row> rows_of(const RowStore& rows) {
+    std::vector<Row> out;
+    for (int32_t i = 0; i < rows.RowCount(); ++i)
+        out.push_back({std::string(rows.rowText[static_cast<size_t>(i)]),
+                       rows.rowTime[static_cast<size_t>(i)]});
+    return out;
+}
+
+class CaptureSession : public SessionTest {
+  protected:
+    void SetUp() override { StartOnPty("#define A 1 // Alpha\n#define B 2 // Beta\n"); }
+    // Sends bytes and ticks until the session has decoded count rows.
+    void Receive(const std::string& bytes, int32_t count) {
+        pty.Write(bytes);
+        ASSERT_TRUE(TickUntil([&] { return session->Rows().RowCount() >= count; }))
+            << session->Rows().RowCount() << " of " << count;
+    }
+    // The session decodes with the message definitions a capture holds.
+    void ConfigureNoMessageFiles() {
+        config.MsgFiles = "";
+        session->ReloadMessageFiles();
+    }
+    std::string Save(const std::string& name) {
+        const std::string path = files.file(name);
+        std::string reason;
+        EXPECT_TRUE(session->SaveCapture(path, reason)) << reason;
+        return path;
+    }
+    void Open(const std::string& path) {
+        std::string reason;
+        EXPECT_EQ(session->OpenCapture(path, reason), TraceSession::CaptureOpen::kOpened) << reason;
+    }
+};
+
+TEST_F(CaptureSession, ASavedCaptureOpensIntoTheRowsOfTheLiveTraceByteForByte) {
+    TraceGenerator generator({4, true});
+    std::string bytes;
+    for (uint32_t ms = 0; bytes.size() < (256u << 10); ms += 3)
+        generator.Next(bytes, ms);
+    config.MsgFiles = QUILLSCOPE_SIM_MESSAGES;
+    session->ReloadMessageFiles();
+    // In pieces, so that the rows fall into ticks and packets of every kind.
+    for (size_t at = 0; at < bytes.size(); at += 20000) {
+        pty.Write(std::string_view(bytes).substr(at, 20000));
+        ASSERT_TRUE(TickUntil([&] { return session->QueuedPackets() == 0; }));
+    }
+    SequenceCheck seen;
+    ASSERT_TRUE(TickUntil([&] {
+        seen = SequenceCheck();
+        for (const std::string& text : RowTexts())
+            seen.Scan(text);
+        return seen.rows() >= generator.rows();
+    }));
+    EXPECT_TRUE(seen.Intact(generator.rows()));
+    const std::vector<Row> live = rows_of(session->Rows());
+
+    const std::string first = Save("first.qscap");
+    EXPECT_TRUE(capture::IsCaptureFile(first));
+    session->Clear();
+    EXPECT_EQ(session->Packets().PacketCount(), 0u);
+    // Decoded with the definitions it holds, however the session is configured now.
+    ConfigureNoMessageFiles();
+    Open(first);
+    EXPECT_TRUE(rows_of(session->Rows()) == live) << session->Rows().RowCount() << " rows";
+    EXPECT_EQ(ItemCount(), session->Rows().ListedCount());
+    // Saved again, the capture is the same file.
+    const std::string second = Save("second.qscap");
+    EXPECT_TRUE(TempDir::read(second) == TempDir::read(first));
+}
+
+TEST_F(CaptureSession, DefinitionsReadAgainMidTraceApplyFromWhereTheyChanged) {
+    Receive(trace([] {
+                qt_msg(1);
+                qt_msg(2);
+            }),
+            2);
+    files.write("messages.h", "#define A 1 // Alpha again\n");
+    session->ReloadMessageFiles();  // as the settings dialog does after OK
+    Receive(trace([] {
+                qt_msg(1);
+                qt_msg(2);
+            }),
+            4);
+    const std::vector<Row> live = rows_of(session->Rows());
+    ASSERT_EQ(live[2].text, "Alpha again");
+    ASSERT_EQ(live[3].text, "msg id 2 (0x0002)");
+    const std::string path = Save("run.qscap");
+    std::filesystem::remove(files.file("messages.h"));
+
+    ConfigureNoMessageFiles();
+    Open(path);
+    EXPECT_EQ(rows_of(session->Rows()), live);
+
+    // Message files configured: they win over the capture's own.
+    config.MsgFiles = files.write("other.h", "#define A 1 // Other\n");
+    session->ReloadMessageFiles();
+    Open(path);
+    ASSERT_EQ(session->Rows().RowCount(), 4);
+    EXPECT_EQ(session->Rows().rowText[0], "Other");
+    EXPECT_EQ(session->Rows().rowText[3], "msg id 2 (0x0002)");
+}
+
+TEST_F(CaptureSession, ClearForgetsThePacketsWithTheRows) {
+    Receive(trace([] { qt_msg(1); }), 1);
+    EXPECT_GT(session->Packets().PacketCount(), 0u);
+    session->Clear();
+    EXPECT_EQ(session->Packets().PacketCount(), 0u);
+    Receive(trace([] { qt_msg(2); }), 1);
+    Open(Save("after.qscap"));
+    EXPECT_EQ(rows_of(session->Rows()), (std::vector<Row>{{"Beta", 0}}));
+}
+
+// A capture's rows in the time of day: the recording machine's wall clock at row 0, in its time
+// zone then; a wall clock no calendar holds is left out with the reason and the rows are kept.
+TEST_F(CaptureSession, TheTimeOfDayOfACaptureIsTheRecordingMachines) {
+    const struct {
+        const char* name;
+        capture::WallClock wall;
+        std::optional<std::string> second;  // the second row's time of day
+    } cases[] = {
+        // 2023-11-14T22:13:20Z at stamp 1000, one hour east: row 0 (stamp 1500) at 23:13:20.500.
+        {"a wall clock", {1'700'000'000'000, 1000, 3600}, "23:13:21.500"},
+        {"the end of time", {INT64_MAX, 0xFFFFFFF0u, INT32_MAX}, std::nullopt},
+        {"before time", {INT64_MIN, 0, INT32_MIN}, std::nullopt},
+    };
+    session->ShowTimeOfDay();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        capture::AppendFileHeader(bytes);
+        capture::AppendWallClock(c.wall, bytes);
+        for (const uint32_t stamp : {1500u, 2500u}) {
+            const std::string row = trace([] { qt_msg(1); });
+            capture::AppendPacket(stamp, reinterpret_cast<const uint8_t*>(row.data()), row.size(),
+                                  bytes);
+        }
+        const std::string path = files.write("wall.qscap", bytes);
+        std::string reason;
+        if (c.second) {
+            Open(path);
+        } else {
+            EXPECT_EQ(session->OpenCapture(path, reason), TraceSession::CaptureOpen::kDamaged);
+            EXPECT_EQ(reason, "Wall-clock time outside the years 1970 to 9999 at byte 12");
+        }
+        ASSERT_EQ(RowTexts(), (std::vector<std::string>{"Alpha", "Alpha"}));
+        if (c.second) {
+            EXPECT_EQ(ItemText(1, 2), *c.second);
+        }
+        const int32_t offset = session->TimeOffset();
+        EXPECT_LE(offset, 0);
+        EXPECT_GT(offset, -24 * 3600 * 1000) << "a time of day";
+    }
+}
+
+// A name that is no capture, or none that opens, keeps the rows and says why.
+TEST_F(CaptureSession, WhatIsNoCaptureKeepsTheRowsAndSaysWhy) {
+    Receive(trace([] { qt_msg(1); }), 1);
+    const std::string pipe = files.file("pipe.qscap");  // would block the viewer for good
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {files.write("rows.trace", "Timestamp,Level,Message\r\n"), "Not a capture file"},
+        {files.file("missing.qscap"), "No such file"},
+        {pipe, "not a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string reason;
+        EXPECT_EQ(session->OpenCapture(c.path, reason), TraceSession::CaptureOpen::kNotOpened);
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        EXPECT_EQ(rows_of(session->Rows()), (std::vector<Row>{{"Alpha", 0}}));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+// SPDX-License-Identifier: MIT
+// The session's commands around the windows that take the link away: the settings dialog
+// (each setting that re-wires something, after OK and after Cancel) and the external tool (the
+// link let go and taken back), and the message files loaded again.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/msglist.h"
+#include "links/link.h"
+#include "tests/gui/session/session_fixture.h"
+#include "tests/support/trace_builder.h"
+
+namespace {
+
+using testing_support::PtyPair;
+using testing_support::trace;
+
+constexpr const char* kMessages = "#define A 1 // Alpha\n#define B 2 // Beta\n";
+
+using Configuration = SessionTest;
+
+// The link goes while the dialog is shown and comes back afterwards with the port and rate
+// then configured, whichever way the dialog was left.
+TEST_F(Configuration, TheLinkGoesForTheDialogAndComesBackWithThePortConfiguredThen) {
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        StartOnPty(kMessages);
+        const TraceSession::ConfigurationInUse before = session->ReleaseLinkForSettings();
+        EXPECT_FALSE(link_isopen());
+        PtyPair other;
+        config.Port = other.device();
+        config.Baud = 57600;
+        session->ApplyConfiguration(ok, before);
+        EXPECT_TRUE(link_isopen());
+        EXPECT_EQ(session->LinkText(), "Listening at " + other.device() + " : 57600");
+        other.Write(trace([] { qt_msg(1); }));
+        EXPECT_TRUE(TickUntil([&] { return RowTexts() == std::vector<std::string>{"Alpha"}; }));
+        session.reset();
+        link_close();
+    }
+}
+
+TEST_F(Configuration, WhilePausedTheLinkStaysClosedAndAFailedOpenLeavesReceptionOn) {
+    StartOnPty(kMessages);
+    ASSERT_TRUE(session->TogglePause());
+    session->ApplyConfiguration(true, session->ReleaseLinkForSettings());
+    EXPECT_FALSE(link_isopen());
+    EXPECT_TRUE(session->Paused());
+    EXPECT_EQ(session->LinkText(), "Paused");
+
+    ASSERT_FALSE(session->TogglePause());
+    const TraceSession::ConfigurationInUse before = session->ReleaseLinkForSettings();
+    config.Port = "/dev/no-such-tty";
+    session->ApplyConfiguration(true, before);
+    EXPECT_FALSE(link_isopen());
+    EXPECT_FALSE(session->Paused()) << "the field says why; reception reads nothing";
+    EXPECT_EQ(session->LinkText(), "Failed to open port /dev/no-such-tty");
+}
+
+// OK reads the message files again: rows decoded before keep their texts, later ones take the
+// new ones, and so do the plot's labels. Cancel reads nothing.
+TEST_F(Configuration, OkReadsTheMessageFilesAgain) {
+    config.pltSeries = "0x0001:1";
+    StartOnPty(kMessages);
+    EXPECT_EQ(session->PlotData().Label(0), "'Alpha' argument 1");
+    pty.Write(trace([] { qt_msg(1); }));
+    ASSERT_TRUE(TickUntil([&] { return session->Rows().RowCount() == 1; }));
+    files.write("messages.h", "#define A 1 // Alpha again\n");
+    session->ApplyConfiguration(false, session->ReleaseLinkForSettings());
+    EXPECT_EQ(observer.definitionsChanged, 0);
+    pty.Write(trace([] { qt_msg(1); }));
+    ASSERT_TRUE(TickUntil([&] { return session->Rows().RowCount() == 2; }));
+    session->ApplyConfiguration(true, session->ReleaseLinkForSettings());
+    EXPECT_EQ(observer.definitionsChanged, 1);
+    EXPECT_EQ(session->PlotData().Label(0), "'Alpha again' argument 1");
+    pty.Write(trace([] { qt_msg(1); }));
+    ASSERT_TRUE(TickUntil([&] { return session->Rows().RowCount() == 3; }));
+    EXPECT_EQ(RowTexts(), (std::vector<std::string>{"Alpha", "Alpha", "Alpha again"}));
+    EXPECT_TRUE(observer.problems.empty());
+}
+
+// The exclusive option lists the rows afresh after OK only; the filters themselves count
+// after either (Cancel keeps a configuration the dialog switched to).
+TEST_F(Configuration, FiltersAreFollowedAndTheExclusiveOptionListsTheRowsAfreshAfterOk) {
+    StartOnPty(kMessages);
+    RowStore rows;
+    for (const char* text : {"keep 1", "drop 2", "keep 3"})
+        rows.ListRow(rows.AppendRow(text, 0));
+    session->LoadRows(std::move(rows), false);
+    ASSERT_EQ(ItemCount(), 3);
+    wxColour background, text;
+    EXPECT_FALSE(session->ItemColours(0, background, text));
+
+    const struct {
+        const char* name;
+        bool ok;
+        bool exclusiveBefore;
+        bool exclusive;
+        long listed;
+    } cases[] = {
+        {"Cancel, turned on", false, false, true, 3},
+        {"OK, turned on", true, false, true, 2},
+        {"OK, left on", true, true, true, 2},
+        {"OK, turned off", true, true, false, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        config.fltExclusive = c.exclusiveBefore;
+        const TraceSession::ConfigurationInUse before = session->ReleaseLinkForSettings();
+        SetFilter(config.filters[0], true, "keep", *wxRED);
+        config.fltExclusive = c.exclusive;
+        session->ApplyConfiguration(c.ok, before);
+        EXPECT_TRUE(MatchingDone());
+        EXPECT_EQ(ItemCount(), c.listed);
+        EXPECT_EQ(session->Rows().ListedCount(), c.listed);
+        ASSERT_TRUE(session->ItemColours(0, background, text));
+        EXPECT_EQ(background, *wxRED);
+    }
+}
+
+// With AutoReconnect a lost port is reopened by its name; without, reception is paused and
+// Resume tries it again. The setting counts from the dialog's end on.
+TEST_F(Configuration, TheReconnectSettingDecidesWhatALostPortDoes) {
+    for (const bool reconnect : {false, true}) {
+        SCOPED_TRACE(reconnect ? "AutoReconnect" : "no AutoReconnect");
+        config.AutoReconnect = !reconnect;
+        StartOnPty(kMessages);
+        const TraceSession::ConfigurationInUse before = session->ReleaseLinkForSettings();
+        config.AutoReconnect = reconnect;
+        session->ApplyConfiguration(true, before);
+        pty.Unplug();
+        const std::string lost = "Port " + pty.device() + " lost";
+        ASSERT_TRUE(TickUntil([&] { return session->LinkText().StartsWith(lost); }))
+            << session->LinkText();
+        EXPECT_EQ(RowTexts().back(), lost) << "a row of its own";
+        EXPECT_FALSE(session->LinkReason().empty());
+        if (reconnect) {
+            EXPECT_EQ(session->LinkText(), lost + ", reconnecting");
+            EXPECT_FALSE(session->Paused());
+            pty.Plug();
+            EXPECT_TRUE(TickUntil([&] { return session->LinkText().StartsWith("Listening"); }));
+            EXPECT_EQ(RowTexts().back(), "Port " + pty.device() + " reopened");
+        } else {
+            EXPECT_EQ(session->LinkText(), lost);
+            EXPECT_TRUE(session->Paused());
+            EXPECT_FALSE(link_isopen());
+            pty.Plug();
+            EXPECT_FALSE(session->TogglePause()) << "Resume opens it again";
+        }
+        session.reset();
+        link_close();
+    }
+}
+
+// The plot's series of the configuration in use are kept in it; another configuration picked
+// in the dialog brings its own.
+TEST_F(Configuration, ThePlotsSeriesStayWithTheirConfiguration) {
+    config.pltSeries = "0x0001:1";
+    StartOnPty(kMessages);
+    ASSERT_EQ(session->PlotData().SeriesCount(), 1u);
+    session->AddPlotSeries({2, 0});
+    ASSERT_EQ(session->PlotData().SeriesCount(), 2u);
+
+    session->ApplyConfiguration(false, session->ReleaseLinkForSettings());
+    EXPECT_EQ(config.pltSeries, "0x0001:1 0x0002:1") << "kept in the configuration in use";
+    EXPECT_EQ(session->PlotData().SeriesCount(), 2u);
+    EXPECT_EQ(session->PlotData().Label(1), "'Beta' argument 1");
+
+    const TraceSession::ConfigurationInUse before = session->ReleaseLinkForSettings();
+    config.configName = "Other";
+    config.pltSeries = "0x0002:2";
+    session->ApplyConfiguration(true, before);
+    ASSERT_EQ(session->PlotData().SeriesCount(), 1u);
+    EXPECT_EQ(session->PlotData().Label(0), "'Beta' argument 2");
+}
+
+// The external tool: the link goes before it runs (the trace too, with AutoClear), and comes
+// back after it; reception then runs, a pause before the tool included, unless the port does
+// not open.
+TEST_F(Configuration, TheToolTakesTheLinkAndGivesItBack) {
+    const struct {
+        const char* name;
+        bool pausedBefore;
+        bool opens;
+        bool autoClear;
+    } cases[] = {
+        {"receiving", false, true, false},
+        {"receiving, AutoClear", false, true, true},
+        {"paused", true, true, false},
+        {"the port gone", false, false, false},
+        {"paused, the port gone", true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        config.AutoClear = c.autoClear;
+        StartOnPty(kMessages);
+        pty.Write(trace([] { qt_msg(1); }));
+        ASSERT_TRUE(TickUntil([&] { return session->Rows().RowCount() == 1; }));
+        if (c.pausedBefore) session->TogglePause();
+        const int32_t frozen = session->ClockTime();
+
+        session->ReleaseLinkForTool();
+        EXPECT_FALSE(link_isopen());
+        EXPECT_EQ(session->Rows().RowCount(), c.autoClear ? 0 : 1);
+        if (!c.opens) config.Port = "/dev/no-such-tty";
+        EXPECT_EQ(session->ReopenLinkAfterTool(), c.opens);
+        EXPECT_EQ(link_isopen(), c.opens);
+        EXPECT_EQ(session->Paused(), !c.opens);
+        if (c.opens) {
+            EXPECT_EQ(session->LinkText(), "Listening at " + pty.device() + " : 115200");
+            EXPECT_TRUE(TickUntil([&] { return session->ClockTime() > frozen; }))
+                << "the clock runs, as after a resume";
+            pty.Write(trace([] { qt_msg(2); }));
+            EXPECT_TRUE(TickUntil([&] {
+                const std::vector<std::string> texts = RowTexts();
+                return !texts.empty() && texts.back() == "Beta";
+            }));
+        } else {
+            EXPECT_EQ(session->LinkText(), "Failed to open port /dev/no-such-tty");
+        }
+        session.reset();
+        link_close();
+        config.Port = pty.device();
+    }
+}
+
+TEST_F(Configuration, AReloadStartsFromAnEmptyTable) {
+    files.write("good.h", "#define MSG_TEMP 0x0102 // Temperature\n");
+    files.write("other.h", "#define MSG_TEMP 0x0102 // Pressure\n#define MSG_X 0x0103 // X\n");
+    config.MsgFiles = files.file("good.h");
+    Start();
+    // Unchanged files: every definition is new again, so no problem.
+    session->ReloadMessageFiles();
+    EXPECT_TRUE(observer.problems.empty());
+    EXPECT_STREQ(msgfind(session->Messages(), 0x0102), "Temperature");
+
+    config.MsgFiles = files.file("other.h");
+    session->ReloadMessageFiles();
+    EXPECT_TRUE(observer.problems.empty());
+    EXPECT_STREQ(msgfind(session->Messages(), 0x0102), "Pressure");
+    EXPECT_STREQ(msgfind(session->Messages(), 0x0103), "X");
+
+    config.MsgFiles = files.file("gone.h");
+    session->ReloadMessageFiles();
+    EXPECT_EQ(observer.problems, std::vector<std::string>{"Failed to open the input file\n[" +
+                                                          files.file("gone.h") + "]"});
+    EXPECT_EQ(session->Messages().First(), nullptr);
+}
+
+}  // namespace
