@@ -461,6 +461,12 @@ CommandLineRequest parse_command_line(int argc, char** argv, CommandLine& out, s
         return wrong(error,
                      "--timestamps applies to the text and hex formats, which have a time "
                      "column (jsonl and csv have t and wall, trace its own)");
+    if (out.format == OutputFormat::kHex &&
+        (out.rows > 0 || !out.failOn.empty() || !out.passOn.empty() || out.stats ||
+         !out.expectations.empty()))
+        return wrong(error,
+                     "the hex dump has no rows: --rows, --fail-on, --pass-on, --stats and the "
+                     "timing checks take a format with rows");
     if (positional.empty()) return wrong(error, "no port given");
     size_t next = 0;
     out.port = positional[next++];

@@ -2,12 +2,15 @@
 // The console viewer with captures and the options of test rigs: recording, replay, the end
 // conditions with their exit codes, the output forms, the port list.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -91,6 +94,14 @@ class ConsoleCapture : public ::testing::Test {
     int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 };
 
+std::vector<std::string> folder_entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // The text form's lines of FiveRows, the first n of them, each ended. No keyboard is taken
 // (standard input is /dev/null), so no banner stands before them.
 std::string five_lines(int n) {
@@ -150,6 +161,7 @@ TEST_F(ConsoleCapture, OptionsAnywhereAndFilesThatCannotBeUsed) {
               "Note: decoding with the message files on the command line, not with those kept in "
               "the capture.\n");
 
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
     struct Case {
         std::vector<std::string> args;
         std::string err;
@@ -162,6 +174,15 @@ TEST_F(ConsoleCapture, OptionsAnywhereAndFilesThatCannotBeUsed) {
         {{"--log", dir.file("no/such/folder/x.log"), five},
          "ERROR: Failed to open the log [" + dir.file("no/such/folder/x.log") +
              ": No such file or directory]\n"},
+        {{"--record", "/dev/null", five},
+         "ERROR: Failed to write the capture file [/dev/null: The name is a device or a pipe, "
+         "not a file]\n"},
+        {{"--record", dir.path().string(), five},
+         "ERROR: Failed to write the capture file [" + dir.path().string() +
+             ": The name is a folder]\n"},
+        {{"--record", "fifo", five},
+         "ERROR: Failed to write the capture file [fifo: The name is a device or a pipe, not a "
+         "file]\n"},
         {{"--log", "/dev/null", five},
          "ERROR: Failed to open the log [/dev/null: The name is a device or a pipe, not a "
          "file]\n"},
@@ -175,6 +196,8 @@ TEST_F(ConsoleCapture, OptionsAnywhereAndFilesThatCannotBeUsed) {
         EXPECT_EQ(child->out(), "");
         EXPECT_EQ(child->err(), c.err);
     }
+    struct stat info {};
+    EXPECT_TRUE(stat(dir.file("fifo").c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
 }
 
 TEST_F(ConsoleCapture, OutputFormsOfTheSameRows) {
@@ -205,7 +228,7 @@ TEST_F(ConsoleCapture, OutputFormsOfTheSameRows) {
     // The recording machine's time of day: the capture says it was at UTC.
     EXPECT_EQ(Run({"-t", "local", "-n", "2", five}, child), 0);
     EXPECT_EQ(child->out(), "\n13:05:10.000: tick 1\n13:05:10.500: boot complete\n");
-    EXPECT_EQ(Run({"--hex", "-n", "1", "--decimal", five}, child), 0);
+    EXPECT_EQ(Run({"--hex", "--decimal", five}, child), 0);
     EXPECT_EQ(child->out(),
               "  0.000: cc 01 00 d1 01                                   |.....|\n"
               "  0.500: cc 02 00                                         |...|\n"
@@ -322,6 +345,113 @@ TEST_F(ConsoleCapture, ARecordingThatCannotBeWrittenKeepsTheFormerFileAndTheTrac
     EXPECT_EQ(live->err(), "ERROR: Failed to write the capture file [" + path +
                                ": Cannot write the file: File too large]\n");
     EXPECT_EQ(TempDir::read(path), "the former file");
+}
+
+// A recording is evidence: killed with -9 halfway, the viewer leaves the capture under its
+// own name, readable up to its last whole record, and no hidden file; a capture cut inside a
+// record shows every row before the cut, then says why it stops.
+TEST_F(ConsoleCapture, ARecordingKilledHalfwayReadsUpToItsLastRecord) {
+    PtyPair link;
+    auto live = Start({"--record", "run.qscap", link.device(), "115200", "messages.h"});
+    for (uint8_t n = 1; n <= 5; ++n) {
+        link.Write(trace([n] {
+            qt_msg(1);
+            qt_u8(n);
+        }));
+        std::this_thread::sleep_for(150ms);  // rows of their own
+    }
+    ASSERT_TRUE(live->WaitForStdout("tick 5"));
+    std::this_thread::sleep_for(1500ms);  // the recorder's interval has passed
+    ::kill(live->pid(), SIGKILL);
+    live->Wait();
+    EXPECT_EQ(folder_entries(dir.path().string()),
+              (std::vector<std::string>{"messages.h", "run.qscap"}));
+    std::unique_ptr<ChildProcess> replay;
+    EXPECT_EQ(Run({"run.qscap"}, replay), 0) << replay->err();
+    EXPECT_EQ(std::count(replay->out().begin(), replay->out().end(), '\n'), 6) << replay->out();
+    EXPECT_NE(replay->out().find("tick 5\n"), std::string::npos);
+
+    std::string bytes = TempDir::read(dir.file("run.qscap"));
+    bytes.resize(bytes.size() - 2);  // inside the last packet
+    const std::string cut = dir.write("cut.qscap", bytes);
+    EXPECT_EQ(Run({"cut.qscap"}, replay), 1);
+    EXPECT_NE(replay->out().find("tick 4\n"), std::string::npos) << replay->out();
+    EXPECT_EQ(replay->out().find("tick 5"), std::string::npos);
+    EXPECT_EQ(replay->err(),
+              "ERROR: Failed to read the capture [cut.qscap: The capture ends inside a record]\n");
+}
+
+// An oracle that runs without its texts would pass or fail on "msg id" rows: with --fail-on,
+// --pass-on or --strict a header that cannot be read, or that adds nothing, ends the run before
+// the trace; without them the trace starts as it always did.
+TEST_F(ConsoleCapture, AnOracleWithoutItsHeaderEndsBeforeTheTrace) {
+    dir.write("empty.h", "// no definitions\n");
+    dir.write("trace.bin", trace([] { qt_msg(3); }));
+    const struct {
+        std::vector<std::string> options;
+        const char* header;
+        int exitCode;
+        const char* reason;
+    } cases[] = {
+        {{"--fail-on", "ASSERT"},
+         "ids_typo.h",
+         1,
+         "ERROR: Failed to open the input file [ids_typo.h]\n"
+         "Failed to read include file \"ids_typo.h\" (No such file or directory).\n"},
+        {{"--pass-on", "boot"},
+         "empty.h",
+         1,
+         "No trace definitions found in include file \"empty.h\".\n"},
+        {{"--strict"},
+         "ids_typo.h",
+         1,
+         "ERROR: Failed to open the input file [ids_typo.h]\n"
+         "Failed to read include file \"ids_typo.h\" (No such file or directory).\n"},
+        {{},
+         "ids_typo.h",
+         0,
+         "ERROR: Failed to open the input file [ids_typo.h]\n"
+         "Failed to read include file \"ids_typo.h\" (No such file or directory).\n"},
+        {{"--fail-on", "ASSERT"}, "messages.h", 3, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"./trace.bin", "115200", c.header, "messages.h"});
+        std::unique_ptr<ChildProcess> child;
+        EXPECT_EQ(Run(args, child), c.exitCode) << child->err();
+        if (c.exitCode == 1) {
+            EXPECT_EQ(child->err(), std::string(c.reason) +
+                                        "ERROR: Every header must load with --strict, --fail-on "
+                                        "and --pass-on; the trace did not start\n");
+            EXPECT_EQ(child->out(), "");
+        } else {
+            EXPECT_EQ(child->err(), c.reason);
+            EXPECT_NE(child->out().find("ASSERT failed"), std::string::npos);
+        }
+    }
+}
+
+// The end conditions match a row without its line end, so an anchored pattern matches a text
+// row that ends with CR LF; a header named twice is read once.
+TEST_F(ConsoleCapture, OraclesMatchTheRowWithoutItsLineEnd) {
+    dir.write("trace.bin", trace([] { qt_text("dbg: idle\r\n"); }));
+    dir.write("tracemsg", "messages.h\n");
+    std::unique_ptr<ChildProcess> child;
+    EXPECT_EQ(Run({"--pass-on", "idle$", "./trace.bin", "115200", "messages.h"}, child), 0);
+    EXPECT_EQ(child->out(), "\ndbg: idle\r\n\n");
+    EXPECT_EQ(child->err(), "");  // messages.h read once: no "No trace definitions found"
+    EXPECT_EQ(Run({"--pass-on", "idle.$", "./trace.bin", "115200", "messages.h"}, child), 2);
+}
+
+// --log: the output as shown, appended run after run.
+TEST_F(ConsoleCapture, TheLogTakesTheOutputAsShownRunAfterRun) {
+    const std::string five = FiveRows();
+    std::unique_ptr<ChildProcess> child;
+    EXPECT_EQ(Run({"--log", "run.log", "-n", "2", five}, child), 0) << child->err();
+    EXPECT_EQ(Run({five, "--log", "run.log", "-n", "1", "-f", "csv"}, child), 0) << child->err();
+    EXPECT_EQ(TempDir::read(dir.file("run.log")),
+              five_lines(2) + "t,wall,level,text\r\n0.000,2025-12-21T13:05:10.000Z,1,tick 1\r\n");
 }
 
 TEST_F(ConsoleCapture, TimeLimitOnALiveLink) {

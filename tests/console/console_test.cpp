@@ -146,6 +146,9 @@ TEST_F(Console, WrongCommandLinesSayWhatIsWrong) {
          "and csv have t and wall, trace its own)"},
         {{"--real32", "float", "/dev/ttyS0", "9600"}, "--real32 takes ieee or fixed, not 'float'"},
         {{"--list", "/dev/ttyS0"}, "--list takes no other arguments"},
+        {{"--hex", "--fail-on", "x", "/dev/ttyS0", "9600"},
+         "the hex dump has no rows: --rows, --fail-on, --pass-on, --stats and the timing checks "
+         "take a format with rows"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
