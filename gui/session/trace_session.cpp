@@ -660,7 +660,10 @@ void TraceSession::JudgeLink() {
     PortErrors grown;
     counters_.Poll(grown);
     doctor_->Errors(grown, static_cast<uint32_t>(now));
-    if (doctor_->Judge(static_cast<uint32_t>(now))) observer_.LinkChanged();
+    // A new state, or new figures in the same one ("no data for 12 s", then 13 s).
+    const std::string before = doctor_->Diagnosis().text;
+    if (doctor_->Judge(static_cast<uint32_t>(now)) || doctor_->Diagnosis().text != before)
+        observer_.LinkChanged();
 }
 
 uint32_t TraceSession::BaudSearchRate() const {

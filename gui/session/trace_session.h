@@ -143,7 +143,8 @@ class TraceSession {
     const wxString& LinkReason() const { return linkReason_; }
     // The link doctor: while the link is open and reception runs, the link is judged once a
     // second from what arrives and the port's counters (diagnosis/link_doctor.h); LinkChanged
-    // tells of each change of the state. Before the link first opens the state is "waiting".
+    // tells of each change of the state or of its sentence. Before the link first opens the
+    // state is "waiting".
     const LinkDiagnosis& Diagnosis() const;
     // The link is open and reception runs (not paused, lost, or searching for the rate).
     bool Receiving() const;

@@ -34,15 +34,17 @@ class ConsoleDoctor : public ::testing::Test {
         args.insert(args.begin(), QUILLSCOPE_CONSOLE);
         return std::make_unique<ChildProcess>(args, dir.path().string(), -1, false);
     }
-    // The target sends bytes every 20 ms until the test ends.
-    void Send(std::string bytes) {
-        sender = std::thread([this, bytes] {
+    // The target sends bytes every 20 ms on pty until StopSending.
+    void Send(const PtyPair& pty, std::string bytes) {
+        stop = false;
+        sender = std::thread([this, &pty, bytes] {
             while (!stop) {
-                link.Write(bytes);
+                pty.Write(bytes);
                 std::this_thread::sleep_for(20ms);
             }
         });
     }
+    void Send(std::string bytes) { Send(link, std::move(bytes)); }
     void StopSending() {
         stop = true;
         if (sender.joinable()) sender.join();
@@ -82,15 +84,16 @@ TEST_F(ConsoleDoctor, DiagnoseReportsTheLinksStateAndExitsByIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        stop = false;
-        if (!c.sent.empty()) Send(c.sent);
-        auto child = Start({"--diagnose", "-s", "2", link.device(), "115200", "messages.h"});
+        // A port of its own: a pseudo-terminal keeps what was sent while no one read.
+        const PtyPair pty;
+        if (!c.sent.empty()) Send(pty, c.sent);
+        auto child = Start({"--diagnose", "-s", "2", pty.device(), "115200", "messages.h"});
         EXPECT_EQ(child->Wait(10s), c.code) << child->err();
         StopSending();
         EXPECT_NE(child->out().find("State: " + c.state), std::string::npos) << child->out();
         EXPECT_NE(child->out().find("Definitions: 1 file, 2 definitions\n"), std::string::npos);
         // No trace is shown: the report is all.
-        EXPECT_EQ(child->out().rfind("Port: " + link.device() + "\n", 0), 0u) << child->out();
+        EXPECT_EQ(child->out().rfind("Port: " + pty.device() + "\n", 0), 0u) << child->out();
     }
 }
 

@@ -73,6 +73,16 @@ void PutRow(Output& out, std::string_view text, int32_t time, std::string& line)
     out.Put(line);
 }
 
+// Level 0, which no firmware row gets, and the marker: neither a reader nor a person takes it
+// for a row the firmware sent.
+void PutLinkEvent(Output& out, std::string_view text, int32_t time, std::string& line) {
+    std::string message(kLinkEventMarker);
+    message.append(text);
+    line.clear();
+    trace_line::AppendLine(time, 0, message, line);
+    out.Put(line);
+}
+
 }  // namespace
 
 bool SaveTraceFile(const std::string& path, const RowStore& store, const TraceFileReport& report) {
@@ -87,8 +97,15 @@ bool SaveTraceFile(const std::string& path, const RowStore& store, const TraceFi
     out.Put(std::string_view("\r\n", 2));
     const size_t rows = std::min(store.rowText.size(), store.rowTime.size());
     std::string line;
-    for (size_t row = 0; row < rows && out.Ok(); ++row)
-        PutRow(out, store.rowText[row], store.rowTime[row], line);
+    auto linkEvent = store.linkEvents.begin();
+    for (size_t row = 0; row < rows && out.Ok(); ++row) {
+        if (linkEvent != store.linkEvents.end() && static_cast<size_t>(*linkEvent) == row) {
+            ++linkEvent;
+            PutLinkEvent(out, store.rowText[row], store.rowTime[row], line);
+        } else {
+            PutRow(out, store.rowText[row], store.rowTime[row], line);
+        }
+    }
     if (!out.Flush()) {
         file.Discard();
         report_if(report, "Failed to write the trace file", path, out.Reason());
@@ -255,6 +272,10 @@ void TraceFileParser::FieldByte(char c) {
     }
 }
 
+bool TraceFileParser::LevelIsZero() const {
+    return levelValid_ && levelDigit_ && level_ == 0;
+}
+
 int32_t TraceFileParser::IndentLevel() const {
     // The writer stores the marker count plus 1.
     if (!levelValid_ || !levelDigit_ || levelNegative_ || level_ <= 1) return 0;
@@ -314,7 +335,12 @@ void TraceFileParser::EndLine(bool byLineFeed) {
                     text_.pop_back();
                     text_.erase(indentBytes_, 1);
                 }
-                if (AddRow(text_)) ListLastRow();
+                const bool linkEvent = LevelIsZero() && text_.starts_with(kLinkEventMarker);
+                if (linkEvent) text_.erase(0, kLinkEventMarker.size());
+                if (AddRow(text_)) {
+                    if (linkEvent) store_.MarkLinkEvent(store_.RowCount() - 1);
+                    ListLastRow();
+                }
             } else {
                 store_.AppendToLastRow(text_);
                 const std::string_view row = store_.rowText[store_.rowText.size() - 1];

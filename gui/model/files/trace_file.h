@@ -18,6 +18,10 @@
 // integer); the text after the second comma follows, with one enclosing pair of double quotes
 // removed. Lines end at LF or CR LF only: a lone CR belongs to the text.
 //
+// A link event (row_store.h) is written with level 0, which no other row gets, and its text
+// after kLinkEventMarker; a line of level 0 whose message begins with the marker reads back as
+// a link event, without the marker.
+//
 // The writer counts at most kMaxShownLevel markers, as many as the reader gives back, so a
 // file written here reads back into the same rows, and saving them again gives the same bytes.
 // A row deeper than that keeps its depth in the "[+N] " of its text.
@@ -108,6 +112,8 @@ class TraceFileParser {
     void ListLastRow();
     // The level whose indentation the row's level field asks for.
     int32_t IndentLevel() const;
+    // The level field reads 0: the writer's mark of a link event.
+    bool LevelIsZero() const;
 
     RowStore& store_;
     ListingTest listed_;

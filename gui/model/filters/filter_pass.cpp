@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "gui/model/filters/row_filter.h"
 #include "gui/model/rows/row_store.h"
 
 namespace {
@@ -86,6 +87,7 @@ bool FilterPass::Collect(RowStore& rows) {
         const int32_t begin = s * sliceRows_;
         const int32_t end = std::min(rowCount_, begin + sliceRows_);
         std::copy(answers_.get() + begin, answers_.get() + end, rows.rowMatch.begin() + begin);
+        KeepLinkEventsUnmatched(rows, begin, end);
         collected_[slice] = true;
         ++collectedSlices_;
         collectedRows_ += end - begin;

@@ -91,6 +91,14 @@ uint8_t MatchedFilter(RowStore& rows, const RowClassifier& filters, int32_t row)
 
 void ForgetMatches(RowStore& rows) {
     std::fill(rows.rowMatch.begin(), rows.rowMatch.end(), kNotMatched);
+    KeepLinkEventsUnmatched(rows, 0, rows.RowCount());
+}
+
+void KeepLinkEventsUnmatched(RowStore& rows, int32_t begin, int32_t end) {
+    const auto& events = rows.linkEvents;
+    for (auto at = std::lower_bound(events.begin(), events.end(), begin);
+         at != events.end() && *at < end; ++at)
+        rows.rowMatch[static_cast<size_t>(*at)] = kNoFilter;
 }
 
 bool BlackTextOn(uint8_t red, uint8_t green, uint8_t blue) {

@@ -14,6 +14,10 @@ long TraceItems::RowAt(long position) const {
     return position;
 }
 
+bool TraceItems::IsLinkEvent(long position) const {
+    return linkEvents != nullptr && HoldsRow(*linkEvents, RowAt(position));
+}
+
 std::string_view TraceItems::Text(long position, long column, std::string& scratch) const {
     const long row = RowAt(position);
     const bool inStore =
@@ -29,6 +33,11 @@ std::string_view TraceItems::Text(long position, long column, std::string& scrat
         case kMessageColumn:
             if (textList == nullptr) return "???";
             if (!inStore) return "-";
+            if (IsLinkEvent(position)) {
+                scratch.assign(kLinkEventMarker);
+                scratch.append((*textList)[static_cast<size_t>(row)]);
+                return scratch;
+            }
             return (*textList)[static_cast<size_t>(row)];
         case kTimeColumn:
             if (!inStore || timeList == nullptr || row >= static_cast<long>(timeList->size()))

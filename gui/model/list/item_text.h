@@ -21,25 +21,30 @@ struct TraceItems {
     const RowTextArena* textList = nullptr;
     const RowTimeList* timeList = nullptr;
     const RowIndexList* positionMap = nullptr;
-    int32_t timeOffset = 0;  // subtracted from a row's time before it is shown
+    const RowIndexList* linkEvents = nullptr;  // null: no row is a link event
+    int32_t timeOffset = 0;                    // subtracted from a row's time before it is shown
 
     // Points every reference at the store.
     void Show(const RowStore& store) {
         textList = &store.rowText;
         timeList = &store.rowTime;
         positionMap = &store.visibleRows;
+        linkEvents = &store.linkEvents;
     }
+
+    // Whether the item shows a link event (row_store.h), which the list draws apart.
+    bool IsLinkEvent(long position) const;
 
     // The row at a list position: the position map's entry below its count, the position itself
     // beyond it (or without a map).
     long RowAt(long position) const;
 
-    // The item's text in a column. The message column gives the row's bytes, unconverted, or
-    // "???" without row texts and "-" for a row beyond the store; the row column the row
-    // number from 1; the time column the time text of the row's time minus timeOffset. Texts
-    // of other columns, and of the row and time columns where there is nothing to show, are
-    // empty. The result may point into the store or into scratch; it stays valid until the
-    // store or scratch changes.
+    // The item's text in a column. The message column gives the row's bytes, unconverted (a
+    // link event's after kLinkEventMarker), or "???" without row texts and "-" for a row
+    // beyond the store; the row column the row number from 1; the time column the time text
+    // of the row's time minus timeOffset. Texts of other columns, and of the row and time
+    // columns where there is nothing to show, are empty. The result may point into the store
+    // or into scratch; it stays valid until the store or scratch changes.
     std::string_view Text(long position, long column, std::string& scratch) const;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "gui/model/rows/decoding_pump.h"
 
+#include <cstring>
 #include <utility>
 
 #include "config/config_store.h"
@@ -45,10 +46,14 @@ void DecodingPump::AppendNoteRow(const PumpInputs& inputs, std::string_view text
     decoder.nestChange = 0;  // its field never ends
     stringHasRow_ = false;
     textRowOpen = false;
+    fieldRowLast_ = false;
     inputs_ = &inputs;
     stamp_ = stamp;
     CompleteLastRow();
-    RowChanged(rows_.AppendRow(text, NewRowTime()));
+    const int32_t row = rows_.AppendRow(text, NewRowTime());
+    rows_.rowValues.CloseRow();
+    rows_.MarkLinkEvent(row);
+    RowChanged(row);
     // Nothing can extend it: it is complete at once.
     CompleteLastRow();
     inputs_ = nullptr;
@@ -64,6 +69,7 @@ void DecodingPump::Clear() {
     decoder.nestLevel = 0;
     decoder.nestChange = 0;
     textRowOpen = false;
+    fieldRowLast_ = true;
     stringHasRow_ = false;
     listWhenComplete_ = false;
 }
@@ -77,7 +83,7 @@ int32_t DecodingPump::NewRowTime() {
 void DecodingPump::FieldStart(uint8_t header, int32_t level) {
     const bool string = wire::type_of(header) == wire::kString;
     if (string) stringHasRow_ = true;
-    if (wire::placement_of(header) == wire::kContinue && !textRowOpen) {
+    if (wire::placement_of(header) == wire::kContinue && fieldRowLast_) {
         if (rows_.RowCount() == 0) {
             timeBase = stamp_;
             rows_.AppendRow(kPlaceholderRow, 0);
@@ -96,6 +102,7 @@ void DecodingPump::FieldStart(uint8_t header, int32_t level) {
     rows_.AppendRow(indent_, NewRowTime());
     rows_.rowValues.CloseRow();
     fieldStartedRow_ = true;
+    fieldRowLast_ = true;
 }
 
 void DecodingPump::ValueOutput(uint8_t header, const uint8_t* payload) {
@@ -125,14 +132,46 @@ void DecodingPump::StringCharacters(const uint8_t* chars, size_t count, bool com
 }
 
 void DecodingPump::PlainCharacters(const uint8_t* chars, size_t count) {
+    // Each printed line is a row of its own: counting, finding and filtering lines depend on
+    // it, and a line printed in one go may share a packet with the next. The line end (LF, or
+    // CR LF) ends the row and is no text of it; a lone CR is.
+    const char* at = reinterpret_cast<const char*>(chars);
+    const char* const end = at + count;
+    while (at < end) {
+        const auto* lf = static_cast<const char*>(std::memchr(at, '\n', end - at));
+        size_t length = static_cast<size_t>((lf != nullptr ? lf : end) - at);
+        if (lf != nullptr && length > 0 && at[length - 1] == '\r') --length;
+        AppendText(std::string_view(at, length));
+        if (lf == nullptr) break;
+        // The CR of a CR LF may have come in a packet before.
+        if (lf == at) DropTrailingCr();
+        textRowOpen = false;
+        at = lf + 1;
+    }
+}
+
+void DecodingPump::AppendText(std::string_view text) {
     if (!textRowOpen) {
         CompleteLastRow();
         const int32_t row = rows_.AppendRow({}, NewRowTime());
         rows_.rowValues.CloseRow();
         if (!inputs_->config.fltExclusive) List(row);
         textRowOpen = true;
+        fieldRowLast_ = false;
     }
-    rows_.AppendToLastRow(std::string_view(reinterpret_cast<const char*>(chars), count));
+    if (text.empty()) return;
+    rows_.AppendToLastRow(text);
+    RepaintLastRow();
+}
+
+void DecodingPump::DropTrailingCr() {
+    const std::string_view text = rows_.rowText[rows_.rowText.size() - 1];
+    if (text.empty() || text.back() != '\r') return;
+    rows_.TrimLastRow(1);
+    RepaintLastRow();
+}
+
+void DecodingPump::RepaintLastRow() {
     const int32_t row = rows_.RowCount() - 1;
     if (rows_.ListedCount() > 0 && rows_.visibleRows.back() == row)
         list_.RepaintItem(rows_.ListedCount() - 1);

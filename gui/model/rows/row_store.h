@@ -14,13 +14,20 @@
 // listing all read it, so a row's expressions run once, not on every paint. A row starts
 // unmatched and becomes unmatched again whenever text is appended to it.
 //
-// Invariants: rowText, rowTime and rowMatch always have the same count; visibleRows holds row
-// indices in strictly ascending order (the caller keeps that order when it lists a row).
+// A row may be a link event: what the link reported between the bytes ("Port /dev/ttyUSB0
+// lost", "Port /dev/ttyUSB0 reopened", bytes lost), not what the firmware sent. Such rows are
+// few; their indices are kept in linkEvents. They match no filter (their rowMatch byte is
+// always kNoFilter), the list draws them apart and trace files mark them (kLinkEventMarker).
+//
+// Invariants: rowText, rowTime and rowMatch always have the same count; visibleRows and
+// linkEvents hold row indices in strictly ascending order (the caller keeps that order when
+// it lists a row).
 //
 // GUI thread only; no locking. The one exception: a FilterPass (filter_pass.h) reads the texts
 // on its worker threads while the GUI thread leaves them unchanged.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -43,11 +50,22 @@ inline void AppendLevelIndent(std::string& out, int32_t level) {
     append_level_marks(out, level, levelIndent);
 }
 
+// What sets a link event apart from the firmware's rows where only text can: in front of its
+// text in the list's message column and in trace files (level 0 there).
+inline constexpr std::string_view kLinkEventMarker{"\xE2\x97\x86 "};  // "◆ "
+
 // Row times and listed rows. A deque grows in small fixed blocks and never copies what it
 // holds, so appending costs the same at ten million rows as at ten; a vector would stall the
 // pump for tens of milliseconds each time it doubles.
 using RowTimeList = std::deque<int32_t>;   // milliseconds
 using RowIndexList = std::deque<int32_t>;  // row indices
+
+// Whether an ascending list of row indices holds row.
+inline bool HoldsRow(const RowIndexList& rows, int64_t row) {
+    if (rows.empty() || row > rows.back()) return false;
+    const auto at = std::lower_bound(rows.begin(), rows.end(), row);
+    return at != rows.end() && *at == row;
+}
 
 // What a row's byte in rowMatch says: the index 0 to 4 of the first filter that matched its
 // text, kNoFilter when none did, or kNotMatched when the row has not been matched since it was
@@ -103,6 +121,7 @@ struct RowStore {
     RowMatchList rowMatch;     // which filter matched the row (kNoFilter, kNotMatched)
     RowIndexList visibleRows;  // list position -> row
     RowValues rowValues;       // message number and typed arguments of the message rows
+    RowIndexList linkEvents;   // the rows that are link events
 
     // Appends a row, not matched and not listed; returns its index.
     int32_t AppendRow(std::string_view text, int32_t time) {
@@ -117,7 +136,20 @@ struct RowStore {
         rowText.append_to_last(text);
         rowMatch.back() = kNotMatched;
     }
+    // Removes count bytes from the end of the last row, which then needs matching again.
+    void TrimLastRow(size_t count) {
+        const size_t length = rowText[rowText.size() - 1].size();
+        rowText.erase_in_last(length - count, count);
+        rowMatch.back() = kNotMatched;
+    }
     int32_t RowCount() const { return static_cast<int32_t>(rowText.size()); }
+
+    // Makes row, the last one, a link event; it matches no filter from now on.
+    void MarkLinkEvent(int32_t row) {
+        linkEvents.push_back(row);
+        rowMatch[static_cast<size_t>(row)] = kNoFilter;
+    }
+    bool IsLinkEvent(int32_t row) const { return HoldsRow(linkEvents, row); }
 
     void ListRow(int32_t row) { visibleRows.push_back(row); }
     int32_t ListedCount() const { return static_cast<int32_t>(visibleRows.size()); }
@@ -139,6 +171,7 @@ struct RowStore {
         RowTimeList().swap(rowTime);
         RowMatchList().swap(rowMatch);
         RowIndexList().swap(visibleRows);
+        RowIndexList().swap(linkEvents);
         rowValues.clear();
     }
 };

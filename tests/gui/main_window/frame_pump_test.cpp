@@ -217,7 +217,7 @@ TEST_F(SimulatedTarget, ItsTraceShowsDecodedNestedAndColoured) {
     EXPECT_EQ(ItemText(1), "Reset cause power-on");
     EXPECT_EQ(ItemText(2), "Core clock (Hz) a037a00");
     EXPECT_EQ(ItemText(3).rfind("Heap free (bytes) ", 0), 0u) << ItemText(3);
-    EXPECT_EQ(ItemText(4), "dbg: peripherals initialised\u240D\u240A");
+    EXPECT_EQ(ItemText(4), "dbg: peripherals initialised");
     EXPECT_EQ(ItemText(5), "Scheduler started, tasks: 4");
     EXPECT_FALSE(List().GetItemBackgroundColour(0).IsOk());
 

@@ -96,7 +96,7 @@ TEST_F(LiveTrace, NestingPlainTextAndClear) {
     ASSERT_EQ(ItemCount(), 4);
     EXPECT_EQ(ItemText(0), "Begin 1");
     EXPECT_EQ(ItemText(1), " \u00BB  Step");
-    EXPECT_EQ(ItemText(2), "dbg: inside\u240D\u240A");
+    EXPECT_EQ(ItemText(2), "dbg: inside") << "the line end ends the row";
     EXPECT_EQ(ItemText(3), " \u00BB  Begin 2");
 
     pty.Write("more");  // a text row that a clear closes
@@ -320,8 +320,9 @@ TEST_F(LiveTrace, BytesTheFullQueueDroppedAreSaidInARow) {
     Start(16 << 10);
     ASSERT_TRUE(link_isopen());
     std::string sent;
+    // Lone CRs, which stay text: the bytes kept are the texts of the rows.
     for (int i = 0; sent.size() < (1u << 20); ++i)
-        sent += "row " + std::to_string(i) + "\n";
+        sent += "row " + std::to_string(i) + "\r";
     pty.Write(sent);  // no tick meanwhile: the queue fills
     std::this_thread::sleep_for(100ms);
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/config_store.h"
 #include "console/trace_file_sink.h"
 #include "core/decoder.h"
 #include "core/msglist.h"
@@ -307,6 +308,53 @@ TEST(TraceFileRoundTrip, SavingALoadedTraceGivesTheSameFile) {
     const std::string second = dir.file("second.trace");
     ASSERT_TRUE(SaveTraceFile(second, loaded));
     EXPECT_EQ(TempDir::read(second), TempDir::read(first));
+}
+
+// The rows of printed lines and of link events as the pump makes them: a saved file holds a
+// line per printed line, marks the link events, and reads back into the same rows.
+TEST(TraceFileRoundTrip, PrintedLinesAndLinkEventsReadBackAsTheyWere) {
+    RowStore store;
+    RecordingListView list;
+    ConfigRecord config;
+    MessageTable table;
+    DecodingPump pump(store, list);
+    const PumpInputs inputs{table, config, true};
+    const std::string banner = "boot banner line 1\r\nboot banner line 2\r\ndbg: a\ndbg: b\n";
+    pump.DecodePacket(inputs, reinterpret_cast<const unsigned char*>(banner.data()), banner.size(),
+                      1000);
+    pump.AppendNoteRow(inputs, "Port /dev/ttyUSB0 lost", 1500);
+    pump.AppendNoteRow(inputs, "Port /dev/ttyUSB0 reopened", 2250);
+    pump.FinishBatch(inputs);
+
+    TempDir dir;
+    const std::string first = dir.file("lines.trace");
+    ASSERT_TRUE(SaveTraceFile(first, store));
+    EXPECT_EQ(lines_of(TempDir::read(first)),
+              (std::vector<std::string>{"Timestamp,Level,Message", "0.000,1,\"boot banner line 1\"",
+                                        "0.000,1,\"boot banner line 2\"", "0.000,1,\"dbg: a\"",
+                                        "0.000,1,\"dbg: b\"",
+                                        "0.500,0,\"\xE2\x97\x86 Port /dev/ttyUSB0 lost\"",
+                                        "1.250,0,\"\xE2\x97\x86 Port /dev/ttyUSB0 reopened\""}));
+
+    RowStore loaded;
+    TraceFileReader reader;
+    ASSERT_TRUE(reader.Open(first));
+    reader.ReadInto(loaded, {});
+    EXPECT_EQ(rows_of(loaded), rows_of(store));
+    EXPECT_EQ(std::vector<int32_t>(loaded.linkEvents.begin(), loaded.linkEvents.end()),
+              (std::vector<int32_t>{4, 5}));
+    const std::string second = dir.file("again.trace");
+    ASSERT_TRUE(SaveTraceFile(second, loaded));
+    EXPECT_EQ(TempDir::read(second), TempDir::read(first));
+
+    // Only level 0 with the marker says so: either alone is an ordinary row.
+    RowStore other;
+    TraceFileParser parser(other, {});
+    parser.Feed("1.0,0,\"boot\"\r\n2.0,1,\"\xE2\x97\x86 Port x lost\"\r\n");
+    parser.Finish();
+    EXPECT_EQ(rows_of(other),
+              (std::vector<Row>{{1000, "boot"}, {2000, "\xE2\x97\x86 Port x lost"}}));
+    EXPECT_TRUE(other.linkEvents.empty());
 }
 
 uint32_t csvTick = 7000;

@@ -85,6 +85,20 @@ TEST_F(ItemText, TheMessageIsTheRowsBytesUnchanged) {
     EXPECT_EQ(items.Text(0, kMessageColumn, scratch), bytes);
 }
 
+TEST_F(ItemText, ALinkEventIsShownAndCopiedAfterItsMarker) {
+    store.MarkLinkEvent(store.AppendRow("Port /dev/ttyUSB0 lost", 9000));
+    for (int32_t row : {0, 6})
+        store.ListRow(row);
+    EXPECT_FALSE(items.IsLinkEvent(0));
+    EXPECT_TRUE(items.IsLinkEvent(1));
+    EXPECT_FALSE(items.IsLinkEvent(2));
+    ExpectItems(items, {{1, "7", "\xE2\x97\x86 Port /dev/ttyUSB0 lost", "9.000"}});
+    ListSelection selection;
+    selection.Add(0, 1);
+    EXPECT_EQ(SelectedItemsText(items, selection, {kMessageColumn}),
+              "row 0\n\xE2\x97\x86 Port /dev/ttyUSB0 lost\n");
+}
+
 }  // namespace
 
 namespace {
