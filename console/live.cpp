@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/loss_notices.h"
+#include "console/signals.h"
 #include "core/tick.h"
 #include "core/wall_time.h"
 #include "diagnosis/link_probe.h"
@@ -145,7 +146,10 @@ void run_live(TraceRun& s, const std::vector<capture::DefinitionFile>& files,
     const bool reconnect = s.args.reconnect;
     options.reconnect = [reconnect] { return reconnect; };
     LinkReader reader(ring, options, reader_clock);
-    reader.Start();
+    {
+        const SignalsHeldForThreads held;  // the handlers run on this thread only
+        reader.Start();
+    }
 
     const bool timed = s.Timed();
     const uint32_t limit = s.LimitMs();

@@ -26,3 +26,17 @@ inline bool stop_requested() {
 
 // Ends the program by signal: its default action is restored and it is raised again.
 [[noreturn]] void die_by_signal(int signal);
+
+// While it lives, the signals above are blocked in the calling thread, so that a thread
+// started meanwhile (the link reader, the recorder) inherits them blocked and the handlers
+// only ever run on the main thread, between its own steps.
+class SignalsHeldForThreads {
+  public:
+    SignalsHeldForThreads();
+    ~SignalsHeldForThreads();
+    SignalsHeldForThreads(const SignalsHeldForThreads&) = delete;
+    SignalsHeldForThreads& operator=(const SignalsHeldForThreads&) = delete;
+
+  private:
+    unsigned long saved_[16];  // the caller's signal mask (a sigset_t)
+};

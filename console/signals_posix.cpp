@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -72,4 +73,26 @@ void die_by_signal(int signal) {
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
     raise(signal);
     _exit(128 + signal);  // only if the signal's default action let us live
+}
+
+namespace {
+
+sigset_t handled_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT})
+        sigaddset(&set, signal);
+    return set;
+}
+
+}  // namespace
+
+SignalsHeldForThreads::SignalsHeldForThreads() {
+    static_assert(sizeof saved_ >= sizeof(sigset_t));
+    const sigset_t held = handled_signals();
+    pthread_sigmask(SIG_BLOCK, &held, reinterpret_cast<sigset_t*>(saved_));
+}
+
+SignalsHeldForThreads::~SignalsHeldForThreads() {
+    pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(saved_), nullptr);
 }

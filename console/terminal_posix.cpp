@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <poll.h>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -131,7 +132,17 @@ bool ConsoleInput::IsSequenceFollowing() {
 }
 
 bool ConsoleInput::EscapePressed() {
-    if (mayTake != 0 && terminalSet == 0) terminal_resume();  // back in the foreground?
+    if (mayTake != 0 && terminalSet == 0) {  // back in the foreground?
+        // Not beside the handlers' own calls: a SIGCONT in the middle would make the key mode
+        // the one saved as the user's.
+        sigset_t jobControl, saved;
+        sigemptyset(&jobControl);
+        sigaddset(&jobControl, SIGCONT);
+        sigaddset(&jobControl, SIGTSTP);
+        pthread_sigmask(SIG_BLOCK, &jobControl, &saved);
+        terminal_resume();
+        pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    }
     while (WaitFd() >= 0 && wait_readable(0)) {
         unsigned char key;
         const int got = read_byte(key);
