@@ -292,7 +292,7 @@ bool VirtualListCtrl::DeleteAllItems() {
 }
 
 wxString VirtualListCtrl::GetItemText(long item, int column) const {
-    const std::string_view text = items.Text(item, column, scratch_);
+    const std::string_view text = items.Text(item, column, scratch_, kShownTextBytes);
     if (column != kMessageColumn) return wxString::FromAscii(text.data(), text.size());
     return DisplayString(text, shown_, kMaxShownCharacters);
 }
@@ -459,7 +459,8 @@ void VirtualListCtrl::PaintArea(wxDC& dc, const wxRect& update) {
             const Column& column = columns_[c];
             const int width = column.heading.GetWidth();
             if (x < update.GetRight() + 1 && x + width > update.x) {
-                std::string_view cell = items.Text(item, static_cast<long>(c), scratch_);
+                std::string_view cell =
+                    items.Text(item, static_cast<long>(c), scratch_, kShownTextBytes);
                 // No more characters than the cell has pixels are converted: a row of
                 // megabytes costs what a short one does.
                 if (static_cast<long>(c) == kMessageColumn)

@@ -223,8 +223,8 @@ TEST_F(Reconnect, AReplugedPortIsReopenedByNameWithEveryRowBeforeAndAfter) {
     TraceFileReader reader;
     ASSERT_TRUE(reader.Open(files.file("replug.trace")));
     ASSERT_EQ(reader.ReadInto(loaded, {}).rowsAdded, 4);
-    EXPECT_EQ(loaded.rowText[1], lost);
-    EXPECT_EQ(loaded.rowText[2], reopened);
+    EXPECT_EQ(loaded.rowText.text(1), lost);
+    EXPECT_EQ(loaded.rowText.text(2), reopened);
     EXPECT_EQ(std::vector<int32_t>(loaded.linkEvents.begin(), loaded.linkEvents.end()),
               (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(List().GetItemTextColour(1), wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));

@@ -108,7 +108,7 @@ class TraceFileParser {
     void LoneCr();
     void EndLine(bool byLineFeed);
     void FlushText();
-    bool AddRow(std::string_view text);
+    bool AddRow(std::string_view body, int32_t level);
     void ListLastRow();
     // The level whose indentation the row's level field asks for.
     int32_t IndentLevel() const;
@@ -126,11 +126,11 @@ class TraceFileParser {
     bool levelDigit_ = false;
     bool levelValid_ = true;
     int64_t level_ = 0;
-    // The row being read: indents and text not yet in the store; once a long line has been
-    // handed to the store in part, rowOpen_ is set.
+    // The row being read: its body not yet in the store; once a long line has been handed to
+    // the store in part, rowOpen_ is set.
     std::string text_;
-    size_t indentBytes_ = 0;
     bool rowOpen_ = false;
+    std::string listedText_;  // the listing test's text of the row
     int32_t rowsAdded_ = 0;
     int32_t rowsListed_ = 0;
     bool full_ = false;

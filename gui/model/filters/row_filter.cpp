@@ -85,7 +85,10 @@ uint8_t FilterSet::Classify(std::string_view rowText) const {
 
 uint8_t MatchedFilter(RowStore& rows, const RowClassifier& filters, int32_t row) {
     uint8_t& matched = rows.rowMatch[static_cast<size_t>(row)];
-    if (matched == kNotMatched) matched = filters.Classify(rows.rowText[static_cast<size_t>(row)]);
+    if (matched == kNotMatched) {
+        static std::string text;  // the GUI thread's
+        matched = filters.Classify(rows.rowText.text(static_cast<size_t>(row), text));
+    }
     return matched;
 }
 

@@ -18,7 +18,8 @@ bool TraceItems::IsLinkEvent(long position) const {
     return linkEvents != nullptr && HoldsRow(*linkEvents, RowAt(position));
 }
 
-std::string_view TraceItems::Text(long position, long column, std::string& scratch) const {
+std::string_view TraceItems::Text(long position, long column, std::string& scratch,
+                                  size_t maxBytes) const {
     const long row = RowAt(position);
     const bool inStore =
         textList != nullptr && row >= 0 && row < static_cast<long>(textList->size());
@@ -35,10 +36,10 @@ std::string_view TraceItems::Text(long position, long column, std::string& scrat
             if (!inStore) return "-";
             if (IsLinkEvent(position)) {
                 scratch.assign(kLinkEventMarker);
-                scratch.append((*textList)[static_cast<size_t>(row)]);
-                return scratch;
+                scratch.append(textList->body(static_cast<size_t>(row)));
+                return std::string_view(scratch).substr(0, maxBytes);
             }
-            return (*textList)[static_cast<size_t>(row)];
+            return textList->text(static_cast<size_t>(row), scratch, maxBytes);
         case kTimeColumn:
             if (!inStore || timeList == nullptr || row >= static_cast<long>(timeList->size()))
                 return {};

@@ -6,6 +6,7 @@
 // list shows placeholders; with no position map positions are rows. GUI thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,13 +40,15 @@ struct TraceItems {
     // beyond it (or without a map).
     long RowAt(long position) const;
 
-    // The item's text in a column. The message column gives the row's bytes, unconverted (a
-    // link event's after kLinkEventMarker), or "???" without row texts and "-" for a row
-    // beyond the store; the row column the row number from 1; the time column the time text
-    // of the row's time minus timeOffset. Texts of other columns, and of the row and time
-    // columns where there is nothing to show, are empty. The result may point into the store
-    // or into scratch; it stays valid until the store or scratch changes.
-    std::string_view Text(long position, long column, std::string& scratch) const;
+    // The item's text in a column. The message column gives the row's text (its indentation and
+    // its bytes, unconverted; a link event's after kLinkEventMarker), cut after maxBytes bytes,
+    // or "???" without row texts and "-" for a row beyond the store; the row column the row
+    // number from 1; the time column the time text of the row's time minus timeOffset. Texts of
+    // other columns, and of the row and time columns where there is nothing to show, are empty.
+    // The result may point into the store or into scratch; it stays valid until the store or
+    // scratch changes.
+    std::string_view Text(long position, long column, std::string& scratch,
+                          size_t maxBytes = SIZE_MAX) const;
 };
 
 // The texts of the selected items in list order, one line per item ended by a line feed, the

@@ -97,9 +97,7 @@ void DecodingPump::FieldStart(uint8_t header, int32_t level) {
     }
     textRowOpen = false;
     CompleteLastRow();
-    indent_.clear();
-    AppendLevelIndent(indent_, level);
-    rows_.AppendRow(indent_, NewRowTime());
+    rows_.AppendRow({}, NewRowTime(), level);
     rows_.rowValues.CloseRow();
     fieldStartedRow_ = true;
     fieldRowLast_ = true;
@@ -165,7 +163,7 @@ void DecodingPump::AppendText(std::string_view text) {
 }
 
 void DecodingPump::DropTrailingCr() {
-    const std::string_view text = rows_.rowText[rows_.rowText.size() - 1];
+    const std::string_view text = rows_.rowText.body(rows_.rowText.size() - 1);
     if (text.empty() || text.back() != '\r') return;
     rows_.TrimLastRow(1);
     RepaintLastRow();

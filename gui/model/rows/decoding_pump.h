@@ -2,8 +2,8 @@
 // The viewer's decoding pump: turns received packets into trace rows.
 //
 // Each timer tick drains the reception queue and runs the decoder over every packet with the
-// packet's stamp. Fields become rows of the row store (the indentation of their level, then
-// the message text and its values, in the configured formats at the moment each field
+// packet's stamp. Fields become rows of the row store (at their nesting level, the message text
+// and its values, in the configured formats at the moment each field
 // completes); plain characters gather in text rows of their own, one per printed line: a line
 // feed ends its text row, and the line end (LF, or CR LF) is no text of it, while a lone CR
 // is. A field placed "continue" after a text row or a link event starts a row of its own. A
@@ -129,5 +129,4 @@ class DecodingPump final : public DecodeSink {
     bool fieldRowLast_ = true;  // the last row (if any) is a field row: a continuation extends it
     bool listWhenComplete_ = false;  // the last row is to be listed if a filter matches it
     std::string value_;              // rendering of the value field that completed last
-    std::string indent_;             // indentation of the row started last
 };

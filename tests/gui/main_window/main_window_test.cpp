@@ -197,9 +197,9 @@ TEST_F(MainWindow, TheTimerDecodesEverythingQueued) {
     // ...until the loop runs the timer, which takes them all into one text row.
     EXPECT_TRUE(WaitFor([&] {
         return Session().QueuedPackets() == 0 && Session().Rows().RowCount() == 1 &&
-               Session().Rows().rowText[0].size() == 500;
+               Session().Rows().rowText.text(0).size() == 500;
     }));
-    EXPECT_EQ(Session().Rows().rowText[0], std::string(500, 'x'));
+    EXPECT_EQ(Session().Rows().rowText.text(0), std::string(500, 'x'));
     EXPECT_EQ(List().GetItemCount(), 1);
     ASSERT_TRUE(timer.running);
     EXPECT_EQ(timer.interval, 50);

@@ -195,10 +195,11 @@ TEST_F(LiveTrace, TenThousandLevelsShowThirtyTwoMarkersAndTheLevelsBeyond) {
     for (int i = 0; i < 32; ++i)
         markers += " \u00BB  ";
     EXPECT_EQ(ItemText(99), markers + "[+9968] Step");
+    // The store keeps each row's level, not its indentation.
     size_t bytes = 0;
     for (size_t row = 0; row < 100; ++row)
-        bytes += session->Rows().rowText[row].size();
-    EXPECT_EQ(bytes, 100 * (32 * 4 + std::string("[+9968] Step").size()));
+        bytes += session->Rows().rowText.body(row).size();
+    EXPECT_EQ(bytes, 100 * std::string("Step").size());
 }
 
 TEST_F(LiveTrace, WhilePausedQueuedPacketsAreDecodedButTheTimeLineIsNotRefreshed) {

@@ -90,6 +90,6 @@ std::vector<std::string> SessionTest::RowTexts() const {
     std::vector<std::string> texts;
     const RowStore& rows = session->Rows();
     for (int32_t row = 0; row < rows.RowCount(); ++row)
-        texts.emplace_back(rows.rowText[static_cast<size_t>(row)]);
+        texts.emplace_back(rows.rowText.text(static_cast<size_t>(row)));
     return texts;
 }

@@ -59,7 +59,7 @@ RowStore store_of(const std::vector<Row>& rows) {
 std::vector<Row> rows_of(const RowStore& store) {
     std::vector<Row> rows;
     for (size_t i = 0; i < store.rowText.size(); ++i)
-        rows.push_back({store.rowTime[i], std::string(store.rowText[i])});
+        rows.push_back({store.rowTime[i], store.rowText.text(i)});
     return rows;
 }
 
@@ -274,8 +274,8 @@ TEST(TraceFileReader, ACrLfSplitAfterALongTextStillEndsTheLine) {
     parser.Feed("\n2,1,\"after\"");
     parser.Finish();
     ASSERT_EQ(store.RowCount(), 2);
-    EXPECT_TRUE(store.rowText[0] == indent(1) + body) << store.rowText[0].size();
-    EXPECT_EQ(store.rowText[1], "after");
+    EXPECT_TRUE(store.rowText.text(0) == indent(1) + body) << store.rowText.text(0).size();
+    EXPECT_EQ(store.rowText.text(1), "after");
 }
 
 TEST(TraceFileRoundTrip, SavingALoadedTraceGivesTheSameFile) {

@@ -57,7 +57,7 @@ class Pump : public testing_support::ExampleMessagesTest {
     std::vector<std::string> Texts() const {
         std::vector<std::string> texts;
         for (size_t i = 0; i < rows.rowText.size(); ++i)
-            texts.emplace_back(rows.rowText[i]);
+            texts.push_back(rows.rowText.text(i));
         return texts;
     }
     void Filter(int number, const char* expression) {
@@ -149,7 +149,7 @@ TEST_F(Pump, DeepNestingShowsAtMostThirtyTwoMarkersThenTheLevelsBeyond) {
         Feed(trace([] { qt_msg(1); }), 0);
         EXPECT_EQ(Texts(), (std::vector<std::string>{c.text}));
     }
-    // Every row deep down costs the same few bytes, however deep.
+    // Every row deep down costs its body's bytes, however deep: the store keeps the level.
     ClearTrace();
     Feed(Levels(10000), 0);
     for (int i = 0; i < 1000; ++i)
@@ -157,8 +157,9 @@ TEST_F(Pump, DeepNestingShowsAtMostThirtyTwoMarkersThenTheLevelsBeyond) {
     ASSERT_EQ(rows.RowCount(), 1000);
     size_t bytes = 0;
     for (size_t row = 0; row < rows.rowText.size(); ++row)
-        bytes += rows.rowText[row].size();
-    EXPECT_EQ(bytes / 1000, indents.size() + std::string("[+9968] Alpha").size());
+        bytes += rows.rowText.body(row).size();
+    EXPECT_EQ(bytes / 1000, std::string("Alpha").size());
+    EXPECT_EQ(rows.rowText.level(999), 10000);
     EXPECT_EQ(pump.decoder.nestLevel, 10000) << "the level is still counted";
 }
 
@@ -434,14 +435,14 @@ TEST_F(Pump, TicksDrainTheQueueAndRefreshTheTimeLine) {
     EXPECT_EQ(queue, std::deque<std::string>{"c"});
     EXPECT_TRUE(pump.Tick(Inputs(), dequeue, false, 2));
     EXPECT_TRUE(queue.empty());
-    EXPECT_EQ(rows.rowText[rows.rowText.size() - 1], "xxabc");
+    EXPECT_EQ(rows.rowText.text(rows.rowText.size() - 1), "xxabc");
     const DecodingPump::Dequeue endless = [](unsigned char* buffer, int32_t& stamp) {
         buffer[0] = 'y';
         stamp = 0;
         return 1;
     };
     EXPECT_TRUE(pump.Tick(Inputs(), endless, false, 1000));
-    EXPECT_EQ(rows.rowText[rows.rowText.size() - 1].size(), 5u + 1000u);
+    EXPECT_EQ(rows.rowText.text(rows.rowText.size() - 1).size(), 5u + 1000u);
 }
 
 // Long realistic streams decode to the same rows however they are cut into packets.
@@ -463,7 +464,7 @@ TEST_F(Pump, RowsDoNotDependOnHowTheStreamIsCutIntoPackets) {
         }
         std::vector<std::string> texts;
         for (size_t i = 0; i < store.rowText.size(); ++i)
-            texts.emplace_back(store.rowText[i]);
+            texts.push_back(store.rowText.text(i));
         EXPECT_EQ(store.ListedCount(), store.RowCount());
         return texts;
     };
