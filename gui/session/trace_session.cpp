@@ -313,7 +313,7 @@ void TraceSession::LoadMessageFiles() {
 void TraceSession::ReloadMessageFiles() {
     msgfree(msgTable_);
     LoadMessageFiles();
-    RelabelPlot();
+    RetiePlot();
     observer_.DefinitionsChanged();
 }
 
@@ -445,7 +445,7 @@ TraceSession::CaptureOpen TraceSession::OpenCapture(const std::string& path, std
     }
     pump_.FinishBatch(inputs);
     if (definitionsRead) {
-        RelabelPlot();
+        RetiePlot();
         observer_.DefinitionsChanged();
     }
     // The recording machine's times of day, in its time zone then.
@@ -473,16 +473,22 @@ ViewerFormats TraceSession::Formats() const {
     return {config_.fmtSigned, config_.fmtUnsigned, config_.fmtReal32, config_.fmtReal64};
 }
 
-std::string TraceSession::PlotLabel(const PlotSeriesKey& key) const {
-    const uint8_t number[2] = {static_cast<uint8_t>(key.message),
-                               static_cast<uint8_t>(key.message >> 8)};
+std::string TraceSession::MessageText(uint16_t message) const {
+    const uint8_t number[2] = {static_cast<uint8_t>(message), static_cast<uint8_t>(message >> 8)};
     std::string text;
     format_viewer_value(wire::kMessage, number, Formats(), msgTable_, text);
-    return "'" + text + "' argument " + std::to_string(key.argument + 1);
+    return text;
 }
 
-void TraceSession::AddPlotSeries(const PlotSeriesKey& key) {
-    if (plot_.AddSeries(key, PlotLabel(key))) {
+std::string TraceSession::PlotLabel(const PlotSeriesKey& key) const {
+    return "'" + (key.text.empty() ? MessageText(key.message) : key.text) + "' argument " +
+           std::to_string(key.argument + 1);
+}
+
+void TraceSession::AddPlotSeries(PlotSeriesKey key) {
+    if (key.text.empty()) key.text = MessageText(key.message);
+    std::string label = PlotLabel(key);
+    if (plot_.AddSeries(std::move(key), std::move(label))) {
         plot_.Update(rows_, Formats(), autoScroll_);
         plot_.FitAll();
     }
@@ -494,24 +500,34 @@ void TraceSession::KeepPlotInConfig() {
 }
 
 void TraceSession::TakePlotFromConfig() {
-    const std::vector<PlotSeriesKey> keys = ParsePlotSeries(config_.pltSeries.utf8_string());
+    // The configuration names the messages; its message files give their texts.
+    std::vector<PlotSeriesKey> keys = ParsePlotSeries(config_.pltSeries.utf8_string());
+    for (PlotSeriesKey& key : keys)
+        key.text = MessageText(key.message);
     if (keys != plot_.Keys()) {
         plot_ = Plot();
-        for (const PlotSeriesKey& key : keys)
-            plot_.AddSeries(key, PlotLabel(key));
+        for (PlotSeriesKey& key : keys) {
+            std::string label = PlotLabel(key);
+            plot_.AddSeries(std::move(key), std::move(label));
+        }
     } else {
-        // The same series: their points and labels follow the formats and message texts.
+        // The same series: their points follow the formats.
         plot_.Reset();
-        RelabelPlot();
     }
     plot_.sharedScale = config_.pltSharedScale;
     UpdatePlot();
 }
 
-void TraceSession::RelabelPlot() {
+void TraceSession::RetiePlot() {
     const std::vector<PlotSeriesKey> keys = plot_.Keys();
-    for (size_t i = 0; i < keys.size(); ++i)
-        plot_.SetLabel(i, PlotLabel(keys[i]));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        PlotSeriesKey tied = keys[i];
+        tied.text = MessageText(tied.message);
+        if (tied == keys[i]) continue;
+        std::string label = PlotLabel(tied);
+        plot_.Retie(i, std::move(tied), std::move(label));
+    }
+    UpdatePlot();
 }
 
 bool TraceSession::UpdatePlot() {

@@ -292,10 +292,14 @@ class TraceSession {
     ViewerFormats Formats() const;
     // "'message text' argument n" of a series.
     std::string PlotLabel(const PlotSeriesKey& key) const;
-    // Adds a series of every row's argument (no key twice) and shows all points.
-    void AddPlotSeries(const PlotSeriesKey& key);
+    // Adds a series of every row's argument (no key twice) and shows all points. A key without
+    // a text takes the message's text in the table in force.
+    void AddPlotSeries(PlotSeriesKey key);
     // The series and the shared scale, kept in the configuration record (pltSeries,
-    // pltSharedScale), or taken from it.
+    // pltSharedScale), or taken from it; a series taken is tied to its message's text in the
+    // table in force. When the table is read again (the message files, an opened capture's
+    // definitions), a series whose message now has another text is tied to that one, and its
+    // points are those of the rows that show it.
     void KeepPlotInConfig();
     void TakePlotFromConfig();
     // Writes a series as CSV (plot_export.h) with the times the list shows; false with the
@@ -320,8 +324,10 @@ class TraceSession {
     // After decoding: row 0 sets the rows' time base, on which the time of day depends.
     void FollowTimeBase();
     bool UpdatePlot();
-    // The series' labels from the message table in force.
-    void RelabelPlot();
+    // A message number's text in the table in force, as rows show it.
+    std::string MessageText(uint16_t message) const;
+    // The series tied to their messages' texts in the table in force.
+    void RetiePlot();
     // The link doctor of the link just opened (or of none when it did not open).
     void StartDoctor();
     void JudgeLink();

@@ -116,7 +116,7 @@ void DecodingPump::ValueOutput(uint8_t header, const uint8_t* payload) {
         rows_.rowValues.Append(TypedValue::FromPayload(type, payload));
     } else if (type == wire::kMessage) {
         rows_.rowValues.OpenRow(rows_.RowCount() - 1,
-                                static_cast<uint16_t>(payload[0] | payload[1] << 8));
+                                static_cast<uint16_t>(payload[0] | payload[1] << 8), value_);
     }
     RowChanged(rows_.RowCount() - 1);
 }
