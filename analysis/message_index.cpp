@@ -3,7 +3,6 @@
 
 namespace analysis {
 
-MessageIndex::MessageIndex() : byId_(65536, kNone) {}
 
 uint32_t MessageIndex::Add(MessageKey key) {
     const auto index = static_cast<uint32_t>(keys_.size());
@@ -13,6 +12,7 @@ uint32_t MessageIndex::Add(MessageKey key) {
 
 uint32_t MessageIndex::Find(const TraceRow& row) {
     if (row.hasId && !row.isText) {
+        if (byId_.size() <= row.id) byId_.resize(row.id + 1u, kNone);
         uint32_t& last = byId_[row.id];
         if (last != kNone && keys_[last].name == row.name) return last;
         ByName& names = byIdName_[row.id];

@@ -30,7 +30,6 @@ struct MessageKey {
 
 class MessageIndex {
   public:
-    MessageIndex();
 
     // The index of the row's message (isText, hasId, id and name), added when it is new.
     uint32_t Find(const TraceRow& row);
@@ -55,7 +54,7 @@ class MessageIndex {
     std::vector<MessageKey> keys_;
     // The index last given to each message number; a number whose text changed (the message
     // files were read again) has more than one, found through byIdName_.
-    std::vector<uint32_t> byId_;
+    std::vector<uint32_t> byId_;  // grown to the highest number seen
     std::unordered_map<uint16_t, ByName> byIdName_;
     ByName texts_;    // rows of plain text, by their name
     ByName unnamed_;  // message rows without a message number, by their name

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "core/atomic_replace.h"
-#include "core/new_file.h"
 #include "core/wall_time.h"
 
 namespace capture {
@@ -33,38 +32,16 @@ bool CaptureFile::Begin(const std::string& path, std::string& reason) {
     return true;
 }
 
-bool CaptureFile::BeginNew(const std::string& path, std::string& reason) {
-    Discard();
-    inPlace_ = std::make_unique<NewFile>();
-    if (!inPlace_->Create(path, reason)) {
-        inPlace_.reset();
-        return false;
-    }
-    buffer_.clear();
-    stage_ = CheckpointStage(spacing_);
-    AppendFileHeader(buffer_);
-    return true;
-}
-
-bool CaptureFile::WritePiece(std::string_view piece, std::string& reason) {
-    return inPlace_ ? inPlace_->Write(piece.data(), piece.size(), reason)
-                    : file_->Write(piece.data(), piece.size(), reason);
-}
-
 bool CaptureFile::Flush(std::string& reason) {
-    if (!file_ && !inPlace_) {
+    if (!file_) {
         reason = "The capture file is not open";
         return false;
     }
-    const bool written =
-        stage_.Pass(buffer_, [&](std::string_view piece) { return WritePiece(piece, reason); });
+    const bool written = stage_.Pass(buffer_, [&](std::string_view piece) {
+        return file_->Write(piece.data(), piece.size(), reason);
+    });
     buffer_.clear();
     return written;
-}
-
-bool CaptureFile::Sync(std::string& reason) {
-    if (!Flush(reason)) return false;
-    return !inPlace_ || inPlace_->Sync(reason);
 }
 
 bool CaptureFile::FlushWhenFull(std::string& reason) {
@@ -107,14 +84,9 @@ bool CaptureFile::Commit(std::string& reason) {
         return false;
     }
     const std::string last = stage_.Finish();
-    if (!last.empty() && !WritePiece(last, reason)) {
+    if (!last.empty() && !file_->Write(last.data(), last.size(), reason)) {
         Discard();
         return false;
-    }
-    if (inPlace_) {
-        const bool closed = inPlace_->Close(reason);
-        inPlace_.reset();
-        return closed;
     }
     const bool committed = file_->Commit(reason);
     file_.reset();
@@ -124,12 +96,6 @@ bool CaptureFile::Commit(std::string& reason) {
 void CaptureFile::Discard() {
     if (file_) file_->Discard();
     file_.reset();
-    if (inPlace_) {
-        // What was written stays: the records before a failure are the evidence.
-        std::string ignored;
-        inPlace_->Close(ignored);
-        inPlace_.reset();
-    }
     buffer_.clear();
 }
 
@@ -143,7 +109,7 @@ CaptureRecorder::~CaptureRecorder() {
     }
     wake_.notify_one();
     if (thread_.joinable()) thread_.join();
-    file_.Discard();
+    file_.Close();
 }
 
 bool CaptureRecorder::Begin(const std::string& path, std::string& reason) {
@@ -151,18 +117,14 @@ bool CaptureRecorder::Begin(const std::string& path, std::string& reason) {
         reason = "A recording is already running";
         return false;
     }
-    return file_.Begin(path, reason) && Start();
-}
-
-bool CaptureRecorder::BeginNew(const std::string& path, std::string& reason) {
-    if (thread_.joinable()) {
-        reason = "A recording is already running";
+    if (!file_.Begin(path, reason)) return false;
+    stage_ = CheckpointStage{};
+    std::string header;
+    AppendFileHeader(header);
+    if (!WriteRecords(header, reason)) {
+        file_.Close();
         return false;
     }
-    return file_.BeginNew(path, reason) && Start();
-}
-
-bool CaptureRecorder::Start() {
     {
         std::lock_guard<std::mutex> hold(lock_);
         pending_.clear();
@@ -187,8 +149,9 @@ void CaptureRecorder::Add(Encode encode, bool backlog) {
             failed_ = true;
             reason_ = "The disk does not keep up with the trace";
         }
-        // The thread is woken once a piece worth a write has gathered.
-        wake = failed_ || (before < kWritePiece && pending_.size() >= kWritePiece);
+        // The thread is woken by the first record after a write (it then writes within the
+        // interval) and once a piece worth a write has gathered.
+        wake = failed_ || before == 0 || (before < kWritePiece && pending_.size() >= kWritePiece);
     }
     if (wake) wake_.notify_one();
 }
@@ -221,6 +184,12 @@ void CaptureRecorder::Note(uint32_t stamp, std::string_view text) {
     Add([&](std::string& out) { AppendNote(stamp, text.substr(0, kMaxPacketBytes), out); });
 }
 
+bool CaptureRecorder::WriteRecords(std::string_view records, std::string& reason) {
+    return stage_.Pass(records, [&](std::string_view piece) {
+        return file_.Write(piece.data(), piece.size(), reason);
+    });
+}
+
 void CaptureRecorder::End(uint32_t stamp) {
     Add([&](std::string& out) { AppendEnd(stamp, out); });
 }
@@ -236,16 +205,22 @@ std::string CaptureRecorder::FailureReason() const {
 }
 
 void CaptureRecorder::Run() {
+    using Clock = std::chrono::steady_clock;
+    const auto interval = std::chrono::milliseconds(kWriteIntervalMs);
     std::string records;
-    auto synced = std::chrono::steady_clock::now();
     bool unsynced = false;  // written since the last sync
+    auto synced = Clock::now();
     for (;;) {
         bool last;
         {
             std::unique_lock<std::mutex> hold(lock_);
-            // Records wait a second at most, so that a crash costs no more than that.
-            wake_.wait_for(hold, std::chrono::milliseconds(kSyncEveryMs),
-                           [&] { return finishing_ || failed_ || pending_.size() >= kWritePiece; });
+            // A piece worth a write, the end, or the interval with something to write.
+            const auto ready = [&] {
+                return finishing_ || failed_ || pending_.size() >= kWritePiece;
+            };
+            if (pending_.empty() && !unsynced)
+                wake_.wait(hold, [&] { return ready() || !pending_.empty(); });
+            wake_.wait_for(hold, interval, ready);
             if (failed_) return;
             records.swap(pending_);
             pending_.clear();
@@ -253,19 +228,14 @@ void CaptureRecorder::Run() {
             last = finishing_;
         }
         std::string reason;
-        // Every record goes to the file within a second; to the disk itself once a second.
-        const auto now = std::chrono::steady_clock::now();
-        bool ok = true;
-        if (!records.empty()) {
-            ok = file_.Write(records, reason) && file_.Flush(reason);
-            unsynced = true;
-        }
-        if (ok && unsynced && (last || now - synced >= std::chrono::milliseconds(kSyncEveryMs))) {
-            ok = file_.Sync(reason);
-            synced = now;
+        bool written = records.empty() || WriteRecords(records, reason);
+        unsynced = unsynced || !records.empty();
+        if (written && unsynced && !last && Clock::now() - synced >= interval) {
+            written = file_.Sync(reason);
+            synced = Clock::now();
             unsynced = false;
         }
-        if (!ok) {
+        if (!written) {
             std::lock_guard<std::mutex> hold(lock_);
             failed_ = true;
             reason_ = reason;
@@ -296,7 +266,12 @@ bool CaptureRecorder::Finish(std::string& reason) {
         reason = reason_;
     }
     if (failed) {
-        file_.Discard();
+        file_.Close();
+        return false;
+    }
+    const std::string last = stage_.Finish();
+    if (!last.empty() && !file_.Write(last.data(), last.size(), reason)) {
+        file_.Close();
         return false;
     }
     return file_.Commit(reason);

@@ -1,25 +1,24 @@
 // SPDX-License-Identifier: MIT
-// Writing capture files (capture_format.h), so that a failed or unfinished write never costs
-// the file that was there: the new file is written beside it and replaces it only once it is
-// complete (AtomicReplace), and on any failure, a full disk included, the former file stays as
-// it was.
+// Writing capture files (capture_format.h).
 //
-// A recording may also be written in place instead (BeginNew): under its final name from the
-// start, a new file, so that a crash or a power cut leaves it readable up to its last sync, and
-// the recorder syncs it at least once a second while records come (the flight recorder of the
-// desktop viewer). Such a file is never removed: a failure or an unfinished recording leaves
-// what was written.
+// CaptureFile writes on the caller's thread: for saving what a viewer kept, at once, so that a
+// failed or unfinished write never costs the file that was there: the new file is written
+// beside it and replaces it only once it is complete (AtomicReplace), and on any failure, a
+// full disk included, the former file stays as it was.
 //
-// CaptureFile writes on the caller's thread: for saving what a viewer kept, at once.
 // CaptureRecorder takes records while a trace is received and never makes its caller wait for
-// the disk: the records are encoded into memory and a thread of its own writes them. A failed
-// write stops the recording (later records are dropped) and is reported by Finish; so is a
-// backlog that outgrows kMaxBacklogBytes because the disk cannot keep up (the definitions, of
-// any size a capture holds, are no backlog), and definitions beyond what a capture holds
-// (kDefinitionsTooLarge).
+// the disk: the records are encoded into memory and a thread of its own writes them, at least
+// once a second while records come, and makes them safe from a power cut about once a second.
+// A recording is evidence: it is written under a visible name from the start
+// (capture/recording_file.h: the file itself, or NAME.part beside a former file, which it
+// replaces at the end), so a crash leaves a capture readable up to its last whole record. A
+// failed write stops the recording (later records are dropped) and is reported by Finish; so
+// is a backlog that outgrows kMaxBacklogBytes because the disk cannot keep up (the
+// definitions, of any size a capture holds, are no backlog), and definitions beyond what a
+// capture holds (kDefinitionsTooLarge). What was written stays: a former file stays whole.
 //
-// Both put checkpoints into what they write (checkpoint.h): every 65 536 rows or so, before an
-// end record and at the end.
+// Both put checkpoints into what they write (checkpoint.h): every 65 536 rows or so, and a last
+// one at the end.
 //
 // Failures come back as false with the reason, a short text and the system's message
 // ("Cannot write the file: No space left on device"); nothing is thrown.
@@ -35,9 +34,9 @@
 
 #include "capture/capture_format.h"
 #include "capture/checkpoint.h"
+#include "capture/recording_file.h"
 
 class AtomicReplace;
-class NewFile;
 
 namespace capture {
 
@@ -51,8 +50,6 @@ class CaptureFile {
 
     // Creates the new file for path and writes the file header.
     bool Begin(const std::string& path, std::string& reason);
-    // Creates the file at path in place (there must be none) and writes the file header.
-    bool BeginNew(const std::string& path, std::string& reason);
     // The rows of the capture go on from this state (CheckpointStage::StartFrom); right after
     // Begin.
     void StartFrom(const RowState& state, uint32_t baseStamp) {
@@ -67,24 +64,17 @@ class CaptureFile {
     bool WallClock(const capture::WallClock& wall, std::string& reason);
     bool Packet(uint32_t stamp, const uint8_t* bytes, size_t count, std::string& reason);
     bool Note(uint32_t stamp, std::string_view text, std::string& reason);
-    // Writes what is buffered.
-    bool Flush(std::string& reason);
-    // Writes what is buffered; a file written in place is synced to the disk.
-    bool Sync(std::string& reason);
-    // Writes what is buffered and puts the new file in the place of the old one (one written in
-    // place is synced and closed).
+    // Writes what is buffered and puts the new file in the place of the old one.
     bool Commit(std::string& reason);
-    // Drops the new file; the former one is as it was. A file written in place is closed with
-    // what was written.
+    // Drops the new file; the former one is as it was.
     void Discard();
 
   private:
-    bool WritePiece(std::string_view piece, std::string& reason);
+    bool Flush(std::string& reason);
     // Flushes once the buffer holds a piece worth a write.
     bool FlushWhenFull(std::string& reason);
 
     std::unique_ptr<AtomicReplace> file_;
-    std::unique_ptr<NewFile> inPlace_;
     std::string buffer_;
     CheckpointSpacing spacing_;
     CheckpointStage stage_;
@@ -95,19 +85,21 @@ class CaptureRecorder {
     static constexpr size_t kMaxBacklogBytes = 64u << 20;
 
     CaptureRecorder();
-    ~CaptureRecorder();  // discards an unfinished recording
+    ~CaptureRecorder();  // stops an unfinished recording; what was written stays
     CaptureRecorder(const CaptureRecorder&) = delete;
     CaptureRecorder& operator=(const CaptureRecorder&) = delete;
 
-    // Creates the new file for path and starts the writing thread.
+    // How long records wait for the disk at most while they come.
+    static constexpr int kWriteIntervalMs = 1000;
+
+    // Creates the file for path (the path, or NAME.part) and starts the writing thread.
     bool Begin(const std::string& path, std::string& reason);
-    // The same for a file written in place (CaptureFile::BeginNew).
-    bool BeginNew(const std::string& path, std::string& reason);
-    // How often at most records wait before they are written (and a file written in place
-    // synced).
-    static constexpr int kSyncEveryMs = 1000;
-    // As CaptureFile's, right after Begin.
-    void StartFrom(const RowState& state, uint32_t baseStamp) { file_.StartFrom(state, baseStamp); }
+    // As CaptureFile's, right after Begin and before the first record.
+    void StartFrom(const RowState& state, uint32_t baseStamp) {
+        stage_.StartFrom(state, baseStamp);
+    }
+    // The name being written, once begun.
+    const std::string& WrittenPath() const { return file_.WrittenPath(); }
 
     // Records, in stream order. They return at once and never fail; after a failure, and
     // before Begin or after Finish, they do nothing. Any one thread at a time.
@@ -123,18 +115,21 @@ class CaptureRecorder {
     // Why, once Failed.
     std::string FailureReason() const;
 
-    // Waits until every record is written, then puts the new file in the place of the old
-    // one. False with the reason of the first failure; the former file is then whole.
+    // Waits until every record is written, syncs, then puts NAME.part in the place of the
+    // former file. False with the reason of the first failure; a former file is then whole.
     bool Finish(std::string& reason);
 
   private:
-    bool Start();
     void Run();
     // backlog: whether the record counts towards kMaxBacklogBytes (definitions do not).
     template <typename Encode>
     void Add(Encode encode, bool backlog = true);
 
-    CaptureFile file_;
+    // Writes records (whole ones) to the file with the checkpoints among them.
+    bool WriteRecords(std::string_view records, std::string& reason);
+
+    RecordingFile file_;
+    CheckpointStage stage_;  // the writing thread's, but for StartFrom before it runs
     std::thread thread_;
     mutable std::mutex lock_;
     std::condition_variable wake_;

@@ -246,7 +246,8 @@ void AppendCheckpoint(const Checkpoint& c, std::string& out) {
     w.U8(d.fieldHeader);
     w.U8(static_cast<uint8_t>(d.fieldSize));
     w.U8(static_cast<uint8_t>((c.state.rowsExist ? 1 : 0) | (c.state.textRowOpen ? 2 : 0) |
-                              (c.state.stringHasRow ? 4 : 0) | (c.state.fieldStartedRow ? 8 : 0)));
+                              (c.state.stringHasRow ? 4 : 0) | (c.state.fieldStartedRow ? 8 : 0) |
+                              (c.state.fieldRowLast ? 16 : 0)));
     w.U32(static_cast<uint32_t>(d.fieldCount));
     for (uint8_t byte : d.fieldValue)
         w.U8(byte);
@@ -308,11 +309,12 @@ bool ParseCheckpoint(std::string_view body, Checkpoint& c) {
     d.fieldHeader = r.U8();
     d.fieldSize = r.U8();
     const uint8_t flags = r.U8();
-    if (flags > 15) return false;
+    if (flags > 31) return false;
     c.state.rowsExist = (flags & 1) != 0;
     c.state.textRowOpen = (flags & 2) != 0;
     c.state.stringHasRow = (flags & 4) != 0;
     c.state.fieldStartedRow = (flags & 8) != 0;
+    c.state.fieldRowLast = (flags & 16) != 0;
     d.fieldCount = static_cast<int32_t>(r.U32());
     for (uint8_t& byte : d.fieldValue)
         byte = r.U8();

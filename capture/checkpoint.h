@@ -29,8 +29,10 @@
 //   wall clock u64    where the wall-clock record in force begins (0: none)
 //   decoder           state u8 (0 text, 1 string, 2 value), field header u8, field size u8,
 //                     flags u8 (1 a row has begun, 2 a text row is open, 4 the string in progress
-//                     has a row, 8 the field begun last began its row), field count i32, field
-//                     value 8 bytes, nesting level i32, pending level change i8
+//                     has a row, 8 the field begun last began its row, 16 below), field count i32,
+//                     field
+//                     value 8 bytes, nesting level i32, pending level change i8; flag 16: the
+//                     last row is a field row
 //   summary           rows v; packets v; first stamp u32, last stamp u32 (of the packets);
 //                     message count v, then per message number in ascending order: the number
 //                     less the one before v, rows v; argument count v, then per argument in
@@ -138,6 +140,7 @@ class RowTally final : public RowOutput {
     void Value(uint8_t header, const uint8_t* payload, bool rowStart) override;
     void StringCharacters(const uint8_t*, size_t, bool) override {}
     void PlainCharacters(const uint8_t*, size_t) override {}
+    void TextLineEnds(bool) override {}
 
   private:
     struct Argument {
@@ -192,7 +195,7 @@ class CheckpointStage {
 
     // The capture begins from this state rather than the start (a trace cleared with a field in
     // progress, rows there before the capture): a checkpoint at row 0 comes first, after the file
-    // header. Before the first Pass.
+    // header. Before the first record is passed.
     void StartFrom(const RowState& state, uint32_t baseStamp);
 
     // Calls write(piece) with the bytes in order and the checkpoints among them; records is
@@ -235,13 +238,13 @@ bool CheckpointStage::Pass(std::string_view records, Write write) {
         headerPassed_ = true;
         at = std::min<size_t>(records.size(), 12);
         offset_ = at;
-        if (startPending_) {
-            startPending_ = false;
-            if (!write(records.substr(0, at))) return false;
-            from = at;
-            const std::string start = Make();
-            if (!write(std::string_view(start))) return false;
-        }
+    }
+    if (startPending_) {
+        startPending_ = false;
+        if (!write(records.substr(0, at))) return false;
+        from = at;
+        const std::string start = Make();
+        if (!write(std::string_view(start))) return false;
     }
     while (!lost_ && at < records.size()) {
         size_t size = 0;

@@ -49,6 +49,15 @@ class Regex {
     // than a million backtracking steps (only patterns such as "(a*)*b" do, a few milliseconds
     // of work) gives up and counts as no match; gaveUp, when given, tells which.
     bool Search(std::string_view text, bool* gaveUp = nullptr) const;
+    // A quick test before Search: false only when text holds none of the literal texts that
+    // every match contains (regex_literals.h, ASCII letter case aside), so that Search would be
+    // false as well; true when the expression has no such literals, or is empty. Looks only at
+    // the text's printable ASCII bytes, which any form of the text that keeps them as they are
+    // (a display text, for one) holds in the same places.
+    bool MayMatch(std::string_view text) const;
+    // Whether MayMatch can rule anything out.
+    bool HasLiterals() const;
+
     // Search for a text known to be well-formed UTF-8 (a display text, for one): the text is
     // not checked again, which saves a pass over it on every search. An ill-formed text is
     // undefined behaviour of the regex library, so pass only what was made well-formed.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/regex_literals.h"
 #include "core/utf8.h"
 
 namespace {
@@ -344,6 +345,7 @@ std::string valid_utf8(std::string_view text) {
 
 struct Regex::Code {
     pcre2_code* code = nullptr;
+    std::vector<std::string> literals;  // every match holds one of them
     ~Code() { pcre2_code_free(code); }
 };
 
@@ -428,11 +430,27 @@ bool Regex::CompileAny(const std::vector<std::string_view>& patterns) {
     (void)pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);
     auto code = std::make_shared<Code>();
     code->code = compiled;
+    for (std::string_view pattern : patterns) {
+        std::vector<std::string> literals = required_literals(pattern, unicode != 0);
+        if (literals.empty()) {
+            code->literals.clear();
+            break;
+        }
+        code->literals.insert(code->literals.end(), literals.begin(), literals.end());
+    }
     auto match = std::make_unique<MatchData>(compiled);
     if (!match->ok()) return false;
     code_ = std::move(code);
     match_ = std::move(match);
     return true;
+}
+
+bool Regex::MayMatch(std::string_view text) const {
+    return !code_ || holds_any_literal(text, code_->literals);
+}
+
+bool Regex::HasLiterals() const {
+    return code_ && !code_->literals.empty();
 }
 
 bool Regex::Search(std::string_view text, bool* gaveUp) const {

@@ -52,6 +52,10 @@ void AppendJsonNumber(double value, std::string& out) {
     append_chars(value, out);
 }
 
+std::string BlockMs(uint32_t ms) {
+    return ms == 0 ? "<1" : std::to_string(ms);
+}
+
 void AppendOneLine(std::string_view text, std::string& out) {
     for (const char c : text) {
         if (c == '\r')
@@ -95,11 +99,6 @@ std::string seconds(int64_t ms) {
     std::string text;
     trace_line::AppendTime(ms, text);
     return text;
-}
-
-// A block's milliseconds, with "<1" for one within a single read of the port.
-std::string block_ms(uint32_t ms) {
-    return ms == 0 ? "<1" : std::to_string(ms);
 }
 
 std::string entry_name(const MessageStats& m) {
@@ -156,8 +155,9 @@ void append_statistics_text(const Statistics& stats, std::string& out) {
         out += "              blocks: " + std::to_string(d.Count()) + " closed, " +
                std::to_string(open) + " open";
         if (d.Count() > 0)
-            out += "; ms min " + block_ms(d.Min()) + ", median " + block_ms(d.Percentile(50)) +
-                   ", p99 " + block_ms(d.Percentile(99)) + ", max " + block_ms(d.Max());
+            out += "; ms min " + report::BlockMs(d.Min()) + ", median " +
+                   report::BlockMs(d.Percentile(50)) + ", p99 " +
+                   report::BlockMs(d.Percentile(99)) + ", max " + report::BlockMs(d.Max());
         out += '\n';
     }
 }

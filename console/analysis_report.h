@@ -42,6 +42,8 @@ void AppendNumber(long double value, uint8_t type, std::string& out);
 void AppendRate(double rate, bool json, std::string& out);
 // A JSON number in its shortest form, null when not finite.
 void AppendJsonNumber(double value, std::string& out);
+// A block's milliseconds in text, "<1" for a block within one read of the port.
+std::string BlockMs(uint32_t ms);
 // A row's text on one line of a report: its line ends and tabs as the escapes \r, \n, \t.
 void AppendOneLine(std::string_view text, std::string& out);
 // {"row":N,"t":S,"text":"..."} of a row, ms on the rows' clock.

@@ -268,8 +268,8 @@ void ComparisonReport::End(const Comparison& comparison) {
             const analysis::Durations* y = side(sb, t.b);
             const auto three = [](const analysis::Durations* d) {
                 if (d == nullptr) return std::string("none");
-                return std::to_string(d->Percentile(50)) + " / " +
-                       std::to_string(d->Percentile(99)) + " / " + std::to_string(d->Max());
+                return report::BlockMs(d->Percentile(50)) + " / " +
+                       report::BlockMs(d->Percentile(99)) + " / " + report::BlockMs(d->Max());
             };
             out_ += "  A " + three(x) + ", B " + three(y);
             if (x != nullptr && y != nullptr)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "console/link_state.h"
 
+#include "console/exit_codes.h"
 #include "console/json_text.h"
 
 int ConsoleLinkState::DueInMs(uint32_t tick) const {
@@ -30,17 +31,17 @@ std::string link_state_json(const LinkDiagnosis& diagnosis) {
 int link_state_exit_code(LinkHealth health) {
     switch (health) {
         case LinkHealth::kDecoding:
-            return 0;
+            return kExitOk;
         case LinkHealth::kNoData:
-            return 10;
+            return kExitNoData;
         case LinkHealth::kUndecodable:
-            return 11;
+            return kExitUndecodable;
         case LinkHealth::kLosingBytes:
-            return 12;
+            return kExitBytesLost;
         case LinkHealth::kNoTexts:
-            return 13;
+            return kExitNoTexts;
         case LinkHealth::kWaiting:
-            return 14;
+            break;
     }
-    return 14;
+    return kExitTooLittle;
 }

@@ -36,7 +36,7 @@ class ConsoleLinkState {
 // The JSON Lines event of a judgement, with its line end.
 std::string link_state_json(const LinkDiagnosis& diagnosis);
 
-// The exit code of --diagnose for the state judged at its end: 0 receiving and decoding, 10 no
-// data, 11 bytes that do not decode, 12 bytes lost, 13 messages without texts, 14 too little
-// received to judge.
+// The exit code of --diagnose for the state judged at its end (console/exit_codes.h): 0
+// receiving and decoding, 10 no data, 11 bytes that do not decode, 12 bytes lost, 13 messages
+// without texts, 14 too little received to judge.
 int link_state_exit_code(LinkHealth health);

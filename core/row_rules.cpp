@@ -11,7 +11,8 @@ bool RowState::operator==(const RowState& other) const {
            std::memcmp(a.fieldValue, b.fieldValue, sizeof a.fieldValue) == 0 &&
            a.nestLevel == b.nestLevel && a.nestChange == b.nestChange &&
            rowsExist == other.rowsExist && textRowOpen == other.textRowOpen &&
-           stringHasRow == other.stringHasRow && fieldStartedRow == other.fieldStartedRow;
+           stringHasRow == other.stringHasRow && fieldStartedRow == other.fieldStartedRow &&
+           fieldRowLast == other.fieldRowLast;
 }
 
 void decode_rows(RowState& state, const uint8_t* bytes, size_t count, RowOutput& out) {
@@ -24,6 +25,7 @@ void begin_note_row(RowState& state, RowOutput& out) {
     state.decoder.nestChange = 0;  // its field never ends
     state.stringHasRow = false;
     state.textRowOpen = false;
+    state.fieldRowLast = false;
     RowRuleSink<RowOutput>(state, out).Begin(RowBegin::kNote, 0);
 }
 
@@ -32,5 +34,6 @@ void clear_rows(RowState& state) {
     state.decoder.nestChange = 0;
     state.rowsExist = false;
     state.textRowOpen = false;
+    state.fieldRowLast = true;
     state.stringHasRow = false;
 }

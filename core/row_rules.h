@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The desktop viewer's rows over the decoder: which of its outputs begins a row and which extends
 // the last one. A field placed as a new row (or opening or closing a level) begins a field row at
-// its level; a continuation extends the last row after a space, unless plain characters came
-// since, and begins the placeholder row "[?]" when there is no row yet; plain characters begin a
-// text row unless one is open; a string's characters go to the row its field began or extended,
-// and are dropped when that row was cleared. The viewer's pump fills its rows by these rules, and
+// its level; a continuation extends the last row after a space when that is a field row, begins
+// a row of its own after a text row or a note row, and begins the placeholder row "[?]" when there
+// is no row yet; plain characters begin a text row unless one is open, and each printed line is
+// a text row of its own: a line feed ends it, and the line end (LF, or CR LF) is no text of it,
+// while a lone CR is; a string's characters go to the row its field began or extended, and are
+// dropped when that row was cleared. The viewer's pump fills its rows by these rules, and
 // a capture's checkpoints count rows by them, so that both agree on every row's number.
 //
 // RowState is all of it that a checkpoint keeps: decoding goes on from a copy exactly as it
@@ -15,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/decoder.h"
 #include "core/wire.h"
@@ -39,8 +42,11 @@ class RowOutput {
     // Characters of the string field of the last row, one run per decode call (complete at its
     // zero byte; the run may then be empty).
     virtual void StringCharacters(const uint8_t* chars, size_t count, bool complete) = 0;
-    // Plain characters for the open text row (never an empty run).
+    // Plain characters for the open text row, without line feeds (never an empty run).
     virtual void PlainCharacters(const uint8_t* chars, size_t count) = 0;
+    // A line feed ends the text row. dropTrailingCr: it came first in its run, so a CR that ends
+    // the row (from the run before) belongs to the line end and is no text.
+    virtual void TextLineEnds(bool dropTrailingCr) = 0;
 };
 
 struct RowState {
@@ -49,6 +55,7 @@ struct RowState {
     bool textRowOpen = false;      // the last row is a text row still collecting characters
     bool stringHasRow = false;     // the string field in progress has a row to extend
     bool fieldStartedRow = false;  // the field begun last began a row of its own
+    bool fieldRowLast = true;  // the last row (if any) is a field row: a continuation extends it
 
     bool operator==(const RowState& other) const;
 };
@@ -65,7 +72,7 @@ void begin_note_row(RowState& state, RowOutput& out);
 
 // The rules' part of clearing the trace: the nesting level and its pending change go to 0, no
 // text row is open and the rest of a string in progress is dropped; a value field in progress
-// goes on and completes into a new row.
+// goes on and completes into a new row (a continuation then into the placeholder).
 void clear_rows(RowState& state);
 
 // The rules as a sink of the decoder; decode_rows_to's body.
@@ -77,7 +84,7 @@ class RowRuleSink final : public DecodeSink {
     void FieldStart(uint8_t header, int32_t level) override {
         const bool string = wire::type_of(header) == wire::kString;
         if (string) s_.stringHasRow = true;
-        if (wire::placement_of(header) == wire::kContinue && !s_.textRowOpen) {
+        if (wire::placement_of(header) == wire::kContinue && s_.fieldRowLast) {
             if (!s_.rowsExist) Begin(RowBegin::kPlaceholder, 0);
             s_.fieldStartedRow = false;
             out_.ContinueRow(header);
@@ -86,6 +93,7 @@ class RowRuleSink final : public DecodeSink {
         s_.textRowOpen = false;
         Begin(RowBegin::kField, level);
         s_.fieldStartedRow = true;
+        s_.fieldRowLast = true;
     }
 
     void ValueOutput(uint8_t header, const uint8_t* payload) override {
@@ -99,11 +107,24 @@ class RowRuleSink final : public DecodeSink {
     }
 
     void PlainCharacters(const uint8_t* chars, size_t count) override {
-        if (!s_.textRowOpen) {
-            Begin(RowBegin::kText, 0);
-            s_.textRowOpen = true;
+        const uint8_t* at = chars;
+        const uint8_t* const end = chars + count;
+        while (at < end) {
+            const auto* lf =
+                static_cast<const uint8_t*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+            size_t length = static_cast<size_t>((lf != nullptr ? lf : end) - at);
+            if (lf != nullptr && length > 0 && at[length - 1] == '\r') --length;
+            if (!s_.textRowOpen) {
+                Begin(RowBegin::kText, 0);
+                s_.textRowOpen = true;
+                s_.fieldRowLast = false;
+            }
+            if (length > 0) out_.PlainCharacters(at, length);
+            if (lf == nullptr) break;
+            out_.TextLineEnds(lf == at);
+            s_.textRowOpen = false;
+            at = lf + 1;
         }
-        out_.PlainCharacters(chars, count);
     }
 
     void Begin(RowBegin kind, int32_t level) {

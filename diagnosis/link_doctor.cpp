@@ -78,6 +78,11 @@ LinkDoctor::Bucket& LinkDoctor::At(uint32_t tick) {
 void LinkDoctor::Received(const uint8_t* bytes, size_t count, uint32_t tick) {
     if (count == 0) return;
     analyzer_.Feed(bytes, count, At(tick).tally);
+    Heard(tick);
+}
+
+void LinkDoctor::Heard(uint32_t tick) {
+    if (received_ && static_cast<int32_t>(tick - lastByte_) <= 0) return;
     received_ = true;
     lastByte_ = tick;
 }
@@ -119,6 +124,8 @@ bool LinkDoctor::Judge(uint32_t tick) {
         d.window += bucket.tally;
         d.windowErrors += bucket.errors;
     }
+    const uint32_t elapsed = tick - start_;
+    d.windowMs = elapsed - static_cast<uint32_t>(now - d.windowSeconds + 1) * 1000u;
     d.health = Classify(d);
     d.text = Describe(d);
     const bool changed = d.health != diagnosis_.health;
@@ -204,11 +211,10 @@ std::string LinkDoctor::Report() const {
     const StreamTally& w = d.window;
     std::string out = "Port: " + setup_.port + "\n";
     out += "State: " + d.text + "\n";
-    char rate[64];
-    std::snprintf(rate, sizeof rate, "%.0f bytes/s",
-                  d.windowSeconds > 0 ? static_cast<double>(w.bytes) / d.windowSeconds : 0.0);
-    out += "Received: " + plural(w.bytes, "byte", "bytes") + " in the last " +
-           std::to_string(d.windowSeconds) + " s (" + rate + ")";
+    char rate[96];
+    std::snprintf(rate, sizeof rate, " in the last %.1f s (%.0f bytes/s)", d.windowMs / 1000.0,
+                  d.windowMs > 0 ? static_cast<double>(w.bytes) * 1000.0 / d.windowMs : 0.0);
+    out += "Received: " + plural(w.bytes, "byte", "bytes") + rate;
     if (w.Judged() > 0)
         out += ": " + percent(share(w.fieldBytes, w.Judged())) + " in fields, " +
                percent(share(w.textBytes, w.Judged())) + " text, " + percent(w.BadShare()) +
@@ -227,9 +233,10 @@ std::string LinkDoctor::Report() const {
            std::to_string(w.unknownMessages) + " without";
     const auto unknown = analyzer_.MostFrequentUnknown(5);
     if (!unknown.empty()) {
-        out += " (most frequent without:";
-        for (const auto& [id, count] : unknown)
-            out += " " + message_number(id) + " ×" + std::to_string(count);
+        out += " (most frequent without: ";
+        for (size_t i = 0; i < unknown.size(); ++i)
+            out += (i > 0 ? ", " : "") + message_number(unknown[i].first) + " ×" +
+                   std::to_string(unknown[i].second);
         out += ")";
     }
     out += "\n";

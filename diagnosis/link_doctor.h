@@ -64,7 +64,8 @@ struct DoctorSetup {
 struct LinkDiagnosis {
     LinkHealth health = LinkHealth::kWaiting;
     std::string text;       // one sentence, as the viewers show it
-    int windowSeconds = 0;  // the seconds the shares were taken over
+    int windowSeconds = 0;  // the seconds the shares were taken over (the current one begun)
+    uint32_t windowMs = 0;  // how long those seconds have lasted so far
     StreamTally window;
     PortErrors windowErrors;
     PortErrors lastMinute;  // lost bytes are counted over the last minute
@@ -79,6 +80,10 @@ class LinkDoctor {
 
     // A read's bytes, received at tick.
     void Received(const uint8_t* bytes, size_t count, uint32_t tick);
+    // Bytes were received by tick that the owner hands over later (they wait in its buffer
+    // while its output is held up): the line is not quiet, whatever the stamps of the bytes
+    // handed over so far say.
+    void Heard(uint32_t tick);
     // The growth of the port's counters (or the reader's losses) noticed at tick.
     void Errors(const PortErrors& errors, uint32_t tick);
     // Whether the port keeps error counters at all (a serial driver does, a pseudo-terminal

@@ -39,6 +39,8 @@ bool LinkCounterWatch::Poll(PortErrors& grown) {
 ListenResult LinkRateListener::Listen(uint32_t baud, int settle_ms, int window_ms, Listening& heard,
                                       std::string& failure) {
     heard = Listening{};
+    // A port its owner opened already is taken as it is, at whatever rate.
+    if (!opened_ && link_isopen() && link_name() == port_) opened_ = true;
     if (!opened_) {
         if (link_open(port_.c_str(), baud) != LinkStatus::kOk) {
             failure = "Failed to open port " + port_ + " [" + link_failure().Text() + "]";

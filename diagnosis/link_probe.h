@@ -31,10 +31,11 @@ class LinkCounterWatch {
     bool counted_ = false;
 };
 
-// Listens on the serial port named port: the first Listen opens it at its rate, each later one
-// changes the rate of the open port (link_set_baud). The port stays open afterwards, at the
-// last rate listened to, for the caller to trace at or to close. cancelled (may be empty) is
-// asked every few milliseconds; when it turns true the search ends (kFailed, "cancelled").
+// Listens on the serial port named port: the first Listen opens it at its rate (unless it is
+// open already), each later one changes the rate of the open port (link_set_baud). The port stays
+// open afterwards, at the last rate listened to, for the caller to trace at or to close. cancelled
+// (may be empty) is asked every few milliseconds; when it turns true the search ends (kFailed,
+// "cancelled").
 class LinkRateListener : public RateListener {
   public:
     explicit LinkRateListener(std::string port, std::function<bool()> cancelled = {})

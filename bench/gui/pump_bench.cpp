@@ -191,7 +191,7 @@ RowStore CopyOfMillionRows() {
     const RowStore& source = million_rows();
     RowStore rows;
     for (size_t r = 0; r < source.rowText.size(); ++r)
-        rows.AppendRow(source.rowText[r], source.rowTime[r]);
+        rows.AppendRow(source.rowText.body(r), source.rowTime[r], source.rowText.level(r));
     return rows;
 }
 
@@ -259,7 +259,8 @@ void BM_PaintedPageWithFiveFilters(benchmark::State& state) {
     const RowStore& source = million_rows();
     RowStore rows;
     for (int32_t r = 0; r < 4200; ++r) {
-        rows.AppendRow(source.rowText[static_cast<size_t>(r)], 0);
+        rows.AppendRow(source.rowText.body(static_cast<size_t>(r)), 0,
+                       source.rowText.level(static_cast<size_t>(r)));
         rows.ListRow(r);
     }
     ConfigRecord config;
@@ -305,7 +306,7 @@ void BM_RowsTenThousandLevelsDeep(benchmark::State& state) {
         const double peakBytes = 1024.0 * static_cast<double>(status_kib("VmHWM:") - before);
         size_t textBytes = 0;
         for (size_t row = 0; row < rows.rowText.size(); ++row)
-            textBytes += rows.rowText[row].size();
+            textBytes += rows.rowText.body(row).size();
         state.counters["rows"] = rows.RowCount();
         state.counters["text_bytes_per_row"] = static_cast<double>(textBytes) / kRows;
         state.counters["peak_bytes_per_row"] = peakBytes / kRows;

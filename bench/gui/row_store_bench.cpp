@@ -39,7 +39,7 @@ void BM_AppendTenMillionRows(benchmark::State& state) {
         state.counters["rss_MiB"] = static_cast<double>(resident_kib() - before) / 1024.0;
         state.counters["bytes_per_row"] =
             static_cast<double>(resident_kib() - before) * 1024.0 / 1e7;
-        benchmark::DoNotOptimize(store.rowText[9'999'999]);
+        benchmark::DoNotOptimize(store.rowText.body(9'999'999));
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 10'000'000);
 }
@@ -62,7 +62,7 @@ const RowStore& TenMillionRows() {
 void BM_ItemTextPage(benchmark::State& state) {
     TraceItems items;
     items.Show(TenMillionRows());
-    items.timeOffset = -(13 * 3600000);
+    items.timeOffsets = TimeOffsets(-(13 * 3600000));
     std::string scratch;
     std::string converted;
     long top = 0;

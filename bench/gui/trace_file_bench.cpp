@@ -130,7 +130,7 @@ void BM_LoadOneLongLine(benchmark::State& state) {
         TraceFileReader reader;
         reader.Open(dir.file("long.trace"));
         reader.ReadInto(store, {});
-        if (store.RowCount() != 1 || store.rowText[0].size() != length + levelIndent.size())
+        if (store.RowCount() != 1 || store.rowText.text(0).size() != length + levelIndent.size())
             state.SkipWithError("wrong row");
     }
     state.counters["row_MiB"] = static_cast<double>(length) / 1048576.0;
@@ -193,7 +193,7 @@ void BM_ParseGarbageAroundValidRows(benchmark::State& state) {
         parser.Finish();
         size_t found = 0;
         for (size_t row = 0; row < store.rowText.size(); ++row)
-            if (store.rowText[row] == std::string(levelIndent) + "valid row" &&
+            if (store.rowText.text(row) == std::string(levelIndent) + "valid row" &&
                 store.rowTime[row] == 12345)
                 ++found;
         if (found != validRows) state.SkipWithError("valid rows lost");

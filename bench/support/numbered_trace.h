@@ -33,8 +33,11 @@ inline NumberedStream MakeNumberedStream(size_t bytes) {
 // rows whose text is skip (the viewer's own note of the port going away when the writer ends).
 inline SequenceCheck CheckRows(const RowStore& rows, size_t first = 0, std::string_view skip = {}) {
     SequenceCheck check;
-    for (size_t r = first; r < rows.rowText.size(); ++r)
-        if (skip.empty() || rows.rowText[r] != skip) check.Scan(rows.rowText[r]);
+    std::string scratch;
+    for (size_t r = first; r < rows.rowText.size(); ++r) {
+        const std::string_view text = rows.rowText.text(r, scratch);
+        if (skip.empty() || text != skip) check.Scan(text);
+    }
     return check;
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Filter expressions are typed by users: any bytes must compile or fail cleanly, and searching
-// must never crash. Where glibc's regcomp also takes a plain ASCII pattern without backslashes,
-// both must give the same answer on a plain ASCII text.
+// must never crash, and the quick test never rules out a text that matches. Where glibc's regcomp
+// also takes a plain ASCII pattern without backslashes, both must give the same answer on a plain
+// ASCII text.
 #include <locale.h>
 #include <regex.h>
 
@@ -125,6 +126,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Regex regex;
     if (!regex.Compile(pattern)) return 0;
     bool ours = regex.Search(text);
+    // The quick test before a search never rules out a text that matches.
+    if (ours && !regex.MayMatch(text)) {
+        std::fprintf(stderr, "regex_fuzz: /%s/ matches \"%s\", ruled out\n", pattern.c_str(),
+                     text.c_str());
+        std::abort();
+    }
     regex.Search(pattern);
     regex.Search(std::string(300, 'a') + text);
 

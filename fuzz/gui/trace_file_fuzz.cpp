@@ -34,7 +34,7 @@ bool same_rows(const RowStore& a, const RowStore& b) {
     if (a.RowCount() != b.RowCount() || a.rowTime != b.rowTime || a.visibleRows != b.visibleRows)
         return false;
     for (size_t row = 0; row < a.rowText.size(); ++row)
-        if (a.rowText[row] != b.rowText[row]) return false;
+        if (a.rowText.text(row) != b.rowText.text(row)) return false;
     return true;
 }
 

@@ -98,7 +98,9 @@ void wxQuillscopeAppFrame::AppendPlotItems(wxMenu& menu) {
         const uint16_t message = rows.rowValues.Message(record.shape);
         for (size_t i = 0; i < values.size(); ++i) {
             if (!IsPlottable(values[i].type)) continue;
-            const PlotSeriesKey key{message, static_cast<int32_t>(i)};
+            // The series of this row's definition of its message.
+            const PlotSeriesKey key{message, static_cast<int32_t>(i),
+                                    rows.rowValues.MessageText(record.shape)};
             // A message text is no menu markup: an & in it is shown as it stands.
             const wxString label =
                 wxString::FromUTF8("Plot " + session.PlotLabel(key) + " (" +

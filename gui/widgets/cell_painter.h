@@ -45,9 +45,9 @@ class CellPainter {
     // Fills a rectangle with colour.
     void Fill(const wxRect& rect, const wxColour& colour);
     // Draws a UTF-8 text in one line in the cell from x to x + width, with its top at y, in
-    // colour, cut with an ellipsis when it is longer than the cell.
+    // colour (italic if asked), cut with an ellipsis when it is longer than the cell.
     void DrawText(std::string_view utf8, int x, int y, int width, Align align,
-                  const wxColour& colour);
+                  const wxColour& colour, bool italic = false);
 
   private:
     struct Impl;

@@ -166,9 +166,13 @@ struct CellPainter::Impl {
         return true;
     }
 
-    // Sets the layout's text, with a shape for each picture in it.
-    void SetText(std::string_view text) {
+    // Sets the layout's text, with a shape for each picture in it, all of it italic or not.
+    void SetText(std::string_view text, bool italic = false) {
         PangoAttrList* list = nullptr;
+        if (italic) {
+            list = pango_attr_list_new();
+            pango_attr_list_insert(list, pango_attr_style_new(PANGO_STYLE_ITALIC));
+        }
         for (size_t at = 0; at < text.size(); ++at) {
             const int picture = PictureAt(text, at);
             if (picture < 0) continue;
@@ -281,16 +285,16 @@ void CellPainter::Fill(const wxRect& rect, const wxColour& colour) {
 }
 
 void CellPainter::DrawText(std::string_view utf8, int x, int y, int width, Align align,
-                           const wxColour& colour) {
+                           const wxColour& colour, bool italic) {
     cairo_t* cr = impl_->cr;
     if (cr == nullptr || width <= 0 || utf8.empty()) return;
     impl_->colour = colour;
     cairo_set_source_rgb(cr, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0);
-    if (IsNumberText(utf8) && impl_->DrawNumber(utf8, x, y, width, align)) return;
+    if (!italic && IsNumberText(utf8) && impl_->DrawNumber(utf8, x, y, width, align)) return;
     pango_layout_set_width(impl_->layout, width * PANGO_SCALE);
     pango_layout_set_alignment(impl_->layout,
                                align == Align::kRight ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
-    impl_->SetText(FirstCharacters(utf8, static_cast<size_t>(width) + 1));
+    impl_->SetText(FirstCharacters(utf8, static_cast<size_t>(width) + 1), italic);
     cairo_move_to(cr, x, y);
     pango_cairo_show_layout(cr, impl_->layout);
 }

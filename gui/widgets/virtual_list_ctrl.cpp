@@ -292,7 +292,7 @@ bool VirtualListCtrl::DeleteAllItems() {
 }
 
 wxString VirtualListCtrl::GetItemText(long item, int column) const {
-    const std::string_view text = items.Text(item, column, scratch_);
+    const std::string_view text = items.Text(item, column, scratch_, kShownTextBytes);
     if (column != kMessageColumn) return wxString::FromAscii(text.data(), text.size());
     return DisplayString(text, shown_, kMaxShownCharacters);
 }
@@ -307,6 +307,7 @@ wxColour VirtualListCtrl::GetItemBackgroundColour(long item) const {
 }
 
 wxColour VirtualListCtrl::GetItemTextColour(long item) const {
+    if (items.IsLinkEvent(item)) return wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
     wxColour background, text;
     return FilterColours(item, background, text) ? text : wxColour();
 }
@@ -427,6 +428,7 @@ void VirtualListCtrl::PaintArea(wxDC& dc, const wxRect& update) {
     const wxColour selectedBackground =
         wxSystemSettings::GetColour(focused ? wxSYS_COLOUR_HIGHLIGHT : wxSYS_COLOUR_BTNSHADOW);
     const wxColour selectedText = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
+    const wxColour linkEventText = wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
     const int textTop = (rowHeight_ - painter_->LineHeight()) / 2;
 
     const long first = top_ + std::max(update.y, 0) / rowHeight_;
@@ -437,9 +439,13 @@ void VirtualListCtrl::PaintArea(wxDC& dc, const wxRect& update) {
     for (long item = first; item < end; ++item, y += rowHeight_) {
         wxColour back = background;
         wxColour text = foreground;
+        // What the link reported is no firmware row: grey, italic and marked.
+        const bool linkEvent = items.IsLinkEvent(item);
         if (selection_.Contains(item)) {
             back = selectedBackground;
             text = selectedText;
+        } else if (linkEvent) {
+            text = linkEventText;
         } else {
             wxColour filterBack, filterText;
             if (FilterColours(item, filterBack, filterText)) {
@@ -453,7 +459,8 @@ void VirtualListCtrl::PaintArea(wxDC& dc, const wxRect& update) {
             const Column& column = columns_[c];
             const int width = column.heading.GetWidth();
             if (x < update.GetRight() + 1 && x + width > update.x) {
-                std::string_view cell = items.Text(item, static_cast<long>(c), scratch_);
+                std::string_view cell =
+                    items.Text(item, static_cast<long>(c), scratch_, kShownTextBytes);
                 // No more characters than the cell has pixels are converted: a row of
                 // megabytes costs what a short one does.
                 if (static_cast<long>(c) == kMessageColumn)
@@ -464,7 +471,7 @@ void VirtualListCtrl::PaintArea(wxDC& dc, const wxRect& update) {
                 painter_->DrawText(cell, x + kCellMargin, y + textTop, width - 2 * kCellMargin,
                                    column.format == wxLIST_FORMAT_RIGHT ? CellPainter::Align::kRight
                                                                         : CellPainter::Align::kLeft,
-                                   text);
+                                   text, linkEvent);
             }
             x += width;
         }

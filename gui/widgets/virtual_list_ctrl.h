@@ -2,7 +2,8 @@
 // The trace list: a list of our own in report form that stores nothing per item. It asks
 // `items` for the texts of the items it paints (the message as display_text.h shows row bytes,
 // cut at kMaxShownCharacters) and `rowColour` for their colours; both refer to the window's row
-// store, which the list neither copies nor frees. It offers the list control calls the window and
+// store, which the list neither copies nor frees. A link event (items.IsLinkEvent) is drawn in
+// grey italics, its text after kLinkEventMarker. It offers the list control calls the window and
 // its tests use (items, columns, states, rectangles), with the toolkit's constants and event types.
 //
 // It is a column header over an item area of its own, because the toolkit's list control
@@ -81,7 +82,7 @@ class VirtualListCtrl : public wxControl {
                     const wxString& name = wxASCII_STR(wxListCtrlNameStr));
     ~VirtualListCtrl() override;
 
-    TraceItems items;     // textList, timeList, positionMap and timeOffset
+    TraceItems items;     // textList, timeList, positionMap and timeOffsets
     RowColour rowColour;  // null: no colours
     // The columns whose texts Ctrl+C copies, in this order, tab-separated, one line per item.
     std::vector<long> copyColumns;
@@ -115,7 +116,8 @@ class VirtualListCtrl : public wxControl {
     void SetItemCount(long count);
     bool DeleteAllItems();
     wxString GetItemText(long item, int column = 0) const;
-    // The item's colours from rowColour; invalid colours for the list's normal ones.
+    // The item's colours from rowColour (a link event's text is grey); invalid colours for the
+    // list's normal ones.
     wxColour GetItemBackgroundColour(long item) const;
     wxColour GetItemTextColour(long item) const;
     void RefreshItem(long item);

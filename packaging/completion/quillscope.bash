@@ -11,11 +11,12 @@
 # its names.
 declare -gA _quillscope_help
 
-# _quillscope_options PROGRAM: sets _quillscope_all (every option) and _quillscope_valued (those
-# that take a value) for PROGRAM, from its --help, read once per program and shell.
+# _quillscope_options PROGRAM [SUBCOMMAND]: sets _quillscope_all (every option) and
+# _quillscope_valued (those that take a value) for PROGRAM (or its subcommand), from its --help,
+# read once per program and shell.
 _quillscope_options() {
-    if [[ -z ${_quillscope_help[$1]:-} ]]; then
-        _quillscope_help[$1]=$(command "$1" --help 2>/dev/null | awk '
+    if [[ -z ${_quillscope_help[$*]:-} ]]; then
+        _quillscope_help[$*]=$(command "$@" --help 2>/dev/null | awk '
             /^ +-/ {
                 n = split($0, word, /[ ,]+/); takes = 0; names = ""
                 for (i = 1; i <= n; i++) {
@@ -26,8 +27,8 @@ _quillscope_options() {
                 print takes names
             }')
     fi
-    _quillscope_all=$(printf '%s\n' "${_quillscope_help[$1]}" | cut -d' ' -f2- | tr ' ' '\n')
-    _quillscope_valued=$(printf '%s\n' "${_quillscope_help[$1]}" | sed -n 's/^1 //p' | tr ' ' '\n')
+    _quillscope_all=$(printf '%s\n' "${_quillscope_help[$*]}" | cut -d' ' -f2- | tr ' ' '\n')
+    _quillscope_valued=$(printf '%s\n' "${_quillscope_help[$*]}" | sed -n 's/^1 //p' | tr ' ' '\n')
 }
 
 # _quillscope_files PATTERN...: COMPREPLY gets the folders and the files matching a pattern
@@ -64,23 +65,54 @@ _quillscope_positional() {
     _quillscope_options_end=$options_end
 }
 
+# quillscope compare [options] A B [include file...]: two runs, then headers.
+_quillscope_compare() {  # program current previous
+    local program=$1 current=$2 previous=$3
+    _quillscope_options "$program" compare
+    local IFS=$'\n'
+    case $previous in
+        -f | --format) COMPREPLY=($(compgen -W $'text\njsonl' -- "$current")); return ;;
+    esac
+    [[ $'\n'$_quillscope_valued$'\n' == *$'\n'"$previous"$'\n'* ]] && return
+    _quillscope_positional "$_quillscope_valued"
+    if [[ $current == -* ]] && ((!_quillscope_options_end)); then
+        COMPREPLY=($(compgen -W "$_quillscope_all" -- "$current"))
+        return
+    fi
+    # The first positional word is "compare" itself.
+    if ((${#_quillscope_words[@]} <= 2)); then
+        _quillscope_files "$current" '*.qscap' '*.trace'
+    else
+        _quillscope_files "$current" '*.h'
+    fi
+}
+
 _quillscope() {
     local program=${COMP_WORDS[0]} current=${COMP_WORDS[COMP_CWORD]}
     local previous=${COMP_WORDS[COMP_CWORD - 1]:-}
     COMPREPLY=()
+    if [[ ${program##*/} == quillscope && ${COMP_WORDS[1]:-} == compare ]] && ((COMP_CWORD > 1))
+    then
+        _quillscope_compare "$program" "$current" "$previous"
+        return
+    fi
     _quillscope_options "$program"
     # Words, values and names are split at line ends only (file names may hold spaces).
     local IFS=$'\n'
     case $previous in
-        -f | --format) COMPREPLY=($(compgen -W $'text\njsonl\ncsv' -- "$current")); return ;;
-        -t | --timestamps)
-            COMPREPLY=($(compgen -W $'relative\nwall\ndelta' -- "$current"))
+        -f | --format)
+            COMPREPLY=($(compgen -W $'text\njsonl\ncsv\ntrace\nhex' -- "$current"))
             return
             ;;
+        -t | --timestamps)
+            COMPREPLY=($(compgen -W $'relative\nwall\ndelta\nlocal' -- "$current"))
+            return
+            ;;
+        --real32 | --real64) COMPREPLY=($(compgen -W $'ieee\nfixed' -- "$current")); return ;;
     esac
     if [[ $'\n'$_quillscope_valued$'\n' == *$'\n'"$previous"$'\n'* ]]; then
         case $previous in
-            -r | --record | -l | --link) _quillscope_files "$current" ;;
+            -r | --record | -l | --link | --log) _quillscope_files "$current" ;;
         esac
         return
     fi
@@ -94,9 +126,9 @@ _quillscope() {
         quillscope)
             local port=${_quillscope_words[0]:-}
             if ((count == 0)); then
-                # The ports present, then captures (and folders to find them in).
-                COMPREPLY=($(compgen -W "$(command "$program" --list 2>/dev/null | cut -f1)" \
-                    -- "$current"))
+                # The subcommand, the ports present, then captures (and folders to find them in).
+                COMPREPLY=($(compgen -W "compare"$'\n'"$(command "$program" --list 2>/dev/null |
+                    cut -f1)" -- "$current"))
                 _quillscope_files "$current" '*.qscap'
             elif ((count == 1)) && [[ $port != dongle* && $port != *.qscap ]]; then
                 COMPREPLY=($(compgen -W "$(printf '%s\n' 9600 19200 38400 57600 115200 230400 \

@@ -90,7 +90,7 @@ TEST(Checkpoint, ABodyThatBreaksTheLayoutOrNamesAnImpossibleStateIsRefused) {
         {"a value field already complete", [](std::string& b) { b[52] = 8; }},
         {"a value field of the wrong size", [](std::string& b) { b[50] = 4; }},
         {"a level change of two", [](std::string& b) { b[68] = 2; }},
-        {"flags beyond the four", [](std::string& b) { b[51] = 0x10; }},
+        {"flags beyond the five", [](std::string& b) { b[51] = 0x20; }},
         {"more messages than bytes", [](std::string& b) { b[69 + 3 + 2 + 8] = 0x7F; }},
     };
     for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include <regex.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,24 @@ bool well_formed(std::string_view text) {
     return true;
 }
 
+void append_utf8(char32_t code, std::string& out) {
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
 Answer answer_of(std::string_view pattern, std::string_view text) {
     Regex regex;
     if (!regex.Compile(pattern)) return kNoCompile;
@@ -36,6 +55,10 @@ Answer answer_of(std::string_view pattern, std::string_view text) {
     // The search that skips the check of a well-formed text answers the same.
     if (well_formed(text)) {
         EXPECT_EQ(regex.SearchValidUtf8(text), found);
+    }
+    // The quick test never rules out a text that matches.
+    if (found) {
+        EXPECT_TRUE(regex.MayMatch(text));
     }
     return found ? kMatch : kNoMatch;
 }
@@ -166,13 +189,114 @@ TEST(Regex, AgreesWithGlibcRegcomp) {
         Regex ours;
         ASSERT_TRUE(ours.Compile(pattern)) << pattern;
         for (const char* text : texts) {
-            EXPECT_EQ(ours.Search(text), regexec(&posix, text, 0, nullptr, 0) == 0)
-                << "pattern " << pattern << "  text " << text;
+            const bool found = regexec(&posix, text, 0, nullptr, 0) == 0;
+            EXPECT_EQ(ours.Search(text), found) << "pattern " << pattern << "  text " << text;
+            if (found) {
+                EXPECT_TRUE(ours.MayMatch(text)) << "pattern " << pattern << "  text " << text;
+            }
         }
         regfree(&posix);
     }
     uselocale(previous);
     freelocale(utf8);
+}
+
+// The literals every match holds, which let a search pass over texts without running the
+// expression; none where a branch has none.
+TEST(Regex, TheQuickTestKnowsTheLiteralsEveryMatchHolds) {
+    const struct {
+        const char* pattern;
+        std::vector<std::string> literals;
+    } cases[] = {
+        {"TimeOut", {"timeout"}},
+        {"err(or)?|fail", {"err", "fail"}},
+        {"^Motor start [0-9]+ ms$", {"motor start "}},
+        {"a+b", {"ab"}},
+        {"xy*z", {"x"}},
+        {"x{0,2}yz", {"yz"}},
+        {"x{2,}yz", {"xyz"}},
+        {"\\.cfg", {".cfg"}},
+        {"a)b", {"a)b"}},
+        {"[ab]cd(e|f)g", {"cd"}},
+        {"ok.*done", {"done"}},  // a dot matches characters: k and s also fold non-ASCII letters
+        {"ok", {"ok"}},          // matched as bytes: they do not
+        {"(abc)", {}},
+        {"abc|", {}},
+        {"a*", {}},
+        {"\xC3\xA9t\xC3\xA9", {"t"}},  // the ASCII letter between two others
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        Regex regex;
+        ASSERT_TRUE(regex.Compile(c.pattern));
+        EXPECT_EQ(regex.HasLiterals(), !c.literals.empty());
+        for (const std::string& literal : c.literals) {
+            std::string upper = literal;
+            for (char& ch : upper)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            EXPECT_TRUE(regex.MayMatch("<" + upper + ">")) << literal;
+            EXPECT_TRUE(regex.MayMatch(literal)) << literal;
+            EXPECT_FALSE(regex.MayMatch(literal.substr(1))) << literal;
+        }
+        if (!c.literals.empty()) {
+            EXPECT_FALSE(regex.MayMatch("\x01\xFF\n"));
+        }
+    }
+}
+
+// Expressions and texts drawn at random from a few characters, the dialect's operators among
+// them: a text that matches is never ruled out by the quick test.
+TEST(Regex, TheQuickTestNeverRulesOutAMatch) {
+    const std::string patternBytes = "abAB()|*+?{}1,2[]^$.\\k-";
+    const std::vector<std::string> textPieces = {"a", "b", "A", "B", "k", "K",  "\xE2\x84\xAA", "(",
+                                                 ")", "|", "*", "{", "1", "\n", "\xFF"};
+    uint32_t seed = 12345;
+    auto next = [&seed](size_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<size_t>((seed >> 16) % n);
+    };
+    int compiled = 0, ruledOut = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string pattern;
+        for (size_t n = 1 + next(8); n > 0; --n)
+            pattern += patternBytes[next(patternBytes.size())];
+        Regex regex;
+        if (!regex.Compile(pattern)) continue;
+        ++compiled;
+        for (int t = 0; t < 20; ++t) {
+            std::string text;
+            for (size_t n = next(10); n > 0; --n)
+                text += textPieces[next(textPieces.size())];
+            const bool found = regex.Search(text);
+            const bool may = regex.MayMatch(text);
+            ruledOut += !may;
+            if (found && !may) ADD_FAILURE() << "/" << pattern << "/ on \"" << text << "\"";
+        }
+    }
+    // The draw is rich enough to say something.
+    EXPECT_GT(compiled, 2000);
+    EXPECT_GT(ruledOut, 10000);
+}
+
+// The quick test takes letter case to fold ASCII letters onto ASCII letters alone, but for k and
+// s where characters are matched: every other non-ASCII character matches no ASCII letter.
+TEST(Regex, OnlyKAndSFoldNonAsciiCharactersOntoAsciiLetters) {
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+        Regex regex;
+        // With é beside it the expression matches characters, not bytes.
+        ASSERT_TRUE(regex.Compile(std::string("^(") + letter + "|\xC3\xA9)$"));
+        std::vector<char32_t> partners;
+        for (char32_t code = 0x80; code <= 0x10FFFF; ++code) {
+            if ((code >= 0xD800 && code <= 0xDFFF) || code == 0xE9 || code == 0xC9) continue;
+            std::string text;
+            append_utf8(code, text);
+            if (regex.SearchValidUtf8(text)) partners.push_back(code);
+        }
+        const std::vector<char32_t> expected = letter == 'k'   ? std::vector<char32_t>{0x212A}
+                                               : letter == 's' ? std::vector<char32_t>{0x017F}
+                                                               : std::vector<char32_t>{};
+        EXPECT_EQ(partners, expected) << letter;
+    }
 }
 
 TEST(Regex, FailedCompileEmptiesAndCopiesShareTheExpression) {

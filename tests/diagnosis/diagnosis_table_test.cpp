@@ -188,7 +188,9 @@ void print_confusion(const std::map<std::pair<int, int>, int>& table) {
         for (int g = 0; g < 6; ++g)
             row += table.count({e, g}) ? table.at({e, g}) : 0;
         if (row == 0) continue;
-        out << kHealthNames[e];
+        char label[32];
+        std::snprintf(label, sizeof label, "%-17s", kHealthNames[e]);
+        out << label;
         for (int g = 0; g < 6; ++g) {
             char cell[32];
             std::snprintf(cell, sizeof cell, "  %*d",

@@ -158,7 +158,8 @@ TEST_F(LinkDoctorTest, TheReportGivesTheFiguresBehindTheJudgement) {
                           "errors): the baud rate is probably wrong\n"),
               std::string::npos)
         << report;
-    EXPECT_NE(report.find("Received: 3200 bytes in the last 5 s (640 bytes/s): 100 % in fields"),
+    // Judged at 4.9 s: the window of 5 seconds has lasted 4.9 s so far.
+    EXPECT_NE(report.find("Received: 3200 bytes in the last 4.9 s (653 bytes/s): 100 % in fields"),
               std::string::npos)
         << report;
     EXPECT_NE(report.find("Receiver errors: 200 framing, 50 parity, 0 breaks\n"), std::string::npos)

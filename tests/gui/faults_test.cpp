@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/regex.h>
+#include <wx/settings.h>
 #include <wx/statusbr.h>
 #include <wx/weakref.h>
 
@@ -104,7 +105,7 @@ TEST_F(PortFaults, ADeviceThatGoesAwayLosesNoRowCostsNoProcessorTimeAndANewPortT
     // The loss is a row of its own; the viewer tries the port again.
     const std::string lost = "Port " + board.device() + " lost";
     ASSERT_TRUE(WaitFor([&] { return ItemCount() == 4; }));
-    EXPECT_EQ(ItemText(3), lost);
+    EXPECT_EQ(ItemText(3), std::string(kLinkEventMarker) + lost);
     EXPECT_EQ(Status(kLinkField), lost + ", reconnecting");
     // A second of a port that is gone: both threads wait instead of spinning.
     const double cpuBefore = testing_support::process_cpu_ms();
@@ -115,8 +116,8 @@ TEST_F(PortFaults, ADeviceThatGoesAwayLosesNoRowCostsNoProcessorTimeAndANewPortT
     const double cpuMs = testing_support::process_cpu_ms() - cpuBefore;
     EXPECT_LT(cpuMs, wallMs / 2) << cpuMs << " ms of processor time in " << wallMs << " ms";
     RecordProperty("cpu_percent_while_gone", static_cast<int>(100 * cpuMs / wallMs));
-    const std::vector<std::string> before = {"Temperature 21", "Step",
-                                             "dbg: last words\u240D\u240A", lost};
+    const std::vector<std::string> before = {"Temperature 21", "Step", "dbg: last words",
+                                             std::string(kLinkEventMarker) + lost};
     ASSERT_EQ(ItemCount(), 4);
     for (long item = 0; item < 4; ++item)
         EXPECT_EQ(ItemText(item), before[static_cast<size_t>(item)]);
@@ -187,6 +188,9 @@ class Reconnect : public Faults {
     PtyPair board;
     const std::string lost = "Port " + board.device() + " lost";
     const std::string reopened = "Port " + board.device() + " reopened";
+    // The list's rows of those link events.
+    const std::string lostRow = std::string(kLinkEventMarker) + lost;
+    const std::string reopenedRow = std::string(kLinkEventMarker) + reopened;
     const wxString listening = "Listening at " + board.device() + " : 115200";
 };
 
@@ -198,7 +202,7 @@ TEST_F(Reconnect, AReplugedPortIsReopenedByNameWithEveryRowBeforeAndAfter) {
     ASSERT_TRUE(Shows({"Temperature 21"}));
 
     board.Unplug();
-    ASSERT_TRUE(Shows({"Temperature 21", lost}));
+    ASSERT_TRUE(Shows({"Temperature 21", lostRow}));
     EXPECT_EQ(Status(), wxString(lost) + ", reconnecting");
     EXPECT_FALSE(Session().Paused());
     // Why, as the system says it: the field's tool tip.
@@ -206,12 +210,12 @@ TEST_F(Reconnect, AReplugedPortIsReopenedByNameWithEveryRowBeforeAndAfter) {
     EXPECT_EQ(LinkFieldTip(), Session().LinkReason());
 
     board.Plug();
-    ASSERT_TRUE(Shows({"Temperature 21", lost, reopened}));
+    ASSERT_TRUE(Shows({"Temperature 21", lostRow, reopenedRow}));
     EXPECT_EQ(Status(), listening);
     EXPECT_EQ(Session().LinkReason(), "");
     Send(22);
-    ASSERT_TRUE(Shows({"Temperature 21", lost, reopened, "Temperature 22"}));
-    // The link's rows follow their neighbours in time and are saved as any text row.
+    ASSERT_TRUE(Shows({"Temperature 21", lostRow, reopenedRow, "Temperature 22"}));
+    // The link's rows follow their neighbours in time and are saved as link events.
     const RowStore& rows = Session().Rows();
     EXPECT_TRUE(std::is_sorted(rows.rowTime.begin(), rows.rowTime.end()));
     ASSERT_TRUE(SaveTraceFile(files.file("replug.trace"), rows));
@@ -219,20 +223,24 @@ TEST_F(Reconnect, AReplugedPortIsReopenedByNameWithEveryRowBeforeAndAfter) {
     TraceFileReader reader;
     ASSERT_TRUE(reader.Open(files.file("replug.trace")));
     ASSERT_EQ(reader.ReadInto(loaded, {}).rowsAdded, 4);
-    EXPECT_EQ(loaded.rowText[1], lost);
-    EXPECT_EQ(loaded.rowText[2], reopened);
+    EXPECT_EQ(loaded.rowText.text(1), lost);
+    EXPECT_EQ(loaded.rowText.text(2), reopened);
+    EXPECT_EQ(std::vector<int32_t>(loaded.linkEvents.begin(), loaded.linkEvents.end()),
+              (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(List().GetItemTextColour(1), wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+    EXPECT_FALSE(List().GetItemTextColour(0).IsOk());
 
     // Pause lets go of the port, and nothing reopens it behind the user's back.
     board.Unplug();
-    ASSERT_TRUE(Shows({"Temperature 21", lost, reopened, "Temperature 22", lost}));
+    ASSERT_TRUE(Shows({"Temperature 21", lostRow, reopenedRow, "Temperature 22", lostRow}));
     Command(kPauseTool);
     EXPECT_FALSE(link_isopen());
     board.Plug();
     Command(kPauseTool);
     EXPECT_EQ(Status(), listening);
     Send(23);
-    ASSERT_TRUE(
-        Shows({"Temperature 21", lost, reopened, "Temperature 22", lost, "Temperature 23"}));
+    ASSERT_TRUE(Shows(
+        {"Temperature 21", lostRow, reopenedRow, "Temperature 22", lostRow, "Temperature 23"}));
 }
 
 TEST_F(Reconnect, WithoutAutoReconnectALostPortPausesAndResumeOpensItAgain) {
@@ -240,7 +248,7 @@ TEST_F(Reconnect, WithoutAutoReconnectALostPortPausesAndResumeOpensItAgain) {
     Send(21);
     ASSERT_TRUE(Shows({"Temperature 21"}));
     board.Unplug();
-    ASSERT_TRUE(Shows({"Temperature 21", lost}));
+    ASSERT_TRUE(Shows({"Temperature 21", lostRow}));
     EXPECT_EQ(Status(), lost);
     EXPECT_TRUE(Session().Paused());
     EXPECT_TRUE(ShowsResumeImage());
@@ -250,10 +258,10 @@ TEST_F(Reconnect, WithoutAutoReconnectALostPortPausesAndResumeOpensItAgain) {
     Command(kPauseTool);
     EXPECT_EQ(Status(), listening);
     Send(22);
-    ASSERT_TRUE(Shows({"Temperature 21", lost, "Temperature 22"}));
+    ASSERT_TRUE(Shows({"Temperature 21", lostRow, "Temperature 22"}));
     // The port opened by the user is watched as the first one was.
     board.Unplug();
-    ASSERT_TRUE(Shows({"Temperature 21", lost, "Temperature 22", lost}));
+    ASSERT_TRUE(Shows({"Temperature 21", lostRow, "Temperature 22", lostRow}));
     EXPECT_TRUE(Session().Paused());
 }
 
@@ -418,13 +426,18 @@ TEST_F(Faults, HugeBinaryAndEndlessHeadersShowTheirBoxesAndTheTraceStillDecodes)
                   " /dev/zero " + binary + " " + zero + " " + pipe + "\n");
 
     constexpr long kBox = wxOK | wxICON_EXCLAMATION;
+    const std::string notAFile = "The name is a device or a pipe, not a file";
     wxTEST_DIALOG(
         Start(),
-        ExpectMessageBox("No (new) trace definitions found in include file \"" + binary + "\".",
-                         "Quillscope", kBox, wxOK),
-        ExpectMessageBox("Failed to open the input file\n[" + zero + "]", "Quillscope", kBox, wxOK),
-        ExpectMessageBox("Failed to open the input file\n[" + pipe + "]", "Quillscope", kBox,
-                         wxOK));
+        ExpectMessageBox("4 problems in the message files:\n\n"
+                         "Failed to open the list file: " +
+                             notAFile + "\n[/dev/zero]\n\n" +
+                             "No (new) trace definitions found in include "
+                             "file \"" +
+                             binary + "\".\n\n" + "Failed to open the input file: " + notAFile +
+                             "\n[" + zero + "]\n\n" + "Failed to open the input file: " + notAFile +
+                             "\n[" + pipe + "]",
+                         "Quillscope", kBox, wxOK));
     ASSERT_TRUE(frame);
     ASSERT_TRUE(link_isopen());
     pty.Write(trace([] {

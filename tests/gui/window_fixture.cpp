@@ -71,8 +71,9 @@ void WindowFixture::AddRows(const std::vector<std::string>& texts,
     const RowStore& before = Session().Rows();
     RowStore rows;
     for (int32_t row = 0; row < before.RowCount(); ++row)
-        rows.AppendRow(before.rowText[static_cast<size_t>(row)],
-                       before.rowTime[static_cast<size_t>(row)]);
+        rows.AppendRow(before.rowText.body(static_cast<size_t>(row)),
+                       before.rowTime[static_cast<size_t>(row)],
+                       before.rowText.level(static_cast<size_t>(row)));
     for (const int32_t row : before.visibleRows)
         rows.ListRow(row);
     for (size_t i = 0; i < texts.size(); ++i) {

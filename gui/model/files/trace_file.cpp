@@ -73,6 +73,16 @@ void PutRow(Output& out, std::string_view text, int32_t time, std::string& line)
     out.Put(line);
 }
 
+// Level 0, which no firmware row gets, and the marker: neither a reader nor a person takes it
+// for a row the firmware sent.
+void PutLinkEvent(Output& out, std::string_view text, int32_t time, std::string& line) {
+    std::string message(kLinkEventMarker);
+    message.append(text);
+    line.clear();
+    trace_line::AppendLine(time, 0, message, line);
+    out.Put(line);
+}
+
 }  // namespace
 
 bool SaveTraceFile(const std::string& path, const RowStore& store, const TraceFileReport& report) {
@@ -87,8 +97,16 @@ bool SaveTraceFile(const std::string& path, const RowStore& store, const TraceFi
     out.Put(std::string_view("\r\n", 2));
     const size_t rows = std::min(store.rowText.size(), store.rowTime.size());
     std::string line;
-    for (size_t row = 0; row < rows && out.Ok(); ++row)
-        PutRow(out, store.rowText[row], store.rowTime[row], line);
+    std::string text;
+    auto linkEvent = store.linkEvents.begin();
+    for (size_t row = 0; row < rows && out.Ok(); ++row) {
+        if (linkEvent != store.linkEvents.end() && static_cast<size_t>(*linkEvent) == row) {
+            ++linkEvent;
+            PutLinkEvent(out, store.rowText.text(row, text), store.rowTime[row], line);
+        } else {
+            PutRow(out, store.rowText.text(row, text), store.rowTime[row], line);
+        }
+    }
     if (!out.Flush()) {
         file.Discard();
         report_if(report, "Failed to write the trace file", path, out.Reason());
@@ -243,8 +261,6 @@ void TraceFileParser::FieldByte(char c) {
     } else if (c == ',') {
         field_ = Field::kText;
         text_.clear();
-        AppendLevelIndent(text_, IndentLevel());
-        indentBytes_ = text_.size();
     } else if (is_digit(c)) {
         Digits(&c, 1);
     } else if ((c == '+' || c == '-') && !levelSign_ && !levelDigit_) {
@@ -255,25 +271,29 @@ void TraceFileParser::FieldByte(char c) {
     }
 }
 
+bool TraceFileParser::LevelIsZero() const {
+    return levelValid_ && levelDigit_ && level_ == 0;
+}
+
 int32_t TraceFileParser::IndentLevel() const {
     // The writer stores the marker count plus 1.
     if (!levelValid_ || !levelDigit_ || levelNegative_ || level_ <= 1) return 0;
     return static_cast<int32_t>(std::min<int64_t>(level_, INT32_MAX) - 1);
 }
 
-bool TraceFileParser::AddRow(std::string_view text) {
+bool TraceFileParser::AddRow(std::string_view body, int32_t level) {
     if (store_.RowCount() == INT32_MAX) {
         full_ = true;
         return false;
     }
-    store_.AppendRow(text, time_.Milliseconds());
+    store_.AppendRow(body, time_.Milliseconds(), level);
     ++rowsAdded_;
     return true;
 }
 
 void TraceFileParser::ListLastRow() {
     const int32_t row = store_.RowCount() - 1;
-    if (!listed_ || listed_(store_.rowText[static_cast<size_t>(row)])) {
+    if (!listed_ || listed_(store_.rowText.text(static_cast<size_t>(row), listedText_))) {
         store_.ListRow(row);
         ++rowsListed_;
     }
@@ -283,7 +303,7 @@ void TraceFileParser::FlushText() {
     if (text_.size() <= kHeldBack) return;
     const std::string_view part(text_.data(), text_.size() - kHeldBack);
     if (!rowOpen_) {
-        if (!AddRow(part)) {
+        if (!AddRow(part, IndentLevel())) {
             field_ = Field::kSkip;
             text_.clear();
             return;
@@ -298,30 +318,30 @@ void TraceFileParser::FlushText() {
 void TraceFileParser::EndLine(bool byLineFeed) {
     switch (field_) {
         case Field::kTime:
-            if (time_.Complete() && AddRow({})) ListLastRow();
+            if (time_.Complete() && AddRow({}, 0)) ListLastRow();
             break;
-        case Field::kLevel: {
-            std::string indents;
-            AppendLevelIndent(indents, IndentLevel());
-            if (AddRow(indents)) ListLastRow();
+        case Field::kLevel:
+            if (AddRow({}, IndentLevel())) ListLastRow();
             break;
-        }
         case Field::kText: {
             if (byLineFeed && !text_.empty() && text_.back() == '\r') text_.pop_back();
             if (!rowOpen_) {
-                const std::string_view message = std::string_view(text_).substr(indentBytes_);
-                if (message.size() >= 2 && message.front() == '"' && message.back() == '"') {
+                if (text_.size() >= 2 && text_.front() == '"' && text_.back() == '"') {
                     text_.pop_back();
-                    text_.erase(indentBytes_, 1);
+                    text_.erase(0, 1);
                 }
-                if (AddRow(text_)) ListLastRow();
+                const bool linkEvent = LevelIsZero() && text_.starts_with(kLinkEventMarker);
+                if (linkEvent) text_.erase(0, kLinkEventMarker.size());
+                if (AddRow(text_, IndentLevel())) {
+                    if (linkEvent) store_.MarkLinkEvent(store_.RowCount() - 1);
+                    ListLastRow();
+                }
             } else {
                 store_.AppendToLastRow(text_);
-                const std::string_view row = store_.rowText[store_.rowText.size() - 1];
-                if (row.size() >= indentBytes_ + 2 && row[indentBytes_] == '"' &&
-                    row.back() == '"') {
-                    store_.rowText.erase_in_last(row.size() - 1, 1);
-                    store_.rowText.erase_in_last(indentBytes_, 1);
+                const std::string_view body = store_.rowText.body(store_.rowText.size() - 1);
+                if (body.size() >= 2 && body.front() == '"' && body.back() == '"') {
+                    store_.rowText.erase_in_last(body.size() - 1, 1);
+                    store_.rowText.erase_in_last(0, 1);
                 }
                 ListLastRow();
             }
@@ -339,7 +359,6 @@ void TraceFileParser::EndLine(bool byLineFeed) {
     levelNegative_ = levelSign_ = levelDigit_ = false;
     levelValid_ = true;
     level_ = 0;
-    indentBytes_ = 0;
     rowOpen_ = false;
 }
 

@@ -18,6 +18,10 @@
 // integer); the text after the second comma follows, with one enclosing pair of double quotes
 // removed. Lines end at LF or CR LF only: a lone CR belongs to the text.
 //
+// A link event (row_store.h) is written with level 0, which no other row gets, and its text
+// after kLinkEventMarker; a line of level 0 whose message begins with the marker reads back as
+// a link event, without the marker.
+//
 // The writer counts at most kMaxShownLevel markers, as many as the reader gives back, so a
 // file written here reads back into the same rows, and saving them again gives the same bytes.
 // A row deeper than that keeps its depth in the "[+N] " of its text.
@@ -104,10 +108,12 @@ class TraceFileParser {
     void LoneCr();
     void EndLine(bool byLineFeed);
     void FlushText();
-    bool AddRow(std::string_view text);
+    bool AddRow(std::string_view body, int32_t level);
     void ListLastRow();
     // The level whose indentation the row's level field asks for.
     int32_t IndentLevel() const;
+    // The level field reads 0: the writer's mark of a link event.
+    bool LevelIsZero() const;
 
     RowStore& store_;
     ListingTest listed_;
@@ -120,11 +126,11 @@ class TraceFileParser {
     bool levelDigit_ = false;
     bool levelValid_ = true;
     int64_t level_ = 0;
-    // The row being read: indents and text not yet in the store; once a long line has been
-    // handed to the store in part, rowOpen_ is set.
+    // The row being read: its body not yet in the store; once a long line has been handed to
+    // the store in part, rowOpen_ is set.
     std::string text_;
-    size_t indentBytes_ = 0;
     bool rowOpen_ = false;
+    std::string listedText_;  // the listing test's text of the row
     int32_t rowsAdded_ = 0;
     int32_t rowsListed_ = 0;
     bool full_ = false;

@@ -3,13 +3,13 @@
 // need it at once (the filters changed, a trace file was loaded), while the owner's thread goes
 // on with its events.
 //
-// The rows are cut into slices of consecutive rows. Each worker takes the next slice that no
-// worker has taken, matches its rows with a filter set of its own (a copy: the compiled code is
-// shared, the scratch space is not) and writes the answers into the pass's buffer, never into the
-// store; sliceDone is then called on the worker, at most once until the owner's next Collect, so
-// that the owner can be woken without being flooded. Collect, on the owner's thread, takes the
-// answers of the finished slices into the store's rowMatch, in any order. The answers are the
-// ones MatchedFilter would give on the owner's thread.
+// The rows are cut into slices of consecutive rows, run as a job (gui/model/jobs/job.h): each
+// worker matches the rows of the slices it takes with a filter set of its own (a copy: the
+// compiled code is shared, the scratch space is not) and writes the answers into the pass's
+// buffer, never into the store; sliceDone is the job's wake, called on a worker at most once
+// until the owner's next Collect. Collect, on the owner's thread, takes the answers of the
+// finished slices into the store's rowMatch, in any order. The answers are the ones
+// MatchedFilter would give on the owner's thread.
 //
 // The workers read the rows' texts while the pass lives: the owner must not append, extend or
 // clear rows until the pass is complete or cancelled. It may read them, and change rowMatch and
@@ -19,14 +19,13 @@
 // Threads: everything on the owner's thread except sliceDone, which runs on the workers.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "gui/model/filters/row_filter.h"
+#include "gui/model/jobs/job.h"
 
 struct RowStore;
 
@@ -36,7 +35,7 @@ class FilterPass {
         int threads = 0;  // 0: one a core, at most kMaxThreads
         int32_t sliceRows = 1 << 16;
     };
-    static constexpr int kMaxThreads = 8;
+    static constexpr int kMaxThreads = Job::kMaxThreads;
 
     // Starts matching rows 0 to rows.RowCount() - 1 with filters. The pass keeps a reference
     // to rows and copies of filters.
@@ -57,21 +56,13 @@ class FilterPass {
     int32_t CollectedRows() const { return collectedRows_; }
 
   private:
-    void Work(const FilterSet& filters);
-
     const RowStore& rows_;
     const int32_t rowCount_;
     const int32_t sliceRows_;
-    const int32_t sliceCount_;
-    std::function<void()> sliceDone_;
     std::unique_ptr<uint8_t[]> answers_;
-    std::unique_ptr<std::atomic<bool>[]> finished_;  // per slice, set by its worker
-    std::vector<bool> collected_;                    // per slice, owner's thread only
+    std::vector<bool> collected_;  // per slice
     int32_t collectedSlices_ = 0;
     int32_t collectedRows_ = 0;
-    std::atomic<int32_t> nextSlice_{0};
-    std::atomic<bool> cancelled_{false};
-    std::atomic<bool> woken_{false};  // sliceDone called since the last Collect
-    std::vector<FilterSet> sets_;     // one per worker
-    std::vector<std::thread> workers_;
+    std::vector<FilterSet> sets_;  // one per worker
+    std::unique_ptr<Job> job_;
 };

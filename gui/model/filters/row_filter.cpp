@@ -85,12 +85,23 @@ uint8_t FilterSet::Classify(std::string_view rowText) const {
 
 uint8_t MatchedFilter(RowStore& rows, const RowClassifier& filters, int32_t row) {
     uint8_t& matched = rows.rowMatch[static_cast<size_t>(row)];
-    if (matched == kNotMatched) matched = filters.Classify(rows.rowText[static_cast<size_t>(row)]);
+    if (matched == kNotMatched) {
+        static std::string text;  // the GUI thread's
+        matched = filters.Classify(rows.rowText.text(static_cast<size_t>(row), text));
+    }
     return matched;
 }
 
 void ForgetMatches(RowStore& rows) {
     std::fill(rows.rowMatch.begin(), rows.rowMatch.end(), kNotMatched);
+    KeepLinkEventsUnmatched(rows, 0, rows.RowCount());
+}
+
+void KeepLinkEventsUnmatched(RowStore& rows, int32_t begin, int32_t end) {
+    const auto& events = rows.linkEvents;
+    for (auto at = std::lower_bound(events.begin(), events.end(), begin);
+         at != events.end() && *at < end; ++at)
+        rows.rowMatch[static_cast<size_t>(*at)] = kNoFilter;
 }
 
 bool BlackTextOn(uint8_t red, uint8_t green, uint8_t blue) {

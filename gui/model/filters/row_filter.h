@@ -90,8 +90,11 @@ class FilterSet final : public RowClassifier {
 // was not matched yet. The row must exist.
 uint8_t MatchedFilter(RowStore& rows, const RowClassifier& filters, int32_t row);
 
-// Makes every row unmatched, after the filters changed.
+// Makes every row unmatched, after the filters changed; link events stay kNoFilter.
 void ForgetMatches(RowStore& rows);
+// Gives the link events among rows [begin, end) their kNoFilter again, after answers were
+// copied over them.
+void KeepLinkEventsUnmatched(RowStore& rows, int32_t begin, int32_t end);
 
 // Black text reads on a background when R + 2G + B >= 508, white text otherwise.
 bool BlackTextOn(uint8_t red, uint8_t green, uint8_t blue);

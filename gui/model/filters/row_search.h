@@ -6,13 +6,27 @@
 // sees a row's bytes as the list shows them (display_text.h), level indentation included. Only
 // the row text is searched, never the number or time columns.
 //
-// GUI thread only: the expression keeps per-object scratch space, and the walk shares one
-// conversion buffer.
+// A walk over many rows runs as a job (SearchPass, gui/model/jobs/job.h): the positions are cut
+// into slices that workers search at once, each with a copy of the expression, and the answer is
+// the first match of the lowest slice that has one; slices above it are passed over. Before the
+// expression runs on a row, the expression's quick test (Regex::MayMatch) looks at the row's
+// bytes: the display text keeps their printable ASCII bytes as they are, so a row whose bytes
+// hold none of the expression's literals cannot match, and most rows are passed over without a
+// conversion or a search.
+//
+// Threads: SearchListedRows on the thread that owns the rows (the GUI thread); a SearchPass is
+// made, collected and stopped there, and its workers only read the rows, which must not change
+// while it runs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "config/regex.h"
+#include "gui/model/jobs/job.h"
 
 struct RowStore;
 
@@ -30,9 +44,40 @@ struct SearchResult {
 // Walks the list positions from start + 1 (start is the selected position, -1 for none) up to
 // itemCount - 1 and stops at the first whose row's text the expression matches. A position is
 // mapped to its row as the list does (RowStore::RowAt); a position without a row text is
-// passed over.
+// passed over. On the calling thread.
 SearchResult SearchListedRows(const RowStore& rows, const Regex& expression, int32_t start,
                               int32_t itemCount);
+
+// The same walk as a job. The pass keeps a reference to rows and a copy of expression for each
+// worker; wake is the job's (called on a worker when a slice is done, at most once until the
+// next Collect). A walk of at most one slice runs in the constructor, as does every walk with
+// threads < 0 (SearchListedRows).
+class SearchPass {
+  public:
+    static constexpr int32_t kSlicePositions = 1 << 16;
+
+    SearchPass(const RowStore& rows, const Regex& expression, int32_t start, int32_t itemCount,
+               int threads, std::function<void()> wake);
+    // Whether the answer is known, Result then holding it (the owner's thread).
+    bool Collect();
+    const SearchResult& Result() const { return result_; }
+    // How much of the walk is done, in percent.
+    int Percent() const { return job_->Percent(); }
+    // Stops the workers and waits for them (also the destructor).
+    void Cancel() { job_->Stop(); }
+
+  private:
+    const RowStore& rows_;
+    const int32_t start_;
+    const int32_t first_;  // the first position walked
+    const int32_t itemCount_;
+    std::vector<Regex> expressions_;    // one per worker
+    std::unique_ptr<int32_t[]> found_;  // per slice: its first match, or -1
+    std::atomic<int32_t> lowestFound_;  // the lowest slice with a match so far
+    SearchResult result_;
+    bool known_ = false;
+    std::unique_ptr<Job> job_;
+};
 
 // The number the go-to dialog offers: the position after the last go-to, counted from 1,
 // brought within 1 to the item count (1 for an empty list, which has no valid number).

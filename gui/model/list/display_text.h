@@ -29,6 +29,9 @@
 // text grows with its length (tens of bytes per character). The row itself stays whole: the
 // store, the search, the filters and saved files see all of it.
 inline constexpr size_t kMaxShownCharacters = 4096;
+// Enough of a row's bytes to give its first kMaxShownCharacters characters and to tell that more
+// follow (a character takes at most four bytes): what showing a row needs to read of it.
+inline constexpr size_t kShownTextBytes = 4 * (kMaxShownCharacters + 1);
 
 // Each function below gives at most maxCharacters characters of the display text, followed by
 // "…" when there is more; only the bytes that make those characters are looked at.

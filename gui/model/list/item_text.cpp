@@ -14,7 +14,12 @@ long TraceItems::RowAt(long position) const {
     return position;
 }
 
-std::string_view TraceItems::Text(long position, long column, std::string& scratch) const {
+bool TraceItems::IsLinkEvent(long position) const {
+    return linkEvents != nullptr && HoldsRow(*linkEvents, RowAt(position));
+}
+
+std::string_view TraceItems::Text(long position, long column, std::string& scratch,
+                                  size_t maxBytes) const {
     const long row = RowAt(position);
     const bool inStore =
         textList != nullptr && row >= 0 && row < static_cast<long>(textList->size());
@@ -29,15 +34,22 @@ std::string_view TraceItems::Text(long position, long column, std::string& scrat
         case kMessageColumn:
             if (textList == nullptr) return "???";
             if (!inStore) return "-";
-            return (*textList)[static_cast<size_t>(row)];
+            if (IsLinkEvent(position)) {
+                scratch.assign(kLinkEventMarker);
+                scratch.append(textList->body(static_cast<size_t>(row)));
+                return std::string_view(scratch).substr(0, maxBytes);
+            }
+            return textList->text(static_cast<size_t>(row), scratch, maxBytes);
         case kTimeColumn:
             if (!inStore || timeList == nullptr || row >= static_cast<long>(timeList->size()))
                 return {};
-            // Row times and the offset are 32-bit; their difference wraps as 32-bit time does.
-            scratch = TimeText(
-                static_cast<int32_t>(static_cast<uint32_t>((*timeList)[static_cast<size_t>(row)]) -
-                                     static_cast<uint32_t>(timeOffset)));
-            return scratch;
+            {
+                // Row times and the offset are 32-bit; their difference wraps as 32-bit time does.
+                const int32_t time = (*timeList)[static_cast<size_t>(row)];
+                scratch = TimeText(static_cast<int32_t>(
+                    static_cast<uint32_t>(time) - static_cast<uint32_t>(timeOffsets.At(time))));
+                return scratch;
+            }
         default:
             return {};
     }

@@ -6,6 +6,7 @@
 // list shows placeholders; with no position map positions are rows. GUI thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "gui/model/list/list_selection.h"
+#include "gui/model/list/time_offsets.h"
 #include "gui/model/rows/row_store.h"
 
 enum TraceColumn : long { kRowColumn = 0, kMessageColumn = 1, kTimeColumn = 2 };
@@ -21,26 +23,33 @@ struct TraceItems {
     const RowTextArena* textList = nullptr;
     const RowTimeList* timeList = nullptr;
     const RowIndexList* positionMap = nullptr;
-    int32_t timeOffset = 0;  // subtracted from a row's time before it is shown
+    const RowIndexList* linkEvents = nullptr;  // null: no row is a link event
+    TimeOffsets timeOffsets;  // what each row's time has subtracted before it is shown
 
     // Points every reference at the store.
     void Show(const RowStore& store) {
         textList = &store.rowText;
         timeList = &store.rowTime;
         positionMap = &store.visibleRows;
+        linkEvents = &store.linkEvents;
     }
+
+    // Whether the item shows a link event (row_store.h), which the list draws apart.
+    bool IsLinkEvent(long position) const;
 
     // The row at a list position: the position map's entry below its count, the position itself
     // beyond it (or without a map).
     long RowAt(long position) const;
 
-    // The item's text in a column. The message column gives the row's bytes, unconverted, or
-    // "???" without row texts and "-" for a row beyond the store; the row column the row
-    // number from 1; the time column the time text of the row's time minus timeOffset. Texts
-    // of other columns, and of the row and time columns where there is nothing to show, are
-    // empty. The result may point into the store or into scratch; it stays valid until the
-    // store or scratch changes.
-    std::string_view Text(long position, long column, std::string& scratch) const;
+    // The item's text in a column. The message column gives the row's text (its indentation and
+    // its bytes, unconverted; a link event's after kLinkEventMarker), cut after maxBytes bytes,
+    // or "???" without row texts and "-" for a row beyond the store; the row column the row
+    // number from 1; the time column the time text of the row's time minus its offset. Texts of
+    // other columns, and of the row and time columns where there is nothing to show, are empty.
+    // The result may point into the store or into scratch; it stays valid until the store or
+    // scratch changes.
+    std::string_view Text(long position, long column, std::string& scratch,
+                          size_t maxBytes = SIZE_MAX) const;
 };
 
 // The texts of the selected items in list order, one line per item ended by a line feed, the

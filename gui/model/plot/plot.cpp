@@ -70,6 +70,10 @@ void Plot::RemoveSeries(size_t index) {
     if (index < series_.size()) series_.erase(series_.begin() + static_cast<ptrdiff_t>(index));
 }
 
+void Plot::Retie(size_t index, PlotSeriesKey key, std::string label) {
+    series_[index] = {PlotSeries(std::move(key)), std::move(label)};
+}
+
 std::vector<PlotSeriesKey> Plot::Keys() const {
     std::vector<PlotSeriesKey> keys;
     for (const Entry& entry : series_)

@@ -62,6 +62,9 @@ class Plot {
     bool AddSeries(const PlotSeriesKey& key, std::string label);
     bool AddSeries(PlotSeries series, std::string label);
     void RemoveSeries(size_t index);
+    // Ties series index to another key (its message's text changed): its points go, and come
+    // back from the rows of the new key at the next Update.
+    void Retie(size_t index, PlotSeriesKey key, std::string label);
     size_t SeriesCount() const { return series_.size(); }
     const PlotSeries& Series(size_t index) const { return series_[index].series; }
     const std::string& Label(size_t index) const { return series_[index].label; }

@@ -187,7 +187,10 @@ size_t PlotSeries::Update(const RowStore& rows, const ViewerFormats& formats) {
         if (slot.first == kUnknown) {
             const RowValues::Slot found = values.ArgumentSlot(record.shape, key_.argument);
             slot = {found.type, found.offset};
+            if (!key_.text.empty() && values.MessageText(record.shape) != key_.text)
+                slot.first = kOtherText;
         }
+        if (slot.first == kOtherText) continue;
         if (slot.first == RowValues::kNoArgument) {
             if (row == openRow) break;  // the argument may still come
             continue;

@@ -2,9 +2,9 @@
 // The series of a plot: one numeric argument of one message over the trace. A series holds a
 // point for every listed row that begins with its message number and has that argument, in row
 // order: the row, its time and the argument's value as the configuration reads it (fixed point
-// as its real value). It follows the row store incrementally: each Update looks only at the rows
-// listed since the previous one, so a trace of millions of rows costs one pass in all, and a
-// row hidden by the exclusive filters is no point.
+// as its real value); only rows that show the key's message text count. It follows the row store
+// incrementally: each Update looks only at the rows listed since the previous one, so a trace of
+// millions of rows costs one pass in all, and a row hidden by the exclusive filters is no point.
 //
 // Beside the points a series keeps a summary pyramid, the smallest and largest value of each
 // block of 16 points, of 16 such blocks, and so on, so that the range of any run of points is
@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/typed_value.h"
@@ -27,15 +28,19 @@
 
 struct RowStore;
 
-// Which series: a message number and the index of its argument (from 0).
+// Which series: a message number, the index of its argument (from 0) and the message's text as
+// its rows show it (row_values.h), so that rows of another definition of the same number are
+// no points of it; an empty text takes the rows of every definition.
 struct PlotSeriesKey {
     uint16_t message = 0;
     int32_t argument = 0;
+    std::string text;
     bool operator==(const PlotSeriesKey&) const = default;
 };
 
 // The series of a configuration as text, "0x0010:3 0x0012:1": each message number in
-// hexadecimal and its argument counted from 1. Parsing skips pieces that are not of that form.
+// hexadecimal and its argument counted from 1; the text is not kept (the configuration's
+// message files give it). Parsing skips pieces that are not of that form.
 std::string FormatPlotSeries(const std::vector<PlotSeriesKey>& keys);
 std::vector<PlotSeriesKey> ParsePlotSeries(std::string_view text);
 
@@ -92,7 +97,7 @@ class RangePyramid {
 
 class PlotSeries {
   public:
-    explicit PlotSeries(PlotSeriesKey key) : key_(key) {}
+    explicit PlotSeries(PlotSeriesKey key) : key_(std::move(key)) {}
 
     const PlotSeriesKey& Key() const { return key_; }
 
@@ -127,8 +132,10 @@ class PlotSeries {
     RangePyramid pyramid_;
     int32_t nextPosition_ = 0;  // the first list position not looked at yet
     // The argument's type and payload offset in each row shape, by shape; kUnknown: not looked
-    // up yet. They hold for one generation of the row values.
+    // up yet, kOtherText: a shape of another definition. They hold for one generation of the
+    // row values.
     static constexpr uint8_t kUnknown = 0xFE;
+    static constexpr uint8_t kOtherText = 0xFD;
     std::vector<std::pair<uint8_t, uint16_t>> slots_;
     uint32_t generation_ = 0;
 };

@@ -46,7 +46,7 @@ void DecodingPump::DecodePacket(const PumpInputs& inputs, const unsigned char* b
 
 void DecodingPump::AppendNoteRow(const PumpInputs& inputs, std::string_view text, int32_t stamp) {
     Begin(inputs, stamp);
-    note_ = text;
+    builder_.SetNote(text);
     begin_note_row(state, *this);
     inputs_ = nullptr;
 }
@@ -76,7 +76,6 @@ void DecodingPump::BeginRow(RowBegin kind, int32_t level, bool first) {
             if (!inputs_->config.fltExclusive) List(row);
             break;
         case RowBegin::kNote:
-            builder_.Append(note_);
             RowChanged(row);
             // Nothing can extend it: it is complete at once.
             CompleteLastRow();
@@ -100,6 +99,15 @@ void DecodingPump::StringCharacters(const uint8_t* chars, size_t count, bool com
 
 void DecodingPump::PlainCharacters(const uint8_t* chars, size_t count) {
     builder_.PlainCharacters(chars, count);
+    RepaintLastRow();
+}
+
+void DecodingPump::TextLineEnds(bool dropTrailingCr) {
+    // The CR of a CR LF may have come in a packet before.
+    if (dropTrailingCr && builder_.DropTrailingCr()) RepaintLastRow();
+}
+
+void DecodingPump::RepaintLastRow() {
     const int32_t row = rows_.RowCount() - 1;
     if (rows_.ListedCount() > 0 && rows_.visibleRows.back() == row)
         list_.RepaintItem(rows_.ListedCount() - 1);

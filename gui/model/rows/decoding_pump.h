@@ -2,16 +2,18 @@
 // The viewer's decoding pump: turns received packets into trace rows.
 //
 // Each timer tick drains the reception queue and runs the decoder over every packet with the
-// packet's stamp. Fields become rows of the row store (the indentation of their level, then
-// the message text and its values, in the configured formats at the moment each field
-// completes); plain characters gather in text rows of their own. A row is complete when the next
-// row starts or the batch of packets ends (a later batch may extend it and complete it again);
-// then, and only then, it is matched with the filters, its answer kept in the row store. A row is
-// listed as soon as it has text, or, with the exclusive option on, when it is complete and a
-// filter matches it; a row already listed is repainted when it grows. A row's time is its packet's
-// stamp minus timeBase, the stamp of the packet that created row 0. A row that begins with a
-// message number also keeps that number and its arguments as received (type and raw payload) in the
-// store's rowValues.
+// packet's stamp. Fields become rows of the row store (at their nesting level, the message text
+// and its values, in the configured formats at the moment each field
+// completes); plain characters gather in text rows of their own, one per printed line: a line
+// feed ends its text row, and the line end (LF, or CR LF) is no text of it, while a lone CR
+// is. A field placed "continue" after a text row or a link event starts a row of its own. A
+// row is complete when the next row starts or the batch of packets ends (a later batch may
+// extend it and complete it again); then, and only then, it is matched with the filters, its
+// answer kept in the row store. A row is listed as soon as it has text, or, with the exclusive
+// option on, when it is complete and a filter matches it; a row already listed is repainted
+// when it grows. A row's time is its packet's stamp minus timeBase, the stamp of the packet
+// that created row 0. A row that begins with a message number also keeps that number and its
+// arguments as received (type and raw payload) in the store's rowValues.
 //
 // The pump fills a row store and tells a list, both the window's and alive as long as the pump.
 // What it reads while it decodes (the message table, the configuration, the auto-scroll flag)
@@ -74,8 +76,8 @@ class DecodingPump final : private RowOutput {
                       int32_t stamp);
 
     // A row of its own holding text, at the time of stamp: what the link reports between the
-    // bytes ("Port /dev/ttyUSB0 lost"). It is coloured as any row and listed as a completed
-    // row is: with the exclusive option only when its text passes the filters. Bytes are
+    // bytes ("Port /dev/ttyUSB0 lost"), marked as a link event in the store (row_store.h), so
+    // that it matches no filter: listed at once, but not with the exclusive option. Bytes are
     // missing at that point of the stream, so a field in progress ends there unfinished, and
     // the next plain characters start a row of their own.
     void AppendNoteRow(const PumpInputs& inputs, std::string_view text, int32_t stamp);
@@ -105,6 +107,8 @@ class DecodingPump final : private RowOutput {
     void Value(uint8_t header, const uint8_t* payload, bool rowStart) override;
     void StringCharacters(const uint8_t* chars, size_t count, bool complete) override;
     void PlainCharacters(const uint8_t* chars, size_t count) override;
+    void TextLineEnds(bool dropTrailingCr) override;
+    void RepaintLastRow();
 
     // Before the rules run: what they take from the store and the inputs.
     void Begin(const PumpInputs& inputs, int32_t stamp);
@@ -123,5 +127,4 @@ class DecodingPump final : private RowOutput {
 
     const PumpInputs* inputs_ = nullptr;  // during DecodePacket only
     bool listWhenComplete_ = false;       // the last row is to be listed if a filter matches it
-    std::string_view note_;               // the text of the note row being begun
 };

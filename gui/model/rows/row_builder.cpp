@@ -17,19 +17,31 @@ void RowBuilder::BeginRow(RowBegin kind, int32_t level, bool first) {
         static_cast<int32_t>(static_cast<uint32_t>(stamp_) - static_cast<uint32_t>(timeBase));
     switch (kind) {
         case RowBegin::kField:
-            scratch_.clear();
-            AppendLevelIndent(scratch_, level);
-            rows_.AppendRow(scratch_, time);
+            rows_.AppendRow({}, time, level);
             break;
         case RowBegin::kPlaceholder:
             rows_.AppendRow(kPlaceholderRow, time);
             break;
         case RowBegin::kText:
-        case RowBegin::kNote:
             rows_.AppendRow({}, time);
+            break;
+        case RowBegin::kNote:
+            rows_.MarkLinkEvent(rows_.AppendRow(note_, time));
             break;
     }
     rows_.rowValues.CloseRow();
+}
+
+bool RowBuilder::DropTrailingCr() {
+    if (rows_.RowCount() == 0) return false;
+    const std::string_view text = rows_.rowText.body(rows_.rowText.size() - 1);
+    if (text.empty() || text.back() != '\r') return false;
+    rows_.TrimLastRow(1);
+    return true;
+}
+
+void RowBuilder::TextLineEnds(bool dropTrailingCr) {
+    if (dropTrailingCr) DropTrailingCr();
 }
 
 void RowBuilder::ContinueRow(uint8_t header) {
@@ -50,7 +62,7 @@ void RowBuilder::Value(uint8_t header, const uint8_t* payload, bool rowStart) {
         rows_.rowValues.Append(TypedValue::FromPayload(type, payload));
     } else if (type == wire::kMessage) {
         rows_.rowValues.OpenRow(rows_.RowCount() - 1,
-                                static_cast<uint16_t>(payload[0] | payload[1] << 8));
+                                static_cast<uint16_t>(payload[0] | payload[1] << 8), scratch_);
     }
 }
 

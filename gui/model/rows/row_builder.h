@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Builds the viewer's rows in a row store from the row rules' calls (core/row_rules.h): a field
-// row begins with the indentation of its level, the placeholder with "[?]", a continuation adds a
-// space; values are rendered in the formats given, with the message table given, at the moment
-// each field completes; characters are appended as they come. A row's time is the stamp of the
+// row at its level, the placeholder "[?]", a continuation adds a space; values are rendered in
+// the formats given, with the message table given, at the moment each field completes;
+// characters are appended as they come, and a CR that turns out to end a line goes again; a note
+// row holds its text and is marked as a link event. A row's time is the stamp of the
 // packet it began in minus timeBase, the stamp of the packet that began the first row. A row
 // that begins with a message number keeps that number and its arguments as received in the
 // store's rowValues.
@@ -43,12 +44,17 @@ class RowBuilder final : public RowOutput {
 
     // Appends text to the last row (nothing when the store has none).
     void Append(std::string_view text);
+    // The text of the next note row.
+    void SetNote(std::string_view text) { note_ = text; }
+    // Removes a CR that ends the last row; whether there was one.
+    bool DropTrailingCr();
 
     void BeginRow(RowBegin kind, int32_t level, bool first) override;
     void ContinueRow(uint8_t header) override;
     void Value(uint8_t header, const uint8_t* payload, bool rowStart) override;
     void StringCharacters(const uint8_t* chars, size_t count, bool complete) override;
     void PlainCharacters(const uint8_t* chars, size_t count) override;
+    void TextLineEnds(bool dropTrailingCr) override;
 
     int32_t timeBase = 0;  // stamp of the packet that began the first row
 
@@ -57,5 +63,6 @@ class RowBuilder final : public RowOutput {
     const MessageTable* table_ = nullptr;
     ViewerFormats formats_;
     int32_t stamp_ = 0;
-    std::string scratch_;  // the indentation or the value being rendered
+    std::string scratch_;  // the value being rendered
+    std::string_view note_;
 };

@@ -5,11 +5,34 @@
 #include <cassert>
 #include <cstring>
 
-std::string_view RowTextArena::operator[](size_t row) const {
+std::string_view RowTextArena::body(size_t row) const {
     const uint64_t at = locations_[row];
     const Block& block = blocks_[at >> 32];
     const size_t begin = static_cast<uint32_t>(at);
     return {block.bytes.get() + begin, end_of(row) - begin};
+}
+
+int32_t RowTextArena::level(size_t row) const {
+    const uint8_t level = levels_[row];
+    if (level < kDeepLevel) return level;
+    const auto deep = std::lower_bound(
+        deepLevels_.begin(), deepLevels_.end(), row,
+        [](const std::pair<size_t, int32_t>& entry, size_t r) { return entry.first < r; });
+    return deep->second;
+}
+
+std::string_view RowTextArena::text(size_t row, std::string& scratch, size_t maxBytes) const {
+    const std::string_view rowBody = body(row);
+    const int32_t rowLevel = level(row);
+    if (rowLevel == 0) return rowBody.substr(0, maxBytes);
+    scratch.clear();
+    AppendLevelIndent(scratch, rowLevel);
+    if (scratch.size() >= maxBytes) {
+        scratch.resize(maxBytes);
+        return scratch;
+    }
+    scratch.append(rowBody.substr(0, maxBytes - scratch.size()));
+    return scratch;
 }
 
 size_t RowTextArena::end_of(size_t row) const {
@@ -43,7 +66,10 @@ void RowTextArena::make_room(size_t extra) {
     blocks_.push_back(std::move(block));
 }
 
-void RowTextArena::push_back(std::string_view text) {
+void RowTextArena::push_back(std::string_view text, int32_t level) {
+    level = std::max(level, 0);
+    if (level >= kDeepLevel) deepLevels_.emplace_back(locations_.size(), level);
+    levels_.push_back(static_cast<uint8_t>(std::min<int32_t>(level, kDeepLevel)));
     // A new row never carries earlier rows along: it starts a block of its own when the
     // last block is too full for it.
     if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < text.size()) {
@@ -81,6 +107,8 @@ void RowTextArena::clear() {
     // Give the memory back: a cleared trace may have held millions of rows.
     std::vector<Block>().swap(blocks_);
     std::deque<uint64_t>().swap(locations_);
+    std::deque<uint8_t>().swap(levels_);
+    std::vector<std::pair<size_t, int32_t>>().swap(deepLevels_);
 }
 
 size_t RowTextArena::capacity_bytes() const {

@@ -2,31 +2,41 @@
 // The viewer's trace rows: every row's text and time, which filter its text matched, and which
 // rows the list shows.
 //
-// Texts are bytes, exactly as decoded (level indentation as AppendLevelIndent writes it,
-// message text, values, plain characters with their control characters). They live in a byte
-// arena of fixed-size blocks
-// with one 64-bit location per row, so ten million rows of forty bytes take about half a
-// gigabyte and appending never moves more than the growing last row. Rows are never removed
-// one by one, only all together by Clear.
+// A row's text is its level indentation (as AppendLevelIndent writes it) followed by its body:
+// bytes exactly as decoded (message text, values, plain characters with their control
+// characters). The store keeps the level, a byte for most rows, not the indentation, which a
+// deeply nested trace would otherwise repeat in every row; everything that reads a row's text
+// (the list, the filters, the search, saved files) gets the indentation put back in front. The
+// bodies live in a byte arena of fixed-size blocks with one 64-bit location per row, so ten
+// million rows of forty bytes take about half a gigabyte and appending never moves more than
+// the growing last row. Rows are never removed one by one, only all together by Clear.
 //
 // Each row keeps one byte saying which filter its text matched when it was last matched
 // (row_filter.h matches rows): the colours of the list, the time-line's bands and the exclusive
 // listing all read it, so a row's expressions run once, not on every paint. A row starts
 // unmatched and becomes unmatched again whenever text is appended to it.
 //
-// Invariants: rowText, rowTime and rowMatch always have the same count; visibleRows holds row
-// indices in strictly ascending order (the caller keeps that order when it lists a row).
+// A row may be a link event: what the link reported between the bytes ("Port /dev/ttyUSB0
+// lost", "Port /dev/ttyUSB0 reopened", bytes lost), not what the firmware sent. Such rows are
+// few; their indices are kept in linkEvents. They match no filter (their rowMatch byte is
+// always kNoFilter), the list draws them apart and trace files mark them (kLinkEventMarker).
+//
+// Invariants: rowText, rowTime and rowMatch always have the same count; visibleRows and
+// linkEvents hold row indices in strictly ascending order (the caller keeps that order when
+// it lists a row).
 //
 // GUI thread only; no locking. The one exception: a FilterPass (filter_pass.h) reads the texts
 // on its worker threads while the GUI thread leaves them unchanged.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/level_marks.h"
@@ -43,11 +53,22 @@ inline void AppendLevelIndent(std::string& out, int32_t level) {
     append_level_marks(out, level, levelIndent);
 }
 
+// What sets a link event apart from the firmware's rows where only text can: in front of its
+// text in the list's message column and in trace files (level 0 there).
+inline constexpr std::string_view kLinkEventMarker{"\xE2\x97\x86 "};  // "◆ "
+
 // Row times and listed rows. A deque grows in small fixed blocks and never copies what it
 // holds, so appending costs the same at ten million rows as at ten; a vector would stall the
 // pump for tens of milliseconds each time it doubles.
 using RowTimeList = std::deque<int32_t>;   // milliseconds
 using RowIndexList = std::deque<int32_t>;  // row indices
+
+// Whether an ascending list of row indices holds row.
+inline bool HoldsRow(const RowIndexList& rows, int64_t row) {
+    if (rows.empty() || row > rows.back()) return false;
+    const auto at = std::lower_bound(rows.begin(), rows.end(), row);
+    return at != rows.end() && *at == row;
+}
 
 // What a row's byte in rowMatch says: the index 0 to 4 of the first filter that matched its
 // text, kNoFilter when none did, or kNotMatched when the row has not been matched since it was
@@ -56,22 +77,35 @@ inline constexpr uint8_t kNoFilter = 5;
 inline constexpr uint8_t kNotMatched = 0xFF;
 using RowMatchList = std::deque<uint8_t>;
 
-// The row texts: a byte arena in blocks of kBlockSize bytes (a longer row gets a block of its
-// own; a row is at most 4 GiB). Only the last row can grow.
-// Its methods are named as the standard containers' are, like the row-time and listed-row
-// deques beside it in RowStore.
+// The row texts: each row's level and its body, the bodies in a byte arena in blocks of
+// kBlockSize bytes (a longer row gets a block of its own; a body is at most 4 GiB). Only the
+// last row can grow. Its methods are named as the standard containers' are, like the row-time
+// and listed-row deques beside it in RowStore.
 class RowTextArena {
   public:
     static constexpr size_t kBlockSize = 4u << 20;
 
     size_t size() const { return locations_.size(); }
     bool empty() const { return locations_.empty(); }
-    std::string_view operator[](size_t row) const;
+    // The row's body: its text after the indentation.
+    std::string_view body(size_t row) const;
+    // The row's nesting level, 0 or more.
+    int32_t level(size_t row) const;
+    // The row's text, its indentation and its body, cut after maxBytes bytes: the body itself
+    // (no copy) for a row at level 0, else composed in scratch. The view lives as long as the
+    // row and scratch stay unchanged.
+    std::string_view text(size_t row, std::string& scratch, size_t maxBytes = SIZE_MAX) const;
+    // The row's whole text, as a copy of its own.
+    std::string text(size_t row) const {
+        std::string scratch;
+        return std::string(text(row, scratch));
+    }
 
-    void push_back(std::string_view text);
-    // Appends to the last row in place; the arena must not be empty.
+    // Appends a row with this body at level (a level below 0 counts as 0).
+    void push_back(std::string_view body, int32_t level = 0);
+    // Appends to the last row's body in place; the arena must not be empty.
     void append_to_last(std::string_view text);
-    // Removes count bytes at offset from the last row (offset + count within the row).
+    // Removes count bytes at offset from the last row's body (offset + count within it).
     void erase_in_last(size_t offset, size_t count);
     void clear();
 
@@ -79,6 +113,9 @@ class RowTextArena {
     size_t capacity_bytes() const;
 
   private:
+    // A level of kDeepLevel or more is kept in deepLevels_, the rest in their row's byte.
+    static constexpr uint8_t kDeepLevel = 0xFF;
+
     struct Block {
         std::unique_ptr<char[]> bytes;
         size_t capacity = 0;
@@ -95,6 +132,8 @@ class RowTextArena {
 
     std::vector<Block> blocks_;
     std::deque<uint64_t> locations_;
+    std::deque<uint8_t> levels_;
+    std::vector<std::pair<size_t, int32_t>> deepLevels_;  // (row, level), in row order
 };
 
 struct RowStore {
@@ -103,21 +142,35 @@ struct RowStore {
     RowMatchList rowMatch;     // which filter matched the row (kNoFilter, kNotMatched)
     RowIndexList visibleRows;  // list position -> row
     RowValues rowValues;       // message number and typed arguments of the message rows
+    RowIndexList linkEvents;   // the rows that are link events
 
-    // Appends a row, not matched and not listed; returns its index.
-    int32_t AppendRow(std::string_view text, int32_t time) {
-        rowText.push_back(text);
+    // Appends a row with this body at level, not matched and not listed; returns its index.
+    int32_t AppendRow(std::string_view body, int32_t time, int32_t level = 0) {
+        rowText.push_back(body, level);
         rowTime.push_back(time);
         rowMatch.push_back(kNotMatched);
         return static_cast<int32_t>(rowTime.size() - 1);
     }
-    // Appends text to the last row, which then needs matching again.
+    // Appends text to the last row's body; the row then needs matching again.
     void AppendToLastRow(std::string_view text) {
         if (text.empty()) return;
         rowText.append_to_last(text);
         rowMatch.back() = kNotMatched;
     }
+    // Removes count bytes from the end of the last row, which then needs matching again.
+    void TrimLastRow(size_t count) {
+        const size_t length = rowText.body(rowText.size() - 1).size();
+        rowText.erase_in_last(length - count, count);
+        rowMatch.back() = kNotMatched;
+    }
     int32_t RowCount() const { return static_cast<int32_t>(rowText.size()); }
+
+    // Makes row, the last one, a link event; it matches no filter from now on.
+    void MarkLinkEvent(int32_t row) {
+        linkEvents.push_back(row);
+        rowMatch[static_cast<size_t>(row)] = kNoFilter;
+    }
+    bool IsLinkEvent(int32_t row) const { return HoldsRow(linkEvents, row); }
 
     void ListRow(int32_t row) { visibleRows.push_back(row); }
     int32_t ListedCount() const { return static_cast<int32_t>(visibleRows.size()); }
@@ -139,6 +192,7 @@ struct RowStore {
         RowTimeList().swap(rowTime);
         RowMatchList().swap(rowMatch);
         RowIndexList().swap(visibleRows);
+        RowIndexList().swap(linkEvents);
         rowValues.clear();
     }
 };

@@ -18,7 +18,6 @@ class SliceOutput final : public RowOutput {
     SliceOutput(RowBuilder& builder, uint64_t rows) : builder_(builder), rows_(rows) {}
 
     bool Done() const { return done_; }
-    void SetNote(std::string_view text) { note_ = text; }
 
     void BeginRow(RowBegin kind, int32_t level, bool first) override {
         if (done_ || begun_ == rows_) {
@@ -27,7 +26,6 @@ class SliceOutput final : public RowOutput {
         }
         ++begun_;
         builder_.BeginRow(kind, level, first);
-        if (kind == RowBegin::kNote) builder_.Append(note_);
     }
     void ContinueRow(uint8_t header) override {
         if (!done_) builder_.ContinueRow(header);
@@ -41,13 +39,15 @@ class SliceOutput final : public RowOutput {
     void PlainCharacters(const uint8_t* chars, size_t count) override {
         if (!done_) builder_.PlainCharacters(chars, count);
     }
+    void TextLineEnds(bool dropTrailingCr) override {
+        if (!done_) builder_.TextLineEnds(dropTrailingCr);
+    }
 
   private:
     RowBuilder& builder_;
     const uint64_t rows_;
     uint64_t begun_ = 0;
     bool done_ = false;
-    std::string_view note_;
 };
 
 }  // namespace
@@ -81,7 +81,7 @@ bool DecodeSlice(const capture::CaptureBytes& file, const capture::CaptureIndex:
                         item.bytes.size(), out);
         } else if (item.type == capture::RecordType::kNote) {
             builder.Use(table, inputs.formats, stamp);
-            out.SetNote(item.bytes);
+            builder.SetNote(item.bytes);
             begin_note_row(state, out);
         }
     }

@@ -59,7 +59,7 @@ TEST_F(CaptureWindow, FailuresShowTheBoxAndKeepTheRowsAndTheFormerFile) {
                   gui_testing::ExpectFileOpen("Open capture...", kWildcard, notCapture),
                   FailureBox("Failed to read the capture file", notCapture));
     ASSERT_EQ(Session().Rows().RowCount(), 1) << "the rows stay";
-    EXPECT_EQ(Session().Rows().rowText[0], "Alpha");
+    EXPECT_EQ(Session().Rows().rowText.text(0), "Alpha");
 
     testing_support::SmallDisk disk(128 * 1024, dir.file("disk"));
     if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();

@@ -254,11 +254,11 @@ TEST_F(TraceFilesWindow, GarbageAndA100MegabyteLineLoadEveryValidRow) {
     // The garbage holds line ends of its own: a few of its lines pass for rows too.
     const RowStore& rows = Session().Rows();
     ASSERT_GE(rows.RowCount(), 3);
-    EXPECT_EQ(rows.rowText[0], "first");
+    EXPECT_EQ(rows.rowText.text(0), "first");
     EXPECT_EQ(rows.rowTime[0], 1000);
     const int32_t last = rows.RowCount() - 1;
-    EXPECT_EQ(rows.rowText[static_cast<size_t>(last)], "last");
-    EXPECT_TRUE(rows.rowText[static_cast<size_t>(last) - 1] ==
+    EXPECT_EQ(rows.rowText.text(static_cast<size_t>(last)), "last");
+    EXPECT_TRUE(rows.rowText.text(static_cast<size_t>(last) - 1) ==
                 std::string(levelIndent) + std::string(100u << 20, 'm'))
         << "the 100 MB message, whole";
     EXPECT_EQ(List().GetItemCount(), rows.RowCount());
@@ -279,7 +279,7 @@ TEST_F(TraceFilesWindow, ATraceFileBombLoadsWithinBoundedMemory) {
     ASSERT_EQ(rows.RowCount(), 1000);
     std::string indents;
     AppendLevelIndent(indents, kMaxShownLevel);
-    EXPECT_EQ(rows.rowText[999], indents + "[+99967] m");
+    EXPECT_EQ(rows.rowText.text(999), indents + "[+99967] m");
     EXPECT_EQ(List().GetItemCount(), 1000);
     // The rows take 140 kB, in the store's first 4 MiB block.
     EXPECT_LT(peakMiB, 32.0);

@@ -32,7 +32,7 @@ struct Row {
 std::vector<Row> rows_of(const RowStore& rows) {
     std::vector<Row> out;
     for (int32_t i = 0; i < rows.RowCount(); ++i)
-        out.push_back({std::string(rows.rowText[static_cast<size_t>(i)]),
+        out.push_back({std::string(rows.rowText.text(static_cast<size_t>(i))),
                        rows.rowTime[static_cast<size_t>(i)]});
     return out;
 }
@@ -127,8 +127,8 @@ TEST_F(CaptureSession, DefinitionsReadAgainMidTraceApplyFromWhereTheyChanged) {
     session->ReloadMessageFiles();
     Open(path);
     ASSERT_EQ(session->Rows().RowCount(), 4);
-    EXPECT_EQ(session->Rows().rowText[0], "Other");
-    EXPECT_EQ(session->Rows().rowText[3], "msg id 2 (0x0002)");
+    EXPECT_EQ(session->Rows().rowText.text(0), "Other");
+    EXPECT_EQ(session->Rows().rowText.text(3), "msg id 2 (0x0002)");
 }
 
 TEST_F(CaptureSession, ClearForgetsThePacketsWithTheRows) {

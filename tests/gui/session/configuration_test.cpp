@@ -176,6 +176,49 @@ TEST_F(Configuration, ThePlotsSeriesStayWithTheirConfiguration) {
     EXPECT_EQ(session->PlotData().Label(0), "'Beta' argument 2");
 }
 
+// A series is tied to its message's text: rows of another definition of its number (another
+// configuration's message files, or the same files edited) are no points of it.
+TEST_F(Configuration, APlotSeriesKeepsToItsMessagesDefinition) {
+    config.pltSeries = "0x0001:1";
+    StartOnPty("#define T 1 // Temperature\n");
+    const auto send = [this](int16_t value) {
+        pty.Write(trace([&] {
+            qt_msg(1);
+            qt_i16(value);
+        }));
+    };
+    const auto points = [this] {
+        std::vector<double> values;
+        const PlotSeries& series = session->PlotData().Series(0);
+        for (size_t i = 0; i < series.size(); ++i)
+            values.push_back(series.Value(i));
+        return values;
+    };
+    send(21);
+    send(22);
+    ASSERT_TRUE(TickUntil([&] { return points().size() == 2; }));
+
+    // Another configuration: message 1 is a voltage there.
+    const TraceSession::ConfigurationInUse before = session->ReleaseLinkForSettings();
+    config.configName = "Other";
+    config.MsgFiles = files.write("other.h", "#define V 1 // Voltage\n");
+    session->ApplyConfiguration(true, before);
+    ASSERT_EQ(session->PlotData().SeriesCount(), 1u);
+    EXPECT_EQ(session->PlotData().Label(0), "'Voltage' argument 1");
+    EXPECT_TRUE(points().empty()) << "no temperature is a voltage";
+    send(5);
+    ASSERT_TRUE(TickUntil([&] { return points() == std::vector<double>{5}; }));
+
+    // The same configuration, its file edited: the series follows the new text.
+    files.write("other.h", "#define V 1 // Voltage (mV)\n");
+    session->ApplyConfiguration(true, session->ReleaseLinkForSettings());
+    EXPECT_EQ(session->PlotData().Label(0), "'Voltage (mV)' argument 1");
+    EXPECT_TRUE(points().empty());
+    send(4900);
+    ASSERT_TRUE(TickUntil([&] { return points() == std::vector<double>{4900}; }));
+    EXPECT_EQ(config.pltSeries, "0x0001:1");
+}
+
 // The external tool: the link goes before it runs (the trace too, with AutoClear), and comes
 // back after it; reception then runs, a pause before the tool included, unless the port does
 // not open.
@@ -244,9 +287,16 @@ TEST_F(Configuration, AReloadStartsFromAnEmptyTable) {
 
     config.MsgFiles = files.file("gone.h");
     session->ReloadMessageFiles();
-    EXPECT_EQ(observer.problems, std::vector<std::string>{"Failed to open the input file\n[" +
-                                                          files.file("gone.h") + "]"});
+    const std::vector<std::string> gone = {
+        "Failed to open the input file: No such file or directory\n[" + files.file("gone.h") + "]"};
+    EXPECT_EQ(observer.problems, gone);
     EXPECT_EQ(session->Messages().First(), nullptr);
+    // The same problems for the same files again are not told again; other files' are.
+    session->ReloadMessageFiles();
+    EXPECT_EQ(observer.problems, gone);
+    config.MsgFiles = files.file("gone.h") + " " + files.file("gone.h");
+    session->ReloadMessageFiles();
+    EXPECT_EQ(observer.problems.size(), 2u);
 }
 
 }  // namespace

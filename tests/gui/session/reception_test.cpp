@@ -388,6 +388,11 @@ TEST(ReceptionQueue, ItIsBoundedATerminalsLossIsSaidInPlaceAndAFifoLosesNothing)
         } else {
             EXPECT_TRUE(kept == sent) << kept.size() << " of " << sent.size();
             EXPECT_EQ(task->DroppedBytes(), 0u);
+            // The reader finds the end only after the last bytes, which may be taken first.
+            EXPECT_TRUE(wait_for([&] {
+                take();
+                return !events.empty();
+            }));
             EXPECT_EQ(events, std::vector<std::string>{"Port " + port + " ended"});
         }
         EXPECT_EQ(task->QueuedPackets(), 0u);

@@ -77,7 +77,7 @@ bool SessionTest::MatchingDone(std::chrono::milliseconds deadline) {
 std::string SessionTest::ItemText(long position, long column) const {
     TraceItems items;
     items.Show(session->Rows());
-    items.timeOffset = session->TimeOffset();
+    items.timeOffsets = session->RowTimeOffsets();
     std::string scratch;
     const std::string_view text = items.Text(position, column, scratch);
     if (column != kMessageColumn) return std::string(text);
@@ -90,6 +90,6 @@ std::vector<std::string> SessionTest::RowTexts() const {
     std::vector<std::string> texts;
     const RowStore& rows = session->Rows();
     for (int32_t row = 0; row < rows.RowCount(); ++row)
-        texts.emplace_back(rows.rowText[static_cast<size_t>(row)]);
+        texts.emplace_back(rows.rowText.text(static_cast<size_t>(row)));
     return texts;
 }

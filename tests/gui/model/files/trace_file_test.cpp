@@ -15,7 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/csv_sink.h"
+#include "config/config_store.h"
+#include "console/trace_file_sink.h"
 #include "core/decoder.h"
 #include "core/msglist.h"
 #include "gui/model/files/dialog_folders.h"
@@ -58,7 +59,7 @@ RowStore store_of(const std::vector<Row>& rows) {
 std::vector<Row> rows_of(const RowStore& store) {
     std::vector<Row> rows;
     for (size_t i = 0; i < store.rowText.size(); ++i)
-        rows.push_back({store.rowTime[i], std::string(store.rowText[i])});
+        rows.push_back({store.rowTime[i], store.rowText.text(i)});
     return rows;
 }
 
@@ -273,8 +274,8 @@ TEST(TraceFileReader, ACrLfSplitAfterALongTextStillEndsTheLine) {
     parser.Feed("\n2,1,\"after\"");
     parser.Finish();
     ASSERT_EQ(store.RowCount(), 2);
-    EXPECT_TRUE(store.rowText[0] == indent(1) + body) << store.rowText[0].size();
-    EXPECT_EQ(store.rowText[1], "after");
+    EXPECT_TRUE(store.rowText.text(0) == indent(1) + body) << store.rowText.text(0).size();
+    EXPECT_EQ(store.rowText.text(1), "after");
 }
 
 TEST(TraceFileRoundTrip, SavingALoadedTraceGivesTheSameFile) {
@@ -309,12 +310,59 @@ TEST(TraceFileRoundTrip, SavingALoadedTraceGivesTheSameFile) {
     EXPECT_EQ(TempDir::read(second), TempDir::read(first));
 }
 
+// The rows of printed lines and of link events as the pump makes them: a saved file holds a
+// line per printed line, marks the link events, and reads back into the same rows.
+TEST(TraceFileRoundTrip, PrintedLinesAndLinkEventsReadBackAsTheyWere) {
+    RowStore store;
+    RecordingListView list;
+    ConfigRecord config;
+    MessageTable table;
+    DecodingPump pump(store, list);
+    const PumpInputs inputs{table, config, true};
+    const std::string banner = "boot banner line 1\r\nboot banner line 2\r\ndbg: a\ndbg: b\n";
+    pump.DecodePacket(inputs, reinterpret_cast<const unsigned char*>(banner.data()), banner.size(),
+                      1000);
+    pump.AppendNoteRow(inputs, "Port /dev/ttyUSB0 lost", 1500);
+    pump.AppendNoteRow(inputs, "Port /dev/ttyUSB0 reopened", 2250);
+    pump.FinishBatch(inputs);
+
+    TempDir dir;
+    const std::string first = dir.file("lines.trace");
+    ASSERT_TRUE(SaveTraceFile(first, store));
+    EXPECT_EQ(lines_of(TempDir::read(first)),
+              (std::vector<std::string>{"Timestamp,Level,Message", "0.000,1,\"boot banner line 1\"",
+                                        "0.000,1,\"boot banner line 2\"", "0.000,1,\"dbg: a\"",
+                                        "0.000,1,\"dbg: b\"",
+                                        "0.500,0,\"\xE2\x97\x86 Port /dev/ttyUSB0 lost\"",
+                                        "1.250,0,\"\xE2\x97\x86 Port /dev/ttyUSB0 reopened\""}));
+
+    RowStore loaded;
+    TraceFileReader reader;
+    ASSERT_TRUE(reader.Open(first));
+    reader.ReadInto(loaded, {});
+    EXPECT_EQ(rows_of(loaded), rows_of(store));
+    EXPECT_EQ(std::vector<int32_t>(loaded.linkEvents.begin(), loaded.linkEvents.end()),
+              (std::vector<int32_t>{4, 5}));
+    const std::string second = dir.file("again.trace");
+    ASSERT_TRUE(SaveTraceFile(second, loaded));
+    EXPECT_EQ(TempDir::read(second), TempDir::read(first));
+
+    // Only level 0 with the marker says so: either alone is an ordinary row.
+    RowStore other;
+    TraceFileParser parser(other, {});
+    parser.Feed("1.0,0,\"boot\"\r\n2.0,1,\"\xE2\x97\x86 Port x lost\"\r\n");
+    parser.Finish();
+    EXPECT_EQ(rows_of(other),
+              (std::vector<Row>{{1000, "boot"}, {2000, "\xE2\x97\x86 Port x lost"}}));
+    EXPECT_TRUE(other.linkEvents.empty());
+}
+
 uint32_t csvTick = 7000;
 uint32_t csv_tick() {
     return csvTick += 250;
 }
 
-TEST(TraceFileReader, TheConsoleViewersCsvLoadsAsItsRows) {
+TEST(TraceFileReader, TheConsoleViewersTraceFormatLoadsAsItsRows) {
     TempDir dir;
     MessageTable table;
     ASSERT_EQ(msgread(table, dir.write("m.h", "#define A 1 // Alpha, \"one\"\n").c_str()), 1);
@@ -327,7 +375,7 @@ TEST(TraceFileReader, TheConsoleViewersCsvLoadsAsItsRows) {
         qt_msg_close(1);
         qt_msg(2);
     });
-    CsvSink sink(table, csv_tick);
+    TraceFileSink sink(table, csv_tick);
     Decoder decoder(kConsoleRules);
     decoder.Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), sink);
     sink.EndRow();

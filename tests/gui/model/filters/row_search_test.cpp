@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "gui/model/rows/row_store.h"
@@ -101,6 +104,56 @@ TEST_F(RowSearch, APositionBeyondTheListedRowsIsItsOwnRow) {
     EXPECT_EQ(SearchListedRows(rows, expression, -1, 1).position, 0);
     EXPECT_EQ(SearchListedRows(rows, expression, -1, 2).position, 0);
     EXPECT_EQ(SearchListedRows(rows, expression, 0, 2).outcome, SearchOutcome::kNoMatches);
+}
+
+// Over several slices on worker threads the walk gives what the walk on this thread gives: the
+// first match below the start, in whichever slice it lies, also with some rows not listed.
+TEST_F(RowSearch, AWalkOnWorkersFindsTheFirstMatchBelowTheStart) {
+    constexpr int32_t kRows = 4 * SearchPass::kSlicePositions + 1000;
+    const int32_t matches[] = {70'000, 200'000, 200'001, kRows - 1};
+    for (int32_t row = 0, m = 0; row < kRows; ++row) {
+        const bool match = m < 4 && row == matches[m];
+        m += match;
+        rows.AppendRow(match ? "Watchdog timeout " + std::to_string(row) : "timer tick", row,
+                       row % 3);
+        if (row % 5 != 4) rows.ListRow(row);  // the walk goes by list position
+    }
+    Regex expression;
+    ASSERT_TRUE(expression.Compile("time ?out"));
+    for (const int32_t start :
+         {-1, 0, 10, 55'999, 56'000, 159'999, 160'000, 160'001, 250'000, rows.ListedCount() - 1}) {
+        SCOPED_TRACE(start);
+        // The first listed match below the start, found by looking at every position.
+        SearchResult expected{start <= 0 ? SearchOutcome::kNoMatches : SearchOutcome::kAskRestart,
+                              -1};
+        for (int32_t position = start + 1; position < rows.ListedCount(); ++position) {
+            if (rows.rowText.body(static_cast<size_t>(rows.RowAt(position))).find("Watchdog") ==
+                0) {
+                expected = {SearchOutcome::kFound, position};
+                break;
+            }
+        }
+        const SearchResult here = SearchListedRows(rows, expression, start, rows.ListedCount());
+        EXPECT_EQ(here.outcome, expected.outcome);
+        EXPECT_EQ(here.position, expected.position);
+        std::mutex lock;
+        std::condition_variable woken;
+        bool wake = false;
+        SearchPass pass(rows, expression, start, rows.ListedCount(), 4, [&] {
+            const std::lock_guard<std::mutex> guard(lock);
+            wake = true;
+            woken.notify_one();
+        });
+        for (;;) {
+            std::unique_lock<std::mutex> guard(lock);
+            woken.wait_for(guard, std::chrono::milliseconds(100), [&] { return wake; });
+            wake = false;
+            guard.unlock();
+            if (pass.Collect()) break;
+        }
+        EXPECT_EQ(pass.Result().outcome, expected.outcome);
+        EXPECT_EQ(pass.Result().position, expected.position);
+    }
 }
 
 TEST(GotoRow, TheDialogOffersThePositionAfterTheLastWithinTheItemCount) {

@@ -237,6 +237,47 @@ TEST_F(PlotRows, ASeriesTakesTheArgumentOfEveryListedRowOfItsMessage) {
     EXPECT_EQ(PointsOf(raw), (Points{{0, 42}}));
 }
 
+// After the message files changed, rows of the same number may stand for another message: a
+// series takes the rows that show its message's text.
+TEST_F(PlotRows, ASeriesTakesOnlyTheRowsOfItsMessagesDefinition) {
+    const auto send = [this](int16_t value) {
+        Feed(trace([&] {
+            qt_msg(1);
+            qt_i16(value);
+        }));
+    };
+    send(1);
+    send(2);
+    MessageTable other;
+    ASSERT_EQ(msgread(other, dir.write("other.h", "#define V 1 // Voltage\n").c_str()), 1);
+    Feed(trace([] { qt_msg(2); }));
+    for (const int16_t value : {3, 4, 5}) {
+        const PumpInputs inputs{other, config, true};
+        const std::string bytes = trace([&] {
+            qt_msg(1);
+            qt_i16(value);
+        });
+        pump.DecodePacket(inputs, reinterpret_cast<const unsigned char*>(bytes.data()),
+                          bytes.size(), stamp);
+    }
+    send(6);
+    const struct {
+        const char* text;
+        Points points;
+    } cases[] = {
+        {"Alpha", {{0, 1}, {1, 2}, {6, 6}}},
+        {"Voltage", {{3, 3}, {4, 4}, {5, 5}}},
+        {"", {{0, 1}, {1, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}},  // every definition
+        {"Alph", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        PlotSeries series(PlotSeriesKey{1, 0, c.text});
+        series.Update(rows, Formats());
+        EXPECT_EQ(PointsOf(series), c.points);
+    }
+}
+
 TEST_F(PlotRows, ARowTheExclusiveFiltersHideIsNoPoint) {
     ASSERT_TRUE(SetFilter(config.filters[0], true, "Alpha 0 |Alpha 3 ", wxColour(255, 0, 0)));
     config.fltExclusive = true;

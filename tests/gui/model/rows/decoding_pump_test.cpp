@@ -57,7 +57,7 @@ class Pump : public testing_support::ExampleMessagesTest {
     std::vector<std::string> Texts() const {
         std::vector<std::string> texts;
         for (size_t i = 0; i < rows.rowText.size(); ++i)
-            texts.emplace_back(rows.rowText[i]);
+            texts.push_back(rows.rowText.text(i));
         return texts;
     }
     void Filter(int number, const char* expression) {
@@ -149,7 +149,7 @@ TEST_F(Pump, DeepNestingShowsAtMostThirtyTwoMarkersThenTheLevelsBeyond) {
         Feed(trace([] { qt_msg(1); }), 0);
         EXPECT_EQ(Texts(), (std::vector<std::string>{c.text}));
     }
-    // Every row deep down costs the same few bytes, however deep.
+    // Every row deep down costs its body's bytes, however deep: the store keeps the level.
     ClearTrace();
     Feed(Levels(10000), 0);
     for (int i = 0; i < 1000; ++i)
@@ -157,8 +157,9 @@ TEST_F(Pump, DeepNestingShowsAtMostThirtyTwoMarkersThenTheLevelsBeyond) {
     ASSERT_EQ(rows.RowCount(), 1000);
     size_t bytes = 0;
     for (size_t row = 0; row < rows.rowText.size(); ++row)
-        bytes += rows.rowText[row].size();
-    EXPECT_EQ(bytes / 1000, indents.size() + std::string("[+9968] Alpha").size());
+        bytes += rows.rowText.body(row).size();
+    EXPECT_EQ(bytes / 1000, std::string("Alpha").size());
+    EXPECT_EQ(rows.rowText.level(999), 10000);
     EXPECT_EQ(pump.state.decoder.nestLevel, 10000) << "the level is still counted";
 }
 
@@ -179,12 +180,12 @@ TEST_F(Pump, PlainCharactersGatherInATextRowWithItsOwnTime) {
     Feed("\xCC\x01\x00"s, 10);
     list.Take();
     Feed("dbg: ", 20);
-    Feed("idle\r\n", 25);
+    Feed("idle", 25);
     EXPECT_EQ(list.Take(), (Calls{"count 2", "visible 1", "repaint 1", "repaint 1"}));
     EXPECT_TRUE(pump.state.textRowOpen);
     Feed(trace([] { qt_i32(7); }), 30);  // a continuation after plain characters: a new row
     Feed("x\xFD"s, 40);                  // FD is a plain character
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"Alpha", "dbg: idle\r\n", "7", "x\xFD"s}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Alpha", "dbg: idle", "7", "x\xFD"s}));
     EXPECT_EQ(Ints(rows.rowTime), (std::vector<int32_t>{0, 10, 20, 30}));
     EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0, 1, 2, 3}));
 }
@@ -229,7 +230,7 @@ TEST_F(Pump, ExclusiveListsARowOnceItsTextPassesAndNeverListsTextRows) {
     Feed("more plain text", 32);
     EndTick();
     EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{2}));
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"Alpha", "plain text\r\n", "Temperature 1000 ok",
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Alpha", "plain text", "Temperature 1000 ok",
                                                  "more plain text"}));
 }
 
@@ -243,17 +244,69 @@ TEST_F(Pump, ALinkNoteIsARowOfItsOwnAndEndsAFieldItCuts) {
     Feed("\xCC\x01"s, 40);  // the message number's second byte never came
     pump.AppendNoteRow(Inputs(), "Port /dev/ttyUSB0 lost", 50);
     Feed("\xCC\x02\x00"s, 60);
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"dbg: half", note, " more\r\n",
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"dbg: half", note, " more",
                                                  "Port /dev/ttyUSB0 lost", "Beta"}));
     EXPECT_EQ(Ints(rows.rowTime), (std::vector<int32_t>{0, 10, 20, 40, 50}));
     EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(Ints(rows.linkEvents), (std::vector<int32_t>{1, 3}));
+    // A continuation after a note continues nothing of it.
+    pump.AppendNoteRow(Inputs(), "Port /dev/ttyUSB0 reopened", 60);
+    Feed(trace([] { qt_i32(7); }), 60);
+    EXPECT_EQ(Texts().back(), "7");
 
-    // With the exclusive option a note is listed when it passes the filters.
+    // A note matches no filter, so that the exclusive option never lists one, and a filter
+    // change leaves it unmatched.
     config.fltExclusive = true;
-    Filter(1, "lost");
-    pump.AppendNoteRow(Inputs(), "Port /dev/ttyUSB0 reopened", 70);
+    Filter(1, "lost|reopened");
     pump.AppendNoteRow(Inputs(), "Port /dev/ttyUSB0 lost", 80);
-    EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0, 1, 2, 3, 4, 6}));
+    Feed("\xCC\x02\x00"s, 90);
+    Feed("reopened\n", 95);
+    EndTick();
+    EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6}));
+    ForgetMatches(rows);
+    for (const int32_t row : {1, 3, 5, 7})
+        EXPECT_EQ(MatchedFilter(rows, ConfiguredFilters(config.filters), row), kNoFilter) << row;
+    EXPECT_EQ(MatchedFilter(rows, ConfiguredFilters(config.filters), 9), 0);
+}
+
+// A line feed ends its text row, so each printed line is a row of its own, whatever the
+// packets; the line end is no text of the row, a lone CR is.
+TEST_F(Pump, EachPrintedLineIsATextRowOfItsOwn) {
+    const struct {
+        const char* name;
+        std::vector<std::string> packets;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"two banner lines in one packet",
+         {"boot banner line 1\r\nboot banner line 2\r\n"},
+         {"boot banner line 1", "boot banner line 2"}},
+        {"two dbg lines and the start of a third",
+         {"dbg: a\ndbg: b\ndbg"},
+         {"dbg: a", "dbg: b", "dbg"}},
+        {"a CR LF cut between packets", {"line\r", "\nnext"}, {"line", "next"}},
+        {"a lone CR stays text", {"50%\r60%\r\n"}, {"50%\r60%"}},
+        {"a lone CR, then a CR LF in the next packet", {"a\r", "\r\n"}, {"a\r"}},
+        {"an empty line", {"a\n\nb\n"}, {"a", "", "b"}},
+        {"a line feed after a message", {"\xCC\x01\x00\nx"s}, {"Alpha", "", "x"}},
+        {"a continuation after a line", {"x\n\xD4\x07\x00\x00\x00"s}, {"x", "7"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearTrace();
+        for (size_t i = 0; i < c.packets.size(); ++i)
+            Feed(c.packets[i], 10 * static_cast<int32_t>(i));
+        EndTick();
+        EXPECT_EQ(Texts(), c.rows);
+        EXPECT_EQ(rows.ListedCount(), rows.RowCount());
+        // The same stream a byte at a time gives the same rows.
+        std::string stream;
+        for (const std::string& packet : c.packets)
+            stream += packet;
+        ClearTrace();
+        FeedBytewise(stream, 0);
+        EndTick();
+        EXPECT_EQ(Texts(), c.rows) << "byte by byte";
+    }
 }
 
 TEST_F(Pump, AChangedFilterAppliesToNewRowsWhileListedRowsStay) {
@@ -382,14 +435,14 @@ TEST_F(Pump, TicksDrainTheQueueAndRefreshTheTimeLine) {
     EXPECT_EQ(queue, std::deque<std::string>{"c"});
     EXPECT_TRUE(pump.Tick(Inputs(), dequeue, false, 2));
     EXPECT_TRUE(queue.empty());
-    EXPECT_EQ(rows.rowText[rows.rowText.size() - 1], "xxabc");
+    EXPECT_EQ(rows.rowText.text(rows.rowText.size() - 1), "xxabc");
     const DecodingPump::Dequeue endless = [](unsigned char* buffer, int32_t& stamp) {
         buffer[0] = 'y';
         stamp = 0;
         return 1;
     };
     EXPECT_TRUE(pump.Tick(Inputs(), endless, false, 1000));
-    EXPECT_EQ(rows.rowText[rows.rowText.size() - 1].size(), 5u + 1000u);
+    EXPECT_EQ(rows.rowText.text(rows.rowText.size() - 1).size(), 5u + 1000u);
 }
 
 // Long realistic streams decode to the same rows however they are cut into packets.
@@ -411,7 +464,7 @@ TEST_F(Pump, RowsDoNotDependOnHowTheStreamIsCutIntoPackets) {
         }
         std::vector<std::string> texts;
         for (size_t i = 0; i < store.rowText.size(); ++i)
-            texts.emplace_back(store.rowText[i]);
+            texts.push_back(store.rowText.text(i));
         EXPECT_EQ(store.ListedCount(), store.RowCount());
         return texts;
     };

@@ -28,7 +28,8 @@ TEST(RowStore, RowsKeepTheirTextsWhileTheLastOneGrowsAcrossBlocks) {
     }
     ASSERT_EQ(store.RowCount(), 3000);
     for (int i = 0; i < 3000; ++i) {
-        ASSERT_EQ(store.rowText[static_cast<size_t>(i)], expected[static_cast<size_t>(i)]) << i;
+        ASSERT_EQ(store.rowText.body(static_cast<size_t>(i)), expected[static_cast<size_t>(i)])
+            << i;
         ASSERT_EQ(store.rowTime[static_cast<size_t>(i)], i);
     }
 }
@@ -42,10 +43,44 @@ TEST(RowStore, RowsLargerThanABlockAndEmptyRows) {
     store.AppendRow("", 2);
     store.AppendToLastRow("");
     store.AppendRow("after", 3);
-    EXPECT_EQ(store.rowText[0], "");
-    EXPECT_EQ(store.rowText[1], big + big);
-    EXPECT_EQ(store.rowText[2], "");
-    EXPECT_EQ(store.rowText[3], "after");
+    EXPECT_EQ(store.rowText.body(0), "");
+    EXPECT_EQ(store.rowText.body(1), big + big);
+    EXPECT_EQ(store.rowText.body(2), "");
+    EXPECT_EQ(store.rowText.body(3), "after");
+}
+
+// The store keeps a row's level beside its body and puts the indentation back in front of the
+// body wherever the text is read: levels of one byte and deeper ones, a body that grows after
+// the row was added, and a text cut after a number of bytes.
+TEST(RowStore, TextsAreTheIndentationOfTheLevelFollowedByTheBody) {
+    const struct {
+        int32_t level;
+        int32_t storedLevel;
+    } levels[] = {{0, 0},     {1, 1},     {32, 32},         {33, 33},
+                  {254, 254}, {255, 255}, {100000, 100000}, {-3, 0}};
+    RowStore store;
+    for (const auto& c : levels)
+        store.AppendRow("body", 0, c.level);
+    store.AppendToLastRow(" grown");
+    std::string scratch;
+    for (size_t row = 0; row < std::size(levels); ++row) {
+        SCOPED_TRACE(levels[row].level);
+        const std::string body = row + 1 == std::size(levels) ? "body grown" : "body";
+        std::string expected;
+        AppendLevelIndent(expected, levels[row].storedLevel);
+        expected += body;
+        EXPECT_EQ(store.rowText.level(row), levels[row].storedLevel);
+        EXPECT_EQ(store.rowText.body(row), body);
+        EXPECT_EQ(store.rowText.text(row), expected);
+        for (size_t cut : {size_t{0}, size_t{3}, expected.size() - 2, expected.size() + 5})
+            EXPECT_EQ(store.rowText.text(row, scratch, cut),
+                      std::string_view(expected).substr(0, cut));
+    }
+    // A row at level 0 is read in place.
+    EXPECT_EQ(store.rowText.text(0, scratch).data(), store.rowText.body(0).data());
+    store.Clear();
+    store.AppendRow("again", 0);
+    EXPECT_EQ(store.rowText.level(0), 0);
 }
 
 TEST(RowStore, PositionsMapToListedRowsAndBeyond) {
@@ -66,7 +101,7 @@ TEST(RowStore, PositionsMapToListedRowsAndBeyond) {
     EXPECT_EQ(store.ListedCount(), 0);
     EXPECT_EQ(store.rowText.capacity_bytes(), 0u);
     store.AppendRow("again", 7);
-    EXPECT_EQ(store.rowText[0], "again");
+    EXPECT_EQ(store.rowText.body(0), "again");
 }
 
 TEST(RowStore, ALongGrowingRowKeepsNoEmptyBlocksBehind) {
@@ -76,11 +111,11 @@ TEST(RowStore, ALongGrowingRowKeepsNoEmptyBlocksBehind) {
     const std::string piece(65536, 'p');
     for (int i = 0; i < 320; ++i)  // 20 MiB
         store.AppendToLastRow(piece);
-    EXPECT_EQ(store.rowText[1].size(), 320u * piece.size());
-    EXPECT_EQ(store.rowText[0], "first");
+    EXPECT_EQ(store.rowText.body(1).size(), 320u * piece.size());
+    EXPECT_EQ(store.rowText.body(0), "first");
     // The first block, plus one block for the row of at most twice its size.
     EXPECT_LE(store.rowText.capacity_bytes(),
-              RowTextArena::kBlockSize + 2 * store.rowText[1].size() + 2 * piece.size());
+              RowTextArena::kBlockSize + 2 * store.rowText.body(1).size() + 2 * piece.size());
 }
 
 TEST(RowStore, BytesAreErasedInsideTheLastRow) {
@@ -89,12 +124,12 @@ TEST(RowStore, BytesAreErasedInsideTheLastRow) {
     store.AppendRow("\"abc\"", 1);
     store.rowText.erase_in_last(4, 1);
     store.rowText.erase_in_last(0, 1);
-    EXPECT_EQ(store.rowText[1], "abc");
+    EXPECT_EQ(store.rowText.body(1), "abc");
     store.AppendToLastRow("d");
     store.AppendRow("next", 2);
-    EXPECT_EQ(store.rowText[0], "keep");
-    EXPECT_EQ(store.rowText[1], "abcd");
-    EXPECT_EQ(store.rowText[2], "next");
+    EXPECT_EQ(store.rowText.body(0), "keep");
+    EXPECT_EQ(store.rowText.body(1), "abcd");
+    EXPECT_EQ(store.rowText.body(2), "next");
 }
 
 }  // namespace

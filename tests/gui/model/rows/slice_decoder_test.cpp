@@ -22,7 +22,8 @@ using testing_support::trace;
 
 namespace {
 
-// One row as the views see it: text, time, message number and arguments.
+// One row as the views see it: level, link-event mark and text, time, message number and
+// arguments.
 struct Row {
     std::string text;
     int32_t time = 0;
@@ -35,7 +36,9 @@ std::vector<Row> RowsOf(const RowStore& store) {
     std::vector<Row> rows;
     for (int32_t r = 0; r < store.RowCount(); ++r) {
         Row row;
-        row.text = store.rowText[static_cast<size_t>(r)];
+        row.text = std::to_string(store.rowText.level(static_cast<size_t>(r))) + ":" +
+                   (store.IsLinkEvent(r) ? "event:" : "") +
+                   std::string(store.rowText.body(static_cast<size_t>(r)));
         row.time = store.rowTime[static_cast<size_t>(r)];
         RowValues::Record record;
         if (store.rowValues.Find(r, record)) {
@@ -55,7 +58,8 @@ std::vector<Row> RowsOf(const RowStore& store) {
 std::string Constructs(int round) {
     return trace([round] {
         if (round == 0) qt_i32(7);  // the placeholder row
-        for (const char* c = "boot\r\n"; *c != 0; ++c)
+        // Lines of text, a CR LF split over packets among them, and a lone CR.
+        for (const char* c = "boot\r\nline\ntwo\r\r\n\nlone\rcr\n"; *c != 0; ++c)
             QUILLTRACE_PUT(*c);
         qt_msg(0x102);
         qt_i32(1000 + round);
