@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "capture/capture_writer.h"
 
+#include <chrono>
 #include <utility>
 
 #include "core/atomic_replace.h"
@@ -95,7 +96,7 @@ CaptureRecorder::~CaptureRecorder() {
     }
     wake_.notify_one();
     if (thread_.joinable()) thread_.join();
-    file_.Discard();
+    file_.Close();
 }
 
 bool CaptureRecorder::Begin(const std::string& path, std::string& reason) {
@@ -104,6 +105,12 @@ bool CaptureRecorder::Begin(const std::string& path, std::string& reason) {
         return false;
     }
     if (!file_.Begin(path, reason)) return false;
+    std::string header;
+    AppendFileHeader(header);
+    if (!file_.Write(header.data(), header.size(), reason)) {
+        file_.Close();
+        return false;
+    }
     {
         std::lock_guard<std::mutex> hold(lock_);
         pending_.clear();
@@ -173,13 +180,22 @@ std::string CaptureRecorder::FailureReason() const {
 }
 
 void CaptureRecorder::Run() {
+    using Clock = std::chrono::steady_clock;
+    const auto interval = std::chrono::milliseconds(kWriteIntervalMs);
     std::string records;
+    bool unsynced = false;  // written since the last sync
+    auto synced = Clock::now();
     for (;;) {
         bool last;
         {
             std::unique_lock<std::mutex> hold(lock_);
-            wake_.wait(hold,
-                       [&] { return finishing_ || failed_ || pending_.size() >= kWritePiece; });
+            // A piece worth a write, the end, or the interval with something to write.
+            const auto ready = [&] {
+                return finishing_ || failed_ || pending_.size() >= kWritePiece;
+            };
+            if (pending_.empty() && !unsynced)
+                wake_.wait(hold, [&] { return ready() || !pending_.empty(); });
+            wake_.wait_for(hold, interval, ready);
             if (failed_) return;
             records.swap(pending_);
             pending_.clear();
@@ -187,7 +203,14 @@ void CaptureRecorder::Run() {
             last = finishing_;
         }
         std::string reason;
-        if (!records.empty() && !file_.Write(records, reason)) {
+        bool written = records.empty() || file_.Write(records.data(), records.size(), reason);
+        unsynced = unsynced || !records.empty();
+        if (written && unsynced && !last && Clock::now() - synced >= interval) {
+            written = file_.Sync(reason);
+            synced = Clock::now();
+            unsynced = false;
+        }
+        if (!written) {
             std::lock_guard<std::mutex> hold(lock_);
             failed_ = true;
             reason_ = reason;
@@ -218,7 +241,7 @@ bool CaptureRecorder::Finish(std::string& reason) {
         reason = reason_;
     }
     if (failed) {
-        file_.Discard();
+        file_.Close();
         return false;
     }
     return file_.Commit(reason);

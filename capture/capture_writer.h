@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: MIT
-// Writing capture files (capture_format.h), so that a failed or unfinished write never costs
-// the file that was there: the new file is written beside it and replaces it only once it is
-// complete (AtomicReplace), and on any failure, a full disk included, the former file stays as
-// it was.
+// Writing capture files (capture_format.h).
 //
-// CaptureFile writes on the caller's thread: for saving what a viewer kept, at once.
+// CaptureFile writes on the caller's thread: for saving what a viewer kept, at once, so that a
+// failed or unfinished write never costs the file that was there: the new file is written
+// beside it and replaces it only once it is complete (AtomicReplace), and on any failure, a
+// full disk included, the former file stays as it was.
+//
 // CaptureRecorder takes records while a trace is received and never makes its caller wait for
-// the disk: the records are encoded into memory and a thread of its own writes them. A failed
-// write stops the recording (later records are dropped) and is reported by Finish; so is a
-// backlog that outgrows kMaxBacklogBytes because the disk cannot keep up (the definitions, of
-// any size a capture holds, are no backlog), and definitions beyond what a capture holds
-// (kDefinitionsTooLarge).
+// the disk: the records are encoded into memory and a thread of its own writes them, at least
+// once a second while records come, and makes them safe from a power cut about once a second.
+// A recording is evidence: it is written under a visible name from the start
+// (capture/recording_file.h: the file itself, or NAME.part beside a former file, which it
+// replaces at the end), so a crash leaves a capture readable up to its last whole record. A
+// failed write stops the recording (later records are dropped) and is reported by Finish; so
+// is a backlog that outgrows kMaxBacklogBytes because the disk cannot keep up (the
+// definitions, of any size a capture holds, are no backlog), and definitions beyond what a
+// capture holds (kDefinitionsTooLarge). What was written stays: a former file stays whole.
 //
 // Failures come back as false with the reason, a short text and the system's message
 // ("Cannot write the file: No space left on device"); nothing is thrown.
@@ -25,6 +30,7 @@
 #include <thread>
 
 #include "capture/capture_format.h"
+#include "capture/recording_file.h"
 
 class AtomicReplace;
 
@@ -67,12 +73,17 @@ class CaptureRecorder {
     static constexpr size_t kMaxBacklogBytes = 64u << 20;
 
     CaptureRecorder();
-    ~CaptureRecorder();  // discards an unfinished recording
+    ~CaptureRecorder();  // stops an unfinished recording; what was written stays
     CaptureRecorder(const CaptureRecorder&) = delete;
     CaptureRecorder& operator=(const CaptureRecorder&) = delete;
 
-    // Creates the new file for path and starts the writing thread.
+    // How long records wait for the disk at most while they come.
+    static constexpr int kWriteIntervalMs = 1000;
+
+    // Creates the file for path (the path, or NAME.part) and starts the writing thread.
     bool Begin(const std::string& path, std::string& reason);
+    // The name being written, once begun.
+    const std::string& WrittenPath() const { return file_.WrittenPath(); }
 
     // Records, in stream order. They return at once and never fail; after a failure, and
     // before Begin or after Finish, they do nothing. Any one thread at a time.
@@ -87,8 +98,8 @@ class CaptureRecorder {
     // Why, once Failed.
     std::string FailureReason() const;
 
-    // Waits until every record is written, then puts the new file in the place of the old
-    // one. False with the reason of the first failure; the former file is then whole.
+    // Waits until every record is written, syncs, then puts NAME.part in the place of the
+    // former file. False with the reason of the first failure; a former file is then whole.
     bool Finish(std::string& reason);
 
   private:
@@ -97,7 +108,7 @@ class CaptureRecorder {
     template <typename Encode>
     void Add(Encode encode, bool backlog = true);
 
-    CaptureFile file_;
+    RecordingFile file_;
     std::thread thread_;
     mutable std::mutex lock_;
     std::condition_variable wake_;

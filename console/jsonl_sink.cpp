@@ -28,7 +28,19 @@ void append_real(double value, bool single, std::string& out) {
     }
 }
 
-void append_value(const RowField& field, std::string& out) {
+// Whether a real of this type is read as fixed point.
+bool read_as_fixed(uint8_t type, const ConsoleFormats& formats) {
+    return type == wire::kFixed8_8 || (type == wire::kReal32 && formats.real32Fixed) ||
+           (type == wire::kReal64 && formats.real64Fixed);
+}
+
+const char* json_type_name(uint8_t type, const ConsoleFormats& formats) {
+    if (type == wire::kReal32 && formats.real32Fixed) return "fix16_16";
+    if (type == wire::kReal64 && formats.real64Fixed) return "fix32_32";
+    return type_name(type);
+}
+
+void append_value(const RowField& field, const ConsoleFormats& formats, std::string& out) {
     const TypedValue& v = field.value;
     switch (v.type) {
         case wire::kInt8:
@@ -45,11 +57,12 @@ void append_value(const RowField& field, std::string& out) {
             append_number(v.Unsigned(), out);
             break;
         case wire::kFixed8_8:
-            append_number(v.Fixed(), out);
-            break;
         case wire::kReal32:
         case wire::kReal64:
-            append_real(v.Ieee(), v.type == wire::kReal32, out);
+            if (read_as_fixed(v.type, formats))
+                append_number(v.Fixed(), out);
+            else
+                append_real(v.Ieee(), v.type == wire::kReal32, out);
             break;
         case wire::kString:
             append_json_string(field.chars, out);
@@ -66,7 +79,7 @@ void append_name(const RowField& field, std::string& out) {
 }
 
 // Appends one row's JSON object and its line end.
-void append_json_row(const ConsoleRow& row, std::string& out) {
+void append_json_row(const ConsoleRow& row, const ConsoleFormats& formats, std::string& out) {
     out += "{\"t\":";
     trace_line::AppendTime(row.time, out);
     if (row.wallKnown) {
@@ -91,9 +104,9 @@ void append_json_row(const ConsoleRow& row, std::string& out) {
             const RowField& field = row.fields[i];
             if (i > first) out += ',';
             out += "{\"type\":\"";
-            out += type_name(field.value.type);
+            out += json_type_name(field.value.type, formats);
             out += "\",\"value\":";
-            append_value(field, out);
+            append_value(field, formats, out);
             if (field.value.type == wire::kMessage) {
                 out += ',';
                 append_name(field, out);
@@ -109,6 +122,27 @@ void append_json_row(const ConsoleRow& row, std::string& out) {
 
 }  // namespace
 
-void JsonLinesSink::WriteRow(const ConsoleRow& row) {
-    append_json_row(row, out_);
+void JsonLinesSink::AppendEvent(std::string_view kind, std::string_view text,
+                                std::string_view detail, uint32_t tick) {
+    const ConsoleRow times = TimesAt(tick);
+    out_ += "{\"t\":";
+    trace_line::AppendTime(times.time, out_);
+    if (times.wallKnown) {
+        out_ += ",\"wall\":\"";
+        append_iso8601_utc(times.wall, out_);
+        out_ += '"';
+    }
+    out_ += ",\"event\":";
+    append_json_string(kind, out_);
+    out_ += ",\"text\":";
+    append_json_string(text, out_);
+    if (!detail.empty()) {
+        out_ += ",\"detail\":";
+        append_json_string(detail, out_);
+    }
+    out_ += "}\n";
+}
+
+void JsonLinesSink::RowEnded(const ConsoleRow& row) {
+    append_json_row(row, Formats(), out_);
 }

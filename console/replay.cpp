@@ -49,7 +49,8 @@ void run_replay(TraceRun& s, capture::Replay& replay) {
                     s.recording.recorder().Definitions(*item.definitions);
                 break;
             case capture::RecordType::kWallClock:
-                s.printer.SetWallClock(item.wall->unixMs, tick_of(item.stamp));
+                s.printer.SetWallClock(item.wall->unixMs, tick_of(item.stamp),
+                                       item.wall->utcOffsetSeconds);
                 if (s.recording.Active()) s.recording.recorder().WallClock(*item.wall);
                 break;
             case capture::RecordType::kEnd:
@@ -76,7 +77,7 @@ void run_replay(TraceRun& s, capture::Replay& replay) {
                     }
                     for (uint32_t wait; (wait = pace.WaitMs(tick, tick_count_ms())) > 0;) {
                         if (!s.output.Flush()) s.stop = Stop::kOutputClosed;
-                        s.recording.CheckFailure();
+                        s.CheckWriters();
                         s.CheckEscape();
                         if (!s.Running()) break;
                         s.WaitForWork(-1, static_cast<int>(wait));

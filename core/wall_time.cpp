@@ -26,6 +26,18 @@ void append_digits(std::string& out, long long value, int width) {
 
 }  // namespace
 
+void append_time_of_day(int64_t ms, std::string& out) {
+    constexpr int64_t kDayMs = 24 * 3600 * 1000;
+    const int64_t day = (ms % kDayMs + kDayMs) % kDayMs;
+    append_digits(out, day / 3600000, 2);
+    out += ':';
+    append_digits(out, day / 60000 % 60, 2);
+    out += ':';
+    append_digits(out, day / 1000 % 60, 2);
+    out += '.';
+    append_digits(out, day % 1000, 3);
+}
+
 // By hand: snprintf took a fifth of the JSON Lines output's time.
 void append_iso8601_utc(int64_t unixMs, std::string& out) {
     using namespace std::chrono;

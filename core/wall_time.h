@@ -25,6 +25,10 @@ int64_t wall_clock_ms();
 // The local time zone's offset from UTC at the given time, in seconds (east positive).
 int32_t utc_offset_seconds(int64_t unixMs);
 
+// Appends the time of day of a time in ms (since any midnight, before it too) as
+// "HH:MM:SS.mmm".
+void append_time_of_day(int64_t ms, std::string& out);
+
 // Appends the time in ISO 8601 as UTC with milliseconds: "2026-12-21T13:05:10.123Z".
 // Years outside 0000-9999 keep their digits ("-0001-...", "10000-...").
 void append_iso8601_utc(int64_t unixMs, std::string& out);

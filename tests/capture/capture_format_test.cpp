@@ -136,14 +136,15 @@ TEST(CaptureFormat, LayoutIsLittleEndianAsDocumented) {
     add_packet(0x01020304, "AB", out);
     AppendWallClock({0x1122334455667788, 0x0A0B0C0D, -2}, out);
     AppendEnd(0x0E0F1011, out);
-    const std::string expected = std::string("\x89QSCAP\r\n\x01\x00\x00\x00", 12) +
-                                 std::string(
-                                     "\x03\x06\x00\x00\x00\x04\x03\x02\x01"
-                                     "AB",
-                                     11) +
-                                 std::string("\x02\x10\x00\x00\x00", 5) +
-                                 "\x88\x77\x66\x55\x44\x33\x22\x11\x0D\x0C\x0B\x0A\xFE\xFF\xFF\xFF" +
-                                 std::string("\x04\x04\x00\x00\x00\x11\x10\x0F\x0E", 9);
+    const std::string expected =
+        std::string("\x89QSCAP\r\n\x01\x00\x00\x00", 12) +
+        std::string(
+            "\x03\x06\x00\x00\x00\x04\x03\x02\x01"
+            "AB",
+            11) +
+        std::string("\x02\x10\x00\x00\x00", 5) +
+        "\x88\x77\x66\x55\x44\x33\x22\x11\x0D\x0C\x0B\x0A\xFE\xFF\xFF\xFF" +
+        std::string("\x04\x04\x00\x00\x00\x11\x10\x0F\x0E", 9);
     EXPECT_EQ(out, expected);
 }
 

@@ -110,7 +110,55 @@ TEST(CaptureRecorder, AFullDiskStopsTheRecordingAndKeepsTheFormerFile) {
     EXPECT_EQ(TempDir::read(path), "the former file");
     std::vector<std::string> left = folder_entries(folder);
     std::erase(left, ".filler");
-    EXPECT_EQ(left, std::vector<std::string>{"run.qscap"});
+    // What could be written stays beside it, as evidence, readable up to its last record.
+    EXPECT_EQ(left, (std::vector<std::string>{"run.qscap", "run.qscap.part"}));
+    std::string why;
+    auto reader = OpenCaptureFile(path + ".part", why);
+    ASSERT_TRUE(reader) << why;
+    Record record;
+    int packets = 0;
+    while (reader->Next(record) == CaptureReader::Result::kRecord)
+        ++packets;
+    EXPECT_GT(packets, 1000);
+}
+
+// A recording is evidence while it is made: under its own name from the start, its records
+// on disk within about a second, whole records only, so a viewer that is killed leaves a
+// capture that reads.
+TEST(CaptureRecorder, WhatWasRecordedIsOnDiskUnderItsNameWithinASecond) {
+    TempDir dir;
+    const std::string path = dir.file("run.qscap");
+    CaptureRecorder recorder;
+    std::string reason;
+    ASSERT_TRUE(recorder.Begin(path, reason)) << reason;
+    EXPECT_EQ(recorder.WrittenPath(), path);
+    recorder.Definitions(kDefinitions);
+    std::string expected;
+    AppendDefinitions(kDefinitions, expected);
+    const uint8_t bytes[] = {0xCC, 0x01, 0x00};
+    for (uint32_t stamp = 0; stamp < 100; ++stamp) {
+        recorder.Packet(stamp, bytes, sizeof bytes);
+        AppendPacket(stamp, bytes, sizeof bytes, expected);
+    }
+    // Far less than a write piece: only the interval brings it to the disk.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (records_of(path) != expected && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(records_of(path), expected);
+    EXPECT_EQ(folder_entries(dir.path().string()), std::vector<std::string>{"run.qscap"});
+    ASSERT_TRUE(recorder.Finish(reason)) << reason;
+    EXPECT_EQ(records_of(path), expected);
+
+    // Beside a former file it is NAME.part until the end.
+    dir.write("old.qscap", "the former file");
+    CaptureRecorder again;
+    ASSERT_TRUE(again.Begin(dir.file("old.qscap"), reason)) << reason;
+    EXPECT_EQ(again.WrittenPath(), dir.file("old.qscap.part"));
+    EXPECT_EQ(TempDir::read(dir.file("old.qscap")), "the former file");
+    ASSERT_TRUE(again.Finish(reason)) << reason;
+    EXPECT_TRUE(IsCaptureFile(dir.file("old.qscap")));
+    EXPECT_EQ(folder_entries(dir.path().string()),
+              (std::vector<std::string>{"old.qscap", "run.qscap"}));
 }
 
 TEST(CaptureFile, SavesAtOnceAndAFailedBeginSaysWhy) {

@@ -111,7 +111,7 @@ TEST_F(ConsoleDoctor, APortWithoutARateHasNoneToFind) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         auto child = Start(c.args);
         EXPECT_EQ(child->Wait(), 1);
-        EXPECT_EQ(child->err(), std::string(c.error) + kUsageText);
+        EXPECT_EQ(child->err(), std::string(c.error) + kUsageText + kTryHelpText);
     }
 }
 

@@ -72,7 +72,10 @@ def expected_rows(stream, names):
             payload, i = stream[i:end], end + 1
         else:
             payload, i = stream[i:i + SIZES[kind]], i + SIZES[kind]
-        if kind != 11 or payload:  # an empty string starts nothing
+        if kind == 11 and not payload:  # an empty string starts nothing, but is an argument
+            if placement == 1 and not plain and row is not None and "fields" in row:
+                row["fields"].append((kind, ""))
+        else:
             if placement != 1 or plain or row is None or "fields" not in row:
                 row = {"level": max(level, 0), "fields": []}
                 rows.append(row)
@@ -145,9 +148,11 @@ def main():
 
         master, slave = os.openpty()
         port = os.ttyname(slave)
+        # A terminal handed over as the keyboard: the viewer takes it, and its banner on
+        # standard error says the port is open.
+        keys_master, keys = os.openpty()
         viewer = subprocess.Popen([console, "--format", "jsonl", port, "115200", header],
-                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                  stderr=subprocess.PIPE)
+                                  stdin=keys, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             started = viewer.stderr.readline()
             assert started == b"Trace started, press Escape to abort\n", started
@@ -161,6 +166,10 @@ def main():
         finally:
             viewer.send_signal(signal.SIGTERM)
             viewer.wait(10)
+            errors = viewer.stderr.read()
+            assert errors == b"", errors
+            os.close(keys_master)
+            os.close(keys)
             os.close(master)
             os.close(slave)
         lines = out.decode("utf-8").splitlines()
