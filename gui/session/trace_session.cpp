@@ -539,13 +539,8 @@ bool TraceSession::UpdatePlot() {
     return plot_.Update(rows_, Formats(), autoScroll_);
 }
 
-bool TraceSession::ExportPlotSeries(size_t index, const std::string& path,
-                                    std::string& reason) const {
-    if (index >= plot_.SeriesCount()) {
-        reason = "No such series";
-        return false;
-    }
-    return SaveSeriesCsv(path, plot_.Series(index), rows_, Formats(), TimeOffset(), reason);
+bool TraceSession::ExportPlot(const std::string& path, std::string& reason) const {
+    return SavePlotCsv(path, plot_, rows_, Formats(), TimeOffset(), reason);
 }
 
 void TraceSession::FollowFilters() {

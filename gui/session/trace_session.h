@@ -302,9 +302,9 @@ class TraceSession {
     // points are those of the rows that show it.
     void KeepPlotInConfig();
     void TakePlotFromConfig();
-    // Writes a series as CSV (plot_export.h) with the times the list shows; false with the
-    // reason when that failed.
-    bool ExportPlotSeries(size_t index, const std::string& path, std::string& reason) const;
+    // Writes every series as CSV, a column each (plot_export.h), with the times the list
+    // shows; false with the reason when that failed.
+    bool ExportPlot(const std::string& path, std::string& reason) const;
 
   private:
     // Opens the configured link and sets the link field's text from the outcome; true when it
