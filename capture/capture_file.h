@@ -21,6 +21,10 @@ bool IsCaptureFile(const std::string& path);
 // or directory"). The file is closed when the reader goes.
 std::unique_ptr<CaptureReader> OpenCaptureFile(const std::string& path, std::string& reason);
 
+// Copies the capture at from to the file at to (replaced only once the copy is whole), up to
+// the end from has now; for a recording that is still being written, every record it holds.
+bool CopyCapture(const std::string& from, const std::string& to, std::string& reason);
+
 // A capture file open for reading at any offset, by any number of threads at once (each read
 // says where it reads). Shared by the readers made from it; closed when the last one goes.
 class CaptureBytes : public std::enable_shared_from_this<CaptureBytes> {

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "capture/capture_file.h"
+#include "core/atomic_replace.h"
 #include "core/regular_file.h"
 
 namespace capture {
@@ -100,6 +102,25 @@ std::unique_ptr<CaptureReader> CaptureBytes::ReaderAt(uint64_t offset) const {
     };
     if (offset == 0) return std::make_unique<CaptureReader>(std::move(source));
     return std::make_unique<CaptureReader>(std::move(source), offset);
+}
+
+bool CopyCapture(const std::string& from, const std::string& to, std::string& reason) {
+    const std::shared_ptr<CaptureBytes> source = CaptureBytes::Open(from, reason);
+    if (!source) return false;
+    AtomicReplace out(to);
+    if (!out.Begin(reason)) return false;
+    std::string piece(1u << 20, '\0');
+    for (uint64_t at = 0; at < source->Size();) {
+        const long n = source->ReadAt(
+            at, piece.data(), std::min<uint64_t>(piece.size(), source->Size() - at), reason);
+        if (n <= 0) {
+            if (n == 0) reason = "Cannot read the file: it ended early";
+            return false;
+        }
+        if (!out.Write(piece.data(), static_cast<size_t>(n), reason)) return false;
+        at += static_cast<uint64_t>(n);
+    }
+    return out.Commit(reason);
 }
 
 }  // namespace capture

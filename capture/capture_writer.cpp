@@ -128,7 +128,8 @@ bool CaptureRecorder::Begin(const std::string& path, std::string& reason) {
     {
         std::lock_guard<std::mutex> hold(lock_);
         pending_.clear();
-        failed_ = finishing_ = false;
+        failed_ = finishing_ = hurry_ = false;
+        added_ = written_ = 0;
         reason_.clear();
         active_ = true;
     }
@@ -144,6 +145,7 @@ void CaptureRecorder::Add(Encode encode, bool backlog) {
         if (!active_ || failed_) return;
         const size_t before = pending_.size();
         encode(pending_);
+        added_ += pending_.size() - before;
         if (!backlog) notBacklog_ += pending_.size() - before;
         if (pending_.size() - notBacklog_ > kMaxBacklogBytes) {
             failed_ = true;
@@ -194,6 +196,16 @@ void CaptureRecorder::End(uint32_t stamp) {
     Add([&](std::string& out) { AppendEnd(stamp, out); });
 }
 
+bool CaptureRecorder::WaitWritten() {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (!active_) return false;
+    const uint64_t target = added_;
+    hurry_ = true;
+    wake_.notify_one();
+    writtenWake_.wait(hold, [&] { return failed_ || written_ >= target; });
+    return !failed_;
+}
+
 bool CaptureRecorder::Failed() const {
     std::lock_guard<std::mutex> hold(lock_);
     return failed_;
@@ -216,14 +228,18 @@ void CaptureRecorder::Run() {
             std::unique_lock<std::mutex> hold(lock_);
             // A piece worth a write, the end, or the interval with something to write.
             const auto ready = [&] {
-                return finishing_ || failed_ || pending_.size() >= kWritePiece;
+                return finishing_ || failed_ || hurry_ || pending_.size() >= kWritePiece;
             };
             if (pending_.empty() && !unsynced)
                 wake_.wait(hold, [&] { return ready() || !pending_.empty(); });
             wake_.wait_for(hold, interval, ready);
-            if (failed_) return;
+            if (failed_) {
+                writtenWake_.notify_all();
+                return;
+            }
             records.swap(pending_);
             pending_.clear();
+            hurry_ = false;
             notBacklog_ = 0;
             last = finishing_;
         }
@@ -236,12 +252,20 @@ void CaptureRecorder::Run() {
             unsynced = false;
         }
         if (!written) {
-            std::lock_guard<std::mutex> hold(lock_);
-            failed_ = true;
-            reason_ = reason;
-            pending_.clear();
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                failed_ = true;
+                reason_ = reason;
+                pending_.clear();
+            }
+            writtenWake_.notify_all();
             return;
         }
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            written_ += records.size();
+        }
+        writtenWake_.notify_all();
         records.clear();
         if (last) return;
     }

@@ -110,6 +110,10 @@ class CaptureRecorder {
     // The trace ended at stamp; the last record.
     void End(uint32_t stamp);
 
+    // Waits until every record added so far is in the file (synced or not), so that the file
+    // can be read or copied whole while the recording goes on; false when it has failed.
+    bool WaitWritten();
+
     // A write has failed: the recording has stopped. Any thread.
     bool Failed() const;
     // Why, once Failed.
@@ -135,6 +139,10 @@ class CaptureRecorder {
     std::condition_variable wake_;
     std::string pending_;    // encoded records not yet handed to the file
     size_t notBacklog_ = 0;  // bytes of pending_ that are no backlog (definitions)
+    uint64_t added_ = 0;     // bytes of records added, and handed to the file
+    uint64_t written_ = 0;
+    bool hurry_ = false;  // someone waits for the records to be written
+    std::condition_variable writtenWake_;
     bool active_ = false;
     bool finishing_ = false;
     bool failed_ = false;
