@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "console/console_rows.h"
 
+#include <cstring>
+
 #include "core/msglist.h"
 #include "core/wire.h"
 
@@ -63,9 +65,16 @@ void ConsoleRowSink::CutWhenFull(bool stringOpen) {
 
 void ConsoleRowSink::EndRow() {
     if (!open_ || stopped_) return;
+    AppendPendingCr();
     open_ = false;
     RowEnded(row_);
     if (observer_ && !observer_(row_)) stopped_ = true;
+}
+
+void ConsoleRowSink::AppendPendingCr() {
+    if (!pendingCr_) return;
+    pendingCr_ = false;
+    Append("\r");
 }
 
 void ConsoleRowSink::Append(std::string_view text) {
@@ -134,17 +143,38 @@ void ConsoleRowSink::EmptyString(uint8_t header, int32_t) {
 }
 
 void ConsoleRowSink::PlainCharacters(const uint8_t* chars, size_t count) {
-    if (stopped_) return;
-    if (!(open_ && row_.kind == ConsoleRow::Kind::kText) &&
-        !Begin(ConsoleRow::Kind::kText, tick_(), 0))
-        return;
-    Append(std::string_view(reinterpret_cast<const char*>(chars), count));
-    CutWhenFull(false);
+    const char* at = reinterpret_cast<const char*>(chars);
+    const char* const end = at + count;
+    while (at < end && !stopped_) {
+        if (!(open_ && row_.kind == ConsoleRow::Kind::kText) &&
+            !Begin(ConsoleRow::Kind::kText, tick_(), 0))
+            return;
+        const auto* lf = static_cast<const char*>(std::memchr(at, '\n', end - at));
+        // A CR right before the line feed is the line end's; a CR at the end of the bytes
+        // waits to see which it is.
+        if (lf == at) {
+            pendingCr_ = false;
+        } else {
+            AppendPendingCr();
+        }
+        size_t length = static_cast<size_t>((lf != nullptr ? lf : end) - at);
+        const bool crLast = length > 0 && at[length - 1] == '\r';
+        if (crLast) --length;
+        Append(std::string_view(at, length));
+        if (lf == nullptr) {
+            pendingCr_ = crLast;
+            CutWhenFull(false);
+            return;
+        }
+        EndRow();
+        at = lf + 1;
+    }
 }
 
 void ConsoleRowSink::ReservedHeader(uint8_t header) {
     if (stopped_) return;
     if (!open_ && !Begin(ConsoleRow::Kind::kText, tick_(), 0)) return;
+    AppendPendingCr();
     const char byte = static_cast<char>(header);
     Append(std::string_view(&byte, 1));
     CutWhenFull(false);

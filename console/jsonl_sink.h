@@ -2,7 +2,7 @@
 // The console viewer's JSON Lines output: one JSON object per row, on a line of its own.
 //   {"t":1.234,"wall":"2026-12-21T13:05:10.123Z","level":1,"id":258,"name":"Temperature",
 //    "args":[{"type":"i32","value":1000}],"text":"Temperature 1000"}
-//   {"t":1.300,"wall":"2026-12-21T13:05:10.189Z","text":"dbg: ready\r\n"}
+//   {"t":1.300,"wall":"2026-12-21T13:05:10.189Z","text":"dbg: ready"}
 // t: seconds since the first row, as the text form's time column; wall: the wall-clock time
 // in UTC (left out while it is not known); level: 1 for the outermost, as in .trace files;
 // id and name: the row's message number and its text (name null without one), when the row

@@ -147,7 +147,7 @@ TEST_F(ConsoleRows, JsonLinesHoldEachRowWithItsTypedArguments) {
              ",\"level\":1,\"id\":32769,\"name\":null,\"args\":[],\"text\":\"msg id -32767\"}\n"
              "{\"t\":0.001," +
              w1 +
-             ",\"text\":\"boot ok\\r\\n\"}\n"
+             ",\"text\":\"boot ok\"}\n"
              "{\"t\":0.002,\"wall\":\"2025-12-21T13:05:10.125Z\",\"level\":2,\"id\":2,\"name\":"
              "\"Beta\",\"args\":[],\"text\":\"Beta\"}\n"
              "{\"t\":0.003,\"wall\":\"2025-12-21T13:05:10.126Z\",\"level\":1,\"id\":1,\"name\":"
@@ -236,7 +236,7 @@ TEST_F(ConsoleRows, TraceFormatIsATraceFile) {
               "0.000,1,\"Temperature -5\"\r\n"
               "0.001,2,\"Alpha   a, \"b\"\xB6"
               "c\"\r\n"
-              "0.002,1,\"dbg\r\xB6\"\r\n"
+              "0.002,1,\"dbg\"\r\n"
               "0.003,2,\"Beta\"\r\n");
 }
 
@@ -257,7 +257,7 @@ TEST_F(ConsoleRows, AStoppingObserverEndsTheTextWithItsRow) {
         decode(bytes, text, read);
         EXPECT_TRUE(text.Stopped());
         EXPECT_EQ(count, 2);
-        EXPECT_EQ(text.Text(), "\n  0.000: Alpha 1\nboot ok\r\n\n");
+        EXPECT_EQ(text.Text(), "\n  0.000: Alpha 1\nboot ok\n");
     }
 }
 
@@ -312,8 +312,53 @@ TEST_F(ConsoleRows, APauseEndsTheRowInEveryForm) {
         json.EndRow();
         fakeNow += 300;
     }
-    EXPECT_EQ(text.Text(), "\n  0.000: Alpha\n  0.300: 7\ndbg: a\nb\r\n\n  1.200: Beta\n");
-    EXPECT_EQ(texts, (std::vector<std::string>{"Alpha", "7", "dbg: a", "b\r\n", "Beta"}));
+    EXPECT_EQ(text.Text(), "\n  0.000: Alpha\n  0.300: 7\ndbg: a\nb\n  1.200: Beta\n");
+    EXPECT_EQ(texts, (std::vector<std::string>{"Alpha", "7", "dbg: a", "b", "Beta"}));
+}
+
+// A line feed ends its text row in every form, so each printed line is a row of its own,
+// whatever the reads; the line end is no text of the row, a lone CR is.
+TEST_F(ConsoleRows, EachPrintedLineIsATextRowOfItsOwn) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> rows;
+        const char* text;  // the text form
+    } cases[] = {
+        {"two banner lines",
+         "boot banner line 1\r\nboot banner line 2\r\n",
+         {"boot banner line 1", "boot banner line 2"},
+         "\nboot banner line 1\nboot banner line 2\n"},
+        {"two dbg lines and the start of a third",
+         "dbg: a\ndbg: b\ndbg",
+         {"dbg: a", "dbg: b", "dbg"},
+         "\ndbg: a\ndbg: b\ndbg\n"},
+        {"a lone CR stays text", "50%\r60%\r\n", {"50%\r60%"}, "\n50%\r60%\n"},
+        {"a lone CR, then a CR LF", "a\r\r\n", {"a\r"}, "\na\r\n"},
+        {"a CR at the end of the trace", "a\r", {"a\r"}, "\na\r\n"},
+        {"a CR before a field", "a\r\xCC\x01\x00"s, {"a\r", "Alpha"}, "\na\r\n  0.000: Alpha\n"},
+        {"an empty line", "a\n\nb\n", {"a", "", "b"}, "\na\n\nb\n"},
+        {"a line feed after a message",
+         "\xCC\x01\x00\nx"s,
+         {"Alpha", "", "x"},
+         "\n  0.000: Alpha\n\nx\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const size_t read : {size_t{1}, size_t{256}}) {
+            SCOPED_TRACE(read);
+            ConsoleSink text(table, fixed_tick);
+            std::vector<std::string> rows;
+            text.SetObserver([&](const ConsoleRow& row) {
+                rows.push_back(row.text);
+                return true;
+            });
+            decode(c.bytes, text, read);
+            text.EndRow();
+            EXPECT_EQ(rows, c.rows);
+            EXPECT_EQ(text.Text(), c.text);
+        }
+    }
 }
 
 TEST_F(ConsoleRows, DisplayOptionsShowValuesAsTheDesktopViewerCan) {
