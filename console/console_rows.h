@@ -116,9 +116,16 @@ class ConsoleRowSink : public DecodeSink {
     std::string& Text() { return out_; }
 
   protected:
-    // keepRows: whether the form needs each row's fields and whole text when it ends.
-    ConsoleRowSink(const MessageTable& table, TickSource tick, bool keepRows)
-        : table_(table), tick_(tick), formsKeepRows_(keepRows), keepRows_(keepRows) {}
+    // keepRows: whether the form needs each row's whole text when it ends, and with keepFields
+    // its fields too (a form that writes only the text saves their copies).
+    ConsoleRowSink(const MessageTable& table, TickSource tick, bool keepRows,
+                   bool keepFields = true)
+        : table_(table),
+          tick_(tick),
+          formsKeepRows_(keepRows),
+          formsKeepFields_(keepRows && keepFields),
+          keepRows_(keepRows),
+          keepFields_(formsKeepFields_) {}
 
     virtual void RowStarted(const ConsoleRow& row) { (void)row; }
     virtual void RowText(std::string_view text) { (void)text; }
@@ -149,7 +156,9 @@ class ConsoleRowSink : public DecodeSink {
     // The character buffers of fields handed on, reused so a row costs no allocation.
     std::vector<std::string> spare_;
     const bool formsKeepRows_;
-    bool keepRows_;
+    const bool formsKeepFields_;
+    bool keepRows_;      // the row's text
+    bool keepFields_;    // and its fields
     bool open_ = false;  // row_ is a row in progress
     bool stopped_ = false;
     bool cutting_ = false;
