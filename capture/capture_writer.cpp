@@ -135,8 +135,9 @@ void CaptureRecorder::Add(Encode encode, bool backlog) {
             failed_ = true;
             reason_ = "The disk does not keep up with the trace";
         }
-        // The thread is woken once a piece worth a write has gathered.
-        wake = failed_ || (before < kWritePiece && pending_.size() >= kWritePiece);
+        // The thread is woken by the first record after a write (it then writes within the
+        // interval) and once a piece worth a write has gathered.
+        wake = failed_ || before == 0 || (before < kWritePiece && pending_.size() >= kWritePiece);
     }
     if (wake) wake_.notify_one();
 }

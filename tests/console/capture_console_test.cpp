@@ -422,8 +422,9 @@ TEST_F(ConsoleCapture, AnOracleWithoutItsHeaderEndsBeforeTheTrace) {
         EXPECT_EQ(Run(args, child), c.exitCode) << child->err();
         if (c.exitCode == 1) {
             EXPECT_EQ(child->err(), std::string(c.reason) +
-                                        "ERROR: Every header must load with --strict, --fail-on "
-                                        "and --pass-on; the trace did not start\n");
+                                        "ERROR: Every header must load with --strict, --fail-on, "
+                                        "--pass-on and the timing checks; the trace did not "
+                                        "start\n");
             EXPECT_EQ(child->out(), "");
         } else {
             EXPECT_EQ(child->err(), c.reason);
