@@ -118,9 +118,16 @@ class ConsoleRowSink : public DecodeSink {
     std::string& Text() { return out_; }
 
   protected:
-    // keepRows: whether the form needs each row's fields and whole text when it ends.
-    ConsoleRowSink(const MessageTable& table, TickSource tick, bool keepRows)
-        : table_(table), tick_(tick), formsKeepRows_(keepRows), keepRows_(keepRows) {}
+    // keepRows: whether the form needs each row's whole text when it ends, and with keepFields
+    // its fields too (a form that writes only the text saves their copies).
+    ConsoleRowSink(const MessageTable& table, TickSource tick, bool keepRows,
+                   bool keepFields = true)
+        : table_(table),
+          tick_(tick),
+          formsKeepRows_(keepRows),
+          formsKeepFields_(keepRows && keepFields),
+          keepRows_(keepRows),
+          keepFields_(formsKeepFields_) {}
 
     virtual void RowStarted(const ConsoleRow& row) { (void)row; }
     virtual void RowText(std::string_view text) { (void)text; }
@@ -153,7 +160,9 @@ class ConsoleRowSink : public DecodeSink {
     // The character buffers of fields handed on, reused so a row costs no allocation.
     std::vector<std::string> spare_;
     const bool formsKeepRows_;
-    bool keepRows_;
+    const bool formsKeepFields_;
+    bool keepRows_;      // the row's text
+    bool keepFields_;    // and its fields
     bool open_ = false;  // row_ is a row in progress
     // The text row's last byte so far is a CR, held back: a line feed next makes it a line end.
     bool pendingCr_ = false;

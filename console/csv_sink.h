@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "console/console_rows.h"
+#include "core/wall_time.h"
 
 // Appends bytes as one CSV field, quoted where it must be.
 void append_csv_field(std::string_view bytes, std::string& out);
@@ -28,4 +29,7 @@ class CsvSink : public ConsoleRowSink {
 
   protected:
     void RowEnded(const ConsoleRow& row) override;
+
+  private:
+    Iso8601UtcWriter wall_;
 };

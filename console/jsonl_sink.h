@@ -21,10 +21,13 @@
 // The sink keeps the text it makes; its owner writes it out and clears it (Text).
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "console/console_rows.h"
+#include "core/wall_time.h"
 
 class JsonLinesSink : public ConsoleRowSink {
   public:
@@ -41,4 +44,17 @@ class JsonLinesSink : public ConsoleRowSink {
 
   protected:
     void RowEnded(const ConsoleRow& row) override;
+
+  private:
+    // "name":..., the JSON of a message number's text, escaped once per text.
+    void AppendName(const RowField& field);
+
+    Iso8601UtcWriter wall_;
+    struct Name {
+        uint64_t number = 0;
+        std::string text;  // as the row has it
+        std::string json;  // "name":"..." for it
+    };
+    // The names met last, each in the slot its number's low byte picks.
+    std::array<Name, 256> names_;
 };

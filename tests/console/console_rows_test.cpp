@@ -460,6 +460,65 @@ TEST(JsonText, BytesBecomeAValidJsonString) {
     }
 }
 
+// Escaping is found eight bytes at a time: each byte that needs it is found at every place
+// of a longer run of plain ones, and the runs around it come out whole.
+TEST(JsonText, AnEscapeIsFoundAtEveryPlaceOfALongString) {
+    const std::pair<std::string, std::string> escapes[] = {
+        {"\"", "\\\""},      {"\\", "\\\\"},      {"\n", "\\n"},
+        {"\x01", "\\u0001"}, {"\xBB", "\\u00bb"}, {"\xC3\xA9", "\xC3\xA9"}};
+    for (const auto& [byte, escaped] : escapes) {
+        for (size_t at = 0; at <= 19; ++at) {
+            SCOPED_TRACE(testing::Message() << escaped << " at " << at);
+            const std::string before(at, 'a'), after(19 - at, 'z');
+            std::string out;
+            append_json_string(before + byte + after, out);
+            EXPECT_EQ(out, "\"" + before + escaped + after + "\"");
+        }
+    }
+}
+
+TEST(CsvField, QuotesAndDoubledQuotesAreFoundAtEveryPlaceOfALongField) {
+    for (size_t at = 0; at <= 19; ++at) {
+        SCOPED_TRACE(at);
+        const std::string before(at, 'a'), after(19 - at, 'z');
+        const std::pair<std::string, std::string> cases[] = {
+            {before + "-" + after, before + "-" + after},
+            {before + "," + after, "\"" + before + "," + after + "\""},
+            {before + "\n" + after, "\"" + before + "\n" + after + "\""},
+            {before + "\"" + after, "\"" + before + "\"\"" + after + "\""},
+            {before + "\xBB" + after, before + "\xC2\xBB" + after},
+        };
+        for (const auto& [field, csv] : cases) {
+            std::string out;
+            append_csv_field(field, out);
+            EXPECT_EQ(out, csv);
+        }
+    }
+}
+
+TEST(WallTime, TheRowsWriterGivesTheIso8601TextAcrossDays) {
+    const int64_t day = 24 * 3600 * 1000;
+    const int64_t times[] = {0,
+                             -1,
+                             1766322310123,
+                             1766322310124,
+                             1766361599999,
+                             1766361600000,
+                             1766322310123,
+                             951782400000,
+                             -day,
+                             -day - 1,
+                             253402300799999};
+    Iso8601UtcWriter writer;
+    for (const int64_t ms : times) {
+        SCOPED_TRACE(ms);
+        std::string expected, out = "x";
+        append_iso8601_utc(ms, expected);
+        writer.Append(ms, out);
+        EXPECT_EQ(out, "x" + expected);
+    }
+}
+
 TEST(WallTime, Iso8601InUtcWithMilliseconds) {
     const std::pair<int64_t, const char*> cases[] = {
         {0, "1970-01-01T00:00:00.000Z"},
