@@ -193,6 +193,7 @@ TraceSession::TickResult TraceSession::Tick() {
     // Those after the tick's last packet, also on a quiet line (a port lost).
     takeEvents();
     result.plotChanged = UpdatePlot();
+    PageOutOldRows();
     FollowTimeBase();
     JudgeLink();
     return result;
@@ -206,6 +207,7 @@ void TraceSession::DecodeReceived(const uint8_t* bytes, size_t count, int32_t st
     pump_.FinishBatch(inputs);
     UpdatePlot();
     FollowTimeBase();
+    PageOutOldRows();
 }
 
 void TraceSession::KeepPacket(int32_t stamp, const unsigned char* bytes, int length) {
@@ -236,6 +238,15 @@ bool TraceSession::Recording() {
             observer_.RecordingFailed(reason, recorder_.Options().folder);
             return false;
         }
+        // The rows from here on can be read again from the recording once it holds them.
+        std::string why;
+        if (auto file = capture::CaptureBytes::Open(recorder_.Path(), why)) {
+            auto pager = std::make_shared<RowPager>();
+            pager->SetCapture(rows_.RowCount(), std::move(file));
+            pager->AddEra({0, nullptr, Formats()});
+            pager_ = pager;
+            rows_.SetPager(std::move(pager));
+        }
     }
     if (recorder_.Failed()) {
         if (!failureTold_) {
@@ -247,6 +258,16 @@ bool TraceSession::Recording() {
     return recorder_.Recording();
 }
 
+void TraceSession::PageOutOldRows() {
+    if (pager_ == nullptr) return;
+    for (const capture::CaptureIndex::Slice& slice : recorder_.TakeSlices())
+        pager_->AddSlice(slice);
+    // Not while workers read the rows or the listing is made afresh; a slice at a time.
+    const int32_t keep = std::max<int32_t>(recorder_.Options().residentRows, 1);
+    if (Matching() || rows_.RowCount() - rows_.FirstResident() <= keep) return;
+    rows_.EvictBefore(rows_.RowCount() - keep);
+}
+
 void TraceSession::FinishRecording() {
     if (recordingTried_) {
         std::string reason;
@@ -256,6 +277,7 @@ void TraceSession::FinishRecording() {
     recordingTried_ = false;
     failureTold_ = false;
     openedCapture_.clear();
+    pager_.reset();
 }
 
 void TraceSession::Clear() {
@@ -300,6 +322,9 @@ TraceSession::ConfigurationInUse TraceSession::ReleaseLinkForSettings() {
 
 void TraceSession::ApplyConfiguration(bool ok, const ConfigurationInUse& before) {
     if (ok) ReloadMessageFiles();
+    // The packets from here on are rendered with the formats now in force, the ones before as
+    // they were.
+    if (pager_ != nullptr) pager_->AddEra({recorder_.PacketsRecorded(), nullptr, Formats()});
     // Either way the filters may have changed (Cancel keeps a configuration picked meanwhile):
     // the rows are matched again, on worker threads when there are many.
     FollowFilters();

@@ -57,6 +57,7 @@
 #include "gui/model/plot/plot.h"
 #include "gui/model/rows/decoding_pump.h"
 #include "gui/model/rows/packet_log.h"
+#include "gui/model/rows/row_pager.h"
 #include "gui/model/rows/row_store.h"
 #include "gui/session/serial_task.h"
 #include "links/reader/link_event.h"
@@ -337,6 +338,9 @@ class TraceSession {
     // a failure seen now is told.
     bool Recording();
     void FinishRecording();
+    // Hands the pager the recording's new slices and lets go of the rows beyond the latest the
+    // options keep in memory.
+    void PageOutOldRows();
     // Writes the sources of the trace one after the other into a capture at path.
     bool WriteJoinedCapture(const std::string& path, std::string& reason);
     // Reads the wall clock against the reception clock, which has just been reset or gone on.
@@ -393,9 +397,10 @@ class TraceSession {
     // clear while the flight recorder does not record them, for captures.
     PacketLog packets_;
     FlightRecorder recorder_;
-    bool recordingTried_ = false;  // the trace's file was begun, or could not be
-    bool failureTold_ = false;     // the recorder's failure was told
-    std::string openedCapture_;    // the capture the trace began with, while recording
+    bool recordingTried_ = false;      // the trace's file was begun, or could not be
+    bool failureTold_ = false;         // the recorder's failure was told
+    std::string openedCapture_;        // the capture the trace began with, while recording
+    std::shared_ptr<RowPager> pager_;  // the recording's rows, also in rows_
     bool autoScroll_ = true;
 
     FilterSet filterSet_;  // the filters the rows are matched with

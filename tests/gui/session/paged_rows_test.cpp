@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+// A recorded trace longer than the rows kept in memory: the older rows are let go of and read
+// again from the recording, and every reader of the rows sees what a session that keeps every
+// row in memory sees: the texts, levels and times, the filters' colours after a change, the
+// rows the exclusive option lists, the search, and a saved trace file, byte for byte; the rows
+// decoded with other number formats before a change of the settings keep their texts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/regex.h"
+#include "gui/model/filters/row_filter.h"
+#include "sim/trace_generator.h"
+#include "tests/gui/session/session_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing_support::TempDir;
+
+struct Row {
+    std::string text;
+    int32_t time;
+    uint8_t match;
+    bool operator==(const Row&) const = default;
+};
+
+std::vector<Row> RowsOf(const RowStore& rows) {
+    std::vector<Row> out;
+    for (int32_t r = 0; r < rows.RowCount(); ++r)
+        out.push_back({rows.rowText.text(static_cast<size_t>(r)),
+                       rows.rowTime[static_cast<size_t>(r)],
+                       rows.rowMatch[static_cast<size_t>(r)]});
+    return out;
+}
+
+class PagedRows : public SessionTest {
+  protected:
+    void SetUp() override {
+        config.MsgFiles = QUILLSCOPE_SIM_MESSAGES;
+        // Small slices and a small window, so that a short trace pages.
+        recording.folder = files.file("captures");
+        recording.spacing = {300, 1u << 20};
+        recording.residentRows = 1000;
+        Start();
+        kept = std::make_unique<TraceSession>(config, keptList, keptObserver);
+        kept->Start();
+    }
+    void TearDown() override {
+        kept.reset();
+        SessionTest::TearDown();
+    }
+
+    // The same bytes to both sessions, in packets of 64 bytes.
+    void Feed(const std::string& bytes) {
+        for (size_t at = 0; at < bytes.size(); at += 64) {
+            const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+            const size_t n = std::min<size_t>(64, bytes.size() - at);
+            session->DecodeReceived(p, n, stamp);
+            kept->DecodeReceived(p, n, stamp);
+            stamp += 3;
+        }
+    }
+    // Matches every row again in both, as a change of the filters in the settings does.
+    void Rematch(bool exclusive) {
+        const auto before = session->ReleaseLinkForSettings();
+        const auto keptBefore = kept->ReleaseLinkForSettings();
+        config.fltExclusive = exclusive;
+        session->ApplyConfiguration(true, before);
+        kept->ApplyConfiguration(true, keptBefore);
+        // New filters are matched on the workers; the listing afresh is one step here.
+        if (!exclusive) EXPECT_TRUE(session->Matching()) << "matched on the workers";
+        ASSERT_TRUE(MatchingDone());
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (kept->Matching() && std::chrono::steady_clock::now() < end)
+            keptObserver.RunPosted();
+        ASSERT_FALSE(kept->Matching());
+    }
+
+    RecordingListView keptList;
+    SessionObserver keptObserver;
+    std::unique_ptr<TraceSession> kept;  // every row in memory
+    int32_t stamp = 100;
+};
+
+std::string Generated(size_t bytes, uint32_t seed) {
+    TraceGenerator generator({seed, true});
+    std::string stream;
+    for (uint32_t ms = 0; stream.size() < bytes; ms += 2)
+        generator.Next(stream, ms);
+    return stream;
+}
+
+TEST_F(PagedRows, EveryReaderSeesTheRowsASessionThatKeepsThemAllSees) {
+    Feed(Generated(700'000, 3));
+    // Another number format from here on: the rows before keep theirs.
+    config.fmtSigned = 1 - config.fmtSigned;
+    config.fmtUnsigned = 1 - config.fmtUnsigned;
+    session->ApplyConfiguration(false, session->ReleaseLinkForSettings());
+    kept->ApplyConfiguration(false, kept->ReleaseLinkForSettings());
+    Feed(Generated(700'000, 4));
+
+    const RowStore& paged = session->Rows();
+    ASSERT_GT(paged.RowCount(), 70000) << "more than one slice of the matching";
+    // Let go of once the recording holds them: within a second or so.
+    EXPECT_TRUE(TickUntil([&] { return paged.RowCount() - paged.FirstResident() <= 2000; },
+                          std::chrono::seconds(30)));
+    EXPECT_GT(paged.FirstResident(), paged.RowCount() / 2) << "the older rows were let go of";
+    EXPECT_EQ(RowsOf(paged), RowsOf(kept->Rows()));
+
+    // New filters: every row matched again on the workers, the old ones read from the disk.
+    ASSERT_TRUE(SetFilter(config.filters[0], true, "warn|error", wxColour(255, 0, 0)));
+    ASSERT_TRUE(SetFilter(config.filters[2], true, "step [0-9]*7", wxColour(0, 0, 255)));
+    Rematch(false);
+    EXPECT_EQ(RowsOf(paged), RowsOf(kept->Rows()));
+    Rematch(true);
+    ASSERT_GT(paged.ListedCount(), 10);
+    ASSERT_LT(paged.ListedCount(), paged.RowCount());
+    EXPECT_EQ(
+        std::vector<int32_t>(paged.visibleRows.begin(), paged.visibleRows.end()),
+        std::vector<int32_t>(kept->Rows().visibleRows.begin(), kept->Rows().visibleRows.end()));
+
+    Regex expression;
+    ASSERT_TRUE(expression.Compile("error"));
+    for (int32_t start : {-1, 3, paged.ListedCount() / 2}) {
+        SCOPED_TRACE(start);
+        const SearchResult found = session->Search(expression, start, paged.ListedCount());
+        const SearchResult expected = kept->Search(expression, start, paged.ListedCount());
+        EXPECT_EQ(found.position, expected.position);
+    }
+
+    const std::string pagedFile = files.file("paged.trace");
+    const std::string keptFile = files.file("kept.trace");
+    ASSERT_TRUE(session->SaveTraceFile(pagedFile, {}));
+    ASSERT_TRUE(kept->SaveTraceFile(keptFile, {}));
+    EXPECT_EQ(TempDir::read(pagedFile), TempDir::read(keptFile));
+}
+
+}  // namespace
