@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "core/level_marks.h"
+#include "gui/model/rows/row_runs.h"
 #include "gui/model/rows/row_values.h"
 
 // The bytes in front of a field row, once per nesting level: a space, » in Windows-1252, and two
@@ -59,10 +60,9 @@ inline constexpr std::string_view kLinkEventMarker{"\xE2\x97\x86 "};  // "◆ "
 
 class RowPager;
 
-// Listed rows and link events. A deque grows in small fixed blocks and never copies what it
-// holds, so appending costs the same at ten million rows as at ten; a vector would stall the
-// pump for tens of milliseconds each time it doubles.
-using RowIndexList = std::deque<int32_t>;  // row indices
+// Listed rows and link events: runs of consecutive rows (row_runs.h), so that listing every row
+// costs nothing per row, and appending costs the same at a billion rows as at ten.
+using RowIndexList = RowRunList;  // row indices
 
 // The row times, in milliseconds: a deque of the rows in memory, and the rows before them read
 // through the store's pager (row_pager.h). Named as the standard containers are.
