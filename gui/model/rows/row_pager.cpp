@@ -64,6 +64,7 @@ std::shared_ptr<const RowPager::Page> RowPager::Decode(const Known& known,
                                                        const std::vector<DecodeEra>& eras) const {
     auto page = std::make_shared<Page>();
     page->first = known.first;
+    page->end = known.first + static_cast<int32_t>(known.slice.rows);
     page->rows = std::make_unique<RowStore>();
     SliceInputs inputs;
     inputs.eras = eras.empty() ? nullptr : &eras;

@@ -43,6 +43,7 @@ class RowPager {
 
     struct Page {
         int32_t first = 0;  // the store's row of the page's row 0
+        int32_t end = 0;    // the store's row after the slice's last (rows may hold fewer)
         std::unique_ptr<RowStore> rows;
     };
 

@@ -25,6 +25,7 @@ void RowStore::EvictBefore(int32_t row) {
     rowText.evict_before(static_cast<size_t>(upTo));
     rowTime.times_.erase(rowTime.times_.begin(), rowTime.times_.begin() + static_cast<long>(count));
     rowTime.first_ = static_cast<size_t>(upTo);
+    rowValues.EvictBefore(upTo);
 }
 
 std::string_view RowTextArena::body(size_t row) const {

@@ -252,12 +252,13 @@ struct RowStore {
     void SetPager(std::shared_ptr<const RowPager> pager) {
         pager_ = std::move(pager);
         rowText.pager_ = rowTime.pager_ = pager_.get();
+        rowValues.pager_ = pager_.get();
     }
     const RowPager* Pager() const { return pager_.get(); }
     // The first row whose text and time are in memory.
     int32_t FirstResident() const { return static_cast<int32_t>(rowText.first_); }
-    // Lets go of the texts and times of the rows before row (at most the pager's end, before the
-    // last row), which the pager gives from now on.
+    // Lets go of the texts, times and values of the rows before row (at most the pager's end,
+    // before the last row), which the pager gives from now on.
     void EvictBefore(int32_t row);
 
     void Clear() {

@@ -14,7 +14,9 @@
 // with its row, so that a row's record is found by a binary search and a short walk.
 //
 // Only the row opened last can grow, and only at the end of the arena. Rows are never removed
-// one by one, only all together by clear.
+// one by one, only all together by clear; the records of rows the store lets go of
+// (EvictBefore) are read through its pager (row_pager.h) from then on, from the page of their
+// slice, their shapes made again in this table, so that a reader sees no difference.
 //
 // GUI thread only; no locking.
 #pragma once
@@ -29,6 +31,8 @@
 #include <vector>
 
 #include "core/typed_value.h"
+
+class RowPager;
 
 class RowValues {
   public:
@@ -95,16 +99,35 @@ class RowValues {
 
       private:
         friend class RowValues;
-        const RowValues* values_ = nullptr;
+        const RowValues* values_ = nullptr;  // whose records it walks
         size_t block_ = 0;
         size_t offset_ = 0;
         int32_t row_ = -1;  // row of the record at the cursor
+        // Walking a page of the store's pager: the store, the page (kept while walked) and the
+        // store's row of the page's row 0.
+        const RowValues* store_ = nullptr;
+        std::shared_ptr<const void> page_;
+        int32_t pageFirst_ = 0;
+        int32_t pageEnd_ = 0;  // the store's row after the page's last
     };
     Cursor Seek(int32_t row) const;
     // The record of a row; false when the row has none.
     bool Find(int32_t row, Record& out) const;
 
   private:
+    friend struct RowStore;
+    // Rows before row are read through pager from now on, and their records go.
+    void EvictBefore(int32_t row);
+    // The cursor at the first record at or after row of the pages from the page of row on.
+    Cursor SeekPaged(int32_t row) const;
+    // Moves the cursor on to the next page, or to the records held here, after its page ended.
+    void NextPage(Cursor& cursor) const;
+    // A page's shape as a shape of this table (kNoShape when the table is full).
+    uint32_t MapShape(const RowValues& page, int32_t pageFirst, uint32_t shape) const;
+    // ShapeFor with the root's text given.
+    uint32_t ShapeOf(uint32_t parent, uint16_t message, uint8_t type, uint16_t label,
+                     uint32_t text);
+
     static constexpr size_t kBlockSize = 1u << 20;
     static constexpr size_t kCheckpointEvery = 64;
     static constexpr uint32_t kNoShape = UINT32_MAX;
@@ -154,8 +177,13 @@ class RowValues {
     std::vector<std::string> texts_;
     std::unordered_map<std::string, uint32_t> textIndex_;
     std::vector<uint32_t> lastText_;
-    std::vector<Block> blocks_;
+    const RowPager* pager_ = nullptr;
+    int32_t firstResident_ = 0;  // rows before are read through pager_
+    size_t firstBlock_ = 0;      // blocks let go of; block numbers count from the first made
+    std::deque<Block> blocks_;
     std::deque<Checkpoint> checkpoints_;
+    // Each page's shapes as shapes of this table, by the page's first row.
+    mutable std::unordered_map<int32_t, std::vector<uint32_t>> mapped_;
     size_t recordCount_ = 0;
     uint32_t generation_ = 0;
 

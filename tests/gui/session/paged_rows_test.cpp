@@ -6,6 +6,7 @@
 // decoded with other number formats before a change of the settings keep their texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,15 +24,44 @@ struct Row {
     std::string text;
     int32_t time;
     uint8_t match;
+    bool event;
+    std::string values;  // message number and text, then each argument's type and payload
     bool operator==(const Row&) const = default;
 };
 
+std::string ValuesOf(const RowValues& values, const RowValues::Record& record) {
+    std::string out =
+        std::to_string(values.Message(record.shape)) + " " + values.MessageText(record.shape);
+    for (const TypedValue& v : values.Arguments(record))
+        out += " " + std::to_string(v.type) + ":" +
+               std::string(reinterpret_cast<const char*>(v.raw), sizeof v.raw);
+    return out;
+}
+
 std::vector<Row> RowsOf(const RowStore& rows) {
     std::vector<Row> out;
-    for (int32_t r = 0; r < rows.RowCount(); ++r)
-        out.push_back({rows.rowText.text(static_cast<size_t>(r)),
-                       rows.rowTime[static_cast<size_t>(r)],
-                       rows.rowMatch[static_cast<size_t>(r)]});
+    for (int32_t r = 0; r < rows.RowCount(); ++r) {
+        Row row{rows.rowText.text(static_cast<size_t>(r)),
+                rows.rowTime[static_cast<size_t>(r)],
+                rows.rowMatch[static_cast<size_t>(r)],
+                rows.IsLinkEvent(r),
+                {}};
+        RowValues::Record record;
+        if (rows.rowValues.Find(r, record)) row.values = ValuesOf(rows.rowValues, record);
+        out.push_back(std::move(row));
+    }
+    // And walked in order, as a plot walks them: every record once.
+    size_t walked = 0;
+    int32_t last = -1;
+    RowValues::Cursor cursor = rows.rowValues.Seek(0);
+    for (RowValues::Record record; cursor.Get(record); cursor.Next(), ++walked) {
+        EXPECT_GT(record.row, last);
+        last = record.row;
+        EXPECT_EQ(ValuesOf(rows.rowValues, record), out[static_cast<size_t>(record.row)].values)
+            << record.row;
+    }
+    EXPECT_EQ(walked, static_cast<size_t>(std::count_if(
+                          out.begin(), out.end(), [](const Row& r) { return !r.values.empty(); })));
     return out;
 }
 
