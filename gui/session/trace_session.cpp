@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "capture/capture_file.h"
+#include "capture/capture_index.h"
 #include "capture/capture_writer.h"
+#include "capture/definitions.h"
 #include "capture/replay.h"
 #include "core/wall_time.h"
 #include "core/wire.h"
@@ -238,13 +240,17 @@ bool TraceSession::Recording() {
             observer_.RecordingFailed(reason, recorder_.Options().folder);
             return false;
         }
-        // The rows from here on can be read again from the recording once it holds them.
+        // The rows from here on can be read again from the recording once it holds them (not
+        // after the rows of an opened capture, which its own pager gives).
         std::string why;
-        if (auto file = capture::CaptureBytes::Open(recorder_.Path(), why)) {
+        auto file =
+            rows_.Pager() == nullptr ? capture::CaptureBytes::Open(recorder_.Path(), why) : nullptr;
+        if (file != nullptr) {
             auto pager = std::make_shared<RowPager>();
             pager->SetCapture(rows_.RowCount(), std::move(file));
             pager->AddEra({0, nullptr, Formats()});
             pager_ = pager;
+            pagerFollowsRecording_ = true;
             rows_.SetPager(std::move(pager));
         }
     }
@@ -259,7 +265,7 @@ bool TraceSession::Recording() {
 }
 
 void TraceSession::PageOutOldRows() {
-    if (pager_ == nullptr) return;
+    if (pager_ == nullptr || !pagerFollowsRecording_) return;
     for (const capture::CaptureIndex::Slice& slice : recorder_.TakeSlices())
         pager_->AddSlice(slice);
     // Not while workers read the rows or the listing is made afresh; a slice at a time.
@@ -278,6 +284,7 @@ void TraceSession::FinishRecording() {
     failureTold_ = false;
     openedCapture_.clear();
     pager_.reset();
+    pagerFollowsRecording_ = false;
 }
 
 void TraceSession::Clear() {
@@ -324,7 +331,8 @@ void TraceSession::ApplyConfiguration(bool ok, const ConfigurationInUse& before)
     if (ok) ReloadMessageFiles();
     // The packets from here on are rendered with the formats now in force, the ones before as
     // they were.
-    if (pager_ != nullptr) pager_->AddEra({recorder_.PacketsRecorded(), nullptr, Formats()});
+    if (pager_ != nullptr && pagerFollowsRecording_)
+        pager_->AddEra({recorder_.PacketsRecorded(), nullptr, Formats()});
     // Either way the filters may have changed (Cancel keeps a configuration picked meanwhile):
     // the rows are matched again, on worker threads when there are many.
     FollowFilters();
@@ -518,7 +526,13 @@ bool TraceSession::WriteJoinedCapture(const std::string& path, std::string& reas
     return packets_.WriteTo(out, reason) && out.Commit(reason);
 }
 
-TraceSession::CaptureOpen TraceSession::OpenCapture(const std::string& path, std::string& reason) {
+TraceSession::CaptureOpen TraceSession::OpenCapture(const std::string& path, std::string& reason,
+                                                    const capture::IndexProgress& progress) {
+    // A large capture opens from its checkpoints, its rows read when they are needed; a small
+    // one is decoded whole at once.
+    if (const auto file = capture::CaptureBytes::Open(path, reason);
+        file != nullptr && file->Size() > openWholeBytes_)
+        return OpenPagedCapture(path, file, reason, progress);
     // Configured message files win over the capture's own.
     const bool ownDefinitions = config_.MsgFiles.empty();
     const std::unique_ptr<capture::Replay> replay =
@@ -580,6 +594,113 @@ TraceSession::CaptureOpen TraceSession::OpenCapture(const std::string& path, std
     }
     if (!replay->Notice().empty()) {  // every row is there, but not the wall clock
         reason = replay->Notice();
+        return CaptureOpen::kDamaged;
+    }
+    return CaptureOpen::kOpened;
+}
+
+TraceSession::CaptureOpen TraceSession::OpenPagedCapture(
+    const std::string& path, const std::shared_ptr<capture::CaptureBytes>& file,
+    std::string& reason, const capture::IndexProgress& progress) {
+    // Its checkpoints first, before the trace goes: a file that is no capture keeps the rows.
+    const std::unique_ptr<capture::CaptureIndex> index =
+        capture::OpenCaptureIndex(path, *file, reason, progress);
+    if (!index) return CaptureOpen::kNotOpened;
+    const bool ownDefinitions = config_.MsgFiles.empty();
+    Clear();
+    packets_.ForgetWallClocks();
+    // Saving copies the file.
+    openedCapture_ = path;
+    FollowFilters();
+
+    // The slices but the last are read from the file as they are needed; the last one is
+    // decoded now, so that rows received from now on follow it as they would have live.
+    const capture::CaptureIndex::Slice& last = index->slices.back();
+    auto pager = std::make_shared<RowPager>();
+    pager->SetCapture(0, file);
+    std::shared_ptr<const MessageTable> table;
+    if (!ownDefinitions) {
+        auto configured = std::make_shared<MessageTable>();
+        ::LoadMessageFiles(*configured, config_.MsgFiles, [](const wxString&) {});
+        table = std::move(configured);
+    }
+    pager->AddEra({0, table, Formats()});
+    for (size_t s = 0; s + 1 < index->slices.size(); ++s)
+        pager->AddSlice(index->slices[s]);
+    pager_ = pager;
+    const auto paged = static_cast<int32_t>(last.start.row);
+    rows_.BeginPaged(pager, paged, !config_.fltExclusive);
+    list_.SetItemCount(rows_.ListedCount());
+
+    // What was in force where the last slice begins: the wall-clock readings before it (as the
+    // checkpoints name them), the definitions.
+    std::vector<uint64_t> walls;
+    for (const capture::CaptureIndex::Slice& slice : index->slices)
+        if (slice.start.wallClock != 0 && (walls.empty() || walls.back() != slice.start.wallClock))
+            walls.push_back(slice.start.wallClock);
+    capture::Record record;
+    for (uint64_t offset : walls) {
+        auto reader = file->ReaderAt(offset);
+        if (reader->Next(record) == capture::CaptureReader::Result::kRecord &&
+            record.type == capture::RecordType::kWallClock)
+            packets_.AddWallClock(record.wall);
+    }
+    if (last.start.definitions != 0) {
+        auto reader = file->ReaderAt(last.start.definitions);
+        if (reader->Next(record) == capture::CaptureReader::Result::kRecord &&
+            record.type == capture::RecordType::kDefinitions && ownDefinitions) {
+            MessageTable fresh;
+            capture::read_definitions(fresh, record.definitions.files);
+            msgTable_ = std::move(fresh);
+            packets_.SetDefinitions(std::move(record.definitions.files),
+                                    static_cast<int32_t>(record.definitions.stamp));
+        }
+    }
+    pump_.state = last.start.state;
+    pump_.SetTimeBase(static_cast<int32_t>(last.start.baseStamp));
+    capture::Replay replay(file->ReaderAt(last.begin), ownDefinitions ? &msgTable_ : nullptr);
+    const PumpInputs inputs{msgTable_, config_, autoScroll_, &filterSet_};
+    capture::ReplayItem item;
+    capture::Replay::Result result;
+    while ((result = replay.Next(item)) == capture::Replay::Result::kItem) {
+        const auto stamp = static_cast<int32_t>(item.stamp);
+        switch (item.type) {
+            case capture::RecordType::kDefinitions:
+                if (ownDefinitions)
+                    packets_.SetDefinitions(std::move(item.definitions->files), stamp);
+                break;
+            case capture::RecordType::kWallClock:
+                packets_.AddWallClock(*item.wall);
+                break;
+            case capture::RecordType::kNote:
+                pump_.AppendNoteRow(inputs, item.bytes, stamp);
+                break;
+            case capture::RecordType::kPacket:
+                pump_.DecodePacket(inputs, reinterpret_cast<const uint8_t*>(item.bytes.data()),
+                                   item.bytes.size(), stamp);
+                break;
+            case capture::RecordType::kEnd:
+            case capture::RecordType::kCheckpoint:
+                break;
+        }
+    }
+    pump_.FinishBatch(inputs);
+    if (ownDefinitions) {
+        RetiePlot();
+        observer_.DefinitionsChanged();
+    }
+    UpdateTimeOffsets();
+    // Every row is matched on the workers while the window answers, and listed afresh after
+    // with the exclusive option; the plot and the time-line follow.
+    if (config_.fltExclusive) relistWhenMatched_ = true;
+    MatchAllRows();
+    UpdatePlot();
+    if (!index->damage.empty() || result == capture::Replay::Result::kError) {
+        reason = !index->damage.empty() ? index->damage : replay.Error();
+        return CaptureOpen::kDamaged;
+    }
+    if (!replay.Notice().empty()) {
+        reason = replay.Notice();
         return CaptureOpen::kDamaged;
     }
     return CaptureOpen::kOpened;

@@ -40,6 +40,7 @@
 #include <string>
 
 #include "capture/capture_format.h"
+#include "capture/capture_index.h"
 #include "config/config_store.h"
 #include "core/msglist.h"
 #include "diagnosis/baud_search.h"
@@ -287,7 +288,14 @@ class TraceSession {
     // clock the replay left out (capture::Replay::Notice), with every row.
     bool SaveCapture(const std::string& path, std::string& reason);
     enum class CaptureOpen { kOpened, kNotOpened, kDamaged };
-    CaptureOpen OpenCapture(const std::string& path, std::string& reason);
+    // A capture of more than OpenWholeBytes opens at once from its checkpoints (a capture
+    // without them gets them first by one pass over it, which progress hears of and may stop):
+    // its rows are read from the file as they are needed, only its last slice decoded now, and
+    // every row is matched on worker threads afterwards (Matching, MatchingNotice).
+    static constexpr uint64_t kOpenWholeBytes = 64u << 20;
+    CaptureOpen OpenCapture(const std::string& path, std::string& reason,
+                            const capture::IndexProgress& progress = {});
+    void SetOpenWholeBytes(uint64_t bytes) { openWholeBytes_ = bytes; }
 
     // The flight recorder (gui/model/files/flight_recorder.h): while options name a folder,
     // every trace from the next one on is written to a file of its own as it is received, and
@@ -338,6 +346,9 @@ class TraceSession {
     // a failure seen now is told.
     bool Recording();
     void FinishRecording();
+    CaptureOpen OpenPagedCapture(const std::string& path,
+                                 const std::shared_ptr<capture::CaptureBytes>& file,
+                                 std::string& reason, const capture::IndexProgress& progress);
     // Hands the pager the recording's new slices and lets go of the rows beyond the latest the
     // options keep in memory.
     void PageOutOldRows();
@@ -400,7 +411,9 @@ class TraceSession {
     bool recordingTried_ = false;      // the trace's file was begun, or could not be
     bool failureTold_ = false;         // the recorder's failure was told
     std::string openedCapture_;        // the capture the trace began with, while recording
-    std::shared_ptr<RowPager> pager_;  // the recording's rows, also in rows_
+    std::shared_ptr<RowPager> pager_;  // the store's: an opened capture's, or the recording's
+    bool pagerFollowsRecording_ = false;
+    uint64_t openWholeBytes_ = kOpenWholeBytes;
     bool autoScroll_ = true;
 
     FilterSet filterSet_;  // the filters the rows are matched with

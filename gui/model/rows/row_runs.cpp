@@ -35,6 +35,18 @@ void RowRunList::push_back(int32_t row) {
     ++size_;
 }
 
+void RowRunList::push_run(int32_t first, int32_t count) {
+    if (count <= 0) return;
+    if (!runs_.empty() && first == back() + 1) {
+        runs_.back().count += count;
+    } else {
+        assert(runs_.empty() || first > back());
+        if (runs_.size() % kIndexEvery == 0) index_.push_back(size_);
+        runs_.push_back({first, count});
+    }
+    size_ += static_cast<size_t>(count);
+}
+
 void RowRunList::resize(size_t count) {
     assert(count <= size_);
     if (count == 0) {

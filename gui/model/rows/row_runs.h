@@ -31,6 +31,8 @@ class RowRunList {
     int32_t back() const { return runs_.back().first + runs_.back().count - 1; }
     // Appends a row after the last one (rows ascend).
     void push_back(int32_t row);
+    // Appends count rows from first on (first after the last one).
+    void push_run(int32_t first, int32_t count);
     // Keeps the first count rows (count at most size()).
     void resize(size_t count);
     void clear();

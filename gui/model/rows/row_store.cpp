@@ -28,6 +28,25 @@ void RowStore::EvictBefore(int32_t row) {
     rowValues.EvictBefore(upTo);
 }
 
+void RowStore::BeginPaged(std::shared_ptr<const RowPager> pager, int32_t count, bool listed) {
+    assert(RowCount() == 0);
+    SetPager(std::move(pager));
+    rowText.first_ = rowTime.first_ = static_cast<size_t>(count);
+    rowValues.firstResident_ = count;
+    rowMatch.assign(static_cast<size_t>(count), kNotMatched);
+    if (listed) visibleRows.push_run(0, count);
+    eventsListed_ = false;
+}
+
+bool RowStore::IsLinkEvent(int32_t row) const {
+    if (!eventsListed_ && row >= 0 && row < FirstResident() && pager_ != nullptr) {
+        // Rows of an opened capture, which no list holds.
+        const auto page = pager_->PageOf(row);
+        return page != nullptr && page->rows->IsLinkEvent(row - page->first);
+    }
+    return HoldsRow(linkEvents, row);
+}
+
 std::string_view RowTextArena::body(size_t row) const {
     if (row < first_) return pager_->Body(static_cast<int32_t>(row));
     const uint64_t at = locations_[row - first_];

@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "core/level_marks.h"
+#include "gui/model/rows/row_matches.h"
 #include "gui/model/rows/row_runs.h"
 #include "gui/model/rows/row_values.h"
 
@@ -123,8 +124,7 @@ inline bool HoldsRow(const RowIndexList& rows, int64_t row) {
 // text, kNoFilter when none did, or kNotMatched when the row has not been matched since it was
 // added or last grew. kNoFilter is also the time-line's class of rows that match no filter.
 inline constexpr uint8_t kNoFilter = 5;
-inline constexpr uint8_t kNotMatched = 0xFF;
-using RowMatchList = std::deque<uint8_t>;
+inline constexpr uint8_t kNotMatched = RowMatchList::kNotMatchedValue;
 
 // The row texts: each row's level and its body, the bodies in a byte arena in blocks of
 // kBlockSize bytes (a longer row gets a block of its own; a body is at most 4 GiB). Only the
@@ -231,7 +231,8 @@ struct RowStore {
         linkEvents.push_back(row);
         rowMatch[static_cast<size_t>(row)] = kNoFilter;
     }
-    bool IsLinkEvent(int32_t row) const { return HoldsRow(linkEvents, row); }
+    // A row the pager gives is a link event when its page says so.
+    bool IsLinkEvent(int32_t row) const;
 
     void ListRow(int32_t row) { visibleRows.push_back(row); }
     int32_t ListedCount() const { return static_cast<int32_t>(visibleRows.size()); }
@@ -260,17 +261,22 @@ struct RowStore {
     // Lets go of the texts, times and values of the rows before row (at most the pager's end,
     // before the last row), which the pager gives from now on.
     void EvictBefore(int32_t row);
+    // An empty store begins with count rows that pager gives (a capture opened), not matched and
+    // listed when listed is set. The link events among them are the pages' own.
+    void BeginPaged(std::shared_ptr<const RowPager> pager, int32_t count, bool listed);
 
     void Clear() {
         rowText.clear();
         rowTime.clear();
-        RowMatchList().swap(rowMatch);
+        rowMatch.clear();
         RowIndexList().swap(visibleRows);
         RowIndexList().swap(linkEvents);
         rowValues.clear();
         SetPager(nullptr);
+        eventsListed_ = true;
     }
 
   private:
     std::shared_ptr<const RowPager> pager_;
+    bool eventsListed_ = true;  // linkEvents holds every link event, those paged too
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture_writer.h"
 #include "config/regex.h"
 #include "gui/model/filters/row_filter.h"
 #include "sim/trace_generator.h"
@@ -29,6 +30,18 @@ struct Row {
     bool operator==(const Row&) const = default;
 };
 
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << "{" << row.text << " @" << row.time << " m" << int{row.match}
+         << (row.event ? " event" : "") << "}";
+}
+
+// The rows of two stores, compared one by one: the first that differs is told.
+void ExpectSameRows(const std::vector<Row>& got, const std::vector<Row>& expected) {
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t r = 0; r < got.size(); ++r)
+        ASSERT_EQ(got[r], expected[r]) << "row " << r;
+}
+
 std::string ValuesOf(const RowValues& values, const RowValues::Record& record) {
     std::string out =
         std::to_string(values.Message(record.shape)) + " " + values.MessageText(record.shape);
@@ -38,14 +51,16 @@ std::string ValuesOf(const RowValues& values, const RowValues::Record& record) {
     return out;
 }
 
-std::vector<Row> RowsOf(const RowStore& rows) {
+// The rows as the views see them; a row not matched yet with the filters now, as a view would
+// match it.
+std::vector<Row> RowsOf(const RowStore& rows, const FilterList& filters) {
+    const FilterSet set(filters);
     std::vector<Row> out;
     for (int32_t r = 0; r < rows.RowCount(); ++r) {
-        Row row{rows.rowText.text(static_cast<size_t>(r)),
-                rows.rowTime[static_cast<size_t>(r)],
-                rows.rowMatch[static_cast<size_t>(r)],
-                rows.IsLinkEvent(r),
-                {}};
+        const std::string text = rows.rowText.text(static_cast<size_t>(r));
+        uint8_t match = rows.rowMatch[static_cast<size_t>(r)];
+        if (match == kNotMatched) match = rows.IsLinkEvent(r) ? kNoFilter : set.Classify(text);
+        Row row{text, rows.rowTime[static_cast<size_t>(r)], match, rows.IsLinkEvent(r), {}};
         RowValues::Record record;
         if (rows.rowValues.Find(r, record)) row.values = ValuesOf(rows.rowValues, record);
         out.push_back(std::move(row));
@@ -137,13 +152,13 @@ TEST_F(PagedRows, EveryReaderSeesTheRowsASessionThatKeepsThemAllSees) {
     EXPECT_TRUE(TickUntil([&] { return paged.RowCount() - paged.FirstResident() <= 2000; },
                           std::chrono::seconds(30)));
     EXPECT_GT(paged.FirstResident(), paged.RowCount() / 2) << "the older rows were let go of";
-    EXPECT_EQ(RowsOf(paged), RowsOf(kept->Rows()));
+    ExpectSameRows(RowsOf(paged, config.filters), RowsOf(kept->Rows(), config.filters));
 
     // New filters: every row matched again on the workers, the old ones read from the disk.
     ASSERT_TRUE(SetFilter(config.filters[0], true, "warn|error", wxColour(255, 0, 0)));
     ASSERT_TRUE(SetFilter(config.filters[2], true, "step [0-9]*7", wxColour(0, 0, 255)));
     Rematch(false);
-    EXPECT_EQ(RowsOf(paged), RowsOf(kept->Rows()));
+    ExpectSameRows(RowsOf(paged, config.filters), RowsOf(kept->Rows(), config.filters));
     Rematch(true);
     ASSERT_GT(paged.ListedCount(), 10);
     ASSERT_LT(paged.ListedCount(), paged.RowCount());
@@ -165,6 +180,42 @@ TEST_F(PagedRows, EveryReaderSeesTheRowsASessionThatKeepsThemAllSees) {
     ASSERT_TRUE(session->SaveTraceFile(pagedFile, {}));
     ASSERT_TRUE(kept->SaveTraceFile(keptFile, {}));
     EXPECT_EQ(TempDir::read(pagedFile), TempDir::read(keptFile));
+}
+
+TEST_F(PagedRows, ALargeCaptureOpensFromItsCheckpointsIntoTheRowsOfAWholeDecode) {
+    // A capture with checkpoints every 300 rows, a note row among the packets.
+    const std::string path = files.file("large.qscap");
+    {
+        capture::CaptureFile file({300, 1u << 20});
+        std::string reason;
+        ASSERT_TRUE(file.Begin(path, reason)) << reason;
+        const std::string bytes = Generated(400'000, 8);
+        for (size_t at = 0; at < bytes.size(); at += 64) {
+            ASSERT_TRUE(file.Packet(static_cast<uint32_t>(at / 64),
+                                    reinterpret_cast<const uint8_t*>(bytes.data() + at),
+                                    std::min<size_t>(64, bytes.size() - at), reason));
+            if (at == 64 * 1000) ASSERT_TRUE(file.Note(1000, "Port /dev/ttyUSB0 lost", reason));
+        }
+        ASSERT_TRUE(file.Commit(reason)) << reason;
+    }
+    ASSERT_TRUE(SetFilter(config.filters[1], true, "lost|warn", wxColour(0, 255, 0)));
+    session->SetOpenWholeBytes(0);  // this one opens from its checkpoints, kept decodes it whole
+    std::string reason;
+    ASSERT_EQ(session->OpenCapture(path, reason), TraceSession::CaptureOpen::kOpened) << reason;
+    ASSERT_EQ(kept->OpenCapture(path, reason), TraceSession::CaptureOpen::kOpened) << reason;
+    const RowStore& paged = session->Rows();
+    EXPECT_EQ(paged.RowCount(), kept->Rows().RowCount()) << "all the rows at once";
+    EXPECT_GT(paged.FirstResident(), paged.RowCount() / 2) << "read when needed";
+    ASSERT_TRUE(MatchingDone());
+    ExpectSameRows(RowsOf(paged, config.filters), RowsOf(kept->Rows(), config.filters));
+
+    // Rows received after it follow it as they follow the whole decode.
+    Feed(Generated(20'000, 9));
+    ExpectSameRows(RowsOf(paged, config.filters), RowsOf(kept->Rows(), config.filters));
+    Rematch(true);
+    EXPECT_EQ(
+        std::vector<int32_t>(paged.visibleRows.begin(), paged.visibleRows.end()),
+        std::vector<int32_t>(kept->Rows().visibleRows.begin(), kept->Rows().visibleRows.end()));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "gui/model/rows/row_runs.h"
+#include "gui/model/rows/row_matches.h"
 
 #include <gtest/gtest.h>
 
@@ -54,3 +55,31 @@ TEST(RowRunList, ReadsAsTheRowsItWasGivenWhateverTheirRuns) {
 }
 
 }  // namespace
+
+TEST(RowMatchList, KeepsEveryRowsValueInHalfAByte) {
+    RowMatchList matches;
+    std::vector<uint8_t> expected;
+    const uint8_t values[] = {0, 1, 2, 3, 4, 5, RowMatchList::kNotMatchedValue};
+    for (int i = 0; i < 21; ++i) {
+        matches.push_back(values[i % 7]);
+        expected.push_back(values[i % 7]);
+    }
+    matches[3] = 5;  // through the write proxy
+    expected[3] = 5;
+    matches.back() = 2;
+    expected.back() = 2;
+    // A range from an odd row to an odd row, and one of one row.
+    const uint8_t ranged[] = {4, RowMatchList::kNotMatchedValue, 0, 1, 5};
+    matches.set(7, ranged, 5);
+    std::copy(std::begin(ranged), std::end(ranged), expected.begin() + 7);
+    matches.set(14, ranged, 1);
+    expected[14] = ranged[0];
+    EXPECT_EQ(std::vector<uint8_t>(matches.begin(), matches.end()), expected);
+    for (size_t r = 0; r < expected.size(); ++r)
+        EXPECT_EQ(matches[r], expected[r]) << r;
+    matches.fill(RowMatchList::kNotMatchedValue);
+    EXPECT_EQ(std::count(matches.begin(), matches.end(), RowMatchList::kNotMatchedValue), 21);
+    matches.assign(3, 4);
+    EXPECT_EQ(std::vector<uint8_t>(matches.begin(), matches.end()),
+              (std::vector<uint8_t>{4, 4, 4}));
+}
