@@ -2,10 +2,14 @@
 // Captures: saving the packets kept beside the rows, and decoding a capture again in place of
 // the rows, with the dialogs and boxes around the plain reader and writer.
 #include <wx/msgdlg.h>
+#include <wx/progdlg.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
+#include "capture/capture_index.h"
 #include "gui/main_window/file_dialogs.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/model/files/dialog_folders.h"
@@ -49,8 +53,20 @@ void wxQuillscopeAppFrame::OpenCaptureFile(const std::string& path) {
         wxBusyCursor busy;
         // The list hears of the whole capture at once.
         TraceListView::Batch batch(listView);
-        opened = session.OpenCapture(path, reason);
+        // A large capture without checkpoints is read once to make them: that shows, and can
+        // be stopped.
+        std::unique_ptr<wxProgressDialog> progress;
+        opened = session.OpenCapture(path, reason, [&](uint64_t done, uint64_t total) {
+            if (!progress)
+                progress = std::make_unique<wxProgressDialog>(
+                    kCaption, "Reading the capture once to open it at once from now on", 1000, this,
+                    wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_CAN_ABORT | wxPD_ELAPSED_TIME |
+                        wxPD_REMAINING_TIME);
+            return progress->Update(static_cast<int>(1000 * done / std::max<uint64_t>(total, 1)));
+        });
     }
+    if (opened == TraceSession::CaptureOpen::kNotOpened && reason == capture::kIndexCancelled)
+        return;
     if (opened != TraceSession::CaptureOpen::kNotOpened) {
         traceList->Refresh();
         if (session.Rows().RowCount() > 0) timeLine->Show();
