@@ -3,10 +3,28 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 #include "gui/model/rows/row_store.h"
 
-RowPager::RowPager(size_t cachedPages) : cachedPages_(std::max<size_t>(cachedPages, 2)) {}
+namespace {
+
+// The pages a thread read last (RowPager::Pin).
+struct PinnedPages {
+    std::array<std::shared_ptr<const RowPager::Page>, 4> pages;
+    size_t next = 0;
+};
+thread_local PinnedPages pinned;
+
+uint64_t NextPagerId() {
+    static std::atomic<uint64_t> next{1};
+    return next++;
+}
+
+}  // namespace
+
+RowPager::RowPager(size_t cachedPages)
+    : id_(NextPagerId()), cachedPages_(std::max<size_t>(cachedPages, 2)) {}
 
 RowPager::~RowPager() = default;
 
@@ -65,6 +83,7 @@ std::shared_ptr<const RowPager::Page> RowPager::Decode(const Known& known,
     auto page = std::make_shared<Page>();
     page->first = known.first;
     page->end = known.first + static_cast<int32_t>(known.slice.rows);
+    page->pager = id_;
     page->rows = std::make_unique<RowStore>();
     SliceInputs inputs;
     inputs.eras = eras.empty() ? nullptr : &eras;
@@ -117,31 +136,45 @@ std::shared_ptr<const RowPager::Page> RowPager::PageOf(int32_t row) const {
 }
 
 void RowPager::Pin(const std::shared_ptr<const Page>& page) {
-    thread_local std::array<std::shared_ptr<const Page>, 4> pinned;
-    thread_local size_t next = 0;
-    for (const auto& held : pinned)
+    for (const auto& held : pinned.pages)
         if (held == page) return;
-    pinned[next] = page;
-    next = (next + 1) % pinned.size();
+    pinned.pages[pinned.next] = page;
+    pinned.next = (pinned.next + 1) % pinned.pages.size();
+}
+
+const RowPager::Page* RowPager::Pinned(int32_t row) const {
+    for (const auto& page : pinned.pages)
+        if (page != nullptr && page->pager == id_ && row >= page->first && row < page->end)
+            return page.get();
+    return nullptr;
 }
 
 std::string_view RowPager::Body(int32_t row) const {
-    const std::shared_ptr<const Page> page = PageOf(row);
+    const Page* page = Pinned(row);
+    if (page == nullptr) page = PageOf(row).get();  // pinned now
     const int32_t at = row - (page ? page->first : 0);
     if (!page || at < 0 || at >= page->rows->RowCount()) return {};
     return page->rows->rowText.body(static_cast<size_t>(at));
 }
 
 int32_t RowPager::Level(int32_t row) const {
-    const std::shared_ptr<const Page> page = PageOf(row);
+    const Page* page = Pinned(row);
+    if (page == nullptr) page = PageOf(row).get();
     const int32_t at = row - (page ? page->first : 0);
     if (!page || at < 0 || at >= page->rows->RowCount()) return 0;
     return page->rows->rowText.level(static_cast<size_t>(at));
 }
 
 int32_t RowPager::Time(int32_t row) const {
-    const std::shared_ptr<const Page> page = PageOf(row);
+    const Page* page = Pinned(row);
+    if (page == nullptr) page = PageOf(row).get();
     const int32_t at = row - (page ? page->first : 0);
     if (!page || at < 0 || at >= page->rows->RowCount()) return 0;
     return page->rows->rowTime[static_cast<size_t>(at)];
+}
+
+bool RowPager::IsLinkEvent(int32_t row) const {
+    const Page* page = Pinned(row);
+    if (page == nullptr) page = PageOf(row).get();
+    return page != nullptr && page->rows->IsLinkEvent(row - page->first);
 }

@@ -45,6 +45,7 @@ class RowPager {
         int32_t first = 0;  // the store's row of the page's row 0
         int32_t end = 0;    // the store's row after the slice's last (rows may hold fewer)
         std::unique_ptr<RowStore> rows;
+        uint64_t pager = 0;  // which pager made it (Id)
     };
 
     explicit RowPager(size_t cachedPages = kCachedPages);
@@ -72,6 +73,7 @@ class RowPager {
     std::string_view Body(int32_t row) const;
     int32_t Level(int32_t row) const;
     int32_t Time(int32_t row) const;
+    bool IsLinkEvent(int32_t row) const;
 
     // Pages decoded so far (for tests and benchmarks).
     uint64_t Decoded() const;
@@ -87,7 +89,11 @@ class RowPager {
                                        const std::vector<DecodeEra>& eras) const;
     // Keeps page alive for the calling thread (see the header).
     static void Pin(const std::shared_ptr<const Page>& page);
+    // The page of row among those the calling thread keeps, without the lock: a thread that
+    // reads rows one after another finds its page there.
+    const Page* Pinned(int32_t row) const;
 
+    const uint64_t id_;  // unique among the pagers of the process
     const size_t cachedPages_;
     int32_t firstRow_ = 0;
     std::shared_ptr<const capture::CaptureBytes> file_;

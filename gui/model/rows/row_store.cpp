@@ -41,8 +41,7 @@ void RowStore::BeginPaged(std::shared_ptr<const RowPager> pager, int32_t count, 
 bool RowStore::IsLinkEvent(int32_t row) const {
     if (!eventsListed_ && row >= 0 && row < FirstResident() && pager_ != nullptr) {
         // Rows of an opened capture, which no list holds.
-        const auto page = pager_->PageOf(row);
-        return page != nullptr && page->rows->IsLinkEvent(row - page->first);
+        return pager_->IsLinkEvent(row);
     }
     return HoldsRow(linkEvents, row);
 }
