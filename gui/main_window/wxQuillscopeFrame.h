@@ -173,6 +173,7 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     void OnShowPlot(wxCommandEvent& event);
     void OnPlotArgument(wxCommandEvent& event);
     void ShowPlottedRow(int32_t row);
+    void ShowLastRow();
     void ExportPlot();
     PlotPanel* plotPanel = nullptr;
     std::vector<PlotSeriesKey> plotMenuKeys;  // of the items the last pop-up menu offered

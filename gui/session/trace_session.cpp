@@ -497,6 +497,7 @@ void TraceSession::AddPlotSeries(PlotSeriesKey key) {
 void TraceSession::KeepPlotInConfig() {
     config_.pltSeries = wxString::FromUTF8(FormatPlotSeries(plot_.Keys()));
     config_.pltSharedScale = plot_.sharedScale;
+    config_.pltRowAxis = plot_.Axis() == PlotAxis::kRow;
 }
 
 void TraceSession::TakePlotFromConfig() {
@@ -515,6 +516,7 @@ void TraceSession::TakePlotFromConfig() {
         plot_.Reset();
     }
     plot_.sharedScale = config_.pltSharedScale;
+    plot_.SetAxis(config_.pltRowAxis ? PlotAxis::kRow : PlotAxis::kTime);
     UpdatePlot();
 }
 

@@ -295,9 +295,9 @@ class TraceSession {
     // Adds a series of every row's argument (no key twice) and shows all points. A key without
     // a text takes the message's text in the table in force.
     void AddPlotSeries(PlotSeriesKey key);
-    // The series and the shared scale, kept in the configuration record (pltSeries,
-    // pltSharedScale), or taken from it; a series taken is tied to its message's text in the
-    // table in force. When the table is read again (the message files, an opened capture's
+    // The series, the shared scale and the axis, kept in the configuration record (pltSeries,
+    // pltSharedScale, pltRowAxis), or taken from it; a series taken is tied to its message's text
+    // in the table in force. When the table is read again (the message files, an opened capture's
     // definitions), a series whose message now has another text is tied to that one, and its
     // points are those of the rows that show it.
     void KeepPlotInConfig();
