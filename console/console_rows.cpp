@@ -7,6 +7,7 @@
 void ConsoleRowSink::SetObserver(RowObserver observer) {
     observer_ = std::move(observer);
     keepRows_ = formsKeepRows_ || observer_ != nullptr;
+    keepFields_ = formsKeepFields_ || observer_ != nullptr;
 }
 
 ConsoleRow ConsoleRowSink::TimesAt(uint32_t tick) const {
@@ -39,11 +40,9 @@ bool ConsoleRowSink::Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level, 
     return true;
 }
 
-void ConsoleRowSink::CutWhenFull(bool stringOpen) {
-    // The characters of the fields are also in the text: counted twice over, with the fields.
-    // A row that keeps nothing (the text form, unwatched) is never cut.
-    const size_t bytes = 2 * row_.text.size() + row_.fields.size() * sizeof(RowField);
-    if (!open_ || !keepRows_ || bytes < kMaxRowBytes) return;
+// The characters of the fields are also in the text: CutWhenFull counts them twice over, with
+// the fields.
+void ConsoleRowSink::Cut(bool stringOpen) {
     const uint8_t openType = stringOpen ? row_.fields.back().value.type : 0;
     cutting_ = true;
     EndRow();
@@ -58,7 +57,7 @@ void ConsoleRowSink::CutWhenFull(bool stringOpen) {
     row_.placement = 0;  // the row it goes on from opened or closed a level, not this one
     open_ = true;
     RowStarted(row_);
-    if (stringOpen) AddField(openType);
+    if (stringOpen && keepFields_) AddField(openType);
 }
 
 void ConsoleRowSink::EndRow() {
@@ -66,11 +65,6 @@ void ConsoleRowSink::EndRow() {
     open_ = false;
     RowEnded(row_);
     if (observer_ && !observer_(row_)) stopped_ = true;
-}
-
-void ConsoleRowSink::Append(std::string_view text) {
-    if (keepRows_) row_.text.append(text);
-    RowText(text);
 }
 
 RowField& ConsoleRowSink::AddField(uint8_t type) {
@@ -87,41 +81,44 @@ RowField& ConsoleRowSink::AddField(uint8_t type) {
 void ConsoleRowSink::FieldStart(uint8_t header, int32_t level) {
     if (stopped_) return;
     if (wire::placement_of(header) == wire::kContinue && MessageRowOpen()) {
-        Append(" ");
+        Append(' ');
     } else {
         const uint32_t now = tick_();
         clock_.Start(now);
         if (!Begin(ConsoleRow::Kind::kMessage, now, level, wire::placement_of(header))) return;
     }
-    if (keepRows_) AddField(wire::type_of(header));
+    if (keepFields_) AddField(wire::type_of(header));
 }
 
 void ConsoleRowSink::ValueOutput(uint8_t header, const uint8_t* payload) {
     if (stopped_) return;
     const uint8_t type = wire::type_of(header);
-    value_.clear();
+    // Straight into the text it belongs to: the row's when it is kept (and copied to the
+    // streamed text), else the streamed text alone.
+    std::string& target = keepRows_ ? row_.text : out_;
+    const size_t at = target.size();
     if (type == wire::kMessage) {
         const auto id = static_cast<uint16_t>(payload[0] | payload[1] << 8);
         const char* text = msgfind(table_, id);
-        format_console_message(id, text, value_);
-        if (keepRows_) {
+        format_console_message(id, text, target);
+        if (keepFields_) {
             RowField& field = row_.fields.back();
             field.value = TypedValue::FromPayload(type, payload);
             field.known = text != nullptr;
             if (field.known) field.chars = text;
         }
     } else {
-        format_console_value(type, payload, table_, value_, formats_);
-        if (keepRows_) row_.fields.back().value = TypedValue::FromPayload(type, payload);
+        format_console_value(type, payload, table_, target, formats_);
+        if (keepFields_) row_.fields.back().value = TypedValue::FromPayload(type, payload);
     }
-    Append(value_);
+    if (keepRows_ && streams_) out_.append(row_.text, at, std::string::npos);
     CutWhenFull(false);
 }
 
 void ConsoleRowSink::StringCharacters(const uint8_t* chars, size_t count, bool complete) {
     if (stopped_) return;
     const std::string_view text(reinterpret_cast<const char*>(chars), count);
-    if (keepRows_) row_.fields.back().chars.append(text);
+    if (keepFields_) row_.fields.back().chars.append(text);
     Append(text);
     CutWhenFull(!complete);
 }
@@ -129,7 +126,7 @@ void ConsoleRowSink::StringCharacters(const uint8_t* chars, size_t count, bool c
 void ConsoleRowSink::EmptyString(uint8_t header, int32_t) {
     if (stopped_) return;
     // It continues a row or adds nothing: an empty string starts no row of its own.
-    if (wire::placement_of(header) == wire::kContinue && MessageRowOpen() && keepRows_)
+    if (wire::placement_of(header) == wire::kContinue && MessageRowOpen() && keepFields_)
         AddField(wire::kString);
 }
 
@@ -145,7 +142,6 @@ void ConsoleRowSink::PlainCharacters(const uint8_t* chars, size_t count) {
 void ConsoleRowSink::ReservedHeader(uint8_t header) {
     if (stopped_) return;
     if (!open_ && !Begin(ConsoleRow::Kind::kText, tick_(), 0)) return;
-    const char byte = static_cast<char>(header);
-    Append(std::string_view(&byte, 1));
+    Append(static_cast<char>(header));
     CutWhenFull(false);
 }

@@ -19,10 +19,11 @@
 //     the continued row. The text form's line goes on across the cut.
 //
 // ConsoleRowSink applies the rule and hands each form its share of a row in order: RowStarted
-// once, RowText for each piece of the row's text as it comes, RowEnded once it is complete;
-// then the observer, if any, sees the complete row. Forms that write whole rows (JSON Lines,
-// CSV) keep the row's fields and text until it ends; the text form writes as the pieces come
-// and keeps nothing, unless an observer watches the rows.
+// once, then, for a form that streams (the text form), each piece of the row's text appended to
+// Text() as it comes, RowEnded once it is complete; then the observer, if any, sees the complete
+// row. Forms that write whole rows (JSON Lines, CSV) keep the row's fields and text until it
+// ends; the text form writes as the pieces come and keeps nothing, unless an observer watches
+// the rows.
 //
 // The message table is the caller's and must outlive the sink; message texts are copied into
 // the row, so a table replaced between packets leaves rows already begun intact. The tick
@@ -60,7 +61,7 @@ struct ConsoleRow {
     int32_t utcOffsetSeconds = 0;  // the local time zone's offset from UTC then, when known
     int32_t level = 0;             // nesting level, 0 outermost (a negative level counts as 0)
     uint8_t placement = 0;         // wire::Placement of the field that started a message row
-    std::vector<RowField> fields;  // a message row's fields in arrival order (kept rows only)
+    std::vector<RowField> fields;  // a message row's fields in arrival order (where kept)
     std::string text;  // the row as the text form shows it, after its time and level marks
     // The row goes on from the one handed on before it, which reached kMaxRowBytes; it has
     // that row's kind, time and level.
@@ -116,12 +117,20 @@ class ConsoleRowSink : public DecodeSink {
     std::string& Text() { return out_; }
 
   protected:
-    // keepRows: whether the form needs each row's fields and whole text when it ends.
-    ConsoleRowSink(const MessageTable& table, TickSource tick, bool keepRows)
-        : table_(table), tick_(tick), formsKeepRows_(keepRows), keepRows_(keepRows) {}
+    // keepRows: whether the form needs each row's whole text when it ends, keepFields its
+    // typed fields too; a form that keeps no text streams: the pieces of the rows' text go to
+    // Text() as they come.
+    ConsoleRowSink(const MessageTable& table, TickSource tick, bool keepRows,
+                   bool keepFields = true)
+        : table_(table),
+          tick_(tick),
+          formsKeepRows_(keepRows),
+          formsKeepFields_(keepRows && keepFields),
+          streams_(!keepRows),
+          keepRows_(keepRows),
+          keepFields_(formsKeepFields_) {}
 
     virtual void RowStarted(const ConsoleRow& row) { (void)row; }
-    virtual void RowText(std::string_view text) { (void)text; }
     virtual void RowEnded(const ConsoleRow& row) { (void)row; }
     // During RowEnded: the row is cut at kMaxRowBytes, and a continued row follows at once.
     bool Cutting() const { return cutting_; }
@@ -132,10 +141,23 @@ class ConsoleRowSink : public DecodeSink {
     // Completes the row at hand and starts one; false once the sink is stopped.
     bool Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level, uint8_t placement = 0);
     // Hands the row on and goes on with a continued one when it has reached kMaxRowBytes; with
-    // stringOpen, the last field is a string whose characters are still coming.
-    void CutWhenFull(bool stringOpen);
+    // stringOpen, the last field is a string whose characters are still coming. A row that
+    // keeps nothing (the text form, unwatched) is never cut.
+    void CutWhenFull(bool stringOpen) {
+        if (keepRows_ && open_ &&
+            2 * row_.text.size() + row_.fields.size() * sizeof(RowField) >= kMaxRowBytes)
+            Cut(stringOpen);
+    }
+    void Cut(bool stringOpen);
     bool MessageRowOpen() const { return open_ && row_.kind == ConsoleRow::Kind::kMessage; }
-    void Append(std::string_view text);
+    void Append(std::string_view text) {
+        if (keepRows_) row_.text.append(text);
+        if (streams_) out_.append(text);
+    }
+    void Append(char c) {
+        if (keepRows_) row_.text += c;
+        if (streams_) out_ += c;
+    }
     RowField& AddField(uint8_t type);
 
     const MessageTable& table_;
@@ -145,11 +167,13 @@ class ConsoleRowSink : public DecodeSink {
     int32_t utcOffset_ = 0;
     ConsoleFormats formats_;
     ConsoleRow row_;
-    std::string value_;  // the text of the value at hand
     // The character buffers of fields handed on, reused so a row costs no allocation.
     std::vector<std::string> spare_;
     const bool formsKeepRows_;
+    const bool formsKeepFields_;
+    const bool streams_;  // the form's text takes each piece as it comes
     bool keepRows_;
+    bool keepFields_;
     bool open_ = false;  // row_ is a row in progress
     bool stopped_ = false;
     bool cutting_ = false;

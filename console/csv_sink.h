@@ -14,6 +14,7 @@
 // The sink keeps the text it makes; its owner writes it out and clears it (Text).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,4 +29,9 @@ class CsvSink : public ConsoleRowSink {
 
   protected:
     void RowEnded(const ConsoleRow& row) override;
+
+  private:
+    // The date part of a day's times is worked out once for the day ("2026-12-21T").
+    int64_t day_ = INT64_MIN;
+    std::string date_;
 };

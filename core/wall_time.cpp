@@ -28,14 +28,21 @@ void append_digits(std::string& out, long long value, int width) {
 
 void append_time_of_day(int64_t ms, std::string& out) {
     constexpr int64_t kDayMs = 24 * 3600 * 1000;
-    const int64_t day = (ms % kDayMs + kDayMs) % kDayMs;
-    append_digits(out, day / 3600000, 2);
-    out += ':';
-    append_digits(out, day / 60000 % 60, 2);
-    out += ':';
-    append_digits(out, day / 1000 % 60, 2);
-    out += '.';
-    append_digits(out, day % 1000, 3);
+    const auto day = static_cast<unsigned>((ms % kDayMs + kDayMs) % kDayMs);
+    const unsigned h = day / 3600000, m = day / 60000 % 60, s = day / 1000 % 60, f = day % 1000;
+    const char text[12] = {static_cast<char>('0' + h / 10),
+                           static_cast<char>('0' + h % 10),
+                           ':',
+                           static_cast<char>('0' + m / 10),
+                           static_cast<char>('0' + m % 10),
+                           ':',
+                           static_cast<char>('0' + s / 10),
+                           static_cast<char>('0' + s % 10),
+                           '.',
+                           static_cast<char>('0' + f / 100),
+                           static_cast<char>('0' + f / 10 % 10),
+                           static_cast<char>('0' + f % 10)};
+    out.append(text, sizeof text);
 }
 
 // By hand: snprintf took a fifth of the JSON Lines output's time.
