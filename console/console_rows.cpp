@@ -10,13 +10,17 @@ void ConsoleRowSink::SetObserver(RowObserver observer) {
     keepFields_ = formsKeepFields_ || observer_ != nullptr;
 }
 
-ConsoleRow ConsoleRowSink::TimesAt(uint32_t tick) const {
+ConsoleRow row_times_at(const LineClock& clock, int32_t utcOffsetSeconds, uint32_t tick) {
     ConsoleRow row;
-    row.time = clock_.RelativeAt(tick);
-    row.wallKnown = clock_.WallKnown();
-    row.wall = row.wallKnown ? clock_.WallAt(tick) : 0;
-    row.utcOffsetSeconds = utcOffset_;
+    row.time = clock.RelativeAt(tick);
+    row.wallKnown = clock.WallKnown();
+    row.wall = row.wallKnown ? clock.WallAt(tick) : 0;
+    row.utcOffsetSeconds = utcOffsetSeconds;
     return row;
+}
+
+ConsoleRow ConsoleRowSink::TimesAt(uint32_t tick) const {
+    return row_times_at(clock_, utcOffset_, tick);
 }
 
 bool ConsoleRowSink::Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level, uint8_t placement) {

@@ -68,6 +68,10 @@ struct ConsoleRow {
     bool continued = false;
 };
 
+// The times a row starting at tick has on clock (time and wall clock; no delta), with the time
+// zone's offset from UTC: one rule for every row and the hex dump's lines.
+ConsoleRow row_times_at(const LineClock& clock, int32_t utcOffsetSeconds, uint32_t tick);
+
 class ConsoleRowSink : public DecodeSink {
   public:
     // Called with each complete row; returning false stops the sink: it hands on nothing more
