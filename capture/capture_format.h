@@ -17,7 +17,9 @@
 //   kWallClock (2)    unix time u64 (ms since 1970-01-01 UTC, two's complement; a replay takes
 //                     the years 1970 to 9999 only, core/wall_time.h), stamp u32 (the
 //                     reception-clock reading that time belongs to), UTC offset i32 (s, the
-//                     recording machine's time zone then). Before the first packet.
+//                     recording machine's time zone then). Before the first packet, and
+//                     again wherever the reception clock went on after a pause (it stands
+//                     still meanwhile): it holds for the packets after it.
 //   kPacket (3)       stamp u32 (ms, the reception clock when the read returned), then the
 //                     bytes of one read, 1 to kMaxPacketBytes of them.
 //   kEnd (4)          stamp u32: the reception clock when the trace ended (the console's

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "console/console_rows.h"
 
+#include <cstring>
+
 #include "core/msglist.h"
 #include "core/wire.h"
 
@@ -44,9 +46,8 @@ bool ConsoleRowSink::Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level, 
     return true;
 }
 
-// The characters of the fields are also in the text: CutWhenFull counts them twice over, with
-// the fields.
 void ConsoleRowSink::Cut(bool stringOpen) {
+    stringOpen = stringOpen && keepFields_ && !row_.fields.empty();
     const uint8_t openType = stringOpen ? row_.fields.back().value.type : 0;
     cutting_ = true;
     EndRow();
@@ -61,14 +62,21 @@ void ConsoleRowSink::Cut(bool stringOpen) {
     row_.placement = 0;  // the row it goes on from opened or closed a level, not this one
     open_ = true;
     RowStarted(row_);
-    if (stringOpen && keepFields_) AddField(openType);
+    if (stringOpen) AddField(openType);
 }
 
 void ConsoleRowSink::EndRow() {
     if (!open_ || stopped_) return;
+    AppendPendingCr();
     open_ = false;
     RowEnded(row_);
     if (observer_ && !observer_(row_)) stopped_ = true;
+}
+
+void ConsoleRowSink::AppendPendingCr() {
+    if (!pendingCr_) return;
+    pendingCr_ = false;
+    Append('\r');
 }
 
 RowField& ConsoleRowSink::AddField(uint8_t type) {
@@ -109,13 +117,13 @@ void ConsoleRowSink::ValueOutput(uint8_t header, const uint8_t* payload) {
             RowField& field = row_.fields.back();
             field.value = TypedValue::FromPayload(type, payload);
             field.known = text != nullptr;
-            if (field.known) field.chars = text;
+            if (field.known) field.chars.assign(target, at);  // the text, measured once
         }
     } else {
         format_console_value(type, payload, table_, target, formats_);
         if (keepFields_) row_.fields.back().value = TypedValue::FromPayload(type, payload);
     }
-    if (keepRows_ && streams_) out_.append(row_.text, at, std::string::npos);
+    if (keepRows_ && streams_) out_.append(row_.text, at);
     CutWhenFull(false);
 }
 
@@ -135,17 +143,38 @@ void ConsoleRowSink::EmptyString(uint8_t header, int32_t) {
 }
 
 void ConsoleRowSink::PlainCharacters(const uint8_t* chars, size_t count) {
-    if (stopped_) return;
-    if (!(open_ && row_.kind == ConsoleRow::Kind::kText) &&
-        !Begin(ConsoleRow::Kind::kText, tick_(), 0))
-        return;
-    Append(std::string_view(reinterpret_cast<const char*>(chars), count));
-    CutWhenFull(false);
+    const char* at = reinterpret_cast<const char*>(chars);
+    const char* const end = at + count;
+    while (at < end && !stopped_) {
+        if (!(open_ && row_.kind == ConsoleRow::Kind::kText) &&
+            !Begin(ConsoleRow::Kind::kText, tick_(), 0))
+            return;
+        const auto* lf = static_cast<const char*>(std::memchr(at, '\n', end - at));
+        // A CR right before the line feed is the line end's; a CR at the end of the bytes
+        // waits to see which it is.
+        if (lf == at) {
+            pendingCr_ = false;
+        } else {
+            AppendPendingCr();
+        }
+        size_t length = static_cast<size_t>((lf != nullptr ? lf : end) - at);
+        const bool crLast = length > 0 && at[length - 1] == '\r';
+        if (crLast) --length;
+        Append(std::string_view(at, length));
+        if (lf == nullptr) {
+            pendingCr_ = crLast;
+            CutWhenFull(false);
+            return;
+        }
+        EndRow();
+        at = lf + 1;
+    }
 }
 
 void ConsoleRowSink::ReservedHeader(uint8_t header) {
     if (stopped_) return;
     if (!open_ && !Begin(ConsoleRow::Kind::kText, tick_(), 0)) return;
+    AppendPendingCr();
     Append(static_cast<char>(header));
     CutWhenFull(false);
 }

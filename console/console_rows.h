@@ -7,7 +7,9 @@
 //     "continue" continues the message row at hand, after one space; with no message row at
 //     hand (at the start, after plain characters, after a row that was already complete) it
 //     starts a message row of its own.
-//   - Plain characters continue a text row at hand, or start one.
+//   - Plain characters continue a text row at hand, or start one. A line feed ends its text
+//     row, so each printed line is a row of its own; the line end (LF, or CR LF) is no text of
+//     the row, while a lone CR is.
 //   - A reserved header byte (types 13-15) joins the row at hand as a character, or starts a
 //     text row.
 //   - An empty string adds an empty string value to the message row it continues and no text.
@@ -61,7 +63,7 @@ struct ConsoleRow {
     int32_t utcOffsetSeconds = 0;  // the local time zone's offset from UTC then, when known
     int32_t level = 0;             // nesting level, 0 outermost (a negative level counts as 0)
     uint8_t placement = 0;         // wire::Placement of the field that started a message row
-    std::vector<RowField> fields;  // a message row's fields in arrival order (where kept)
+    std::vector<RowField> fields;  // a message row's fields in arrival order (kept rows only)
     std::string text;  // the row as the text form shows it, after its time and level marks
     // The row goes on from the one handed on before it, which reached kMaxRowBytes; it has
     // that row's kind, time and level.
@@ -121,9 +123,9 @@ class ConsoleRowSink : public DecodeSink {
     std::string& Text() { return out_; }
 
   protected:
-    // keepRows: whether the form needs each row's whole text when it ends, keepFields its
-    // typed fields too; a form that keeps no text streams: the pieces of the rows' text go to
-    // Text() as they come.
+    // keepRows: whether the form needs each row's whole text when it ends, and with keepFields
+    // its fields too (a form that writes only the text saves their copies); a form that keeps
+    // no text streams: the pieces of the rows' text go to Text() as they come.
     ConsoleRowSink(const MessageTable& table, TickSource tick, bool keepRows,
                    bool keepFields = true)
         : table_(table),
@@ -145,8 +147,9 @@ class ConsoleRowSink : public DecodeSink {
     // Completes the row at hand and starts one; false once the sink is stopped.
     bool Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level, uint8_t placement = 0);
     // Hands the row on and goes on with a continued one when it has reached kMaxRowBytes; with
-    // stringOpen, the last field is a string whose characters are still coming. A row that
-    // keeps nothing (the text form, unwatched) is never cut.
+    // stringOpen, the last field is a string whose characters are still coming. The
+    // characters of the fields are also in the text: counted twice over, with the fields. A
+    // row that keeps nothing (the text form, unwatched) is never cut.
     void CutWhenFull(bool stringOpen) {
         if (keepRows_ && open_ &&
             2 * row_.text.size() + row_.fields.size() * sizeof(RowField) >= kMaxRowBytes)
@@ -162,6 +165,8 @@ class ConsoleRowSink : public DecodeSink {
         if (keepRows_) row_.text += c;
         if (streams_) out_ += c;
     }
+    // The held-back CR, when there is one, as text of the row.
+    void AppendPendingCr();
     RowField& AddField(uint8_t type);
 
     const MessageTable& table_;
@@ -176,9 +181,11 @@ class ConsoleRowSink : public DecodeSink {
     const bool formsKeepRows_;
     const bool formsKeepFields_;
     const bool streams_;  // the form's text takes each piece as it comes
-    bool keepRows_;
-    bool keepFields_;
+    bool keepRows_;      // the row's text
+    bool keepFields_;    // and its fields
     bool open_ = false;  // row_ is a row in progress
+    // The text row's last byte so far is a CR, held back: a line feed next makes it a line end.
+    bool pendingCr_ = false;
     bool stopped_ = false;
     bool cutting_ = false;
 };

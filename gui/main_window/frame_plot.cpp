@@ -36,7 +36,7 @@ void wxQuillscopeAppFrame::CreatePlot() {
                               static_cast<int32_t>(traceList->GetCountPerPage()));
     };
     owner.showRow = [this](int32_t row) { ShowPlottedRow(row); };
-    owner.exportSeries = [this](size_t series) { ExportPlotSeries(series); };
+    owner.exportPlot = [this] { ExportPlot(); };
     owner.seriesChanged = [this] { session.KeepPlotInConfig(); };
     owner.resized = [this](int height) { SetPlotHeight(height); };
     owner.hide = [this] { ShowPlot(false); };
@@ -134,19 +134,19 @@ void wxQuillscopeAppFrame::ShowPlottedRow(int32_t row) {
     traceList->SelectItem(position);
 }
 
-void wxQuillscopeAppFrame::ExportPlotSeries(size_t index) {
-    if (index >= session.PlotData().SeriesCount()) return;
+void wxQuillscopeAppFrame::ExportPlot() {
+    if (session.PlotData().SeriesCount() == 0) return;
     const std::string path = AskSavePath(this, settingsFile, kTraceFolderKey,
-                                         "Export series as CSV...", kCsvWildcard, "");
+                                         "Export plot as CSV...", kCsvWildcard, "csv");
     if (path.empty()) return;
     std::string reason;
     bool saved;
     {
         wxBusyCursor busy;
-        saved = session.ExportPlotSeries(index, path, reason);
+        saved = session.ExportPlot(path, reason);
     }
     if (!saved)
-        wxMessageBox("Failed to export the series: " + wxString::FromUTF8(reason) + "\n[" +
+        wxMessageBox("Failed to export the plot: " + wxString::FromUTF8(reason) + "\n[" +
                          DisplayPath(path) + "]",
                      kCaption, wxOK | wxICON_EXCLAMATION, this);
 }

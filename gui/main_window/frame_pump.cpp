@@ -27,10 +27,18 @@ void wxQuillscopeAppFrame::Post(std::function<void()> work) {
     CallAfter(std::move(work));
 }
 
-void wxQuillscopeAppFrame::ShowLoadProblem(const wxString& text) {
-    // Loading waits for the user at each problem. No parent is given: at start-up the window is
-    // not even shown yet.
+void wxQuillscopeAppFrame::ShowLoadProblems(const wxString& text) {
+    // At start-up the window is not shown yet: the box waits until it is, so that it stands
+    // over the window, which has the keys again when the box goes.
+    if (!IsShown()) {
+        CallAfter([this, text] {
+            wxMessageBox(text, kCaption, wxOK | wxICON_EXCLAMATION, nullptr);
+            FocusList();
+        });
+        return;
+    }
     wxMessageBox(text, kCaption, wxOK | wxICON_EXCLAMATION, nullptr);
+    FocusList();
 }
 
 void wxQuillscopeAppFrame::LinkChanged() {
@@ -58,7 +66,7 @@ void wxQuillscopeAppFrame::DefinitionsChanged() {
 }
 
 void wxQuillscopeAppFrame::TimesChanged() {
-    traceList->items.timeOffset = session.TimeOffset();
+    traceList->items.timeOffsets = session.RowTimeOffsets();
     traceList->Refresh();
     ShowTimeHeading();
 }

@@ -81,6 +81,9 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
     SetSize(size);
     Move(position);
 
+    Bind(wxEVT_ACTIVATE, &wxQuillscopeAppFrame::OnActivate, this);
+    traceList->SetFocus();
+
     decodeTimer = std::make_unique<wxTimer>(this, kDecodeTimerId);
     Bind(wxEVT_TIMER, &wxQuillscopeAppFrame::OnDecodeTimer, this, kDecodeTimerId);
     decodeTimer->Start(kDecodeTimerPeriodMs, wxTIMER_CONTINUOUS);
@@ -133,6 +136,24 @@ std::unique_ptr<wxMenu> wxQuillscopeAppFrame::MakeTraceMenu() {
     menu->AppendCheckItem(kToggleScrollCommand, "Auto scroll (Scroll Lock)",
                           "Follow the newest rows as they arrive");
     return menu;
+}
+
+void wxQuillscopeAppFrame::FocusList() {
+    Raise();
+    traceList->SetFocus();
+}
+
+void wxQuillscopeAppFrame::OnActivate(wxActivateEvent& event) {
+    event.Skip();
+    if (!event.GetActive()) return;
+    // A box shown before the window, or one without a parent, leaves no window of ours with the
+    // focus when the window becomes active again: the keys would go nowhere until a click.
+    CallAfter([this] {
+        const wxWindow* focus = FindFocus();
+        if (IsActive() &&
+            (focus == nullptr || wxGetTopLevelParent(const_cast<wxWindow*>(focus)) != this))
+            traceList->SetFocus();
+    });
 }
 
 void wxQuillscopeAppFrame::ShowLinkStatus(const wxString& text, const wxString& reason) {

@@ -83,7 +83,7 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
 
     // What the session tells the window (frame_pump.cpp).
     void Post(std::function<void()> work) override;
-    void ShowLoadProblem(const wxString& text) override;
+    void ShowLoadProblems(const wxString& text) override;
     void LinkChanged() override;
     void MatchingChanged() override;
     void RowsMatched() override;
@@ -108,6 +108,11 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
                                                 std::vector<uint32_t> rates);
     StatusLight* linkLight = nullptr;
     wxQuillscopeBaudSearchDlg* baudSearchDialog = nullptr;
+
+    // The keyboard focus: the list has it when the window first shows, and again after every
+    // dialog and box, so that the keys work without a click (wxQuillscopeFrame.cpp).
+    void FocusList();
+    void OnActivate(wxActivateEvent& event);
 
     // The link field and the Pause tool (wxQuillscopeFrame.cpp).
     void ShowLinkStatus(const wxString& text, const wxString& reason = wxString());
@@ -168,7 +173,7 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     void OnShowPlot(wxCommandEvent& event);
     void OnPlotArgument(wxCommandEvent& event);
     void ShowPlottedRow(int32_t row);
-    void ExportPlotSeries(size_t index);
+    void ExportPlot();
     PlotPanel* plotPanel = nullptr;
     std::vector<PlotSeriesKey> plotMenuKeys;  // of the items the last pop-up menu offered
 

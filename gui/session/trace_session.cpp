@@ -21,15 +21,9 @@ namespace {
 constexpr int32_t kSliceRows = FilterPass::Shape{}.sliceRows;
 // The note appears only when the work takes long enough to be noticed.
 constexpr auto kQuietWork = std::chrono::milliseconds(200);
-constexpr int64_t kDayMs = 24 * 3600 * 1000;
 
 int Percent(int32_t done, int32_t total) {
     return static_cast<int>(100 * static_cast<int64_t>(done) / std::max<int32_t>(total, 1));
-}
-
-// The time of day of a time in milliseconds, times before 0 included.
-int64_t TimeOfDay(int64_t ms) {
-    return ((ms % kDayMs) + kDayMs) % kDayMs;
 }
 
 }  // namespace
@@ -56,6 +50,7 @@ bool TraceSession::Start() {
     receiver_->SetLinkEvents(true);
     receiver_->SetAutoReconnect(config_.AutoReconnect);
     receiver_->Launch();  // a thread that does not start simply never delivers anything
+    AnchorWallClock(true);
     observer_.LinkChanged();
     return !paused_;
 }
@@ -100,7 +95,7 @@ bool TraceSession::TogglePause() {
     } else {
         link_open(config_.Port.fn_str(), static_cast<uint32_t>(config_.Baud));
         // Whether or not the port opened: time goes on from where it stood at the pause.
-        if (receiver_ != nullptr) receiver_->ResumeClock();
+        ResumeClock();
         if (!ShowLinkState()) paused_ = true;
         StartDoctor();
     }
@@ -195,6 +190,7 @@ TraceSession::TickResult TraceSession::Tick() {
     // Those after the tick's last packet, also on a quiet line (a port lost).
     takeEvents();
     result.plotChanged = UpdatePlot();
+    FollowTimeBase();
     JudgeLink();
     return result;
 }
@@ -206,15 +202,11 @@ void TraceSession::DecodeReceived(const uint8_t* bytes, size_t count, int32_t st
     pump_.DecodePacket(inputs, bytes, count, stamp);
     pump_.FinishBatch(inputs);
     UpdatePlot();
+    FollowTimeBase();
 }
 
 void TraceSession::KeepPacket(int32_t stamp, const unsigned char* bytes, int length) {
     if (length <= 0) return;
-    if (!packets_.HasWallClock()) {
-        // The clock has moved on since the reception thread stamped the packet.
-        const int64_t wall = wall_clock_ms() - (ClockTime() - stamp);
-        packets_.SetWallClock({wall, static_cast<uint32_t>(stamp), utc_offset_seconds(wall)});
-    }
     packets_.Add(stamp, bytes, static_cast<size_t>(length));
     rawBytes_.Add(stamp, bytes, static_cast<size_t>(length));
     if (doctor_)
@@ -228,13 +220,17 @@ void TraceSession::Clear() {
     rows_.Clear();
     packets_.Clear();
     rawBytes_.Clear();
-    captureWallBase_.reset();
     marks_.Discard();
-    if (receiver_ != nullptr) receiver_->Reset();
     list_.DeleteAllItems();
     pump_.Clear();
+    pump_.timeBase = 0;  // until row 0 comes; loaded rows keep their times as they are
     relativeToRow_ = false;
-    SetTimeOffset(absoluteTime_ ? -WallClockBase() : 0);
+    if (receiver_ != nullptr) {
+        receiver_->Reset();
+        AnchorWallClock(true);
+    } else {
+        UpdateTimeOffsets();
+    }
     plot_.Reset();
     observer_.TraceCleared();
 }
@@ -288,7 +284,7 @@ bool TraceSession::ReopenLinkAfterTool() {
         if (wasPaused) {
             paused_ = false;
             // The clock stood still since the pause; rows from now on get running times.
-            if (receiver_ != nullptr) receiver_->ResumeClock();
+            ResumeClock();
         }
     } else {
         paused_ = true;
@@ -300,9 +296,15 @@ bool TraceSession::ReopenLinkAfterTool() {
 
 void TraceSession::LoadMessageFiles() {
     std::vector<capture::DefinitionFile> kept;
+    LoadProblems problems;
     ::LoadMessageFiles(
-        msgTable_, config_.MsgFiles,
-        [this](const wxString& text) { observer_.ShowLoadProblem(text); }, &kept);
+        msgTable_, config_.MsgFiles, [&problems](const wxString& text) { problems.Add(text); },
+        &kept);
+    const wxString text = problems.Text();
+    if (!text.empty() && (text != toldProblems_ || config_.MsgFiles != toldFor_))
+        observer_.ShowLoadProblems(text);
+    toldProblems_ = text;
+    toldFor_ = config_.MsgFiles;
     definitionFiles_ = static_cast<int>(kept.size());
     if (doctor_) doctor_->SetDefinitions(definitionFiles_, DefinitionCount());
     packets_.SetDefinitions(std::move(kept), ClockTime());
@@ -321,30 +323,52 @@ bool TraceSession::ItemColours(long position, wxColour& background, wxColour& te
                          background, text);
 }
 
-void TraceSession::SetTimeOffset(int32_t offset) {
-    timeOffset_ = offset;
+void TraceSession::AnchorWallClock(bool reset) {
+    if (receiver_ == nullptr) return;
+    // A reset reads the wall clock itself, at the clock's 0.
+    const int32_t clock = reset ? 0 : ClockTime();
+    const int64_t wall = reset ? receiver_->wallClockStart() : wall_clock_ms();
+    packets_.AddWallClock({wall, static_cast<uint32_t>(clock), utc_offset_seconds(wall)});
+    UpdateTimeOffsets();
+}
+
+void TraceSession::ResumeClock() {
+    if (receiver_ != nullptr && receiver_->ResumeClock()) AnchorWallClock(false);
+}
+
+void TraceSession::UpdateTimeOffsets() {
+    offsetsTimeBase_ = pump_.timeBase;
+    if (absoluteTime_) {
+        // Without a reading (a capture that has none): the time of day of the last reset.
+        timeOffsets_ =
+            TimeOffsets::TimeOfDay(packets_.WallClocks(), pump_.timeBase, -ClockWallBase());
+    } else {
+        timeOffsets_ = TimeOffsets(relativeToRow_ ? originTime_ : 0);
+    }
     observer_.TimesChanged();
+}
+
+void TraceSession::FollowTimeBase() {
+    if (absoluteTime_ && pump_.timeBase != offsetsTimeBase_) UpdateTimeOffsets();
 }
 
 void TraceSession::SetTimeOrigin(long position) {
     absoluteTime_ = false;
     if (position < 0) position = 0;
     const int32_t row = rows_.RowAt(static_cast<int32_t>(position));
-    if (rows_.HasTime(row)) {
-        relativeToRow_ = true;
-        timeOffset_ = rows_.rowTime[static_cast<size_t>(row)];
+    if (!rows_.HasTime(row)) {
+        // No row to take the time of: the offsets stay as they were.
+        observer_.TimesChanged();
+        return;
     }
-    observer_.TimesChanged();
+    relativeToRow_ = true;
+    originTime_ = rows_.rowTime[static_cast<size_t>(row)];
+    UpdateTimeOffsets();
 }
 
 void TraceSession::ShowTimeOfDay() {
     absoluteTime_ = true;
-    SetTimeOffset(-WallClockBase());
-}
-
-int32_t TraceSession::WallClockBase() const {
-    if (captureWallBase_) return *captureWallBase_;
-    return ClockWallBase();
+    UpdateTimeOffsets();
 }
 
 SearchResult TraceSession::Search(const Regex& expression, int32_t start, int32_t itemCount) const {
@@ -391,6 +415,8 @@ TraceSession::CaptureOpen TraceSession::OpenCapture(const std::string& path, std
         return CaptureOpen::kNotOpened;
     }
     Clear();
+    // The capture's own wall-clock readings, if any, stand for its rows.
+    packets_.ForgetWallClocks();
     FollowFilters();
     const PumpInputs inputs{msgTable_, config_, autoScroll_, &filterSet_};
     bool definitionsRead = false;
@@ -404,7 +430,7 @@ TraceSession::CaptureOpen TraceSession::OpenCapture(const std::string& path, std
                 definitionsRead = true;
                 break;
             case capture::RecordType::kWallClock:
-                packets_.SetWallClock(*item.wall);
+                packets_.AddWallClock(*item.wall);
                 break;
             case capture::RecordType::kEnd:  // the viewer decodes the packets alone
                 break;
@@ -422,16 +448,8 @@ TraceSession::CaptureOpen TraceSession::OpenCapture(const std::string& path, std
         RetiePlot();
         observer_.DefinitionsChanged();
     }
-    if (replay->WallKnown()) {
-        // The recording machine's time of day when row 0 was received: the wall clock moved to
-        // the time base of the rows, in its time zone then. Added without sign, so that no
-        // wall clock a damaged capture holds can overflow (it wraps).
-        const auto local = static_cast<int64_t>(
-            static_cast<uint64_t>(replay->WallAt(static_cast<uint32_t>(pump_.timeBase))) +
-            static_cast<uint64_t>(int64_t{replay->Wall().utcOffsetSeconds} * 1000));
-        captureWallBase_ = static_cast<int32_t>(TimeOfDay(local));
-        if (absoluteTime_) SetTimeOffset(-*captureWallBase_);
-    }
+    // The recording machine's times of day, in its time zone then.
+    UpdateTimeOffsets();
     UpdatePlot();
     if (result == capture::Replay::Result::kError) {
         reason = replay->Error();
@@ -517,13 +535,8 @@ bool TraceSession::UpdatePlot() {
     return plot_.Update(rows_, Formats(), autoScroll_);
 }
 
-bool TraceSession::ExportPlotSeries(size_t index, const std::string& path,
-                                    std::string& reason) const {
-    if (index >= plot_.SeriesCount()) {
-        reason = "No such series";
-        return false;
-    }
-    return SaveSeriesCsv(path, plot_.Series(index), rows_, Formats(), timeOffset_, reason);
+bool TraceSession::ExportPlot(const std::string& path, std::string& reason) const {
+    return SavePlotCsv(path, plot_, rows_, Formats(), TimeOffset(), reason);
 }
 
 void TraceSession::FollowFilters() {

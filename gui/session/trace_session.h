@@ -20,9 +20,10 @@
 //
 // Times: a row's time is its packet's reception stamp minus the stamp of the packet that made
 // row 0 (the pump's timeBase). The reception clock stands still while reception is paused.
-// TimeOffset is what the list subtracts from a row's time: 0 for relative times, the chosen
-// row's time for an origin, minus the time of day of the clock's start (or of an opened
-// capture's) for the time of day.
+// RowTimeOffsets is what the list subtracts from a row's time: 0 for relative times, the chosen
+// row's time for an origin; for the time of day, the wall clock as it was read when the
+// reception clock started and each time it went on after a pause (an opened capture's own
+// readings), so that the time of day of every row is the time of day it was received.
 //
 // Threads: the session belongs to the GUI thread, which makes every call; its reception thread
 // only fills the queue, and the filter pass's workers only post their wake-ups through the
@@ -51,6 +52,7 @@
 #include "gui/model/filters/row_search.h"
 #include "gui/model/list/list_view.h"
 #include "gui/model/list/time_line.h"
+#include "gui/model/list/time_offsets.h"
 #include "gui/model/plot/plot.h"
 #include "gui/model/rows/decoding_pump.h"
 #include "gui/model/rows/packet_log.h"
@@ -71,9 +73,9 @@ class TraceSession {
         // Runs work on the GUI thread soon, after the event being handled. Any thread (the
         // filter pass's workers call it); work must not run before Post has returned.
         virtual void Post(std::function<void()> work) = 0;
-        // A message file's problem, while the message files load: one box's text. Loading
-        // goes on when this returns.
-        virtual void ShowLoadProblem(const wxString& text) = 0;
+        // The problems of one load of the message files, once the load is done: one box's
+        // text (message_files.h's LoadProblems: the first problems and their count).
+        virtual void ShowLoadProblems(const wxString& text) = 0;
         // LinkText, LinkReason, Paused or the link doctor's judgement changed.
         virtual void LinkChanged() {}
         // MatchingNotice changed, or the matching began or ended.
@@ -104,7 +106,7 @@ class TraceSession {
     TraceSession(const TraceSession&) = delete;
     TraceSession& operator=(const TraceSession&) = delete;
 
-    // Start-up: loads the message files (each problem through ShowLoadProblem), takes the plot's
+    // Start-up: loads the message files (their problems through ShowLoadProblems), takes the plot's
     // series from the configuration, opens the configured link and starts the reception thread.
     // A link that does not open leaves reception paused; true when it opened.
     bool Start();
@@ -127,14 +129,15 @@ class TraceSession {
     void DecodeReceived(const uint8_t* bytes, size_t count, int32_t stamp);
 
     // Empties the trace: the rows, the list, the packets, the time-line's marks, the plot's
-    // points, the decoder's nesting, the reception queue and clock (and the wall clock's base),
-    // a chosen time origin; stops matching. Leaves the link, Paused and the search alone.
+    // points, the decoder's nesting, the reception queue and clock (the wall clock is read
+    // anew), a chosen time origin; stops matching. Leaves the link, Paused and the search alone.
     void Clear();
 
     // Link and reception.
     // Pausing closes the link and stops the reception clock ("Paused"); resuming opens the
-    // configured link again and lets the clock go on from where it stood, and stays paused when
-    // the link does not open. Returns Paused().
+    // configured link again and lets the clock go on from where it stood (one millisecond on,
+    // serial_task.h; the wall clock is read anew), and stays paused when the link does not
+    // open. Returns Paused().
     bool TogglePause();
     bool Paused() const { return paused_; }
     // The link field's text ("Listening at PORT : BAUD", "Failed to open port PORT", "Paused",
@@ -202,9 +205,10 @@ class TraceSession {
     void ReleaseLinkForTool();
     bool ReopenLinkAfterTool();
 
-    // Message files: the table is emptied and the configuration's files are loaded again (each
-    // problem through ShowLoadProblem); rows already decoded keep their texts. The settings'
-    // OK does this.
+    // Message files: the table is emptied and the configuration's files are loaded again; rows
+    // already decoded keep their texts. Their problems go to ShowLoadProblems unless they are
+    // the very ones told last for the same MsgFiles (the user has read them). The settings' OK
+    // does this.
     void ReloadMessageFiles();
     const MessageTable& Messages() const { return msgTable_; }
 
@@ -240,7 +244,10 @@ class TraceSession {
                : relativeToRow_ ? TimeMode::kOrigin
                                 : TimeMode::kRelative;
     }
-    int32_t TimeOffset() const { return timeOffset_; }
+    // What the list subtracts from each row's time, and the offset of the latest rows (the
+    // only one but in the time of day).
+    const TimeOffsets& RowTimeOffsets() const { return timeOffsets_; }
+    int32_t TimeOffset() const { return timeOffsets_.Last(); }
     // Times relative to the row at a list position (none there: only the time of day goes).
     void SetTimeOrigin(long position);
     // Times as the local time of day.
@@ -295,9 +302,9 @@ class TraceSession {
     // points are those of the rows that show it.
     void KeepPlotInConfig();
     void TakePlotFromConfig();
-    // Writes a series as CSV (plot_export.h) with the times the list shows; false with the
-    // reason when that failed.
-    bool ExportPlotSeries(size_t index, const std::string& path, std::string& reason) const;
+    // Writes every series as CSV, a column each (plot_export.h), with the times the list
+    // shows; false with the reason when that failed.
+    bool ExportPlot(const std::string& path, std::string& reason) const;
 
   private:
     // Opens the configured link and sets the link field's text from the outcome; true when it
@@ -308,8 +315,14 @@ class TraceSession {
     void LinkEventTaken(const PumpInputs& inputs, const LinkEvent& event, int32_t stamp);
     void LoadMessageFiles();
     void KeepPacket(int32_t stamp, const unsigned char* bytes, int length);
-    int32_t WallClockBase() const;
-    void SetTimeOffset(int32_t offset);
+    // Reads the wall clock against the reception clock, which has just been reset or gone on.
+    void AnchorWallClock(bool reset);
+    // Lets a paused reception clock go on, anchoring the wall clock when it did.
+    void ResumeClock();
+    // The offsets of the time mode in force, from the wall-clock readings kept with the packets.
+    void UpdateTimeOffsets();
+    // After decoding: row 0 sets the rows' time base, on which the time of day depends.
+    void FollowTimeBase();
     bool UpdatePlot();
     // A message number's text in the table in force, as rows show it.
     std::string MessageText(uint16_t message) const;
@@ -370,13 +383,16 @@ class TraceSession {
 
     bool absoluteTime_ = false;   // the time of day
     bool relativeToRow_ = false;  // times since a chosen row
-    int32_t timeOffset_ = 0;
-    // The local time of day of rows of an opened capture, as the recording machine had it:
-    // the base of the time of day until the next clear.
-    std::optional<int32_t> captureWallBase_;
+    int32_t originTime_ = 0;      // the chosen row's time
+    TimeOffsets timeOffsets_;
+    int32_t offsetsTimeBase_ = 0;  // the time base timeOffsets_ was made for
 
     wxString searchText_;
     int32_t lastGotoRow_ = 0;
+
+    // The message files' problems told last, and the MsgFiles they were for.
+    wxString toldProblems_;
+    wxString toldFor_;
 
     // The link doctor, from the link's opening on; the judgement kept while there is none.
     std::optional<LinkDoctor> doctor_;

@@ -160,8 +160,8 @@ void PlotPanel::OnCaptureLost(wxMouseCaptureLostEvent&) {
 
 std::unique_ptr<wxMenu> PlotPanel::MakeMenu(std::optional<size_t> series) const {
     auto menu = std::make_unique<wxMenu>();
-    menu->Append(kExportCommand, "Export series as CSV...",
-                 "Save the time, row and value of every point of this series in a file");
+    menu->Append(kExportCommand, "Export plot as CSV...",
+                 "Save the time and row of every point and the value of each series in a file");
     menu->Append(kRemoveCommand, "Remove series", "Stop plotting this series");
     menu->AppendSeparator();
     menu->AppendCheckItem(kSharedScaleCommand, "One value scale for all series",
@@ -169,7 +169,7 @@ std::unique_ptr<wxMenu> PlotPanel::MakeMenu(std::optional<size_t> series) const 
     menu->Append(kFitAllCommand, "Fit all", "Show every point of every series");
     menu->AppendSeparator();
     menu->Append(kHideCommand, "Hide plot\tCtrl+P", "Hide the plot below the list");
-    menu->Enable(kExportCommand, series.has_value());
+    menu->Enable(kExportCommand, plot_.SeriesCount() > 0);
     menu->Enable(kRemoveCommand, series.has_value());
     menu->Check(kSharedScaleCommand, plot_.sharedScale);
     return menu;
@@ -190,8 +190,7 @@ void PlotPanel::OnRightDown(wxMouseEvent& event) {
 void PlotPanel::OnCommand(wxCommandEvent& event) {
     switch (event.GetId()) {
         case kExportCommand:
-            if (menuSeries_ && *menuSeries_ < plot_.SeriesCount() && owner_.exportSeries)
-                owner_.exportSeries(*menuSeries_);
+            if (plot_.SeriesCount() > 0 && owner_.exportPlot) owner_.exportPlot();
             break;
         case kRemoveCommand:
             if (menuSeries_ && *menuSeries_ < plot_.SeriesCount()) {

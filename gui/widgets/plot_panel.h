@@ -4,8 +4,9 @@
 // analyser: the wheel zooms around the pointer, a drag pans, a double click fits all, the point
 // nearest to the pointer is read out, and a click on it asks the owner to show its row. The
 // strip along the top edge is a grip: dragging it makes the panel taller or shorter. A
-// right-click opens the panel's pop-up menu: "Export series as CSV..." (of the series nearest
-// to the pointer), remove that series, one shared value scale, fit all, hide the plot.
+// right-click opens the panel's pop-up menu: "Export plot as CSV..." (every series, a column
+// each), remove the series nearest to the pointer, one shared value scale, fit all, hide the
+// plot.
 //
 // The panel refers to the plot and the row store its owner keeps, and learns what else a paint
 // needs (number formats, the list's time offset and displayed rows) from the owner's callbacks.
@@ -39,8 +40,8 @@ class PlotPanel : public wxPanel {
         std::function<std::optional<TimeSpan>()> listedTimes;
         // The user clicked the point of this row.
         std::function<void(int32_t row)> showRow;
-        // "Export series as CSV..." for the series of this index.
-        std::function<void(size_t series)> exportSeries;
+        // "Export plot as CSV...": every series, a column each.
+        std::function<void()> exportPlot;
         // The series or the shared scale changed (the owner keeps them in its configuration).
         std::function<void()> seriesChanged;
         // The user dragged the grip to this height, or chose to hide the panel.

@@ -43,11 +43,13 @@ std::string_view TraceItems::Text(long position, long column, std::string& scrat
         case kTimeColumn:
             if (!inStore || timeList == nullptr || row >= static_cast<long>(timeList->size()))
                 return {};
-            // Row times and the offset are 32-bit; their difference wraps as 32-bit time does.
-            scratch = TimeText(
-                static_cast<int32_t>(static_cast<uint32_t>((*timeList)[static_cast<size_t>(row)]) -
-                                     static_cast<uint32_t>(timeOffset)));
-            return scratch;
+            {
+                // Row times and the offset are 32-bit; their difference wraps as 32-bit time does.
+                const int32_t time = (*timeList)[static_cast<size_t>(row)];
+                scratch = TimeText(static_cast<int32_t>(
+                    static_cast<uint32_t>(time) - static_cast<uint32_t>(timeOffsets.At(time))));
+                return scratch;
+            }
         default:
             return {};
     }

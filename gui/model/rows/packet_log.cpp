@@ -77,11 +77,25 @@ void PacketLog::SetDefinitions(std::vector<capture::DefinitionFile> files, int32
         definitions_.push_back({packets_, std::move(definitions)});
 }
 
+void PacketLog::AddWallClock(const capture::WallClock& wall) {
+    if (!walls_.empty() && walls_.back().fromPacket == packets_)
+        walls_.back().wall = wall;
+    else
+        walls_.push_back({packets_, wall});
+}
+
+std::vector<capture::WallClock> PacketLog::WallClocks() const {
+    std::vector<capture::WallClock> walls;
+    for (const PlacedWall& placed : walls_)
+        walls.push_back(placed.wall);
+    return walls;
+}
+
 void PacketLog::Clear() {
     blocks_.clear();
     packets_ = 0;
     lastStamp_ = 0;
-    wall_.reset();
+    walls_.clear();
     if (!definitions_.empty()) {
         Snapshot current = std::move(definitions_.back());
         current.fromPacket = 0;
@@ -102,16 +116,20 @@ size_t PacketLog::MemoryBytes() const {
 bool PacketLog::Save(const std::string& path, std::string& reason) const {
     capture::CaptureFile file;
     if (!file.Begin(path, reason)) return false;
-    size_t next = 0;  // the next definitions set to write
+    size_t next = 0;      // the next definitions set to write
+    size_t nextWall = 0;  // and wall-clock reading
     auto definitions_due = [&](size_t packet) {
         while (next < definitions_.size() && definitions_[next].fromPacket <= packet) {
             if (!file.Definitions(definitions_[next].definitions, reason)) return false;
             ++next;
         }
+        while (nextWall < walls_.size() && walls_[nextWall].fromPacket <= packet) {
+            if (!file.WallClock(walls_[nextWall].wall, reason)) return false;
+            ++nextWall;
+        }
         return true;
     };
     if (!definitions_due(0)) return false;
-    if (wall_ && !file.WallClock(*wall_, reason)) return false;
     size_t index = 0;
     bool ok = true;
     ForEachPacket([&](int32_t stamp, const uint8_t* bytes, size_t count) {

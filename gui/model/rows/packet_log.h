@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The received packets the viewer keeps beside its rows, so that "Save capture..." can write
-// them at any moment: every packet's bytes with its stamp, the wall-clock time of the first one,
+// them at any moment: every packet's bytes with its stamp, the wall-clock readings that anchor
+// the stamps (one when the reception clock starts, one more each time it goes on after a pause),
 // and the message definitions in force with the point where each set took effect (a reload in
 // the settings mid-trace starts a new set).
 //
@@ -31,10 +32,14 @@ class PacketLog {
     void Add(int32_t stamp, const uint8_t* bytes, size_t count);
     // The definitions in force from the next packet on, read when the reception clock read stamp.
     void SetDefinitions(std::vector<capture::DefinitionFile> files, int32_t stamp);
-    // The wall-clock time of the reception clock's readings; kept until Clear.
-    void SetWallClock(const capture::WallClock& wall) { wall_ = wall; }
-    bool HasWallClock() const { return wall_.has_value(); }
-    // Forgets the packets and the wall-clock time; the definitions in force stay, from the
+    // A wall-clock reading of the reception clock, in force from the next packet on; one added
+    // before any packet came since the last one replaces it. Kept until Clear.
+    void AddWallClock(const capture::WallClock& wall);
+    bool HasWallClock() const { return !walls_.empty(); }
+    // The readings in the order they were added.
+    std::vector<capture::WallClock> WallClocks() const;
+    void ForgetWallClocks() { walls_.clear(); }
+    // Forgets the packets and the wall-clock readings; the definitions in force stay, from the
     // first packet on.
     void Clear();
 
@@ -70,7 +75,11 @@ class PacketLog {
     size_t packets_ = 0;
     int32_t lastStamp_ = 0;
     std::vector<Snapshot> definitions_;
-    std::optional<capture::WallClock> wall_;
+    struct PlacedWall {
+        size_t fromPacket;  // written before this packet
+        capture::WallClock wall;
+    };
+    std::vector<PlacedWall> walls_;
 };
 
 template <typename Visit>

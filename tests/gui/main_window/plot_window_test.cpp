@@ -42,7 +42,7 @@ class ExpectExportDialog : public wxExpectModalBase<wxFileDialog, ExpectExportDi
 
   protected:
     int OnInvoked(wxFileDialog* dialog) const override {
-        EXPECT_EQ(dialog->GetMessage(), "Export series as CSV...");
+        EXPECT_EQ(dialog->GetMessage(), "Export plot as CSV...");
         EXPECT_EQ(dialog->GetWildcard(), "CSV files|*.csv|All files|*");
         EXPECT_TRUE(dialog->HasFdFlag(wxFD_SAVE));
         EXPECT_TRUE(dialog->HasFdFlag(wxFD_OVERWRITE_PROMPT));
@@ -271,28 +271,30 @@ TEST_F(PlotWindow, ThePointerReadsOutTheNearestPointAndAClickSelectsItsRow) {
     EXPECT_TRUE(Session().PlotData().view.Fitted());
 }
 
-TEST_F(PlotWindow, ExportWritesTimeRowAndValueOfEveryPoint) {
-    Start("pltShown=1\npltSeries=0x0010:3\n");
+TEST_F(PlotWindow, ExportWritesEverySeriesToAFileNamedCsv) {
+    Start("pltShown=1\npltSeries=0x0010:3 0x0010:2\n");
     ReceiveReadings();
     ASSERT_TRUE(WaitForPoints(10));
     const std::vector<std::string> items = PopupAt(PlotPane(), PointPosition(3));
     EXPECT_EQ(items.front(),
-              "Export series as CSV... | Save the time, row and value of every point of this "
+              "Export plot as CSV... | Save the time and row of every point and the value of each "
               "series in a file");
-    ASSERT_EQ(PlotPane().MenuSeries(), std::optional<size_t>(0));
 
     TempDir out;
-    const std::string path = out.file("celsius.csv");
     wxTEST_DIALOG(
         {
             wxCommandEvent choose(wxEVT_MENU, PlotPanel::kExportCommand);
             PlotPane().ProcessWindowEvent(choose);
         },
-        ExpectExportDialog(path));
-    const std::string expected =
-        "Time (ms),Row,Value\n0,1,20\n100,2,20.5\n200,3,21\n300,5,21.5\n400,6,22\n"
-        "500,7,22.5\n600,8,23\n700,9,23.5\n800,10,24\n900,11,24.5\n";
-    EXPECT_EQ(TempDir::read(path), expected);
+        ExpectExportDialog(out.file("celsius")));
+    std::string expected = std::string("Time (ms),Row,\"'") + kSensor + "' argument 3\",\"'" +
+                           kSensor + "' argument 2\"\n";
+    const char* const lines[] = {"0,1,20,0",     "100,2,20.5,10", "200,3,21,20", "300,5,21.5,30",
+                                 "400,6,22,40",  "500,7,22.5,50", "600,8,23,60", "700,9,23.5,70",
+                                 "800,10,24,80", "900,11,24.5,90"};
+    for (const char* line : lines)
+        expected += std::string(line) + "\n";
+    EXPECT_EQ(TempDir::read(out.file("celsius.csv")), expected) << "the name gets .csv";
 }
 
 TEST_F(PlotWindow, ClearEmptiesThePlotAndTheConfigurationKeepsIt) {

@@ -287,9 +287,16 @@ TEST_F(Configuration, AReloadStartsFromAnEmptyTable) {
 
     config.MsgFiles = files.file("gone.h");
     session->ReloadMessageFiles();
-    EXPECT_EQ(observer.problems, std::vector<std::string>{"Failed to open the input file\n[" +
-                                                          files.file("gone.h") + "]"});
+    const std::vector<std::string> gone = {
+        "Failed to open the input file: No such file or directory\n[" + files.file("gone.h") + "]"};
+    EXPECT_EQ(observer.problems, gone);
     EXPECT_EQ(session->Messages().First(), nullptr);
+    // The same problems for the same files again are not told again; other files' are.
+    session->ReloadMessageFiles();
+    EXPECT_EQ(observer.problems, gone);
+    config.MsgFiles = files.file("gone.h") + " " + files.file("gone.h");
+    session->ReloadMessageFiles();
+    EXPECT_EQ(observer.problems.size(), 2u);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ bool SessionTest::MatchingDone(std::chrono::milliseconds deadline) {
 std::string SessionTest::ItemText(long position, long column) const {
     TraceItems items;
     items.Show(session->Rows());
-    items.timeOffset = session->TimeOffset();
+    items.timeOffsets = session->RowTimeOffsets();
     std::string scratch;
     const std::string_view text = items.Text(position, column, scratch);
     if (column != kMessageColumn) return std::string(text);

@@ -25,7 +25,7 @@
 class SessionObserver final : public TraceSession::Observer {
   public:
     void Post(std::function<void()> work) override;
-    void ShowLoadProblem(const wxString& text) override { problems.push_back(text.utf8_string()); }
+    void ShowLoadProblems(const wxString& text) override { problems.push_back(text.utf8_string()); }
     void LinkChanged() override { ++linkChanges; }
     void MatchingChanged() override { ++matchingChanges; }
     void RowsMatched() override { ++rowsMatched; }

@@ -56,12 +56,12 @@ TEST_F(ItemText, ExclusiveListingKeepsEachRowsOwnNumber) {
 TEST_F(ItemText, TimesLessTheOffsetAndRowsWithoutTime) {
     for (int32_t row = 0; row < 6; ++row)
         store.ListRow(row);
-    items.timeOffset = 3000;
+    items.timeOffsets = TimeOffsets(3000);
     ExpectItems(items, {{0, "1", "row 0", "-3.000"}, {2, "3", "row 2", "0.000"}});
-    items.timeOffset = -(13 * 3600000 + 4 * 60000 + 5006);  // absolute: minus the wall clock base
+    items.timeOffsets = TimeOffsets(-(13 * 3600000 + 4 * 60000 + 5006));  // a time of day
     ExpectItems(items, {{1, "2", "row 1", "13:04:06.506"}});
 
-    items.timeOffset = 0;
+    items.timeOffsets = TimeOffsets();
     items.timeList = nullptr;
     ExpectItems(items, {{1, "2", "row 1", ""}});
     RowTimeList shortTimes = {0};

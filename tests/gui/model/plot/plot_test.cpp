@@ -499,21 +499,72 @@ TEST(PlotPointer, TheNearestPointWithinReachAsAScanOfEveryPointFindsIt) {
     }
 }
 
-TEST_F(PlotPaint, TheExportListsTimeRowAndValueOfEveryPoint) {
+// Every series a column, named by its message and argument; a line for each row that holds a
+// point of any series. Read back as CSV, the file gives each series' points.
+TEST_F(PlotPaint, TheExportHasAColumnForEachSeriesAndALineForEachRowWithAPoint) {
     ASSERT_TRUE(plot.AddSeries({1, 1}, "'Alpha' argument 2"));
+    // Another message's series, whose rows lie between those of the first.
+    for (int i = 0; i < 3; ++i) {
+        stamp = 1050 + 300 * i;
+        Feed(trace([&] {
+            qt_msg(2);
+            qt_i16(static_cast<int16_t>(-i));
+        }));
+    }
+    ASSERT_TRUE(plot.AddSeries({2, 0}, "'Beta, \"raw\"' argument 1"));
+    plot.Reset();
     plot.Update(rows, Formats(), true);
-    const char* const values[] = {"0",    "0.25", "0.5",  "0.75", "1",
-                                  "1.25", "1.5",  "1.75", "2",    "2.25"};
-    std::string expected = "Time (ms),Row,Value\n";
-    for (int i = 0; i < 10; ++i)
-        expected +=
-            std::to_string(100 * i - 50) + "," + std::to_string(i + 1) + "," + values[i] + "\n";
     std::string written;
-    ASSERT_TRUE(WriteSeriesCsv(plot.Series(1), rows, Formats(), 50, [&](std::string_view piece) {
+    ASSERT_TRUE(WritePlotCsv(plot, rows, Formats(), 50, [&](std::string_view piece) {
         written += piece;
         return true;
     }));
-    EXPECT_EQ(written, expected);
+
+    // The file as a spreadsheet reads it: lines of fields, a quoted field's "" as one ".
+    std::vector<std::vector<std::string>> table;
+    std::vector<std::string> line(1);
+    bool quoted = false;
+    for (size_t i = 0; i < written.size(); ++i) {
+        const char c = written[i];
+        if (quoted && c == '"' && i + 1 < written.size() && written[i + 1] == '"') {
+            line.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && c == ',') {
+            line.emplace_back();
+        } else if (!quoted && c == '\n') {
+            table.push_back(line);
+            line.assign(1, "");
+        } else {
+            line.back() += c;
+        }
+    }
+    ASSERT_EQ(line, std::vector<std::string>(1)) << "the last line ends with its line feed";
+    ASSERT_FALSE(table.empty());
+    EXPECT_EQ(table[0],
+              (std::vector<std::string>{"Time (ms)", "Row", "'Alpha' argument 1",
+                                        "'Alpha' argument 2", "'Beta, \"raw\"' argument 1"}));
+    // The rows: the ten Alpha rows at 0, 100, ..., 900 ms, the Beta rows after them (their
+    // packets came last) at 50, 350 and 650 ms.
+    std::vector<std::vector<std::string>> expected;
+    const char* const reals[] = {"0",    "0.25", "0.5",  "0.75", "1",
+                                 "1.25", "1.5",  "1.75", "2",    "2.25"};
+    for (int i = 0; i < 10; ++i)
+        expected.push_back({std::to_string(100 * i - 50), std::to_string(i + 1),
+                            std::to_string(10 * i), reals[i], ""});
+    for (int i = 0; i < 3; ++i)
+        expected.push_back(
+            {std::to_string(300 * i), std::to_string(11 + i), "", "", std::to_string(-i)});
+    EXPECT_EQ(std::vector<std::vector<std::string>>(table.begin() + 1, table.end()), expected);
+
+    // No series: the header alone.
+    written.clear();
+    ASSERT_TRUE(WritePlotCsv(Plot(), rows, Formats(), 0, [&](std::string_view piece) {
+        written += piece;
+        return true;
+    }));
+    EXPECT_EQ(written, "Time (ms),Row\n");
 }
 
 }  // namespace
