@@ -260,11 +260,12 @@ class TraceSession {
     // Times as the local time of day.
     void ShowTimeOfDay();
 
-    // Search: the last expression and the last go-to's list position, kept for the dialogs.
+    // Search: the last expression and the row the last go-to went to (from 0), kept for the
+    // dialogs.
     const wxString& SearchText() const { return searchText_; }
     void SetSearchText(const wxString& text) { searchText_ = text; }
     int32_t LastGotoRow() const { return lastGotoRow_; }
-    void SetLastGotoRow(int32_t position) { lastGotoRow_ = position; }
+    void SetLastGotoRow(int32_t row) { lastGotoRow_ = row; }
     // The walk of row_search.h over the listed rows.
     SearchResult Search(const Regex& expression, int32_t start, int32_t itemCount) const;
 

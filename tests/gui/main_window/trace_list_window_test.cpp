@@ -322,8 +322,16 @@ TEST_F(TraceListWindow, TwoSelectedRowsShowTheTimeBetweenThem) {
     Click(7);
     EXPECT_EQ(Note(), "") << "one row measures nothing";
     Click(49, true);
-    EXPECT_EQ(Note(), wxString::FromUTF8("\xCE\x94 0.420 s, 42 rows"));
+    EXPECT_EQ(Note(), wxString::FromUTF8(
+                          "2 rows selected, \xCE\x94 0.420 s between the first and the last"));
     EXPECT_EQ(Status(kNoteField), Note());
+    // Eight rows selected: they are counted, not the rows between the first and the last.
+    for (const int row : {12, 20, 21, 22, 30, 40})
+        Click(row, true);
+    EXPECT_EQ(Note(), wxString::FromUTF8(
+                          "8 rows selected, \xCE\x94 0.420 s between the first and the last"));
+    for (const int row : {12, 20, 21, 22, 30, 40})
+        Click(row, true);
     Click(49, true);
     EXPECT_EQ(Note(), "");
     EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), kNoteField) << "no note, no field";
