@@ -13,7 +13,7 @@ namespace {
 constexpr size_t kWritePiece = 256u << 10;
 }  // namespace
 
-CaptureFile::CaptureFile() = default;
+CaptureFile::CaptureFile(CheckpointSpacing spacing) : spacing_(spacing), stage_(spacing) {}
 
 CaptureFile::~CaptureFile() {
     Discard();
@@ -27,6 +27,7 @@ bool CaptureFile::Begin(const std::string& path, std::string& reason) {
         return false;
     }
     buffer_.clear();
+    stage_ = CheckpointStage(spacing_);
     AppendFileHeader(buffer_);
     return true;
 }
@@ -36,7 +37,9 @@ bool CaptureFile::Flush(std::string& reason) {
         reason = "The capture file is not open";
         return false;
     }
-    const bool written = file_->Write(buffer_.data(), buffer_.size(), reason);
+    const bool written = stage_.Pass(buffer_, [&](std::string_view piece) {
+        return file_->Write(piece.data(), piece.size(), reason);
+    });
     buffer_.clear();
     return written;
 }
@@ -70,8 +73,18 @@ bool CaptureFile::Packet(uint32_t stamp, const uint8_t* bytes, size_t count, std
     return FlushWhenFull(reason);
 }
 
+bool CaptureFile::Note(uint32_t stamp, std::string_view text, std::string& reason) {
+    AppendNote(stamp, text.substr(0, kMaxPacketBytes), buffer_);
+    return FlushWhenFull(reason);
+}
+
 bool CaptureFile::Commit(std::string& reason) {
     if (!Flush(reason)) {
+        Discard();
+        return false;
+    }
+    const std::string last = stage_.Finish();
+    if (!last.empty() && !file_->Write(last.data(), last.size(), reason)) {
         Discard();
         return false;
     }
@@ -105,16 +118,18 @@ bool CaptureRecorder::Begin(const std::string& path, std::string& reason) {
         return false;
     }
     if (!file_.Begin(path, reason)) return false;
+    stage_ = CheckpointStage{};
     std::string header;
     AppendFileHeader(header);
-    if (!file_.Write(header.data(), header.size(), reason)) {
+    if (!WriteRecords(header, reason)) {
         file_.Close();
         return false;
     }
     {
         std::lock_guard<std::mutex> hold(lock_);
         pending_.clear();
-        failed_ = finishing_ = false;
+        failed_ = finishing_ = hurry_ = false;
+        added_ = written_ = 0;
         reason_.clear();
         active_ = true;
     }
@@ -130,6 +145,7 @@ void CaptureRecorder::Add(Encode encode, bool backlog) {
         if (!active_ || failed_) return;
         const size_t before = pending_.size();
         encode(pending_);
+        added_ += pending_.size() - before;
         if (!backlog) notBacklog_ += pending_.size() - before;
         if (pending_.size() - notBacklog_ > kMaxBacklogBytes) {
             failed_ = true;
@@ -166,8 +182,28 @@ void CaptureRecorder::Packet(uint32_t stamp, const uint8_t* bytes, size_t count)
     Add([&](std::string& out) { AppendPacket(stamp, bytes, count, out); });
 }
 
+void CaptureRecorder::Note(uint32_t stamp, std::string_view text) {
+    Add([&](std::string& out) { AppendNote(stamp, text.substr(0, kMaxPacketBytes), out); });
+}
+
+bool CaptureRecorder::WriteRecords(std::string_view records, std::string& reason) {
+    return stage_.Pass(records, [&](std::string_view piece) {
+        return file_.Write(piece.data(), piece.size(), reason);
+    });
+}
+
 void CaptureRecorder::End(uint32_t stamp) {
     Add([&](std::string& out) { AppendEnd(stamp, out); });
+}
+
+bool CaptureRecorder::WaitWritten() {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (!active_) return false;
+    const uint64_t target = added_;
+    hurry_ = true;
+    wake_.notify_one();
+    writtenWake_.wait(hold, [&] { return failed_ || written_ >= target; });
+    return !failed_;
 }
 
 bool CaptureRecorder::Failed() const {
@@ -192,19 +228,23 @@ void CaptureRecorder::Run() {
             std::unique_lock<std::mutex> hold(lock_);
             // A piece worth a write, the end, or the interval with something to write.
             const auto ready = [&] {
-                return finishing_ || failed_ || pending_.size() >= kWritePiece;
+                return finishing_ || failed_ || hurry_ || pending_.size() >= kWritePiece;
             };
             if (pending_.empty() && !unsynced)
                 wake_.wait(hold, [&] { return ready() || !pending_.empty(); });
             wake_.wait_for(hold, interval, ready);
-            if (failed_) return;
+            if (failed_) {
+                writtenWake_.notify_all();
+                return;
+            }
             records.swap(pending_);
             pending_.clear();
+            hurry_ = false;
             notBacklog_ = 0;
             last = finishing_;
         }
         std::string reason;
-        bool written = records.empty() || file_.Write(records.data(), records.size(), reason);
+        bool written = records.empty() || WriteRecords(records, reason);
         unsynced = unsynced || !records.empty();
         if (written && unsynced && !last && Clock::now() - synced >= interval) {
             written = file_.Sync(reason);
@@ -212,12 +252,20 @@ void CaptureRecorder::Run() {
             unsynced = false;
         }
         if (!written) {
-            std::lock_guard<std::mutex> hold(lock_);
-            failed_ = true;
-            reason_ = reason;
-            pending_.clear();
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                failed_ = true;
+                reason_ = reason;
+                pending_.clear();
+            }
+            writtenWake_.notify_all();
             return;
         }
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            written_ += records.size();
+        }
+        writtenWake_.notify_all();
         records.clear();
         if (last) return;
     }
@@ -242,6 +290,11 @@ bool CaptureRecorder::Finish(std::string& reason) {
         reason = reason_;
     }
     if (failed) {
+        file_.Close();
+        return false;
+    }
+    const std::string last = stage_.Finish();
+    if (!last.empty() && !file_.Write(last.data(), last.size(), reason)) {
         file_.Close();
         return false;
     }

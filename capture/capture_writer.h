@@ -17,6 +17,9 @@
 // definitions, of any size a capture holds, are no backlog), and definitions beyond what a
 // capture holds (kDefinitionsTooLarge). What was written stays: a former file stays whole.
 //
+// Both put checkpoints into what they write (checkpoint.h): every 65 536 rows or so, and a last
+// one at the end.
+//
 // Failures come back as false with the reason, a short text and the system's message
 // ("Cannot write the file: No space left on device"); nothing is thrown.
 #pragma once
@@ -30,6 +33,7 @@
 #include <thread>
 
 #include "capture/capture_format.h"
+#include "capture/checkpoint.h"
 #include "capture/recording_file.h"
 
 class AtomicReplace;
@@ -39,13 +43,18 @@ namespace capture {
 // One thread at a time.
 class CaptureFile {
   public:
-    CaptureFile();
+    explicit CaptureFile(CheckpointSpacing spacing = {});
     ~CaptureFile();  // discards an uncommitted file
     CaptureFile(const CaptureFile&) = delete;
     CaptureFile& operator=(const CaptureFile&) = delete;
 
     // Creates the new file for path and writes the file header.
     bool Begin(const std::string& path, std::string& reason);
+    // The rows of the capture go on from this state (CheckpointStage::StartFrom); right after
+    // Begin.
+    void StartFrom(const RowState& state, uint32_t baseStamp) {
+        stage_.StartFrom(state, baseStamp);
+    }
     // Adds encoded records (capture_format.h's Append functions). Written in large pieces.
     bool Write(std::string_view records, std::string& reason);
     // Refuses files beyond what a capture holds (kDefinitionsTooLarge).
@@ -54,6 +63,7 @@ class CaptureFile {
     // readable, without a wall clock.
     bool WallClock(const capture::WallClock& wall, std::string& reason);
     bool Packet(uint32_t stamp, const uint8_t* bytes, size_t count, std::string& reason);
+    bool Note(uint32_t stamp, std::string_view text, std::string& reason);
     // Writes what is buffered and puts the new file in the place of the old one.
     bool Commit(std::string& reason);
     // Drops the new file; the former one is as it was.
@@ -66,6 +76,8 @@ class CaptureFile {
 
     std::unique_ptr<AtomicReplace> file_;
     std::string buffer_;
+    CheckpointSpacing spacing_;
+    CheckpointStage stage_;
 };
 
 class CaptureRecorder {
@@ -82,6 +94,10 @@ class CaptureRecorder {
 
     // Creates the file for path (the path, or NAME.part) and starts the writing thread.
     bool Begin(const std::string& path, std::string& reason);
+    // As CaptureFile's, right after Begin and before the first record.
+    void StartFrom(const RowState& state, uint32_t baseStamp) {
+        stage_.StartFrom(state, baseStamp);
+    }
     // The name being written, once begun.
     const std::string& WrittenPath() const { return file_.WrittenPath(); }
 
@@ -90,8 +106,13 @@ class CaptureRecorder {
     void Definitions(const capture::Definitions& definitions);
     void WallClock(const capture::WallClock& wall);  // left out as CaptureFile leaves it
     void Packet(uint32_t stamp, const uint8_t* bytes, size_t count);
+    void Note(uint32_t stamp, std::string_view text);
     // The trace ended at stamp; the last record.
     void End(uint32_t stamp);
+
+    // Waits until every record added so far is in the file (synced or not), so that the file
+    // can be read or copied whole while the recording goes on; false when it has failed.
+    bool WaitWritten();
 
     // A write has failed: the recording has stopped. Any thread.
     bool Failed() const;
@@ -108,12 +129,20 @@ class CaptureRecorder {
     template <typename Encode>
     void Add(Encode encode, bool backlog = true);
 
+    // Writes records (whole ones) to the file with the checkpoints among them.
+    bool WriteRecords(std::string_view records, std::string& reason);
+
     RecordingFile file_;
+    CheckpointStage stage_;  // the writing thread's, but for StartFrom before it runs
     std::thread thread_;
     mutable std::mutex lock_;
     std::condition_variable wake_;
     std::string pending_;    // encoded records not yet handed to the file
     size_t notBacklog_ = 0;  // bytes of pending_ that are no backlog (definitions)
+    uint64_t added_ = 0;     // bytes of records added, and handed to the file
+    uint64_t written_ = 0;
+    bool hurry_ = false;  // someone waits for the records to be written
+    std::condition_variable writtenWake_;
     bool active_ = false;
     bool finishing_ = false;
     bool failed_ = false;

@@ -9,6 +9,9 @@
 // writer refuses it (core/regular_file.h). Failures come back as false with the reason, a short
 // text and the system's message ("Cannot write the file: No space left on device").
 //
+// While it is open the file holds an exclusive advisory lock (flock), so that whoever tidies a
+// folder of recordings can tell one still being written (RecordingInUse) and leave it alone.
+//
 // One thread at a time. Nothing throws.
 #pragma once
 
@@ -41,5 +44,8 @@ class RecordingFile {
     std::string writtenPath_;  // target_, or target_ + ".part"
     int fd_ = -1;
 };
+
+// Whether a RecordingFile holds the file at path open now (any thread).
+bool RecordingInUse(const std::string& path);
 
 }  // namespace capture

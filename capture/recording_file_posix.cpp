@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,9 +47,19 @@ bool RecordingFile::Begin(const std::string& path, std::string& reason) {
         reason = system_reason("Cannot create a file in the folder");
         return false;
     }
+    // Where the file system keeps no such locks the file is simply not marked.
+    ::flock(fd_, LOCK_EX | LOCK_NB);
     // A new file is seen under its name at once, also after a power cut.
     sync_folder(writtenPath_);
     return true;
+}
+
+bool RecordingInUse(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 bool RecordingFile::Write(const char* bytes, size_t count, std::string& reason) {

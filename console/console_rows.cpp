@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "console/console_rows.h"
 
+#include <cstring>
+
 #include "core/msglist.h"
 #include "core/wire.h"
 
 void ConsoleRowSink::SetObserver(RowObserver observer) {
     observer_ = std::move(observer);
     keepRows_ = formsKeepRows_ || observer_ != nullptr;
+    keepFields_ = formsKeepFields_ || observer_ != nullptr;
 }
 
 ConsoleRow ConsoleRowSink::TimesAt(uint32_t tick) const {
@@ -44,6 +47,7 @@ void ConsoleRowSink::CutWhenFull(bool stringOpen) {
     // A row that keeps nothing (the text form, unwatched) is never cut.
     const size_t bytes = 2 * row_.text.size() + row_.fields.size() * sizeof(RowField);
     if (!open_ || !keepRows_ || bytes < kMaxRowBytes) return;
+    stringOpen = stringOpen && keepFields_ && !row_.fields.empty();
     const uint8_t openType = stringOpen ? row_.fields.back().value.type : 0;
     cutting_ = true;
     EndRow();
@@ -63,9 +67,16 @@ void ConsoleRowSink::CutWhenFull(bool stringOpen) {
 
 void ConsoleRowSink::EndRow() {
     if (!open_ || stopped_) return;
+    AppendPendingCr();
     open_ = false;
     RowEnded(row_);
     if (observer_ && !observer_(row_)) stopped_ = true;
+}
+
+void ConsoleRowSink::AppendPendingCr() {
+    if (!pendingCr_) return;
+    pendingCr_ = false;
+    Append("\r");
 }
 
 void ConsoleRowSink::Append(std::string_view text) {
@@ -93,7 +104,7 @@ void ConsoleRowSink::FieldStart(uint8_t header, int32_t level) {
         clock_.Start(now);
         if (!Begin(ConsoleRow::Kind::kMessage, now, level, wire::placement_of(header))) return;
     }
-    if (keepRows_) AddField(wire::type_of(header));
+    if (keepFields_) AddField(wire::type_of(header));
 }
 
 void ConsoleRowSink::ValueOutput(uint8_t header, const uint8_t* payload) {
@@ -104,15 +115,15 @@ void ConsoleRowSink::ValueOutput(uint8_t header, const uint8_t* payload) {
         const auto id = static_cast<uint16_t>(payload[0] | payload[1] << 8);
         const char* text = msgfind(table_, id);
         format_console_message(id, text, value_);
-        if (keepRows_) {
+        if (keepFields_) {
             RowField& field = row_.fields.back();
             field.value = TypedValue::FromPayload(type, payload);
             field.known = text != nullptr;
-            if (field.known) field.chars = text;
+            if (field.known) field.chars = value_;  // the text, measured once
         }
     } else {
         format_console_value(type, payload, table_, value_, formats_);
-        if (keepRows_) row_.fields.back().value = TypedValue::FromPayload(type, payload);
+        if (keepFields_) row_.fields.back().value = TypedValue::FromPayload(type, payload);
     }
     Append(value_);
     CutWhenFull(false);
@@ -121,7 +132,7 @@ void ConsoleRowSink::ValueOutput(uint8_t header, const uint8_t* payload) {
 void ConsoleRowSink::StringCharacters(const uint8_t* chars, size_t count, bool complete) {
     if (stopped_) return;
     const std::string_view text(reinterpret_cast<const char*>(chars), count);
-    if (keepRows_) row_.fields.back().chars.append(text);
+    if (keepFields_) row_.fields.back().chars.append(text);
     Append(text);
     CutWhenFull(!complete);
 }
@@ -129,22 +140,43 @@ void ConsoleRowSink::StringCharacters(const uint8_t* chars, size_t count, bool c
 void ConsoleRowSink::EmptyString(uint8_t header, int32_t) {
     if (stopped_) return;
     // It continues a row or adds nothing: an empty string starts no row of its own.
-    if (wire::placement_of(header) == wire::kContinue && MessageRowOpen() && keepRows_)
+    if (wire::placement_of(header) == wire::kContinue && MessageRowOpen() && keepFields_)
         AddField(wire::kString);
 }
 
 void ConsoleRowSink::PlainCharacters(const uint8_t* chars, size_t count) {
-    if (stopped_) return;
-    if (!(open_ && row_.kind == ConsoleRow::Kind::kText) &&
-        !Begin(ConsoleRow::Kind::kText, tick_(), 0))
-        return;
-    Append(std::string_view(reinterpret_cast<const char*>(chars), count));
-    CutWhenFull(false);
+    const char* at = reinterpret_cast<const char*>(chars);
+    const char* const end = at + count;
+    while (at < end && !stopped_) {
+        if (!(open_ && row_.kind == ConsoleRow::Kind::kText) &&
+            !Begin(ConsoleRow::Kind::kText, tick_(), 0))
+            return;
+        const auto* lf = static_cast<const char*>(std::memchr(at, '\n', end - at));
+        // A CR right before the line feed is the line end's; a CR at the end of the bytes
+        // waits to see which it is.
+        if (lf == at) {
+            pendingCr_ = false;
+        } else {
+            AppendPendingCr();
+        }
+        size_t length = static_cast<size_t>((lf != nullptr ? lf : end) - at);
+        const bool crLast = length > 0 && at[length - 1] == '\r';
+        if (crLast) --length;
+        Append(std::string_view(at, length));
+        if (lf == nullptr) {
+            pendingCr_ = crLast;
+            CutWhenFull(false);
+            return;
+        }
+        EndRow();
+        at = lf + 1;
+    }
 }
 
 void ConsoleRowSink::ReservedHeader(uint8_t header) {
     if (stopped_) return;
     if (!open_ && !Begin(ConsoleRow::Kind::kText, tick_(), 0)) return;
+    AppendPendingCr();
     const char byte = static_cast<char>(header);
     Append(std::string_view(&byte, 1));
     CutWhenFull(false);

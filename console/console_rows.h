@@ -7,7 +7,9 @@
 //     "continue" continues the message row at hand, after one space; with no message row at
 //     hand (at the start, after plain characters, after a row that was already complete) it
 //     starts a message row of its own.
-//   - Plain characters continue a text row at hand, or start one.
+//   - Plain characters continue a text row at hand, or start one. A line feed ends its text
+//     row, so each printed line is a row of its own; the line end (LF, or CR LF) is no text of
+//     the row, while a lone CR is.
 //   - A reserved header byte (types 13-15) joins the row at hand as a character, or starts a
 //     text row.
 //   - An empty string adds an empty string value to the message row it continues and no text.
@@ -116,9 +118,16 @@ class ConsoleRowSink : public DecodeSink {
     std::string& Text() { return out_; }
 
   protected:
-    // keepRows: whether the form needs each row's fields and whole text when it ends.
-    ConsoleRowSink(const MessageTable& table, TickSource tick, bool keepRows)
-        : table_(table), tick_(tick), formsKeepRows_(keepRows), keepRows_(keepRows) {}
+    // keepRows: whether the form needs each row's whole text when it ends, and with keepFields
+    // its fields too (a form that writes only the text saves their copies).
+    ConsoleRowSink(const MessageTable& table, TickSource tick, bool keepRows,
+                   bool keepFields = true)
+        : table_(table),
+          tick_(tick),
+          formsKeepRows_(keepRows),
+          formsKeepFields_(keepRows && keepFields),
+          keepRows_(keepRows),
+          keepFields_(formsKeepFields_) {}
 
     virtual void RowStarted(const ConsoleRow& row) { (void)row; }
     virtual void RowText(std::string_view text) { (void)text; }
@@ -136,6 +145,8 @@ class ConsoleRowSink : public DecodeSink {
     void CutWhenFull(bool stringOpen);
     bool MessageRowOpen() const { return open_ && row_.kind == ConsoleRow::Kind::kMessage; }
     void Append(std::string_view text);
+    // The held-back CR, when there is one, as text of the row.
+    void AppendPendingCr();
     RowField& AddField(uint8_t type);
 
     const MessageTable& table_;
@@ -149,8 +160,12 @@ class ConsoleRowSink : public DecodeSink {
     // The character buffers of fields handed on, reused so a row costs no allocation.
     std::vector<std::string> spare_;
     const bool formsKeepRows_;
-    bool keepRows_;
+    const bool formsKeepFields_;
+    bool keepRows_;      // the row's text
+    bool keepFields_;    // and its fields
     bool open_ = false;  // row_ is a row in progress
+    // The text row's last byte so far is a CR, held back: a line feed next makes it a line end.
+    bool pendingCr_ = false;
     bool stopped_ = false;
     bool cutting_ = false;
 };

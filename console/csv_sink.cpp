@@ -3,18 +3,32 @@
 
 #include <charconv>
 
+#include "console/byte_scan.h"
 #include "core/trace_line.h"
 #include "core/utf8.h"
 #include "core/wall_time.h"
 
 void append_csv_field(std::string_view bytes, std::string& out) {
-    const bool quoted = bytes.find_first_of(",\"\r\n") != std::string_view::npos;
+    // A word at a time: whether the field needs quotes, then the runs copied as they stand.
+    const auto special = [](uint64_t word) {
+        return byte_scan::HasByte(word, ',') | byte_scan::HasByte(word, '"') |
+               byte_scan::HasByte(word, '\r') | byte_scan::HasByte(word, '\n');
+    };
+    bool quoted = false;
+    for (size_t i = byte_scan::SkipClear(bytes, 0, special); i < bytes.size() && !quoted;
+         i = byte_scan::SkipClear(bytes, i + 1, special)) {
+        const char c = bytes[i];
+        quoted = c == ',' || c == '"' || c == '\r' || c == '\n';
+    }
     if (quoted) out += '"';
+    const auto plain = [](uint64_t word) {
+        return byte_scan::HasByte(word, '"') | (word & byte_scan::kHighs);
+    };
     size_t run = 0;  // start of the bytes that are copied as they stand
-    for (size_t i = 0; i < bytes.size();) {
+    for (size_t i = byte_scan::SkipClear(bytes, 0, plain); i < bytes.size();) {
         const auto byte = static_cast<uint8_t>(bytes[i]);
         if (byte != '"' && byte < 0x80) {
-            ++i;
+            i = byte_scan::SkipClear(bytes, i + 1, plain);
             continue;
         }
         if (byte >= 0x80) {
@@ -36,14 +50,16 @@ void append_csv_field(std::string_view bytes, std::string& out) {
     if (quoted) out += '"';
 }
 
-CsvSink::CsvSink(const MessageTable& table, TickSource tick) : ConsoleRowSink(table, tick, true) {
+// The CSV has the row's text, not its fields.
+CsvSink::CsvSink(const MessageTable& table, TickSource tick)
+    : ConsoleRowSink(table, tick, true, false) {
     out_ += "t,wall,level,text\r\n";
 }
 
 void CsvSink::RowEnded(const ConsoleRow& row) {
     trace_line::AppendTime(row.time, out_);
     out_ += ',';
-    if (row.wallKnown) append_iso8601_utc(row.wall, out_);
+    if (row.wallKnown) wall_.Append(row.wall, out_);
     out_ += ',';
     if (row.kind == ConsoleRow::Kind::kMessage) {
         char level[16];

@@ -3,7 +3,7 @@
 // scripts (Python's csv module reads it back row for row). A header line names the columns:
 //     t,wall,level,text
 //     1.234,2026-12-21T13:05:10.123Z,1,Temperature 1000
-//     1.300,2026-12-21T13:05:10.189Z,,"dbg: ready, ""ok""\r\n"
+//     1.300,2026-12-21T13:05:10.189Z,,"dbg: ready, ""ok"""
 // t: seconds since the first row; wall: the wall-clock time in UTC (empty while it is not
 // known); level: 1 for the outermost (empty for rows of plain text); text: the row as the
 // text form shows it. A field that holds a comma, a double quote or a line break is quoted,
@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "console/console_rows.h"
+#include "core/wall_time.h"
 
 // Appends bytes as one CSV field, quoted where it must be.
 void append_csv_field(std::string_view bytes, std::string& out);
@@ -28,4 +29,7 @@ class CsvSink : public ConsoleRowSink {
 
   protected:
     void RowEnded(const ConsoleRow& row) override;
+
+  private:
+    Iso8601UtcWriter wall_;
 };

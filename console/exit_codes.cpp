@@ -9,8 +9,8 @@ constexpr ExitCodeRow kExitCodes[] = {
      "as the port; --seconds or --rows; a row that matches --pass-on"},
     {kExitError,
      "a wrong command line; a port or capture that cannot be opened or read; a header that "
-     "cannot be read or adds no definitions, with --strict, --fail-on or --pass-on; a capture "
-     "or log that could not be written"},
+     "cannot be read or adds no definitions, with --strict, --fail-on, --pass-on or a timing "
+     "check; a capture or log that could not be written"},
     {kExitNotPassed, "--pass-on was given and the trace ended without a matching row"},
     {kExitFailed, "a row matched --fail-on, or a timing check of --expect or --expect-rate failed"},
     {kExitPortLost,

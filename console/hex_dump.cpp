@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "diagnosis/raw_bytes.h"
+
 ConsoleRow HexDump::TimesAt(uint32_t tick) const {
     ConsoleRow row;
     row.time = clock_.RelativeAt(tick);
@@ -13,28 +15,12 @@ ConsoleRow HexDump::TimesAt(uint32_t tick) const {
 }
 
 void HexDump::Read(const uint8_t* bytes, size_t count, uint32_t tick) {
-    static const char kHex[] = "0123456789abcdef";
-    constexpr size_t kPerLine = 16;
     clock_.Start(tick);
     ConsoleRow row = TimesAt(tick);
     row.delta = clock_.Delta();
-    for (size_t at = 0; at < count; at += kPerLine) {
-        const size_t n = std::min(kPerLine, count - at);
+    for (size_t at = 0; at < count; at += kHexDumpLineBytes) {
         append_time_column(row, style_, out_);
-        for (size_t i = 0; i < kPerLine; ++i) {
-            if (i < n) {
-                out_ += kHex[bytes[at + i] >> 4];
-                out_ += kHex[bytes[at + i] & 15];
-                out_ += ' ';
-            } else {
-                out_.append(3, ' ');
-            }
-        }
-        out_ += " |";
-        for (size_t i = 0; i < n; ++i) {
-            const uint8_t byte = bytes[at + i];
-            out_ += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
-        }
-        out_ += "|\n";
+        // The line itself is the one the desktop viewer's raw view shows too.
+        append_hex_line(bytes + at, std::min(kHexDumpLineBytes, count - at), out_);
     }
 }

@@ -2,7 +2,7 @@
 // The console viewer's JSON Lines output: one JSON object per row, on a line of its own.
 //   {"t":1.234,"wall":"2026-12-21T13:05:10.123Z","level":1,"id":258,"name":"Temperature",
 //    "args":[{"type":"i32","value":1000}],"text":"Temperature 1000"}
-//   {"t":1.300,"wall":"2026-12-21T13:05:10.189Z","text":"dbg: ready\r\n"}
+//   {"t":1.300,"wall":"2026-12-21T13:05:10.189Z","text":"dbg: ready"}
 // t: seconds since the first row, as the text form's time column; wall: the wall-clock time
 // in UTC (left out while it is not known); level: 1 for the outermost, as in .trace files;
 // id and name: the row's message number and its text (name null without one), when the row
@@ -21,10 +21,13 @@
 // The sink keeps the text it makes; its owner writes it out and clears it (Text).
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "console/console_rows.h"
+#include "core/wall_time.h"
 
 class JsonLinesSink : public ConsoleRowSink {
   public:
@@ -41,4 +44,17 @@ class JsonLinesSink : public ConsoleRowSink {
 
   protected:
     void RowEnded(const ConsoleRow& row) override;
+
+  private:
+    // "name":..., the JSON of a message number's text, escaped once per text.
+    void AppendName(const RowField& field);
+
+    Iso8601UtcWriter wall_;
+    struct Name {
+        uint64_t number = 0;
+        std::string text;  // as the row has it
+        std::string json;  // "name":"..." for it
+    };
+    // The names met last, each in the slot its number's low byte picks.
+    std::array<Name, 256> names_;
 };

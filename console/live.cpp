@@ -116,8 +116,9 @@ void judge_link(TraceRun& s, ConsoleLinkState& link, LinkWatch& watch, uint32_t 
     link.Doctor().Errors(grown, now);
     if (watch.ring.UsedBytes() > 0) link.Doctor().Heard(now);
     if (!link.Judge(now)) return;
-    s.Say(link.Diagnosis().text);
-    if (s.args.format == OutputFormat::kJsonl) s.output.Append(link_state_json(link.Diagnosis()));
+    // As the link's other messages: in JSON Lines an event object, its detail the state's name.
+    s.ShowEvent("link-state", link.Diagnosis().text, link_health_name(link.Diagnosis().health),
+                now);
 }
 
 }  // namespace

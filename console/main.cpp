@@ -165,8 +165,8 @@ int main(int argc, char** argv) {
     if (!args.isCapture && (loaded || !mustLoad) && !files.ReadListFile(mustLoad)) loaded = false;
     if (!loaded && mustLoad) {
         print_error(
-            "Every header must load with --strict, --fail-on and --pass-on; the trace did not "
-            "start",
+            "Every header must load with --strict, --fail-on, --pass-on and the timing checks; "
+            "the trace did not start",
             nullptr);
         link_close();
         return kExitError;

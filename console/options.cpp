@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "capture/capture_file.h"
+#include "console/getopt_table.h"
 #include "links/link.h"
 
 const char kUsageText[] =
@@ -302,7 +303,7 @@ constexpr OptionSpec kOptions[] = {
      take_stats},
     {"strict", 0, nullptr,
      "end with exit code 1 when a header cannot be read or adds no definitions (always so with "
-     "--fail-on and --pass-on)",
+     "--fail-on, --pass-on and the timing checks)",
      take_strict},
     {"record", 'r', "FILE", "write a capture of the trace to FILE", take_record},
     {"log", 0, "FILE", "append the output, as shown, to FILE as well", take_log},
@@ -392,11 +393,6 @@ std::string options_text() {
 
 namespace {
 
-// The code getopt gives for a row: its letter, or 1000 + its index for a long name alone.
-int code_of(const OptionSpec& spec) {
-    return spec.letter != 0 ? spec.letter : 1000 + static_cast<int>(&spec - kOptions);
-}
-
 // Whether text is a number (what a baud rate looks like), of digits and a sign only.
 bool looks_like_number(const char* text) {
     if (*text == '+' || *text == '-') ++text;
@@ -414,33 +410,21 @@ CommandLineRequest parse_command_line(int argc, char** argv, CommandLine& out, s
                                       bool (*is_capture)(const std::string&)) {
     error.clear();
     if (argc <= 1) return CommandLineRequest::kUsage;  // the usage alone
-    std::vector<option> longOptions;
     // "-": arguments that are no options come back in order as code 1, whatever
     // POSIXLY_CORRECT says; ":": a missing value is told from an unknown option.
-    std::string letters = "-:";
-    for (const OptionSpec& spec : kOptions) {
-        longOptions.push_back({spec.name, spec.value != nullptr ? required_argument : no_argument,
-                               nullptr, code_of(spec)});
-        if (spec.letter != 0) {
-            letters += spec.letter;
-            if (spec.value != nullptr) letters += ':';
-        }
-    }
-    longOptions.push_back({nullptr, 0, nullptr, 0});
+    const GetoptTable<OptionSpec> table(kOptions, "-:");
 
     std::vector<const char*> positional;
     opterr = 0;  // the messages are ours
     optind = 1;
     for (int code;
-         (code = getopt_long(argc, argv, letters.c_str(), longOptions.data(), nullptr)) != -1;) {
+         (code = getopt_long(argc, argv, table.Letters(), table.LongOptions(), nullptr)) != -1;) {
         if (code == 1) {
             positional.push_back(optarg);
             continue;
         }
         if (code == ':') return wrong(error, std::string(argv[optind - 1]) + " needs a value");
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& candidate : kOptions)
-            if (code == code_of(candidate)) spec = &candidate;
+        const OptionSpec* spec = table.RowOf(code);
         if (spec == nullptr) {
             const std::string option =
                 optopt != 0 ? std::string("-") + static_cast<char>(optopt) : argv[optind - 1];

@@ -77,8 +77,10 @@ struct CommandLine {
     CommandLineRequest request = CommandLineRequest::kTrace;
 
     // Whether a header that cannot be read, or that adds no definitions, ends the run: with
-    // --strict, and whenever the run is an oracle (--fail-on, --pass-on).
-    bool HeadersMustLoad() const { return strict || !failOn.empty() || !passOn.empty(); }
+    // --strict, and whenever the run is an oracle (--fail-on, --pass-on, the timing checks).
+    bool HeadersMustLoad() const {
+        return strict || !failOn.empty() || !passOn.empty() || !expectations.empty();
+    }
 };
 
 // One row of the option table.

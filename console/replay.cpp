@@ -57,6 +57,9 @@ void run_replay(TraceRun& s, capture::Replay& replay) {
                 endRecorded = true;
                 endStamp = item.stamp;
                 break;
+            case capture::RecordType::kCheckpoint:
+            case capture::RecordType::kNote:  // the desktop viewer's own rows: not the target's
+                break;
             case capture::RecordType::kPacket: {
                 const uint32_t tick = tick_of(item.stamp);
                 if (!started) {

@@ -26,7 +26,9 @@ std::string_view without_line_end(std::string_view text) {
 }  // namespace
 
 TracePrinter::TracePrinter(const MessageTable& table, const CommandLine& args)
-    : args_(args), analysis_(args.stats, args.expectations) {
+    : args_(args),
+      analysis_(args.stats, args.expectations,
+                {args.formats.real32Fixed, args.formats.real64Fixed}) {
     switch (args.format) {
         case OutputFormat::kText: {
             auto text = std::make_unique<ConsoleSink>(table, read_tick);

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "capture/capture_file.h"
+#include "gui/model/files/flight_recorder.h"
 #include "gui/model/filters/row_filter.h"
 #include "gui/model/list/item_text.h"
 #include "gui/model/window/caption.h"
@@ -73,7 +74,9 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
 
     CreatePlot();
     CreateLinkLight();
-    // The message files (each problem in a box), the link and the reception thread.
+    // The message files (each problem in a box), the link and the reception thread; each trace
+    // recorded as it is received.
+    session.SetRecording(RecordingOptionsFrom(settingsFile));
     session.Start();
     TakePlotPanelFromConfig();
     toolBar->Realize();
@@ -193,6 +196,7 @@ void wxQuillscopeAppFrame::OnCloseWindow(wxCloseEvent& event) {
         const ConfigFile::Batch batch(settingsFile);  // one replacement of the settings file
         SaveConfig(settingsFile, config, &position, &size, wxString());
         SaveColumnWidths(settingsFile, columnWidths);
+        ShowRecordingKeys(settingsFile);
     }
     event.Skip();
 }

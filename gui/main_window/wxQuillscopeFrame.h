@@ -91,6 +91,7 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     void TimesChanged() override;
     void DefinitionsChanged() override;
     void BaudSearchChanged() override;  // frame_link.cpp
+    void RecordingFailed(const std::string& reason, const std::string& path) override;
 
     // The link field's light, the link's diagnosis box and the baud-rate search
     // (frame_link.cpp).
@@ -173,7 +174,8 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     void OnShowPlot(wxCommandEvent& event);
     void OnPlotArgument(wxCommandEvent& event);
     void ShowPlottedRow(int32_t row);
-    void ExportPlotSeries(size_t index);
+    void ShowLastRow();
+    void ExportPlot();
     PlotPanel* plotPanel = nullptr;
     std::vector<PlotSeriesKey> plotMenuKeys;  // of the items the last pop-up menu offered
 

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "capture/capture_file.h"
+#include "capture/capture_writer.h"
 #include "capture/replay.h"
 #include "core/wall_time.h"
 #include "core/wire.h"
@@ -105,6 +107,7 @@ bool TraceSession::TogglePause() {
 }
 
 void TraceSession::LinkEventTaken(const PumpInputs& inputs, const LinkEvent& event, int32_t stamp) {
+    if (Recording()) recorder_.Note(static_cast<uint32_t>(stamp), event.text);
     pump_.AppendNoteRow(inputs, event.text, stamp);
     // News of a link the viewer has let go of since (paused) changes nothing more.
     if (paused_) return;
@@ -152,7 +155,7 @@ size_t TraceSession::QueuedPackets() const {
 }
 
 int64_t TraceSession::Elapsed() const {
-    return static_cast<int64_t>(ClockTime()) - pump_.timeBase;
+    return static_cast<int64_t>(ClockTime()) - pump_.TimeBase();
 }
 
 TraceSession::TickResult TraceSession::Tick() {
@@ -208,13 +211,56 @@ void TraceSession::DecodeReceived(const uint8_t* bytes, size_t count, int32_t st
 
 void TraceSession::KeepPacket(int32_t stamp, const unsigned char* bytes, int length) {
     if (length <= 0) return;
-    packets_.Add(stamp, bytes, static_cast<size_t>(length));
+    if (Recording())
+        recorder_.Packet(static_cast<uint32_t>(stamp), bytes, static_cast<size_t>(length));
+    else
+        packets_.Add(stamp, bytes, static_cast<size_t>(length));
     rawBytes_.Add(stamp, bytes, static_cast<size_t>(length));
     if (doctor_)
         doctor_->Received(bytes, static_cast<size_t>(length), static_cast<uint32_t>(stamp));
 }
 
+bool TraceSession::Recording() {
+    if (!recorder_.Enabled() && !recordingTried_) return false;
+    if (!recordingTried_) {
+        recordingTried_ = true;
+        FlightRecorder::Start start;
+        start.port = config_.Port.utf8_string();
+        start.state = pump_.state;
+        start.state.rowsExist = rows_.RowCount() > 0;
+        start.timeBase = pump_.TimeBase();
+        start.definitions = packets_.DefinitionsInForce();
+        start.walls = packets_.WallClocks();
+        std::string reason;
+        if (!recorder_.Begin(start, reason)) {
+            failureTold_ = true;
+            observer_.RecordingFailed(reason, recorder_.Options().folder);
+            return false;
+        }
+    }
+    if (recorder_.Failed()) {
+        if (!failureTold_) {
+            failureTold_ = true;
+            observer_.RecordingFailed(recorder_.FailureReason(), recorder_.Path());
+        }
+        return false;
+    }
+    return recorder_.Recording();
+}
+
+void TraceSession::FinishRecording() {
+    if (recordingTried_) {
+        std::string reason;
+        if (!recorder_.Finish(static_cast<uint32_t>(ClockTime()), reason) && !failureTold_)
+            observer_.RecordingFailed(reason, recorder_.Path());
+    }
+    recordingTried_ = false;
+    failureTold_ = false;
+    openedCapture_.clear();
+}
+
 void TraceSession::Clear() {
+    FinishRecording();
     // The workers read the rows: they stop before the rows go, and nothing is left to relist.
     StopMatching();
     relistWhenMatched_ = false;
@@ -224,7 +270,7 @@ void TraceSession::Clear() {
     marks_.Discard();
     list_.DeleteAllItems();
     pump_.Clear();
-    pump_.timeBase = 0;  // until row 0 comes; loaded rows keep their times as they are
+    pump_.SetTimeBase(0);  // until row 0 comes; loaded rows keep their times as they are
     relativeToRow_ = false;
     if (receiver_ != nullptr) {
         receiver_->Reset();
@@ -315,6 +361,8 @@ void TraceSession::LoadMessageFiles() {
     definitionFiles_ = static_cast<int>(kept.size());
     if (doctor_) doctor_->SetDefinitions(definitionFiles_, DefinitionCount());
     packets_.SetDefinitions(std::move(kept), ClockTime());
+    if (recordingTried_ && recorder_.Recording())
+        recorder_.Definitions(packets_.DefinitionsInForce());
 }
 
 void TraceSession::ReloadMessageFiles() {
@@ -335,7 +383,9 @@ void TraceSession::AnchorWallClock(bool reset) {
     // A reset reads the wall clock itself, at the clock's 0.
     const int32_t clock = reset ? 0 : ClockTime();
     const int64_t wall = reset ? receiver_->wallClockStart() : wall_clock_ms();
-    packets_.AddWallClock({wall, static_cast<uint32_t>(clock), utc_offset_seconds(wall)});
+    const capture::WallClock reading{wall, static_cast<uint32_t>(clock), utc_offset_seconds(wall)};
+    packets_.AddWallClock(reading);
+    if (recordingTried_ && recorder_.Recording()) recorder_.WallClock(reading);
     UpdateTimeOffsets();
 }
 
@@ -344,11 +394,11 @@ void TraceSession::ResumeClock() {
 }
 
 void TraceSession::UpdateTimeOffsets() {
-    offsetsTimeBase_ = pump_.timeBase;
+    offsetsTimeBase_ = pump_.TimeBase();
     if (absoluteTime_) {
         // Without a reading (a capture that has none): the time of day of the last reset.
         timeOffsets_ =
-            TimeOffsets::TimeOfDay(packets_.WallClocks(), pump_.timeBase, -ClockWallBase());
+            TimeOffsets::TimeOfDay(packets_.WallClocks(), pump_.TimeBase(), -ClockWallBase());
     } else {
         timeOffsets_ = TimeOffsets(relativeToRow_ ? originTime_ : 0);
     }
@@ -356,7 +406,7 @@ void TraceSession::UpdateTimeOffsets() {
 }
 
 void TraceSession::FollowTimeBase() {
-    if (absoluteTime_ && pump_.timeBase != offsetsTimeBase_) UpdateTimeOffsets();
+    if (absoluteTime_ && pump_.TimeBase() != offsetsTimeBase_) UpdateTimeOffsets();
 }
 
 void TraceSession::SetTimeOrigin(long position) {
@@ -404,8 +454,50 @@ bool TraceSession::SaveTraceFile(const std::string& path, const TraceFileReport&
     return ::SaveTraceFile(path, rows_, report);
 }
 
-bool TraceSession::SaveCapture(const std::string& path, std::string& reason) const {
-    return packets_.Save(path, reason);
+bool TraceSession::SaveCapture(const std::string& path, std::string& reason) {
+    if (!recordingTried_ && openedCapture_.empty()) return packets_.Save(path, reason);
+    const bool onlyRecorded = openedCapture_.empty() && packets_.PacketCount() == 0 &&
+                              !recorder_.Path().empty() && !recorder_.Failed();
+    if (onlyRecorded && recorder_.WaitWritten())
+        return capture::CopyCapture(recorder_.Path(), path, reason);
+    return WriteJoinedCapture(path, reason);
+}
+
+bool TraceSession::WriteJoinedCapture(const std::string& path, std::string& reason) {
+    capture::CaptureFile out;
+    if (!out.Begin(path, reason)) return false;
+    recorder_.WaitWritten();
+    for (const std::string& source : {openedCapture_, recorder_.Path()}) {
+        if (source.empty()) continue;
+        const std::unique_ptr<capture::Replay> replay =
+            capture::Replay::Open(source, nullptr, reason);
+        if (!replay) return false;
+        capture::ReplayItem item;
+        bool ok = true;
+        while (ok && replay->Next(item) == capture::Replay::Result::kItem) {
+            switch (item.type) {
+                case capture::RecordType::kDefinitions:
+                    ok = out.Definitions(*item.definitions, reason);
+                    break;
+                case capture::RecordType::kWallClock:
+                    ok = out.WallClock(*item.wall, reason);
+                    break;
+                case capture::RecordType::kPacket:
+                    ok = out.Packet(item.stamp, reinterpret_cast<const uint8_t*>(item.bytes.data()),
+                                    item.bytes.size(), reason);
+                    break;
+                case capture::RecordType::kNote:
+                    ok = out.Note(item.stamp, item.bytes, reason);
+                    break;
+                case capture::RecordType::kEnd:  // the next source goes on
+                case capture::RecordType::kCheckpoint:
+                    break;
+            }
+        }
+        if (!ok) return false;
+    }
+    // The packets kept in memory after a recording stopped.
+    return packets_.WriteTo(out, reason) && out.Commit(reason);
 }
 
 TraceSession::CaptureOpen TraceSession::OpenCapture(const std::string& path, std::string& reason) {
@@ -424,6 +516,8 @@ TraceSession::CaptureOpen TraceSession::OpenCapture(const std::string& path, std
     Clear();
     // The capture's own wall-clock readings, if any, stand for its rows.
     packets_.ForgetWallClocks();
+    // With the flight recorder on, its packets stay in the file, which a save copies.
+    if (recorder_.Enabled()) openedCapture_ = path;
     FollowFilters();
     const PumpInputs inputs{msgTable_, config_, autoScroll_, &filterSet_};
     bool definitionsRead = false;
@@ -440,11 +534,15 @@ TraceSession::CaptureOpen TraceSession::OpenCapture(const std::string& path, std
                 packets_.AddWallClock(*item.wall);
                 break;
             case capture::RecordType::kEnd:  // the viewer decodes the packets alone
+            case capture::RecordType::kCheckpoint:
+                break;
+            case capture::RecordType::kNote:
+                pump_.AppendNoteRow(inputs, item.bytes, static_cast<int32_t>(item.stamp));
                 break;
             case capture::RecordType::kPacket: {
                 const auto* bytes = reinterpret_cast<const unsigned char*>(item.bytes.data());
                 const auto stamp = static_cast<int32_t>(item.stamp);
-                packets_.Add(stamp, bytes, item.bytes.size());
+                if (openedCapture_.empty()) packets_.Add(stamp, bytes, item.bytes.size());
                 pump_.DecodePacket(inputs, bytes, item.bytes.size(), stamp);
                 break;
             }
@@ -504,6 +602,7 @@ void TraceSession::AddPlotSeries(PlotSeriesKey key) {
 void TraceSession::KeepPlotInConfig() {
     config_.pltSeries = wxString::FromUTF8(FormatPlotSeries(plot_.Keys()));
     config_.pltSharedScale = plot_.sharedScale;
+    config_.pltRowAxis = plot_.Axis() == PlotAxis::kRow;
 }
 
 void TraceSession::TakePlotFromConfig() {
@@ -522,6 +621,7 @@ void TraceSession::TakePlotFromConfig() {
         plot_.Reset();
     }
     plot_.sharedScale = config_.pltSharedScale;
+    plot_.SetAxis(config_.pltRowAxis ? PlotAxis::kRow : PlotAxis::kTime);
     UpdatePlot();
 }
 
@@ -542,13 +642,8 @@ bool TraceSession::UpdatePlot() {
     return plot_.Update(rows_, Formats(), autoScroll_);
 }
 
-bool TraceSession::ExportPlotSeries(size_t index, const std::string& path,
-                                    std::string& reason) const {
-    if (index >= plot_.SeriesCount()) {
-        reason = "No such series";
-        return false;
-    }
-    return SaveSeriesCsv(path, plot_.Series(index), rows_, Formats(), TimeOffset(), reason);
+bool TraceSession::ExportPlot(const std::string& path, std::string& reason) const {
+    return SavePlotCsv(path, plot_, rows_, Formats(), TimeOffset(), reason);
 }
 
 void TraceSession::FollowFilters() {
@@ -691,7 +786,7 @@ std::string TraceSession::DiagnosisReport() const {
 }
 
 std::string TraceSession::RawBytesDump() const {
-    return rawBytes_.HexDump(pump_.timeBase);
+    return rawBytes_.HexDump(pump_.TimeBase());
 }
 
 void TraceSession::JudgeLink() {

@@ -46,6 +46,7 @@
 #include "diagnosis/link_doctor.h"
 #include "diagnosis/link_probe.h"
 #include "diagnosis/raw_bytes.h"
+#include "gui/model/files/flight_recorder.h"
 #include "gui/model/files/trace_file.h"
 #include "gui/model/filters/filter_pass.h"
 #include "gui/model/filters/row_filter.h"
@@ -92,6 +93,12 @@ class TraceSession {
         virtual void DefinitionsChanged() {}
         // The baud-rate search moved on to another rate, or ended.
         virtual void BaudSearchChanged() {}
+        // The flight recorder could not begin or go on writing the trace's file: why, and the
+        // file. The trace goes on, its packets kept in memory.
+        virtual void RecordingFailed(const std::string& reason, const std::string& path) {
+            (void)reason;
+            (void)path;
+        }
 
       protected:
         ~Observer() = default;
@@ -276,16 +283,27 @@ class TraceSession {
                        const TraceFileReport& readFailure);
     bool SaveTraceFile(const std::string& path, const TraceFileReport& report) const;
 
-    // Captures. SaveCapture writes the packets kept since the last clear, with their
+    // Captures. SaveCapture writes the packets received since the last clear, with their
     // definitions and wall clock, replacing the file only once it is complete (reason set on
-    // failure). OpenCapture decodes a capture again in place of the rows: with the definitions
-    // it holds when no message files are configured, else with the configured ones. A file
-    // that is no capture (or cannot be opened) keeps the rows: kNotOpened; a capture damaged
-    // further on keeps the rows read before the damage: kDamaged, as does one whose wall clock
-    // the replay left out (capture::Replay::Notice), with every row.
-    bool SaveCapture(const std::string& path, std::string& reason) const;
+    // failure): a copy of the flight recorder's file where it recorded the trace (with the
+    // opened capture's records before it, and the packets kept after a failed write), else the
+    // packets kept in memory. OpenCapture decodes a capture again in place of the rows: with the
+    // definitions it holds when no message files are configured, else with the configured ones.
+    // A file that is no capture (or cannot be opened) keeps the rows: kNotOpened; a capture
+    // damaged further on keeps the rows read before the damage: kDamaged, as does one whose wall
+    // clock the replay left out (capture::Replay::Notice), with every row.
+    bool SaveCapture(const std::string& path, std::string& reason);
     enum class CaptureOpen { kOpened, kNotOpened, kDamaged };
     CaptureOpen OpenCapture(const std::string& path, std::string& reason);
+
+    // The flight recorder (gui/model/files/flight_recorder.h): while options name a folder,
+    // every trace from the next one on is written to a file of its own as it is received, and
+    // the packets are no longer kept in memory. A failed write ends the recording with a note
+    // row that says why; the packets are kept in memory from then on. Before Start, or at any
+    // time for the next trace.
+    void SetRecording(const RecordingOptions& options) { recorder_.SetOptions(options); }
+    // The file the trace is recorded in (empty when none is).
+    const std::string& RecordingPath() const { return recorder_.Path(); }
 
     // Time-line: folds the listed rows into the marks, at most rowCount of them (not while
     // matching). False when rows are left to fold now.
@@ -303,16 +321,16 @@ class TraceSession {
     // Adds a series of every row's argument (no key twice) and shows all points. A key without
     // a text takes the message's text in the table in force.
     void AddPlotSeries(PlotSeriesKey key);
-    // The series and the shared scale, kept in the configuration record (pltSeries,
-    // pltSharedScale), or taken from it; a series taken is tied to its message's text in the
-    // table in force. When the table is read again (the message files, an opened capture's
+    // The series, the shared scale and the axis, kept in the configuration record (pltSeries,
+    // pltSharedScale, pltRowAxis), or taken from it; a series taken is tied to its message's text
+    // in the table in force. When the table is read again (the message files, an opened capture's
     // definitions), a series whose message now has another text is tied to that one, and its
     // points are those of the rows that show it.
     void KeepPlotInConfig();
     void TakePlotFromConfig();
-    // Writes a series as CSV (plot_export.h) with the times the list shows; false with the
-    // reason when that failed.
-    bool ExportPlotSeries(size_t index, const std::string& path, std::string& reason) const;
+    // Writes every series as CSV, a column each (plot_export.h), with the times the list
+    // shows; false with the reason when that failed.
+    bool ExportPlot(const std::string& path, std::string& reason) const;
 
   private:
     // Opens the configured link and sets the link field's text from the outcome; true when it
@@ -323,6 +341,12 @@ class TraceSession {
     void LinkEventTaken(const PumpInputs& inputs, const LinkEvent& event, int32_t stamp);
     void LoadMessageFiles();
     void KeepPacket(int32_t stamp, const unsigned char* bytes, int length);
+    // Whether the flight recorder takes the trace's records (its file begun for the first one);
+    // a failure seen now is told.
+    bool Recording();
+    void FinishRecording();
+    // Writes the sources of the trace one after the other into a capture at path.
+    bool WriteJoinedCapture(const std::string& path, std::string& reason);
     // Reads the wall clock against the reception clock, which has just been reset or gone on.
     void AnchorWallClock(bool reset);
     // Lets a paused reception clock go on, anchoring the wall clock when it did.
@@ -375,8 +399,13 @@ class TraceSession {
     RowStore rows_;
     // The decoder state, textRowOpen and timeBase.
     DecodingPump pump_{rows_, list_};
-    // Every packet decoded since the last clear, with the definitions in force, for captures.
+    // The definitions and wall-clock readings in force, and the packets decoded since the last
+    // clear while the flight recorder does not record them, for captures.
     PacketLog packets_;
+    FlightRecorder recorder_;
+    bool recordingTried_ = false;  // the trace's file was begun, or could not be
+    bool failureTold_ = false;     // the recorder's failure was told
+    std::string openedCapture_;    // the capture the trace began with, while recording
     bool autoScroll_ = true;
 
     FilterSet filterSet_;  // the filters the rows are matched with

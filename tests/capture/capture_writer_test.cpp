@@ -2,7 +2,10 @@
 #include "capture/capture_writer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "capture/capture_file.h"
+#include "capture/recording_file.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
@@ -274,6 +278,66 @@ TEST(CaptureRecorder, MessageFilesLargerThanTheBacklogLimitAreRecorded) {
     ASSERT_EQ(reader->Next(record), CaptureReader::Result::kRecord);
     EXPECT_EQ(record.bytes, "x");
     EXPECT_EQ(reader->Next(record), CaptureReader::Result::kEnd);
+}
+
+// The packets of a capture as far as it can be read, and how the reading ended.
+std::vector<uint32_t> stamps_of(const std::string& path, std::string& ending) {
+    std::string reason;
+    auto reader = OpenCaptureFile(path, reason);
+    std::vector<uint32_t> stamps;
+    if (!reader) {
+        ending = reason;
+        return stamps;
+    }
+    Record record;
+    CaptureReader::Result result;
+    while ((result = reader->Next(record)) == CaptureReader::Result::kRecord)
+        if (record.type == RecordType::kPacket) stamps.push_back(record.stamp);
+    ending = result == CaptureReader::Result::kEnd ? "end" : reader->Error();
+    return stamps;
+}
+
+TEST(CaptureRecorder, ARecordingIsMarkedInUseWhileItIsWritten) {
+    TempDir dir;
+    const std::string path = dir.file("flight.qscap");
+    CaptureRecorder recorder;
+    std::string reason;
+    ASSERT_TRUE(recorder.Begin(path, reason)) << reason;
+    EXPECT_TRUE(RecordingInUse(path));
+    EXPECT_FALSE(RecordingInUse(dir.write("other.qscap", "")));
+    ASSERT_TRUE(recorder.Finish(reason)) << reason;
+    EXPECT_FALSE(RecordingInUse(path));
+}
+
+TEST(CaptureRecorder, ARecordingKilledMidwayIsReadableToItsLastWholeRecord) {
+    TempDir dir;
+    const std::string path = dir.file("killed.qscap");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CaptureRecorder recorder;
+        std::string reason;
+        if (!recorder.Begin(path, reason)) _exit(2);
+        std::string bytes(200, 'y');
+        for (uint32_t stamp = 0;; ++stamp) {
+            recorder.Packet(stamp, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+            if (stamp % 64 == 0) usleep(1000);
+        }
+    }
+    // Killed once a good part is on the disk, in the middle of whatever it does.
+    std::string ending;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (stamps_of(path, ending).size() < 20000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::vector<uint32_t> stamps = stamps_of(path, ending);
+    ASSERT_GE(stamps.size(), 20000u);
+    for (size_t i = 0; i < stamps.size(); ++i)
+        ASSERT_EQ(stamps[i], i) << "every packet up to the cut, in order";
+    EXPECT_TRUE(ending == "end" || ending == "The capture ends inside a record") << ending;
 }
 
 }  // namespace

@@ -202,6 +202,16 @@ TEST_F(ConsoleAnalysis, AViolationsReportNamesItsRows) {
     EXPECT_NE(child->err().find("FAIL  Request -> Reply within 5ms"), std::string::npos);
 }
 
+TEST_F(ConsoleAnalysis, ATimingCheckNeedsEveryHeader) {
+    // Without its texts a check would match "msg id" rows: the run ends before the trace.
+    const std::string path = Capture("req.qscap", {{1000, message(kReq)}});
+    std::unique_ptr<ChildProcess> child;
+    EXPECT_EQ(Run({"--expect", "Request -> Reply within 5ms", path, "missing.h"}, child), 1);
+    EXPECT_NE(child->err().find("Every header must load"), std::string::npos) << child->err();
+    EXPECT_EQ(child->out(), "");
+    EXPECT_EQ(Run({"--stats", path, "missing.h"}, child), 0);  // statistics are no oracle
+}
+
 TEST_F(ConsoleAnalysis, StatisticsAtTheEnd) {
     std::vector<Packet> packets;
     for (int i = 0; i < 4; ++i) {

@@ -422,8 +422,9 @@ TEST_F(ConsoleCapture, AnOracleWithoutItsHeaderEndsBeforeTheTrace) {
         EXPECT_EQ(Run(args, child), c.exitCode) << child->err();
         if (c.exitCode == 1) {
             EXPECT_EQ(child->err(), std::string(c.reason) +
-                                        "ERROR: Every header must load with --strict, --fail-on "
-                                        "and --pass-on; the trace did not start\n");
+                                        "ERROR: Every header must load with --strict, --fail-on, "
+                                        "--pass-on and the timing checks; the trace did not "
+                                        "start\n");
             EXPECT_EQ(child->out(), "");
         } else {
             EXPECT_EQ(child->err(), c.reason);
@@ -432,14 +433,14 @@ TEST_F(ConsoleCapture, AnOracleWithoutItsHeaderEndsBeforeTheTrace) {
     }
 }
 
-// The end conditions match a row without its line end, so an anchored pattern matches a text
-// row that ends with CR LF; a header named twice is read once.
+// The end conditions match a row, whose line end is none of its text, so an anchored pattern
+// matches a text row that ended with CR LF; a header named twice is read once.
 TEST_F(ConsoleCapture, OraclesMatchTheRowWithoutItsLineEnd) {
     dir.write("trace.bin", trace([] { qt_text("dbg: idle\r\n"); }));
     dir.write("tracemsg", "messages.h\n");
     std::unique_ptr<ChildProcess> child;
     EXPECT_EQ(Run({"--pass-on", "idle$", "./trace.bin", "115200", "messages.h"}, child), 0);
-    EXPECT_EQ(child->out(), "\ndbg: idle\r\n\n");
+    EXPECT_EQ(child->out(), "\ndbg: idle\n");
     EXPECT_EQ(child->err(), "");  // messages.h read once: no "No trace definitions found"
     EXPECT_EQ(Run({"--pass-on", "idle.$", "./trace.bin", "115200", "messages.h"}, child), 2);
 }

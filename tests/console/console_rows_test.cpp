@@ -147,7 +147,7 @@ TEST_F(ConsoleRows, JsonLinesHoldEachRowWithItsTypedArguments) {
              ",\"level\":1,\"id\":32769,\"name\":null,\"args\":[],\"text\":\"msg id -32767\"}\n"
              "{\"t\":0.001," +
              w1 +
-             ",\"text\":\"boot ok\\r\\n\"}\n"
+             ",\"text\":\"boot ok\"}\n"
              "{\"t\":0.002,\"wall\":\"2025-12-21T13:05:10.125Z\",\"level\":2,\"id\":2,\"name\":"
              "\"Beta\",\"args\":[],\"text\":\"Beta\"}\n"
              "{\"t\":0.003,\"wall\":\"2025-12-21T13:05:10.126Z\",\"level\":1,\"id\":1,\"name\":"
@@ -236,7 +236,7 @@ TEST_F(ConsoleRows, TraceFormatIsATraceFile) {
               "0.000,1,\"Temperature -5\"\r\n"
               "0.001,2,\"Alpha   a, \"b\"\xB6"
               "c\"\r\n"
-              "0.002,1,\"dbg\r\xB6\"\r\n"
+              "0.002,1,\"dbg\"\r\n"
               "0.003,2,\"Beta\"\r\n");
 }
 
@@ -257,7 +257,7 @@ TEST_F(ConsoleRows, AStoppingObserverEndsTheTextWithItsRow) {
         decode(bytes, text, read);
         EXPECT_TRUE(text.Stopped());
         EXPECT_EQ(count, 2);
-        EXPECT_EQ(text.Text(), "\n  0.000: Alpha 1\nboot ok\r\n\n");
+        EXPECT_EQ(text.Text(), "\n  0.000: Alpha 1\nboot ok\n");
     }
 }
 
@@ -312,8 +312,53 @@ TEST_F(ConsoleRows, APauseEndsTheRowInEveryForm) {
         json.EndRow();
         fakeNow += 300;
     }
-    EXPECT_EQ(text.Text(), "\n  0.000: Alpha\n  0.300: 7\ndbg: a\nb\r\n\n  1.200: Beta\n");
-    EXPECT_EQ(texts, (std::vector<std::string>{"Alpha", "7", "dbg: a", "b\r\n", "Beta"}));
+    EXPECT_EQ(text.Text(), "\n  0.000: Alpha\n  0.300: 7\ndbg: a\nb\n  1.200: Beta\n");
+    EXPECT_EQ(texts, (std::vector<std::string>{"Alpha", "7", "dbg: a", "b", "Beta"}));
+}
+
+// A line feed ends its text row in every form, so each printed line is a row of its own,
+// whatever the reads; the line end is no text of the row, a lone CR is.
+TEST_F(ConsoleRows, EachPrintedLineIsATextRowOfItsOwn) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> rows;
+        const char* text;  // the text form
+    } cases[] = {
+        {"two banner lines",
+         "boot banner line 1\r\nboot banner line 2\r\n",
+         {"boot banner line 1", "boot banner line 2"},
+         "\nboot banner line 1\nboot banner line 2\n"},
+        {"two dbg lines and the start of a third",
+         "dbg: a\ndbg: b\ndbg",
+         {"dbg: a", "dbg: b", "dbg"},
+         "\ndbg: a\ndbg: b\ndbg\n"},
+        {"a lone CR stays text", "50%\r60%\r\n", {"50%\r60%"}, "\n50%\r60%\n"},
+        {"a lone CR, then a CR LF", "a\r\r\n", {"a\r"}, "\na\r\n"},
+        {"a CR at the end of the trace", "a\r", {"a\r"}, "\na\r\n"},
+        {"a CR before a field", "a\r\xCC\x01\x00"s, {"a\r", "Alpha"}, "\na\r\n  0.000: Alpha\n"},
+        {"an empty line", "a\n\nb\n", {"a", "", "b"}, "\na\n\nb\n"},
+        {"a line feed after a message",
+         "\xCC\x01\x00\nx"s,
+         {"Alpha", "", "x"},
+         "\n  0.000: Alpha\n\nx\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const size_t read : {size_t{1}, size_t{256}}) {
+            SCOPED_TRACE(read);
+            ConsoleSink text(table, fixed_tick);
+            std::vector<std::string> rows;
+            text.SetObserver([&](const ConsoleRow& row) {
+                rows.push_back(row.text);
+                return true;
+            });
+            decode(c.bytes, text, read);
+            text.EndRow();
+            EXPECT_EQ(rows, c.rows);
+            EXPECT_EQ(text.Text(), c.text);
+        }
+    }
 }
 
 TEST_F(ConsoleRows, DisplayOptionsShowValuesAsTheDesktopViewerCan) {
@@ -412,6 +457,65 @@ TEST(JsonText, BytesBecomeAValidJsonString) {
         std::string out;
         append_json_string(bytes, out);
         EXPECT_EQ(out, json);
+    }
+}
+
+// Escaping is found eight bytes at a time: each byte that needs it is found at every place
+// of a longer run of plain ones, and the runs around it come out whole.
+TEST(JsonText, AnEscapeIsFoundAtEveryPlaceOfALongString) {
+    const std::pair<std::string, std::string> escapes[] = {
+        {"\"", "\\\""},      {"\\", "\\\\"},      {"\n", "\\n"},
+        {"\x01", "\\u0001"}, {"\xBB", "\\u00bb"}, {"\xC3\xA9", "\xC3\xA9"}};
+    for (const auto& [byte, escaped] : escapes) {
+        for (size_t at = 0; at <= 19; ++at) {
+            SCOPED_TRACE(testing::Message() << escaped << " at " << at);
+            const std::string before(at, 'a'), after(19 - at, 'z');
+            std::string out;
+            append_json_string(before + byte + after, out);
+            EXPECT_EQ(out, "\"" + before + escaped + after + "\"");
+        }
+    }
+}
+
+TEST(CsvField, QuotesAndDoubledQuotesAreFoundAtEveryPlaceOfALongField) {
+    for (size_t at = 0; at <= 19; ++at) {
+        SCOPED_TRACE(at);
+        const std::string before(at, 'a'), after(19 - at, 'z');
+        const std::pair<std::string, std::string> cases[] = {
+            {before + "-" + after, before + "-" + after},
+            {before + "," + after, "\"" + before + "," + after + "\""},
+            {before + "\n" + after, "\"" + before + "\n" + after + "\""},
+            {before + "\"" + after, "\"" + before + "\"\"" + after + "\""},
+            {before + "\xBB" + after, before + "\xC2\xBB" + after},
+        };
+        for (const auto& [field, csv] : cases) {
+            std::string out;
+            append_csv_field(field, out);
+            EXPECT_EQ(out, csv);
+        }
+    }
+}
+
+TEST(WallTime, TheRowsWriterGivesTheIso8601TextAcrossDays) {
+    const int64_t day = 24 * 3600 * 1000;
+    const int64_t times[] = {0,
+                             -1,
+                             1766322310123,
+                             1766322310124,
+                             1766361599999,
+                             1766361600000,
+                             1766322310123,
+                             951782400000,
+                             -day,
+                             -day - 1,
+                             253402300799999};
+    Iso8601UtcWriter writer;
+    for (const int64_t ms : times) {
+        SCOPED_TRACE(ms);
+        std::string expected, out = "x";
+        append_iso8601_utc(ms, expected);
+        writer.Append(ms, out);
+        EXPECT_EQ(out, "x" + expected);
     }
 }
 

@@ -89,7 +89,7 @@ TEST_F(ConsoleDecoding, StreamsGiveTheSameLinesWholeAndBytewise) {
              qt_text("boot ok\r\n");
              qt_msg(2);
          }),
-         "\n  0.000: Alpha\nboot ok\r\n\n  0.002: Beta"},  // the text row reads the clock too
+         "\n  0.000: Alpha\nboot ok\n  0.002: Beta"},  // the text row reads the clock too
         {"continuation after plain characters", trace([] {
              qt_text("x");
              qt_u16(0xBEEF);

@@ -251,7 +251,7 @@ TEST_F(Console, DecodedStreamsEndToEnd) {
              qt_str("");
              qt_u8(0xFE);
          }),
-         "\nplain\r\n\nT: -3 fe\n"},
+         "\nplain\nT: -3 fe\n"},
     };
     for (const auto& c : cases) {
         auto child = StartOnLink();

@@ -35,7 +35,7 @@ def main():
         stream = (message(1, b"a,b") + message(2, b'say "hi"') + message(2, b"two\nlines")
                   + b"dbg: \xBB\xB6 \"q\", x\r\n" + message(1, b"\xFF,\x80 caf\xC3\xA9"))
         want = ['Alpha, "one" a,b', 'Beta say "hi"', "Beta two\nlines",
-                'dbg: \u00bb\u00b6 "q", x\r\n', 'Alpha, "one" \u00ff,\u0080 caf\u00e9']
+                'dbg: \u00bb\u00b6 "q", x', 'Alpha, "one" \u00ff,\u0080 caf\u00e9']
         trace = os.path.join(work, "trace.bin")
         with open(trace, "wb") as f:
             f.write(stream)

@@ -51,7 +51,8 @@ def text_of(raw):
 
 def expected_rows(stream, names):
     """The console viewer's rows of a stream: a field continues the row unless it starts one or
-    follows plain text; plain characters after a field start a text row."""
+    follows plain text; plain characters after a field start a text row, which a line feed
+    ends (the line end, LF or CR LF, is none of its text)."""
     rows, row, level, plain = [], None, 0, False
     i = 0
     while i < len(stream):
@@ -62,7 +63,12 @@ def expected_rows(stream, names):
                 row = {"text": b""}
                 rows.append(row)
                 plain = True
-            row["text"] += bytes([byte])
+            if byte == 0x0A:
+                if row["text"].endswith(b"\r"):
+                    row["text"] = row["text"][:-1]
+                plain = False
+            else:
+                row["text"] += bytes([byte])
             i += 1
             continue
         placement, kind = (byte >> 4) & 3, byte & 0x0F

@@ -113,9 +113,16 @@ size_t PacketLog::MemoryBytes() const {
     return bytes;
 }
 
+capture::Definitions PacketLog::DefinitionsInForce() const {
+    return definitions_.empty() ? capture::Definitions{} : definitions_.back().definitions;
+}
+
 bool PacketLog::Save(const std::string& path, std::string& reason) const {
     capture::CaptureFile file;
-    if (!file.Begin(path, reason)) return false;
+    return file.Begin(path, reason) && WriteTo(file, reason) && file.Commit(reason);
+}
+
+bool PacketLog::WriteTo(capture::CaptureFile& file, std::string& reason) const {
     size_t next = 0;      // the next definitions set to write
     size_t nextWall = 0;  // and wall-clock reading
     auto definitions_due = [&](size_t packet) {
@@ -138,5 +145,5 @@ bool PacketLog::Save(const std::string& path, std::string& reason) const {
              file.Packet(static_cast<uint32_t>(stamp), bytes, count, reason);
         ++index;
     });
-    return ok && definitions_due(packets_) && file.Commit(reason);
+    return ok && definitions_due(packets_);
 }

@@ -22,7 +22,8 @@
 #include <vector>
 
 #include "capture/capture_format.h"
-#include "gui/model/rows/varint.h"
+#include "capture/capture_writer.h"
+#include "core/varint.h"
 
 class PacketLog {
   public:
@@ -53,6 +54,10 @@ class PacketLog {
 
     // Writes everything as a capture file, replacing the file only once it is complete.
     bool Save(const std::string& path, std::string& reason) const;
+    // Writes everything into a capture being written (after what it holds), not committed.
+    bool WriteTo(capture::CaptureFile& file, std::string& reason) const;
+    // The definitions in force now (none read: no files).
+    capture::Definitions DefinitionsInForce() const;
 
   private:
     struct Snapshot {

@@ -5,8 +5,8 @@
 #include <cassert>
 #include <cstring>
 
+#include "core/varint.h"
 #include "core/wire.h"
-#include "gui/model/rows/varint.h"
 
 namespace {
 

@@ -105,7 +105,7 @@ TEST_F(LiveTrace, NestingPlainTextAndClear) {
     session->Clear();
     EXPECT_EQ(ItemCount(), 0);
     EXPECT_EQ(observer.cleared, cleared + 1) << "the window hides the time-line";
-    EXPECT_FALSE(session->Pump().textRowOpen);
+    EXPECT_FALSE(session->Pump().state.textRowOpen);
 
     pty.Write(trace([] {
         qt_text("after");
@@ -173,7 +173,7 @@ TEST_F(LiveTrace, AClearInTheMiddleOfAFieldLetsTheFieldGoOn) {
         ASSERT_TRUE(TickUntil([&] { return session->QueuedPackets() == 0; }));
         session->Clear();
         EXPECT_EQ(session->Rows().RowCount(), 0);
-        EXPECT_EQ(session->Pump().decoder.nestLevel, 0);
+        EXPECT_EQ(session->Pump().state.decoder.nestLevel, 0);
         EXPECT_LT(session->ClockTime(), 1000) << "the clock starts again";
         pty.Write(c.after);
         ASSERT_TRUE(TickUntil([&] { return RowTexts() == c.rows; })) << RowTexts().size();

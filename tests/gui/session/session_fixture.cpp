@@ -34,6 +34,7 @@ void SessionTest::TearDown() {
 
 TraceSession& SessionTest::Start(size_t queueBytes) {
     session = std::make_unique<TraceSession>(config, list, observer, queueBytes);
+    session->SetRecording(recording);
     session->Start();
     return *session;
 }

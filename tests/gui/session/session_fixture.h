@@ -32,6 +32,9 @@ class SessionObserver final : public TraceSession::Observer {
     void TraceCleared() override { ++cleared; }
     void TimesChanged() override { ++timesChanged; }
     void DefinitionsChanged() override { ++definitionsChanged; }
+    void RecordingFailed(const std::string& reason, const std::string&) override {
+        recordingFailures.push_back(reason);
+    }
 
     // Runs the work posted so far (and what it posts meanwhile is left for the next call);
     // false when there was none.
@@ -44,6 +47,7 @@ class SessionObserver final : public TraceSession::Observer {
     int cleared = 0;
     int timesChanged = 0;
     int definitionsChanged = 0;
+    std::vector<std::string> recordingFailures;
 
   private:
     std::mutex lock_;
@@ -77,6 +81,8 @@ class SessionTest : public ::testing::Test {
     std::vector<std::string> RowTexts() const;
 
     ConfigRecord config;
+    // The flight recorder's, as the window hands them over: off unless a test sets a folder.
+    RecordingOptions recording;
     RecordingListView list;
     SessionObserver observer;
     std::unique_ptr<TraceSession> session;

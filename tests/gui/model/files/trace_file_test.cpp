@@ -380,7 +380,7 @@ TEST(TraceFileReader, TheConsoleViewersTraceFormatLoadsAsItsRows) {
     decoder.Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), sink);
     sink.EndRow();
     EXPECT_EQ(parse(sink.Text()), (std::vector<Row>{{0, "Alpha, \"one\" -5"},
-                                                    {250, "dbg: a, b\r\xB6"},
+                                                    {250, "dbg: a, b"},
                                                     {500, indent(1) + "Alpha, \"one\" x\xB6y"},
                                                     {750, indent(1) + "Alpha, \"one\""},
                                                     {1000, "msg id 2"}}));

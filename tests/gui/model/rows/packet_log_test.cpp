@@ -60,6 +60,9 @@ std::vector<std::string> records_of(const std::string& path) {
             case capture::RecordType::kEnd:
                 out.push_back("end " + std::to_string(record.stamp));
                 break;
+            case capture::RecordType::kCheckpoint:  // checkpoint_test.cpp holds those
+            case capture::RecordType::kNote:
+                break;
         }
     }
     return out;
