@@ -166,12 +166,13 @@ TraceSession::TickResult TraceSession::Tick() {
         return result;
     }
     FollowFilters();
-    if (filterPass_ != nullptr) {
+    if (RowsBusy()) {
         // The workers read the rows, so they must not grow yet; the packets wait in the queue.
         ShowMatchingProgress();
         return result;
     }
-    const PumpInputs inputs{msgTable_, config_, autoScroll_, &filterSet_};
+    const PumpInputs inputs{msgTable_, config_, autoScroll_, &filterSet_, &listing_};
+    bool received = false;
     // The link's events come in their place among the packets: an event that stands before
     // the next packet is shown first.
     auto takeEvents = [this, &inputs] {
@@ -180,19 +181,21 @@ TraceSession::TickResult TraceSession::Tick() {
         while (receiver_ != nullptr && receiver_->TakeLinkEvent(event, stamp))
             LinkEventTaken(inputs, event, stamp);
     };
-    const DecodingPump::Dequeue dequeue = [this, &takeEvents](unsigned char* buffer,
-                                                              int32_t& stamp) {
+    const DecodingPump::Dequeue dequeue = [this, &takeEvents, &received](unsigned char* buffer,
+                                                                         int32_t& stamp) {
         int length = receiver_->Dequeue(buffer, stamp);
         if (length <= 0) {
             takeEvents();
             length = receiver_->Dequeue(buffer, stamp);
         }
         KeepPacket(stamp, buffer, length);
+        if (length > 0) received = true;
         return length;
     };
     result.refreshTimeLine = pump_.Tick(inputs, dequeue, paused_, receiver_->QueuedPackets());
     // Those after the tick's last packet, also on a quiet line (a port lost).
     takeEvents();
+    FollowAnswers(!received);
     result.plotChanged = UpdatePlot();
     FollowTimeBase();
     JudgeLink();
@@ -201,10 +204,18 @@ TraceSession::TickResult TraceSession::Tick() {
 
 void TraceSession::DecodeReceived(const uint8_t* bytes, size_t count, int32_t stamp) {
     FollowFilters();
-    const PumpInputs inputs{msgTable_, config_, autoScroll_, &filterSet_};
+    // The quick filter's and the answers' workers read the rows: they stop (the answers keep
+    // what they took), and the quick filter's listing begins again after.
+    const bool relistQuick = quickPass_ != nullptr || (relisting_ && relisting_->InPlace());
+    quickPass_.reset();
+    answersPass_.reset();
+    if (relistQuick) relisting_.reset();
+    const PumpInputs inputs{msgTable_, config_, autoScroll_, &filterSet_, &listing_};
     KeepPacket(stamp, bytes, static_cast<int>(count));
     pump_.DecodePacket(inputs, bytes, count, stamp);
     pump_.FinishBatch(inputs);
+    if (relistQuick) StartQuickListing();
+    FollowAnswers(false);
     UpdatePlot();
     FollowTimeBase();
 }
@@ -279,18 +290,21 @@ void TraceSession::Clear() {
         UpdateTimeOffsets();
     }
     plot_.Reset();
+    ClearAnswers();
     observer_.TraceCleared();
 }
 
-void TraceSession::LoadRows(RowStore rows, bool relist) {
+void TraceSession::LoadRows(RowStore rows, bool relist, bool knownByText) {
     Clear();
     FollowFilters();
     rows_ = std::move(rows);
     list_.SetItemCount(rows_.ListedCount());
     // The rows are matched now, on worker threads when there are many; listed afresh once
-    // they are when that was asked for.
-    if (relist) relistWhenMatched_ = true;
+    // they are when that was asked for, or when the quick filter narrows the list.
+    if (relist || listing_.HasQuickFilter()) relistWhenMatched_ = true;
     MatchAllRows();
+    if (knownByText) ClearAnswers(rows_.RowCount());
+    FollowAnswers(true);
 }
 
 TraceSession::ConfigurationInUse TraceSession::BeginSettings() const {
@@ -445,7 +459,7 @@ bool TraceSession::LoadTraceFile(const std::string& path, const TraceFileReport&
     reader.ReadInto(
         loaded, [exclusive](std::string_view) { return !exclusive; }, nullptr,
         [&failure](const TraceFileError& error) { failure = error; });
-    LoadRows(std::move(loaded), exclusive);
+    LoadRows(std::move(loaded), exclusive, true);
     if (failure && readFailure) readFailure(*failure);
     return true;
 }
@@ -455,15 +469,23 @@ bool TraceSession::SaveTraceFile(const std::string& path, const TraceFileReport&
 }
 
 bool TraceSession::SaveCapture(const std::string& path, std::string& reason) {
-    if (!recordingTried_ && openedCapture_.empty()) return packets_.Save(path, reason);
+    // The bookmarks follow the rows' records.
+    std::string bookmarks;
+    if (!bookmarks_.Rows().empty()) capture::AppendBookmarks(bookmarks_.RowNumbers(), bookmarks);
+    if (!recordingTried_ && openedCapture_.empty()) {
+        capture::CaptureFile file;
+        return file.Begin(path, reason) && packets_.WriteTo(file, reason) &&
+               file.Write(bookmarks, reason) && file.Commit(reason);
+    }
     const bool onlyRecorded = openedCapture_.empty() && packets_.PacketCount() == 0 &&
                               !recorder_.Path().empty() && !recorder_.Failed();
     if (onlyRecorded && recorder_.WaitWritten())
-        return capture::CopyCapture(recorder_.Path(), path, reason);
-    return WriteJoinedCapture(path, reason);
+        return capture::CopyCapture(recorder_.Path(), path, reason, bookmarks);
+    return WriteJoinedCapture(path, bookmarks, reason);
 }
 
-bool TraceSession::WriteJoinedCapture(const std::string& path, std::string& reason) {
+bool TraceSession::WriteJoinedCapture(const std::string& path, std::string_view bookmarks,
+                                      std::string& reason) {
     capture::CaptureFile out;
     if (!out.Begin(path, reason)) return false;
     recorder_.WaitWritten();
@@ -491,13 +513,14 @@ bool TraceSession::WriteJoinedCapture(const std::string& path, std::string& reas
                     break;
                 case capture::RecordType::kEnd:  // the next source goes on
                 case capture::RecordType::kCheckpoint:
+                case capture::RecordType::kBookmarks:  // the session's own come at the end
                     break;
             }
         }
         if (!ok) return false;
     }
     // The packets kept in memory after a recording stopped.
-    return packets_.WriteTo(out, reason) && out.Commit(reason);
+    return packets_.WriteTo(out, reason) && out.Write(bookmarks, reason) && out.Commit(reason);
 }
 
 TraceSession::CaptureOpen TraceSession::OpenCapture(const std::string& path, std::string& reason) {
@@ -519,8 +542,9 @@ TraceSession::CaptureOpen TraceSession::OpenCapture(const std::string& path, std
     // With the flight recorder on, its packets stay in the file, which a save copies.
     if (recorder_.Enabled()) openedCapture_ = path;
     FollowFilters();
-    const PumpInputs inputs{msgTable_, config_, autoScroll_, &filterSet_};
+    const PumpInputs inputs{msgTable_, config_, autoScroll_, &filterSet_, &listing_};
     bool definitionsRead = false;
+    std::vector<uint32_t> bookmarkRows;
     for (; result == capture::Replay::Result::kItem; result = replay->Next(item)) {
         switch (item.type) {
             case capture::RecordType::kDefinitions:
@@ -536,6 +560,9 @@ TraceSession::CaptureOpen TraceSession::OpenCapture(const std::string& path, std
             case capture::RecordType::kEnd:  // the viewer decodes the packets alone
             case capture::RecordType::kCheckpoint:
                 break;
+            case capture::RecordType::kBookmarks:  // the last one holds
+                bookmarkRows = capture::ReadBookmarks(item.bytes);
+                break;
             case capture::RecordType::kNote:
                 pump_.AppendNoteRow(inputs, item.bytes, static_cast<int32_t>(item.stamp));
                 break;
@@ -549,6 +576,8 @@ TraceSession::CaptureOpen TraceSession::OpenCapture(const std::string& path, std
         }
     }
     pump_.FinishBatch(inputs);
+    bookmarks_.Set(std::move(bookmarkRows), rows_.RowCount());
+    FollowAnswers(true);
     if (definitionsRead) {
         RetiePlot();
         observer_.DefinitionsChanged();
@@ -710,7 +739,12 @@ void TraceSession::OnMatchingProgress() {
 void TraceSession::FinishMatching() {
     if (relistWhenMatched_) {
         relistWhenMatched_ = false;
-        relisting_.emplace(config_.fltExclusive);
+        // With a quick filter every row is matched with it again.
+        if (listing_.HasQuickFilter()) {
+            StartQuickListing();
+            return;
+        }
+        relisting_.emplace(config_.fltExclusive, &listing_);
         ContinueRelisting();
         return;
     }
@@ -722,8 +756,12 @@ void TraceSession::ContinueRelisting() {
     // A step left over from a listing that has since been stopped finds none, or a later one,
     // which it merely helps along.
     if (!relisting_) return;
-    if (!relisting_->Step(rows_, filterSet_, kRowsPerEvent)) {
+    // The quick filter's listing lists the rows whose answers are known; the pass's wake-up
+    // goes on when it is through them.
+    const int32_t known = quickPass_ != nullptr ? quickPass_->KnownRows() : INT32_MAX;
+    if (!relisting_->Step(rows_, filterSet_, kRowsPerEvent, known, &list_)) {
         ShowMatchingProgress();
+        if (relisting_->GatheredRows() >= known) return;
         const std::weak_ptr<bool> alive = alive_;
         observer_.Post([this, alive] {
             if (!alive.expired()) ContinueRelisting();
@@ -732,10 +770,13 @@ void TraceSession::ContinueRelisting() {
     }
     relisting_->Finish(rows_, list_);
     relisting_.reset();
+    const bool quick = quickPass_ != nullptr;
+    quickPass_.reset();
     // The time-line's marks and the plot's points follow the listed rows.
     marks_.Discard();
     plot_.Reset();
     FinishMatching();
+    if (quick) observer_.QuickFilterChanged();
 }
 
 void TraceSession::ShowMatchingProgress() {

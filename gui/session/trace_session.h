@@ -46,12 +46,16 @@
 #include "diagnosis/link_doctor.h"
 #include "diagnosis/link_probe.h"
 #include "diagnosis/raw_bytes.h"
+#include "gui/model/answers/bookmarks.h"
+#include "gui/model/answers/row_answers.h"
 #include "gui/model/files/flight_recorder.h"
 #include "gui/model/files/trace_file.h"
 #include "gui/model/filters/filter_pass.h"
+#include "gui/model/filters/quick_filter.h"
 #include "gui/model/filters/row_filter.h"
 #include "gui/model/filters/row_search.h"
 #include "gui/model/list/list_view.h"
+#include "gui/model/list/row_listing.h"
 #include "gui/model/list/time_line.h"
 #include "gui/model/list/time_offsets.h"
 #include "gui/model/plot/plot.h"
@@ -98,6 +102,16 @@ class TraceSession {
         virtual void RecordingFailed(const std::string& reason, const std::string& path) {
             (void)reason;
             (void)path;
+        }
+        // The statistics or the blocks took new rows.
+        virtual void AnswersChanged() {}
+        // The quick filter's count (QuickFilterCount) changed, or its pass began or ended.
+        virtual void QuickFilterChanged() {}
+        // A new row matched the stop expression: auto scroll is off now, and the row (at list
+        // position, -1 when the list does not show it) is to be selected and shown.
+        virtual void StoppedAtMatch(int32_t row, long position) {
+            (void)row;
+            (void)position;
         }
 
       protected:
@@ -232,7 +246,8 @@ class TraceSession {
     // cleared first, then the rows as given (their listing included) and the list told. With
     // relist (the exclusive option on while the rows were listed in full or not at all) they are
     // listed afresh once matched.
-    void LoadRows(RowStore rows, bool relist);
+    // knownByText: the rows are known only by their texts (a trace file's), for the statistics.
+    void LoadRows(RowStore rows, bool relist, bool knownByText = false);
     const DecodingPump& Pump() const { return pump_; }
     const PacketLog& Packets() const { return packets_; }
 
@@ -305,6 +320,64 @@ class TraceSession {
     // The file the trace is recorded in (empty when none is).
     const std::string& RecordingPath() const { return recorder_.Path(); }
 
+    // Answers from the rows (trace_session_answers.cpp): the quick filter, the blocks and their
+    // folds, the statistics, the bookmarks and the stop at a match. Rows are taken by the
+    // statistics and the blocks when complete (row_answers.h): as a tick ends, every row but the
+    // last, which may still grow, and the last one too after a tick without bytes; a loaded
+    // file's or an opened capture's rows on worker threads.
+    const RowAnswers& Answers() const { return answers_; }
+
+    // The quick filter bar's text (quick_filter.h): the list shows only the rows it matches, on
+    // top of the filters and the exclusive option, and the time-line only theirs. The rows held
+    // now are matched on worker threads (decoding waits meanwhile) and the list shows each
+    // matched run of rows as soon as it is known; a newer text cancels the pass. An empty text
+    // lists every row again. Neither the link nor the settings are touched. False, with the
+    // filter left as it was, for a "/" expression that does not compile.
+    bool SetQuickFilter(const wxString& text);
+    const wxString& QuickFilterText() const { return quickText_; }
+    // "1 234 of 10 000 000 rows" (the rows the quick filter matches of all), "Filtering:
+    // N %" while they are being matched; empty without a quick filter.
+    wxString QuickFilterCount() const;
+    // The quick filter text that matches exactly the rows of a message (its text as the row
+    // shows it, followed by a space or the row's end, at any level).
+    static wxString MessageFilterText(const std::string& message);
+
+    // Blocks (block_index.h) and folds. A block is folded to its first row; only closed blocks
+    // fold. False when nothing changed: no closed block begins at the list position, or the
+    // rows are being listed afresh.
+    bool FoldBlock(long position, bool fold);
+    bool ToggleFold(long position);
+    // Folds (or opens) every closed block of the message whose block begins at the position;
+    // the number of blocks changed.
+    int32_t FoldAllLike(long position, bool fold);
+    // The block whose first row the list shows at position; null when none.
+    const IndexedBlock* BlockAt(long position) const;
+    // What the Row column draws before the number (the fold marker, the bookmark), and the
+    // tool tip of an item: the message, duration and rows of a block's first row.
+    std::string_view ItemMarks(long position) const;
+    wxString ItemToolTip(long position) const;
+
+    // Bookmarks, kept with saved captures. Toggle: on the rows at the list positions (all get
+    // one unless all have one); Next: the list position of the next (or previous) bookmarked
+    // row the list shows after position, going round; -1 for none.
+    bool ToggleBookmarks(const std::vector<long>& positions);
+    long NextBookmark(long position, bool backwards) const;
+    const Bookmarks& RowBookmarks() const { return bookmarks_; }
+
+    // Stop at a match: while auto scroll is on, the first new complete row that the expression
+    // (the quick filter's rules) matches turns auto scroll off and is told through
+    // StoppedAtMatch; reception goes on. False, with the expression as it was, for one that
+    // does not compile; an empty text stops at nothing.
+    bool SetStopExpression(const wxString& text);
+    const wxString& StopExpression() const { return stopText_; }
+    // The row it stopped at last, marked on the time-line; -1 for none.
+    int32_t StoppedRow() const { return stoppedRow_; }
+    // "Stopped at row N: text".
+    wxString StopText() const;
+
+    // The list position that shows row, or -1.
+    long PositionOfRow(int32_t row) const;
+
     // Time-line: folds the listed rows into the marks, at most rowCount of them (not while
     // matching). False when rows are left to fold now.
     bool FoldMarks(int32_t rowCount);
@@ -346,7 +419,8 @@ class TraceSession {
     bool Recording();
     void FinishRecording();
     // Writes the sources of the trace one after the other into a capture at path.
-    bool WriteJoinedCapture(const std::string& path, std::string& reason);
+    bool WriteJoinedCapture(const std::string& path, std::string_view bookmarks,
+                            std::string& reason);
     // Reads the wall clock against the reception clock, which has just been reset or gone on.
     void AnchorWallClock(bool reset);
     // Lets a paused reception clock go on, anchoring the wall clock when it did.
@@ -378,6 +452,22 @@ class TraceSession {
     // Stops the workers and the listing in steps, so that the rows may change; a listing cut
     // short is done after the next matching.
     void StopMatching();
+
+    // Answers (trace_session_answers.cpp).
+    // Whether workers read the rows or the rows are listed afresh in place: decoding waits.
+    bool RowsBusy() const;
+    // Takes the rows that are complete after decoding (quiet: the last one too) into the
+    // answers, on workers when there are many, and checks the new ones for the stop.
+    void FollowAnswers(bool quiet);
+    void OnAnswersProgress();
+    // The trace was cleared; rowsKnownByText: the rows to come are a loaded trace file's.
+    void ClearAnswers(int32_t rowsKnownByText = 0);
+    // Matches the rows with the quick filter on workers and lists them afresh as they are.
+    void StartQuickListing();
+    void OnQuickProgress();
+    void CheckStop(int32_t from, int32_t to);
+    // The rows a fold changed, from the list position of its first row: listed afresh there.
+    void Relist(int32_t position, int32_t firstRow, int32_t endRow);
     void OnMatchingProgress();
     void FinishMatching();
     void ContinueRelisting();
@@ -418,6 +508,18 @@ class TraceSession {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     TimeLineMarks marks_;  // markTimes, markMasks, the folded count and the filter pens
+
+    RowAnswers answers_;
+    std::unique_ptr<RowAnswersPass> answersPass_;
+    RowListing listing_;  // the quick filter and the folds, for the pump and the relisting
+    RowFolds folds_;
+    QuickMatches quickMatches_;
+    std::unique_ptr<QuickFilterPass> quickPass_;
+    wxString quickText_;
+    Bookmarks bookmarks_;
+    wxString stopText_;
+    Regex stopExpression_;
+    int32_t stoppedRow_ = -1;
     Plot plot_;
 
     bool absoluteTime_ = false;   // the time of day

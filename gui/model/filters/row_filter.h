@@ -31,6 +31,7 @@
 #include "gui/model/rows/row_store.h"
 
 class ListView;
+class RowListing;
 
 using FilterList = std::array<FilterEntry, kFilterCount>;
 
@@ -119,21 +120,38 @@ inline bool RowIsListed(bool exclusive, uint8_t matchedFilter) {
 void RebuildListedRows(RowStore& rows, ListView& list, const RowClassifier& filters,
                        bool exclusive);
 
+// Appends to into the rows of [begin, end) that pass the listing test of the exclusive option
+// and, with a listing, its quick filter, passing over the rows its folded blocks hide. Returns
+// the row a walk goes on at: end, or beyond it when a folded block reaches past end.
+int32_t GatherListedRows(RowStore& rows, const RowClassifier& filters, bool exclusive,
+                         const RowListing* listing, int32_t begin, int32_t end, RowIndexList& into);
+
 // The same rebuild in steps, for a store too large to list afresh within one event: the new
 // listing is gathered beside the old one, which the list goes on showing, and takes its place
-// at once when Finish is called. The rows must not change between the steps.
+// at once when Finish is called. The rows must not change between the steps. With a listing
+// (row_listing.h), the quick filter and the folds decide as well; in place, the listing is
+// emptied at once and the rows are listed as they are gathered, each step telling the list (the
+// quick filter's narrowing shows its first rows while the rest are still being matched).
 class ListingRebuild {
   public:
-    explicit ListingRebuild(bool exclusive) : exclusive_(exclusive) {}
-    // Gathers up to rowCount more rows; true once every row of the store has been gathered.
-    bool Step(RowStore& rows, const RowClassifier& filters, int32_t rowCount);
+    explicit ListingRebuild(bool exclusive, const RowListing* listing = nullptr)
+        : exclusive_(exclusive), listing_(listing) {}
+    // Lists nothing now, and the rows as each step gathers them.
+    void BeginInPlace(RowStore& rows, ListView& list);
+    bool InPlace() const { return inPlace_; }
+    // Gathers up to rowCount more rows, none at or after knownRows (the rows whose quick-filter
+    // answers are known); true once every row of the store has been gathered.
+    bool Step(RowStore& rows, const RowClassifier& filters, int32_t rowCount,
+              int32_t knownRows = INT32_MAX, ListView* list = nullptr);
     // Puts the gathered listing in place of the old one and tells the list, as
-    // RebuildListedRows does.
+    // RebuildListedRows does (in place: only the item count).
     void Finish(RowStore& rows, ListView& list);
     int32_t GatheredRows() const { return nextRow_; }
 
   private:
     bool exclusive_;
+    const RowListing* listing_;
+    bool inPlace_ = false;
     int32_t nextRow_ = 0;
-    RowIndexList listing_;
+    RowIndexList gathered_;
 };

@@ -6,6 +6,7 @@
 #include "config/config_store.h"
 #include "gui/model/filters/row_filter.h"
 #include "gui/model/list/list_view.h"
+#include "gui/model/list/row_listing.h"
 #include "gui/model/rows/row_store.h"
 
 DecodingPump::DecodingPump(RowStore& rows, ListView& list) : rows_(rows), list_(list) {}
@@ -73,7 +74,11 @@ void DecodingPump::BeginRow(RowBegin kind, int32_t level, bool first) {
             list_.SetItemCount(rows_.RowCount());
             break;
         case RowBegin::kText:
-            if (!inputs_->config.fltExclusive) List(row);
+            // The exclusive option never lists text rows; the quick filter lists those it matches.
+            if (ListsAtOnce())
+                List(row);
+            else if (!inputs_->config.fltExclusive)
+                listWhenComplete_ = true;
             break;
         case RowBegin::kNote:
             RowChanged(row);
@@ -122,11 +127,16 @@ void DecodingPump::RowChanged(int32_t row) {
         list_.RepaintItem(rows_.ListedCount() - 1);
         return;
     }
-    if (inputs_->config.fltExclusive) {
+    if (!ListsAtOnce()) {
         listWhenComplete_ = true;
         return;
     }
     List(row);
+}
+
+bool DecodingPump::ListsAtOnce() const {
+    const bool exclusive = inputs_->config.fltExclusive;
+    return inputs_->listing != nullptr ? inputs_->listing->ListsAtOnce(exclusive) : !exclusive;
 }
 
 void DecodingPump::CompleteLastRow() {
@@ -136,7 +146,11 @@ void DecodingPump::CompleteLastRow() {
     const ConfiguredFilters configured(inputs_->config.filters);
     const RowClassifier& filters = inputs_->filters != nullptr ? *inputs_->filters : configured;
     const uint8_t matched = MatchedFilter(rows_, filters, row);
-    if (list && !Listed(row) && RowIsListed(inputs_->config.fltExclusive, matched)) List(row);
+    if (!list || Listed(row)) return;
+    const bool exclusive = inputs_->config.fltExclusive;
+    if (inputs_->listing != nullptr ? inputs_->listing->ListsNewRow(rows_, row, matched, exclusive)
+                                    : RowIsListed(exclusive, matched))
+        List(row);
 }
 
 void DecodingPump::List(int32_t row) {

@@ -37,18 +37,22 @@ struct RowStore;
 class ListView;
 class MessageTable;
 class RowClassifier;
+class RowListing;
 
 // Ticks without data between two time-line refreshes.
 inline constexpr int32_t kIdleTicksPerRefresh = 5;
 
 // What one call of the pump reads: the message table for message numbers, the configuration's
-// number formats and exclusive option, whether each newly listed item is made visible, and the
-// filters that match each completed row (without: the configuration's, as they stand).
+// number formats and exclusive option, whether each newly listed item is made visible, the
+// filters that match each completed row (without: the configuration's, as they stand), and the
+// quick filter and folds that decide with the exclusive option which rows are listed
+// (row_listing.h; without: the exclusive option alone).
 struct PumpInputs {
     const MessageTable& table;
     const ConfigRecord& config;
     bool autoScroll;
     const RowClassifier* filters = nullptr;
+    RowListing* listing = nullptr;
 };
 
 // The rows themselves are built by the row rules (core/row_rules.h) and a RowBuilder; the pump adds
@@ -120,6 +124,8 @@ class DecodingPump final : private RowOutput {
     void CompleteLastRow();
     void List(int32_t row);
     bool Listed(int32_t row) const;
+    // Whether a row is listed as soon as it has text, rather than once complete.
+    bool ListsAtOnce() const;
 
     RowStore& rows_;
     ListView& list_;
