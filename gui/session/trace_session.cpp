@@ -32,7 +32,9 @@ int Percent(int32_t done, int32_t total) {
 
 TraceSession::TraceSession(ConfigRecord& config, ListView& list, Observer& observer,
                            size_t queueBytes)
-    : config_(config), list_(list), observer_(observer), queueBytes_(queueBytes) {}
+    : config_(config), list_(list), observer_(observer), queueBytes_(queueBytes) {
+    listing_.SetFolds(answers_.Blocks(), folds_);
+}
 
 TraceSession::~TraceSession() {
     // Without Clear: the owner's windows may be going too, and hear nothing more.
@@ -274,6 +276,8 @@ void TraceSession::Clear() {
     FinishRecording();
     // The workers read the rows: they stop before the rows go, and nothing is left to relist.
     StopMatching();
+    quickPass_.reset();
+    answersPass_.reset();
     relistWhenMatched_ = false;
     rows_.Clear();
     packets_.Clear();

@@ -326,6 +326,9 @@ class TraceSession {
     // last, which may still grow, and the last one too after a tick without bytes; a loaded
     // file's or an opened capture's rows on worker threads.
     const RowAnswers& Answers() const { return answers_; }
+    // Whether workers read the rows (the matching, the quick filter's or the answers' pass) or
+    // the rows are listed afresh in place: decoding waits meanwhile.
+    bool RowsBusy() const;
 
     // The quick filter bar's text (quick_filter.h): the list shows only the rows it matches, on
     // top of the filters and the exclusive option, and the time-line only theirs. The rows held
@@ -454,8 +457,6 @@ class TraceSession {
     void StopMatching();
 
     // Answers (trace_session_answers.cpp).
-    // Whether workers read the rows or the rows are listed afresh in place: decoding waits.
-    bool RowsBusy() const;
     // Takes the rows that are complete after decoding (quiet: the last one too) into the
     // answers, on workers when there are many, and checks the new ones for the stop.
     void FollowAnswers(bool quiet);
@@ -466,7 +467,7 @@ class TraceSession {
     void StartQuickListing();
     void OnQuickProgress();
     void CheckStop(int32_t from, int32_t to);
-    // The rows a fold changed, from the list position of its first row: listed afresh there.
+    // The rows [firstRow, endRow) of a fold, the first of them at list position: listed afresh.
     void Relist(int32_t position, int32_t firstRow, int32_t endRow);
     void OnMatchingProgress();
     void FinishMatching();

@@ -148,7 +148,7 @@ bool TraceSession::FoldBlock(long position, bool fold) {
     if (block == nullptr || !block->Closed() || Matching() || RowsBusy()) return false;
     if (folds_.Folded(block->openRow) == fold) return false;
     folds_.Set(block->openRow, fold);
-    Relist(static_cast<int32_t>(position), block->openRow + 1, block->closeRow + 1);
+    Relist(static_cast<int32_t>(position), block->openRow, block->closeRow + 1);
     return true;
 }
 
@@ -179,7 +179,7 @@ int32_t TraceSession::FoldAllLike(long position, bool fold) {
 
 void TraceSession::Relist(int32_t position, int32_t firstRow, int32_t endRow) {
     RowIndexList& listed = rows_.visibleRows;
-    const auto begin = listed.begin() + position + 1;
+    const auto begin = listed.begin() + position;
     const auto end = std::lower_bound(begin, listed.end(), endRow);
     RowIndexList shown;
     GatherListedRows(rows_, filterSet_, config_.fltExclusive, &listing_, firstRow, endRow, shown);

@@ -75,6 +75,15 @@ bool SessionTest::MatchingDone(std::chrono::milliseconds deadline) {
     return true;
 }
 
+bool SessionTest::RowWorkDone(std::chrono::milliseconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (session->Matching() || session->RowsBusy()) {
+        if (!observer.RunPosted()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (std::chrono::steady_clock::now() > end) return false;
+    }
+    return true;
+}
+
 std::string SessionTest::ItemText(long position, long column) const {
     TraceItems items;
     items.Show(session->Rows());

@@ -35,6 +35,8 @@ class SessionObserver final : public TraceSession::Observer {
     void RecordingFailed(const std::string& reason, const std::string&) override {
         recordingFailures.push_back(reason);
     }
+    void AnswersChanged() override { ++answersChanged; }
+    void StoppedAtMatch(int32_t row, long position) override { stops.emplace_back(row, position); }
 
     // Runs the work posted so far (and what it posts meanwhile is left for the next call);
     // false when there was none.
@@ -48,6 +50,8 @@ class SessionObserver final : public TraceSession::Observer {
     int timesChanged = 0;
     int definitionsChanged = 0;
     std::vector<std::string> recordingFailures;
+    int answersChanged = 0;
+    std::vector<std::pair<int32_t, long>> stops;  // row, list position
 
   private:
     std::mutex lock_;
@@ -72,6 +76,9 @@ class SessionTest : public ::testing::Test {
                    std::chrono::milliseconds deadline = std::chrono::seconds(5));
     // Runs the posted work until the matching is done.
     bool MatchingDone(std::chrono::milliseconds deadline = std::chrono::minutes(5));
+    // Runs the posted work until no work reads the rows (the matching, the quick filter's and
+    // the answers' passes).
+    bool RowWorkDone(std::chrono::milliseconds deadline = std::chrono::minutes(5));
 
     // What the list shows at a list position in a column, as the trace list shows it
     // (row number, message as UTF-8 display text, time text with the session's time offset).
