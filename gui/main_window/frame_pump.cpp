@@ -23,6 +23,16 @@ void wxQuillscopeAppFrame::OnDecodeTimer(wxTimerEvent&) {
     }
 }
 
+void wxQuillscopeAppFrame::ShowLoadedTrace() {
+    traceList->Refresh();
+    // Reception is paused now: no tick brings the time-line up for the file's rows.
+    if (session.Rows().RowCount() > 0) {
+        timeLine->Show();
+        timeLine->Refresh(true);
+    }
+    RefreshPlot();
+}
+
 void wxQuillscopeAppFrame::Post(std::function<void()> work) {
     CallAfter(std::move(work));
 }
@@ -38,7 +48,7 @@ void wxQuillscopeAppFrame::LinkChanged() {
     ShowPauseImage(session.Paused());
 }
 
-void wxQuillscopeAppFrame::MatchingChanged() {
+void wxQuillscopeAppFrame::WorkChanged() {
     UpdateListNote();
 }
 

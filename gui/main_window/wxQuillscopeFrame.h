@@ -85,7 +85,7 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     void Post(std::function<void()> work) override;
     void ShowLoadProblem(const wxString& text) override;
     void LinkChanged() override;
-    void MatchingChanged() override;
+    void WorkChanged() override;
     void RowsMatched() override;
     void TraceCleared() override;
     void TimesChanged() override;
@@ -153,6 +153,8 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
 
     // Decode timer (frame_pump.cpp).
     void OnDecodeTimer(wxTimerEvent& event);
+    // The list, the time-line and the plot after a file took the trace's place.
+    void ShowLoadedTrace();
     std::unique_ptr<wxTimer> decodeTimer;
 
     // Plot (frame_plot.cpp).
@@ -186,6 +188,8 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     // Asks for the search expression as Find does; false when the answer is empty.
     bool AskSearchText();
     void SearchForward();
+    // Finds the next match below start with the session's search, and shows how it ended.
+    void SearchFrom(const Regex& expression, int32_t start);
     // Selects the row found or gone to and shows it in the middle of the list.
     void ShowFoundRow(int32_t position);
     // The box that says there is nothing to find (or to go to).
@@ -198,6 +202,8 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     // rows and is reported only with reportOpenFailure (a file named on the command line; the
     // Load command passes over it without a word).
     void LoadTraceFile(const std::string& path, bool reportOpenFailure);
+    // Escape while a long command runs (Find, Save, Load, the captures) cancels it.
+    void OnCharHook(wxKeyEvent& event);
 
     // Captures (frame_captures.cpp).
     void OnOpenCapture(wxCommandEvent& event);

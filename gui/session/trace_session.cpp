@@ -12,6 +12,7 @@
 #include "gui/model/files/message_files.h"
 #include "gui/model/plot/plot_export.h"
 #include "gui/session/serial_task.h"
+#include "gui/session/trace_session_commands.h"
 #include "links/link.h"
 
 namespace {
@@ -19,18 +20,6 @@ namespace {
 // A store of at most one slice is matched on the GUI thread as its rows are needed: a few tens
 // of milliseconds at most, less than starting the workers is worth.
 constexpr int32_t kSliceRows = FilterPass::Shape{}.sliceRows;
-// The note appears only when the work takes long enough to be noticed.
-constexpr auto kQuietWork = std::chrono::milliseconds(200);
-constexpr int64_t kDayMs = 24 * 3600 * 1000;
-
-int Percent(int32_t done, int32_t total) {
-    return static_cast<int>(100 * static_cast<int64_t>(done) / std::max<int32_t>(total, 1));
-}
-
-// The time of day of a time in milliseconds, times before 0 included.
-int64_t TimeOfDay(int64_t ms) {
-    return ((ms % kDayMs) + kDayMs) % kDayMs;
-}
 
 }  // namespace
 
@@ -40,6 +29,10 @@ TraceSession::TraceSession(ConfigRecord& config, ListView& list, Observer& obser
 
 TraceSession::~TraceSession() {
     // Without Clear: the owner's windows may be going too, and hear nothing more.
+    find_.reset();
+    traceSave_.reset();
+    captureSave_.reset();
+    load_.reset();
     filterPass_.reset();
     relisting_.reset();
     if (receiver_ != nullptr) {
@@ -109,7 +102,8 @@ bool TraceSession::TogglePause() {
 }
 
 void TraceSession::LinkEventTaken(const PumpInputs& inputs, const LinkEvent& event, int32_t stamp) {
-    pump_.AppendNoteRow(inputs, event.text, stamp);
+    if (followLoaded_) BeginLiveRows(inputs, stamp);
+    pump_.AppendNoteRow(inputs, event.text, Shifted(stamp));
     // News of a link the viewer has let go of since (paused) changes nothing more.
     if (paused_) return;
     const wxString text = wxString::FromUTF8(event.text);
@@ -156,7 +150,10 @@ size_t TraceSession::QueuedPackets() const {
 }
 
 int64_t TraceSession::Elapsed() const {
-    return static_cast<int64_t>(ClockTime()) - pump_.timeBase;
+    if (stampShift_ == 0) return static_cast<int64_t>(ClockTime()) - pump_.timeBase;
+    // After rows from a file: as a row's time, wrapping.
+    return static_cast<int32_t>(static_cast<uint32_t>(Shifted(ClockTime())) -
+                                static_cast<uint32_t>(pump_.timeBase));
 }
 
 TraceSession::TickResult TraceSession::Tick() {
@@ -167,9 +164,9 @@ TraceSession::TickResult TraceSession::Tick() {
         return result;
     }
     FollowFilters();
-    if (filterPass_ != nullptr) {
+    if (RowsInUse()) {
         // The workers read the rows, so they must not grow yet; the packets wait in the queue.
-        ShowMatchingProgress();
+        ShowWorkProgress();
         return result;
     }
     const PumpInputs inputs{msgTable_, config_, autoScroll_, &filterSet_};
@@ -181,14 +178,16 @@ TraceSession::TickResult TraceSession::Tick() {
         while (receiver_ != nullptr && receiver_->TakeLinkEvent(event, stamp))
             LinkEventTaken(inputs, event, stamp);
     };
-    const DecodingPump::Dequeue dequeue = [this, &takeEvents](unsigned char* buffer,
-                                                              int32_t& stamp) {
+    const DecodingPump::Dequeue dequeue = [this, &takeEvents, &inputs](unsigned char* buffer,
+                                                                       int32_t& stamp) {
         int length = receiver_->Dequeue(buffer, stamp);
         if (length <= 0) {
             takeEvents();
             length = receiver_->Dequeue(buffer, stamp);
         }
+        if (length > 0 && followLoaded_) BeginLiveRows(inputs, stamp);
         KeepPacket(stamp, buffer, length);
+        stamp = Shifted(stamp);
         return length;
     };
     result.refreshTimeLine = pump_.Tick(inputs, dequeue, paused_, receiver_->QueuedPackets());
@@ -201,9 +200,11 @@ TraceSession::TickResult TraceSession::Tick() {
 
 void TraceSession::DecodeReceived(const uint8_t* bytes, size_t count, int32_t stamp) {
     FollowFilters();
+    FinishReadingJobs();
     const PumpInputs inputs{msgTable_, config_, autoScroll_, &filterSet_};
+    if (followLoaded_) BeginLiveRows(inputs, stamp);
     KeepPacket(stamp, bytes, static_cast<int>(count));
-    pump_.DecodePacket(inputs, bytes, count, stamp);
+    pump_.DecodePacket(inputs, bytes, count, Shifted(stamp));
     pump_.FinishBatch(inputs);
     UpdatePlot();
 }
@@ -213,18 +214,23 @@ void TraceSession::KeepPacket(int32_t stamp, const unsigned char* bytes, int len
     if (!packets_.HasWallClock()) {
         // The clock has moved on since the reception thread stamped the packet.
         const int64_t wall = wall_clock_ms() - (ClockTime() - stamp);
-        packets_.SetWallClock({wall, static_cast<uint32_t>(stamp), utc_offset_seconds(wall)});
+        packets_.SetWallClock(
+            {wall, static_cast<uint32_t>(Shifted(stamp)), utc_offset_seconds(wall)});
     }
-    packets_.Add(stamp, bytes, static_cast<size_t>(length));
-    rawBytes_.Add(stamp, bytes, static_cast<size_t>(length));
+    packets_.Add(Shifted(stamp), bytes, static_cast<size_t>(length));
+    rawBytes_.Add(Shifted(stamp), bytes, static_cast<size_t>(length));
     if (doctor_)
         doctor_->Received(bytes, static_cast<size_t>(length), static_cast<uint32_t>(stamp));
 }
 
 void TraceSession::Clear() {
     // The workers read the rows: they stop before the rows go, and nothing is left to relist.
+    CancelJobs(true);
     StopMatching();
     relistWhenMatched_ = false;
+    relistingWaits_ = false;
+    followLoaded_ = false;
+    stampShift_ = 0;
     rows_.Clear();
     packets_.Clear();
     rawBytes_.Clear();
@@ -240,14 +246,23 @@ void TraceSession::Clear() {
 }
 
 void TraceSession::LoadRows(RowStore rows, bool relist) {
+    int32_t last = 0;
+    for (const int32_t time : rows.rowTime)
+        last = std::max(last, time);
+    ReplaceRows(std::move(rows), relist, last);
+}
+
+void TraceSession::ReplaceRows(RowStore rows, bool relist, int32_t lastTime) {
     Clear();
     FollowFilters();
     rows_ = std::move(rows);
+    pump_.timeBase = 0;  // the times are the file's
     list_.SetItemCount(rows_.ListedCount());
     // The rows are matched now, on worker threads when there are many; listed afresh once
     // they are when that was asked for.
     if (relist) relistWhenMatched_ = true;
     MatchAllRows();
+    FollowLoadedRows(lastTime);
 }
 
 TraceSession::ConfigurationInUse TraceSession::ReleaseLinkForSettings() {
@@ -305,14 +320,23 @@ void TraceSession::LoadMessageFiles() {
         [this](const wxString& text) { observer_.ShowLoadProblem(text); }, &kept);
     definitionFiles_ = static_cast<int>(kept.size());
     if (doctor_) doctor_->SetDefinitions(definitionFiles_, DefinitionCount());
-    packets_.SetDefinitions(std::move(kept), ClockTime());
+    // A capture being saved reads the packets' definitions: they change once it is written.
+    if (captureSave_)
+        pendingDefinitions_ = std::move(kept);
+    else
+        packets_.SetDefinitions(std::move(kept), Shifted(ClockTime()));
 }
 
 void TraceSession::ReloadMessageFiles() {
+    // A capture being opened decodes with the table: it begins again with the one read now.
+    std::string reopen;
+    FileCommandDone reopenDone;
+    const bool reopening = StopOpenForDefinitions(reopen, reopenDone);
     msgfree(msgTable_);
     LoadMessageFiles();
     RelabelPlot();
     observer_.DefinitionsChanged();
+    if (reopening) OpenCapture(reopen, std::move(reopenDone));
 }
 
 bool TraceSession::ItemColours(long position, wxColour& background, wxColour& text) {
@@ -345,103 +369,6 @@ void TraceSession::ShowTimeOfDay() {
 int32_t TraceSession::WallClockBase() const {
     if (captureWallBase_) return *captureWallBase_;
     return ClockWallBase();
-}
-
-SearchResult TraceSession::Search(const Regex& expression, int32_t start, int32_t itemCount) const {
-    return SearchListedRows(rows_, expression, start, itemCount);
-}
-
-bool TraceSession::LoadTraceFile(const std::string& path, const TraceFileReport& openFailure,
-                                 const TraceFileReport& readFailure) {
-    // Opened before the trace goes, so that a file that cannot be read keeps the rows.
-    TraceFileReader reader;
-    if (!reader.Open(path, openFailure)) return false;
-    Clear();
-    std::optional<TraceFileError> failure;
-    // With the exclusive option on, the rows are listed once they are matched.
-    const bool exclusive = config_.fltExclusive;
-    RowStore loaded;
-    reader.ReadInto(
-        loaded, [exclusive](std::string_view) { return !exclusive; }, nullptr,
-        [&failure](const TraceFileError& error) { failure = error; });
-    LoadRows(std::move(loaded), exclusive);
-    if (failure && readFailure) readFailure(*failure);
-    return true;
-}
-
-bool TraceSession::SaveTraceFile(const std::string& path, const TraceFileReport& report) const {
-    return ::SaveTraceFile(path, rows_, report);
-}
-
-bool TraceSession::SaveCapture(const std::string& path, std::string& reason) const {
-    return packets_.Save(path, reason);
-}
-
-TraceSession::CaptureOpen TraceSession::OpenCapture(const std::string& path, std::string& reason) {
-    // Configured message files win over the capture's own.
-    const bool ownDefinitions = config_.MsgFiles.empty();
-    const std::unique_ptr<capture::Replay> replay =
-        capture::Replay::Open(path, ownDefinitions ? &msgTable_ : nullptr, reason);
-    if (!replay) return CaptureOpen::kNotOpened;
-    // The first record shows whether it is a capture at all, before the trace goes.
-    capture::ReplayItem item;
-    capture::Replay::Result result = replay->Next(item);
-    if (result == capture::Replay::Result::kError) {
-        reason = replay->Error();
-        return CaptureOpen::kNotOpened;
-    }
-    Clear();
-    FollowFilters();
-    const PumpInputs inputs{msgTable_, config_, autoScroll_, &filterSet_};
-    bool definitionsRead = false;
-    for (; result == capture::Replay::Result::kItem; result = replay->Next(item)) {
-        switch (item.type) {
-            case capture::RecordType::kDefinitions:
-                // In force from here on: the replay has read them into the table.
-                if (!ownDefinitions) break;
-                packets_.SetDefinitions(std::move(item.definitions->files),
-                                        static_cast<int32_t>(item.stamp));
-                definitionsRead = true;
-                break;
-            case capture::RecordType::kWallClock:
-                packets_.SetWallClock(*item.wall);
-                break;
-            case capture::RecordType::kEnd:  // the viewer decodes the packets alone
-                break;
-            case capture::RecordType::kPacket: {
-                const auto* bytes = reinterpret_cast<const unsigned char*>(item.bytes.data());
-                const auto stamp = static_cast<int32_t>(item.stamp);
-                packets_.Add(stamp, bytes, item.bytes.size());
-                pump_.DecodePacket(inputs, bytes, item.bytes.size(), stamp);
-                break;
-            }
-        }
-    }
-    pump_.FinishBatch(inputs);
-    if (definitionsRead) {
-        RelabelPlot();
-        observer_.DefinitionsChanged();
-    }
-    if (replay->WallKnown()) {
-        // The recording machine's time of day when row 0 was received: the wall clock moved to
-        // the time base of the rows, in its time zone then. Added without sign, so that no
-        // wall clock a damaged capture holds can overflow (it wraps).
-        const auto local = static_cast<int64_t>(
-            static_cast<uint64_t>(replay->WallAt(static_cast<uint32_t>(pump_.timeBase))) +
-            static_cast<uint64_t>(int64_t{replay->Wall().utcOffsetSeconds} * 1000));
-        captureWallBase_ = static_cast<int32_t>(TimeOfDay(local));
-        if (absoluteTime_) SetTimeOffset(-*captureWallBase_);
-    }
-    UpdatePlot();
-    if (result == capture::Replay::Result::kError) {
-        reason = replay->Error();
-        return CaptureOpen::kDamaged;
-    }
-    if (!replay->Notice().empty()) {  // every row is there, but not the wall clock
-        reason = replay->Notice();
-        return CaptureOpen::kDamaged;
-    }
-    return CaptureOpen::kOpened;
 }
 
 bool TraceSession::FoldMarks(int32_t rowCount) {
@@ -549,20 +476,15 @@ void TraceSession::StopMatching() {
     // A listing cut short is still owed; Clear forgets it.
     if (relisting_) relistWhenMatched_ = true;
     relisting_.reset();
-    ClearMatchingNote();
-}
-
-void TraceSession::ClearMatchingNote() {
-    if (matchingText_.empty()) return;
-    matchingText_.clear();
-    observer_.MatchingChanged();
+    relistingWaits_ = false;
+    ShowWorkProgress();
 }
 
 void TraceSession::OnMatchingProgress() {
     // The wake-up of a pass that has since been stopped finds none, or a later one.
     if (filterPass_ == nullptr) return;
     if (!filterPass_->Collect(rows_)) {
-        ShowMatchingProgress();
+        ShowWorkProgress();
         return;
     }
     filterPass_.reset();
@@ -576,7 +498,7 @@ void TraceSession::FinishMatching() {
         ContinueRelisting();
         return;
     }
-    ClearMatchingNote();
+    ShowWorkProgress();
     observer_.RowsMatched();
 }
 
@@ -585,32 +507,25 @@ void TraceSession::ContinueRelisting() {
     // which it merely helps along.
     if (!relisting_) return;
     if (!relisting_->Step(rows_, filterSet_, kRowsPerEvent)) {
-        ShowMatchingProgress();
+        ShowWorkProgress();
         const std::weak_ptr<bool> alive = alive_;
         observer_.Post([this, alive] {
             if (!alive.expired()) ContinueRelisting();
         });
         return;
     }
+    // Find walks the listing that is shown: the new one takes its place once Find has ended.
+    if (find_) {
+        relistingWaits_ = true;
+        return;
+    }
+    relistingWaits_ = false;
     relisting_->Finish(rows_, list_);
     relisting_.reset();
     // The time-line's marks and the plot's points follow the listed rows.
     marks_.Discard();
     plot_.Reset();
     FinishMatching();
-}
-
-void TraceSession::ShowMatchingProgress() {
-    if (!Matching() || std::chrono::steady_clock::now() - matchingStart_ < kQuietWork) return;
-    const wxString text =
-        filterPass_ != nullptr
-            ? wxString::Format("Matching the filters: %d %%",
-                               Percent(filterPass_->CollectedRows(), filterPass_->RowCount()))
-            : wxString::Format("Listing the rows: %d %%",
-                               Percent(relisting_->GatheredRows(), rows_.RowCount()));
-    if (text == matchingText_) return;
-    matchingText_ = text;
-    observer_.MatchingChanged();
 }
 
 int TraceSession::DefinitionCount() const {

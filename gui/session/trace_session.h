@@ -12,6 +12,23 @@
 // one way to empty the trace, and every part joins it. What a command cannot do comes back as
 // its result, or as the report it is given; the window shows the boxes.
 //
+// Long work runs as jobs (gui/model/jobs/job.h) on worker threads while the window answers:
+// matching every row with the filters, Find, saving and loading trace files, saving and opening
+// captures. A job reports its progress in WorkNotice once it has taken 200 ms ("Searching:
+// 40 %", "Saving: 40 %", "Loading: 40 %", "Matching the filters: 40 %"), and is cancelled by a
+// newer job of its kind, by Clear, and by a load that replaces the rows (the saves excepted: a
+// load waits for them). Find, the saves and the loads end by calling the done function they
+// were given, on the GUI thread, also when they were cancelled (CancelCommands, Escape in the
+// window); work small enough to do at once (a walk or a store of one slice, a file below 1 MiB)
+// is done inside the call. While a job reads the rows or the packets (the matching, Find, the
+// saves), decoding waits and the received bytes stay in the reception queue. A load reads into
+// rows of its own, which take the place of the trace when it is complete.
+//
+// A file or capture opened in place of the trace pauses reception (the link field says so);
+// rows received after it never take the file's time base: the first of them is a note "Live
+// trace from HH:MM:SS", and the times go on from the last loaded row's time, counting the
+// reception clock from there (the packets kept for captures are stamped to match).
+//
 // The session reads the configuration record it is handed (it outlives the session) as each
 // command runs, tells the list through a ListView, and tells its owner through the Observer
 // what the window shows besides the list: the link's state, the message-file problems, the
@@ -76,8 +93,8 @@ class TraceSession {
         virtual void ShowLoadProblem(const wxString& text) = 0;
         // LinkText, LinkReason, Paused or the link doctor's judgement changed.
         virtual void LinkChanged() {}
-        // MatchingNotice changed, or the matching began or ended.
-        virtual void MatchingChanged() {}
+        // WorkNotice changed, or long work began or ended.
+        virtual void WorkChanged() {}
         // Every row was matched again, or listed afresh: the colours, the time-line's bands and
         // the plot's points are to be painted again.
         virtual void RowsMatched() {}
@@ -213,7 +230,8 @@ class TraceSession {
     // Replaces the trace with these rows, as a trace file's load does with the rows it read:
     // cleared first, then the rows as given (their listing included) and the list told. With
     // relist (the exclusive option on while the rows were listed in full or not at all) they are
-    // listed afresh once matched.
+    // listed afresh once matched. Rows received afterwards follow them as after a loaded file
+    // (reception is left as it is).
     void LoadRows(RowStore rows, bool relist);
     const DecodingPump& Pump() const { return pump_; }
     const PacketLog& Packets() const { return packets_; }
@@ -222,9 +240,10 @@ class TraceSession {
     // when there are many rows, and decoding waits meanwhile.
     // Whether the rows are being matched on workers or listed afresh in steps.
     bool Matching() const { return filterPass_ != nullptr || relisting_.has_value(); }
-    // "Matching the filters: N %" or "Listing the rows: N %" once that has taken 200 ms; else
-    // empty.
-    const wxString& MatchingNotice() const { return matchingText_; }
+    // The long work in progress, each once it has taken 200 ms, joined by "; ": "Matching the
+    // filters: N %" or "Listing the rows: N %", "Searching: N %", "Saving: N %", "Loading:
+    // N %"; empty while there is none.
+    const wxString& WorkNotice() const { return workText_; }
     // The colours of the list item at position, as row_filter.h's ItemColours gives them with
     // the filters in force (matching the row when it has not been).
     bool ItemColours(long position, wxColour& background, wxColour& text);
@@ -251,26 +270,44 @@ class TraceSession {
     void SetSearchText(const wxString& text) { searchText_ = text; }
     int32_t LastGotoRow() const { return lastGotoRow_; }
     void SetLastGotoRow(int32_t position) { lastGotoRow_ = position; }
-    // The walk of row_search.h over the listed rows.
-    SearchResult Search(const Regex& expression, int32_t start, int32_t itemCount) const;
+    // Find and Find next: the walk of row_search.h over the listed rows, as a job (a newer
+    // search cancels it). done hears the result, or nothing when the search was cancelled.
+    using SearchDone = std::function<void(const std::optional<SearchResult>& result)>;
+    void StartSearch(const Regex& expression, int32_t start, int32_t itemCount, SearchDone done);
 
-    // Trace files. LoadTraceFile replaces the rows with the file's when it opens (the open
-    // failure goes to openFailure, and nothing changes); a read error after that goes to
-    // readFailure, and the rows read before it stay. Returns whether the file opened.
-    bool LoadTraceFile(const std::string& path, const TraceFileReport& openFailure,
-                       const TraceFileReport& readFailure);
-    bool SaveTraceFile(const std::string& path, const TraceFileReport& report) const;
+    // How a file command ended: done; the file could not be opened or is no capture, and the
+    // trace is as it was (kNotOpened); read in part, a read error or the damage of a capture
+    // after the rows read (kDamaged); not written, the former file untouched (kFailed); or
+    // cancelled, the trace and the former file as they were (kCancelled). error: what the box
+    // says, for all but kDone and kCancelled (message, path, the system's or the capture's
+    // reason).
+    struct FileCommandEnd {
+        enum class Status { kDone, kNotOpened, kDamaged, kFailed, kCancelled };
+        Status status = Status::kDone;
+        TraceFileError error;
+    };
+    using FileCommandDone = std::function<void(const FileCommandEnd& end)>;
+
+    // Trace files. LoadTraceFile replaces the rows with the file's once it is read (a read
+    // error keeps the rows read before it); SaveTraceFile writes every row, replacing the file
+    // only once the new one is complete.
+    void LoadTraceFile(const std::string& path, FileCommandDone done);
+    void SaveTraceFile(const std::string& path, FileCommandDone done);
 
     // Captures. SaveCapture writes the packets kept since the last clear, with their
-    // definitions and wall clock, replacing the file only once it is complete (reason set on
-    // failure). OpenCapture decodes a capture again in place of the rows: with the definitions
-    // it holds when no message files are configured, else with the configured ones. A file
-    // that is no capture (or cannot be opened) keeps the rows: kNotOpened; a capture damaged
-    // further on keeps the rows read before the damage: kDamaged, as does one whose wall clock
-    // the replay left out (capture::Replay::Notice), with every row.
-    bool SaveCapture(const std::string& path, std::string& reason) const;
-    enum class CaptureOpen { kOpened, kNotOpened, kDamaged };
-    CaptureOpen OpenCapture(const std::string& path, std::string& reason);
+    // definitions and wall clocks, replacing the file only once it is complete. OpenCapture
+    // decodes a capture again in place of the rows: with the definitions it holds when no
+    // message files are configured, else with the configured ones (when those are read again
+    // meanwhile, the open begins again). A capture damaged further on keeps the rows read
+    // before the damage, as does one whose wall clock the replay left out
+    // (capture::Replay::Notice), with every row: kDamaged.
+    void SaveCapture(const std::string& path, FileCommandDone done);
+    void OpenCapture(const std::string& path, FileCommandDone done);
+
+    // Cancels Find, the saves and the loads in progress (Escape); true when there was one.
+    bool CancelCommands();
+    // Whether one of them is in progress.
+    bool CommandsRunning() const;
 
     // Time-line: folds the listed rows into the marks, at most rowCount of them (not while
     // matching). False when rows are left to fold now.
@@ -303,6 +340,7 @@ class TraceSession {
     void SetLinkText(const wxString& text, const wxString& reason = wxString());
     void LinkEventTaken(const PumpInputs& inputs, const LinkEvent& event, int32_t stamp);
     void LoadMessageFiles();
+    // stamp: the reception clock's; the rows and the packets kept take it Shifted.
     void KeepPacket(int32_t stamp, const unsigned char* bytes, int length);
     int32_t WallClockBase() const;
     void SetTimeOffset(int32_t offset);
@@ -329,8 +367,46 @@ class TraceSession {
     void OnMatchingProgress();
     void FinishMatching();
     void ContinueRelisting();
-    void ShowMatchingProgress();
-    void ClearMatchingNote();
+    // Brings WorkNotice up to the work in progress, and tells the observer when it changed.
+    void ShowWorkProgress();
+
+    // Long commands (trace_session_jobs.cpp).
+    struct SearchCommand;
+    struct SaveCommand;
+    struct LoadCommand;
+    // The wake function of a command's job: posts OnJobWake.
+    std::function<void()> JobWake();
+    void OnJobWake();
+    // Whether a job reads the rows or the packets now; decoding waits for it.
+    bool RowsInUse() const;
+    // Waits for the jobs that read the rows or the packets and ends them (for DecodeReceived).
+    void FinishReadingJobs();
+    void EndSearch(bool cancelled);
+    void StartSave(std::unique_ptr<SaveCommand>& slot, const std::string& path, bool capture,
+                   FileCommandDone done);
+    void EndSave(std::unique_ptr<SaveCommand>& slot, bool cancelled);
+    void StartLoad(std::unique_ptr<LoadCommand> command);
+    // Puts the rows of a load that is done in place of the trace, once no save reads them.
+    void FinishLoad();
+    void EndLoad(bool cancelled);
+    // Cancels every command but the saves, and those too with saves.
+    void CancelJobs(bool saves);
+    // Stops a capture open that decodes with the message table, so that the table may be read
+    // again: true, with what to open it again with.
+    bool StopOpenForDefinitions(std::string& path, FileCommandDone& done);
+    // LoadRows with the rows' last time known.
+    void ReplaceRows(RowStore rows, bool relist, int32_t lastTime);
+    // After a file opened in place of the trace: reception pauses, and says why.
+    void PauseForFile(const std::string& path);
+    // The rows from now on follow rows that came from a file, whose last time is lastTime: the
+    // reception clock's stamps are moved so that the present is lastTime now.
+    void FollowLoadedRows(int32_t lastTime);
+    // The first item received after loaded rows, at stamp: the note row before the live rows,
+    // and the wall clock of the packets kept from then on.
+    void BeginLiveRows(const PumpInputs& inputs, int32_t stamp);
+    int32_t Shifted(int32_t stamp) const {
+        return static_cast<int32_t>(static_cast<uint32_t>(stamp) + stampShift_);
+    }
 
     ConfigRecord& config_;
     ListView& list_;
@@ -355,7 +431,21 @@ class TraceSession {
     std::optional<ListingRebuild> relisting_;
     std::chrono::steady_clock::time_point matchingStart_;
     bool relistWhenMatched_ = false;
-    wxString matchingText_;
+    bool relistingWaits_ = false;  // a listing gathered waits for Find, which reads the listing
+    wxString workText_;
+
+    std::unique_ptr<SearchCommand> find_;
+    std::unique_ptr<SaveCommand> traceSave_;
+    std::unique_ptr<SaveCommand> captureSave_;
+    std::unique_ptr<LoadCommand> load_;
+    // Message files read again while a capture is being saved: the packets take them after it.
+    std::optional<std::vector<capture::DefinitionFile>> pendingDefinitions_;
+    // Rows from a file, and nothing received after them yet: the next item received begins
+    // the live rows.
+    bool followLoaded_ = false;
+    // Added to the reception clock's stamps (wrapping), so that live rows after loaded ones go
+    // on from the last loaded time; 0 for a trace that began live.
+    uint32_t stampShift_ = 0;
     // Tells posted work whether the session it was posted for still lives.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 

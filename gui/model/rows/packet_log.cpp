@@ -77,11 +77,24 @@ void PacketLog::SetDefinitions(std::vector<capture::DefinitionFile> files, int32
         definitions_.push_back({packets_, std::move(definitions)});
 }
 
+void PacketLog::SetWallClock(const capture::WallClock& wall) {
+    // One that no packet used is replaced, not kept.
+    if (!walls_.empty() && walls_.back().fromPacket == packets_)
+        walls_.back().wall = wall;
+    else
+        walls_.push_back({packets_, wall});
+}
+
+const std::vector<capture::DefinitionFile>& PacketLog::CurrentDefinitions() const {
+    static const std::vector<capture::DefinitionFile> none;
+    return definitions_.empty() ? none : definitions_.back().definitions.files;
+}
+
 void PacketLog::Clear() {
     blocks_.clear();
     packets_ = 0;
     lastStamp_ = 0;
-    wall_.reset();
+    walls_.clear();
     if (!definitions_.empty()) {
         Snapshot current = std::move(definitions_.back());
         current.fromPacket = 0;
@@ -99,26 +112,38 @@ size_t PacketLog::MemoryBytes() const {
     return bytes;
 }
 
-bool PacketLog::Save(const std::string& path, std::string& reason) const {
+bool PacketLog::Save(const std::string& path, std::string& reason,
+                     const WorkProgress& progress) const {
+    constexpr size_t kPacketsPerStep = 1 << 16;
     capture::CaptureFile file;
     if (!file.Begin(path, reason)) return false;
-    size_t next = 0;  // the next definitions set to write
-    auto definitions_due = [&](size_t packet) {
-        while (next < definitions_.size() && definitions_[next].fromPacket <= packet) {
-            if (!file.Definitions(definitions_[next].definitions, reason)) return false;
-            ++next;
+    size_t nextDefinitions = 0;  // the next definitions set to write
+    size_t nextWall = 0;         // the next wall clock to write
+    // The records that take effect before packet, in their place.
+    auto records_due = [&](size_t packet) {
+        while (nextDefinitions < definitions_.size() &&
+               definitions_[nextDefinitions].fromPacket <= packet) {
+            if (!file.Definitions(definitions_[nextDefinitions].definitions, reason)) return false;
+            ++nextDefinitions;
+        }
+        while (nextWall < walls_.size() && walls_[nextWall].fromPacket <= packet) {
+            if (!file.WallClock(walls_[nextWall].wall, reason)) return false;
+            ++nextWall;
         }
         return true;
     };
-    if (!definitions_due(0)) return false;
-    if (wall_ && !file.WallClock(*wall_, reason)) return false;
     size_t index = 0;
-    bool ok = true;
+    bool ok = records_due(0);
     ForEachPacket([&](int32_t stamp, const uint8_t* bytes, size_t count) {
-        if (!ok) return;
-        ok = definitions_due(index) &&
-             file.Packet(static_cast<uint32_t>(stamp), bytes, count, reason);
+        if (!ok) return false;
+        if (progress && index % kPacketsPerStep == 0 && !progress(index, packets_)) {
+            reason.clear();
+            ok = false;
+            return false;
+        }
+        ok = records_due(index) && file.Packet(static_cast<uint32_t>(stamp), bytes, count, reason);
         ++index;
+        return ok;
     });
-    return ok && definitions_due(packets_) && file.Commit(reason);
+    return ok && records_due(packets_) && file.Commit(reason);
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The received packets the viewer keeps beside its rows, so that "Save capture..." can write
-// them at any moment: every packet's bytes with its stamp, the wall-clock time of the first one,
-// and the message definitions in force with the point where each set took effect (a reload in
-// the settings mid-trace starts a new set).
+// them at any moment: every packet's bytes with its stamp, the wall-clock time of the packets
+// (of the first one, and again wherever the stamps start to count from a new moment, as after
+// an opened capture), and the message definitions in force with the point where each set took
+// effect (a reload in the settings mid-trace starts a new set).
 //
 // Packets are kept compactly in an arena of fixed-size blocks: per packet the change of its
 // stamp from the one before (zigzag varint, a byte for most), its length (a byte for up to 127)
@@ -18,9 +19,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "capture/capture_format.h"
+#include "gui/model/jobs/work_progress.h"
 #include "gui/model/rows/varint.h"
 
 class PacketLog {
@@ -31,9 +34,12 @@ class PacketLog {
     void Add(int32_t stamp, const uint8_t* bytes, size_t count);
     // The definitions in force from the next packet on, read when the reception clock read stamp.
     void SetDefinitions(std::vector<capture::DefinitionFile> files, int32_t stamp);
-    // The wall-clock time of the reception clock's readings; kept until Clear.
-    void SetWallClock(const capture::WallClock& wall) { wall_ = wall; }
-    bool HasWallClock() const { return wall_.has_value(); }
+    // The wall-clock time of the reception clock's readings from the next packet on; kept until
+    // Clear.
+    void SetWallClock(const capture::WallClock& wall);
+    bool HasWallClock() const { return !walls_.empty(); }
+    // The message files in force now.
+    const std::vector<capture::DefinitionFile>& CurrentDefinitions() const;
     // Forgets the packets and the wall-clock time; the definitions in force stay, from the
     // first packet on.
     void Clear();
@@ -42,12 +48,16 @@ class PacketLog {
     // Bytes held in blocks and definition copies, for memory accounting.
     size_t MemoryBytes() const;
 
-    // Calls visit(stamp, bytes, count) for every packet in order.
+    // Calls visit(stamp, bytes, count) for every packet in order; a visit that returns false
+    // (it may also return nothing) ends the walk.
     template <typename Visit>
     void ForEachPacket(Visit visit) const;
 
     // Writes everything as a capture file, replacing the file only once it is complete.
-    bool Save(const std::string& path, std::string& reason) const;
+    // progress hears of the packets written; when it says stop, the save ends as a failure
+    // with no reason, and the former file is untouched.
+    bool Save(const std::string& path, std::string& reason,
+              const WorkProgress& progress = {}) const;
 
   private:
     struct Snapshot {
@@ -70,7 +80,11 @@ class PacketLog {
     size_t packets_ = 0;
     int32_t lastStamp_ = 0;
     std::vector<Snapshot> definitions_;
-    std::optional<capture::WallClock> wall_;
+    struct WallSnapshot {
+        size_t fromPacket;  // the wall clock applies from this packet on
+        capture::WallClock wall;
+    };
+    std::vector<WallSnapshot> walls_;
 };
 
 template <typename Visit>
@@ -90,7 +104,11 @@ void PacketLog::ForEachPacket(Visit visit) const {
             stamp = static_cast<int32_t>(static_cast<uint32_t>(stamp) + delta);
             uint64_t count = 0;
             p += GetVarint(p, count);
-            visit(stamp, p, static_cast<size_t>(count));
+            if constexpr (std::is_same_v<decltype(visit(stamp, p, size_t{})), bool>) {
+                if (!visit(stamp, p, static_cast<size_t>(count))) return;
+            } else {
+                visit(stamp, p, static_cast<size_t>(count));
+            }
             p += count;
         }
     }

@@ -291,26 +291,42 @@ TEST_F(LiveTrace, PauseAndResumeStopTheClockWithTheLink) {
         << "the 300 ms of the pause are not counted";
 }
 
-// A trace file opened while the link delivers: its rows replace the trace, and the rows the link
-// delivers afterwards follow them in rows of their own.
-TEST_F(LiveTrace, AFileLoadedWhileLiveIsFollowedByTheLinksRows) {
+// A trace file opened while the link delivers: its rows replace the trace and reception
+// pauses; after Resume the rows the link delivers follow a note of when the live trace began,
+// their times going on from the file's last time, never back.
+TEST_F(LiveTrace, AFileLoadedWhileLiveIsFollowedByTheLinksRowsWithTimesThatGoOn) {
     StartOnPty(kMessages);
     pty.Write(trace([] { qt_text("open text row"); }));
     ASSERT_TRUE(TickForRows(1));
 
-    const std::string file = files.write("in.trace", "1.000,1,\"boot\"\r\n2.000,2,\"step\"\r\n");
-    ASSERT_TRUE(session->LoadTraceFile(file, {}, {}));
+    const std::string file =
+        files.write("in.trace", "1.000,1,\"boot\"\r\n8.111,2,\"step\"\r\n2.000,1,\"late\"\r\n");
+    const TraceSession::FileCommandEnd end =
+        RunFileCommand([&](auto done) { session->LoadTraceFile(file, done); });
+    EXPECT_EQ(end.status, TraceSession::FileCommandEnd::Status::kDone);
     EXPECT_TRUE(MatchingDone());
-    ASSERT_EQ(ItemCount(), 2);
-    EXPECT_TRUE(link_isopen()) << "the link stays";
+    ASSERT_EQ(ItemCount(), 3);
+    EXPECT_TRUE(session->Paused());
+    EXPECT_FALSE(link_isopen()) << "the link is let go";
+    EXPECT_EQ(session->LinkText(), "Paused: in.trace opened");
+    // The time-line ends at the file's last time, and the clock stands still while paused.
+    EXPECT_GE(session->Elapsed(), 8111);
+    EXPECT_LT(session->Elapsed(), 8111 + 100);
 
-    pty.Write(trace([] { qt_text("after"); }));
-    ASSERT_TRUE(TickUntil([&] { return ItemCount() == 3; }));
+    ASSERT_FALSE(session->TogglePause());
+    pty.Write(trace([] { qt_text("after\n"); }));
+    ASSERT_TRUE(TickUntil([&] { return ItemCount() == 5; }));
     EXPECT_EQ(ItemText(0), "boot");
     EXPECT_EQ(ItemText(1), " \u00BB  step");
-    EXPECT_EQ(ItemText(2), "after") << "a row of its own, not the text row open before";
-    EXPECT_EQ(ItemText(2, 0), "3");
-    EXPECT_EQ(session->Rows().RowCount(), 3);
+    EXPECT_EQ(ItemText(3).rfind("\u25C6 Live trace from ", 0), 0u) << ItemText(3);
+    EXPECT_EQ(ItemText(3).size(), std::string("\u25C6 Live trace from 12:34:56").size());
+    EXPECT_EQ(ItemText(4), "after") << "a row of its own, not the text row open before";
+    EXPECT_EQ(ItemText(4, 0), "5");
+    const RowStore& rows = session->Rows();
+    EXPECT_GE(rows.rowTime[3], 8111) << "the live rows begin at the file's last time";
+    EXPECT_GE(rows.rowTime[4], rows.rowTime[3]);
+    EXPECT_LT(rows.rowTime[4], 8111 + 5000);
+    EXPECT_GE(session->Elapsed(), rows.rowTime[4]);
 }
 
 // A reception queue far smaller than what arrives while nothing takes it: what did not fit is

@@ -27,7 +27,7 @@ class SessionObserver final : public TraceSession::Observer {
     void Post(std::function<void()> work) override;
     void ShowLoadProblem(const wxString& text) override { problems.push_back(text.utf8_string()); }
     void LinkChanged() override { ++linkChanges; }
-    void MatchingChanged() override { ++matchingChanges; }
+    void WorkChanged() override { ++workChanges; }
     void RowsMatched() override { ++rowsMatched; }
     void TraceCleared() override { ++cleared; }
     void TimesChanged() override { ++timesChanged; }
@@ -39,7 +39,7 @@ class SessionObserver final : public TraceSession::Observer {
 
     std::vector<std::string> problems;
     int linkChanges = 0;
-    int matchingChanges = 0;
+    int workChanges = 0;
     int rowsMatched = 0;
     int cleared = 0;
     int timesChanged = 0;
@@ -68,6 +68,11 @@ class SessionTest : public ::testing::Test {
                    std::chrono::milliseconds deadline = std::chrono::seconds(5));
     // Runs the posted work until the matching is done.
     bool MatchingDone(std::chrono::milliseconds deadline = std::chrono::minutes(5));
+    // Runs a file command (Load, Save, the captures: command calls it with the done function)
+    // and the posted work until it has ended; how it ended.
+    TraceSession::FileCommandEnd RunFileCommand(
+        const std::function<void(TraceSession::FileCommandDone done)>& command,
+        std::chrono::milliseconds deadline = std::chrono::minutes(5));
 
     // What the list shows at a list position in a column, as the trace list shows it
     // (row number, message as UTF-8 display text, time text with the session's time offset).
