@@ -75,9 +75,13 @@ std::function<void()> TraceSession::JobWake() {
 }
 
 void TraceSession::OnJobWake() {
+    // Each job is acknowledged before it is looked at, so that what it does next wakes us again.
     if (find_ && find_->pass->Collect()) EndSearch(false);
-    if (traceSave_ && traceSave_->job->Done()) EndSave(traceSave_, false);
-    if (captureSave_ && captureSave_->job->Done()) EndSave(captureSave_, false);
+    for (std::unique_ptr<SaveCommand>* slot : {&traceSave_, &captureSave_}) {
+        if (!*slot) continue;
+        (*slot)->job->Acknowledge();
+        if ((*slot)->job->Done()) EndSave(*slot, false);
+    }
     if (load_) {
         load_->job->Acknowledge();
         FinishLoad();
@@ -205,8 +209,8 @@ void TraceSession::StartSave(std::unique_ptr<SaveCommand>& slot, const std::stri
     command->done = std::move(done);
     SaveCommand& c = *command;
     slot = std::move(command);
-    const bool small =
-        capture ? packets_.MemoryBytes() <= kSmallFileBytes : rows_.RowCount() <= kSliceRows;
+    const bool small = capture ? packets_.PacketCount() <= kSmallFileBytes / kTracePacketSize
+                               : rows_.RowCount() <= kSliceRows;
     c.job = std::make_unique<Job>(
         Job::Shape{1, 1, small},
         [this, &c](int32_t, Job::Control& control) {
