@@ -84,7 +84,7 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
 
     decodeTimer = std::make_unique<wxTimer>(this, kDecodeTimerId);
     Bind(wxEVT_TIMER, &wxQuillscopeAppFrame::OnDecodeTimer, this, kDecodeTimerId);
-    decodeTimer->Start(kDecodeTimerPeriodMs, wxTIMER_CONTINUOUS);
+    ScheduleTick();
 }
 
 wxQuillscopeAppFrame::~wxQuillscopeAppFrame() {

@@ -21,6 +21,7 @@
 #include <wx/panel.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,7 +42,6 @@ class wxMenu;
 class wxQuillscopeBaudSearchDlg;
 
 constexpr int kDecodeTimerId = 2000;
-constexpr int kDecodeTimerPeriodMs = 50;
 // The time-line panel's least height, so that its six bands can be told apart.
 constexpr int kTimeLineMinHeight = 24;
 
@@ -91,6 +91,7 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     void TimesChanged() override;
     void DefinitionsChanged() override;
     void BaudSearchChanged() override;  // frame_link.cpp
+    void WakeUp() override;
 
     // The link field's light, the link's diagnosis box and the baud-rate search
     // (frame_link.cpp).
@@ -151,8 +152,11 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     void OnTimeOrigin(wxCommandEvent& event);
     void OnAbsoluteTime(wxCommandEvent& event);
 
-    // Decode timer (frame_pump.cpp).
+    // Decode timer (frame_pump.cpp): a tick when the session says one is due, none while
+    // nothing can change.
     void OnDecodeTimer(wxTimerEvent& event);
+    void ScheduleTick();
+    std::chrono::steady_clock::time_point lastTick;
     // The list, the time-line and the plot after a file took the trace's place.
     void ShowLoadedTrace();
     std::unique_ptr<wxTimer> decodeTimer;

@@ -47,6 +47,13 @@ bool TraceSession::Start() {
     paused_ = !OpenLink();
     receiver_ = new SerialTask(queueBytes_);
     receiver_->SetLinkEvents(true);
+    // The reception thread tells of the first bytes after a quiet spell: the posted WakeUp.
+    const std::weak_ptr<bool> alive = alive_;
+    receiver_->SetArrivalNotice([this, alive] {
+        observer_.Post([this, alive] {
+            if (!alive.expired()) observer_.WakeUp();
+        });
+    });
     receiver_->SetAutoReconnect(config_.AutoReconnect);
     receiver_->Launch();  // a thread that does not start simply never delivers anything
     observer_.LinkChanged();
@@ -190,7 +197,18 @@ TraceSession::TickResult TraceSession::Tick() {
         stamp = Shifted(stamp);
         return length;
     };
-    result.refreshTimeLine = pump_.Tick(inputs, dequeue, paused_, receiver_->QueuedPackets());
+    const auto start = std::chrono::steady_clock::now();
+    // The periods of the decode timer since the last tick: fewer ticks come while nothing
+    // arrives, and the time-line still moves on as often as before.
+    const auto quiet =
+        static_cast<int32_t>((start - lastTick_) / std::chrono::milliseconds(kTickPeriodMs));
+    lastTick_ = start;
+    bool timeUp = false;
+    const auto budget = std::chrono::milliseconds(kTickBudgetMs);
+    result.refreshTimeLine = pump_.Tick(
+        inputs, dequeue, paused_, receiver_->QueuedPackets(),
+        [&] { return timeUp = std::chrono::steady_clock::now() - start >= budget; }, quiet);
+    behind_ = timeUp;
     // Those after the tick's last packet, also on a quiet line (a port lost).
     takeEvents();
     result.plotChanged = UpdatePlot();
@@ -695,6 +713,21 @@ void TraceSession::EndBaudSearch(std::optional<uint32_t> baud, bool reopen) {
     if (!reopen || paused_) return;
     OpenLink();
     observer_.LinkChanged();
+}
+
+std::optional<int32_t> TraceSession::NextTickMs() {
+    if (receiver_ == nullptr) return std::nullopt;
+    // The baud-rate search times its windows at each tick.
+    if (search_) return kTickPeriodMs;
+    if (behind_) return kBehindTickMs;
+    if (!receiver_->ArmArrivalNotice()) return kTickPeriodMs;
+    // Nothing queued: only the clock brings something, and only while reception runs.
+    if (paused_) return std::nullopt;
+    std::optional<int32_t> due;
+    if (rows_.RowCount() > 0) due = kQuietTickMs;
+    if (doctor_ && !link_lost())
+        due = std::clamp(nextJudgement_ - ClockTime(), 1, due.value_or(kQuietTickMs));
+    return due;
 }
 
 bool TraceSession::Receiving() const {

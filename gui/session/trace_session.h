@@ -79,6 +79,16 @@
 // afresh: about ten milliseconds of work, so that the window keeps answering at any size.
 inline constexpr int32_t kRowsPerEvent = 1 << 20;
 
+// The decode timer's period while bytes arrive: they are decoded in batches of this long.
+inline constexpr int32_t kTickPeriodMs = 50;
+// The most one tick decodes for: what is left waits for the next tick, which comes after
+// kBehindTickMs, so that the window answers its user throughout a flood.
+inline constexpr int32_t kTickBudgetMs = 8;
+inline constexpr int32_t kBehindTickMs = 12;
+// While reception runs and nothing arrives, the clock alone moves the time-line on and the link
+// doctor judges the link: a tick a second at most.
+inline constexpr int32_t kQuietTickMs = 1000;
+
 class TraceSession {
   public:
     // What the session tells its owner. Every call but Post comes on the GUI thread, from inside
@@ -107,6 +117,9 @@ class TraceSession {
         virtual void DefinitionsChanged() {}
         // The baud-rate search moved on to another rate, or ended.
         virtual void BaudSearchChanged() {}
+        // Bytes or a link event arrived after NextTickMs had said no tick was due soon: one
+        // is due now.
+        virtual void WakeUp() {}
 
       protected:
         ~Observer() = default;
@@ -138,9 +151,19 @@ class TraceSession {
     };
     TickResult Tick();
 
+    // When the next tick is due, in milliseconds from now, or none while nothing can change
+    // without an arrival: kTickPeriodMs while bytes are queued (the batching), kBehindTickMs
+    // after a tick whose time ran out, and while reception runs and nothing arrives the time
+    // until the link doctor's next judgement or the time-line's next move, at most
+    // kQuietTickMs. Whenever the queue is empty it arms the reception's arrival notice, so
+    // that the next bytes or link event bring WakeUp. The decode timer follows it, and
+    // sleeps without ticking while paused and idle.
+    std::optional<int32_t> NextTickMs();
+
     // Decodes bytes received at stamp (the reception clock's milliseconds) as a tick decodes a
     // packet it takes, keeping them for captures; the batch ends with them. For feeds of the
-    // session's own (benchmarks, tests) as for the reception queue.
+    // session's own (benchmarks, tests) as for the reception queue; a job that reads the rows
+    // is waited for first.
     void DecodeReceived(const uint8_t* bytes, size_t count, int32_t stamp);
 
     // Empties the trace: the rows, the list, the packets, the time-line's marks, the plot's
@@ -446,6 +469,9 @@ class TraceSession {
     // Added to the reception clock's stamps (wrapping), so that live rows after loaded ones go
     // on from the last loaded time; 0 for a trace that began live.
     uint32_t stampShift_ = 0;
+    // The last tick left bytes queued because its time ran out.
+    bool behind_ = false;
+    std::chrono::steady_clock::time_point lastTick_ = std::chrono::steady_clock::now();
     // Tells posted work whether the session it was posted for still lives.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 

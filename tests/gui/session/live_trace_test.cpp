@@ -202,6 +202,31 @@ TEST_F(LiveTrace, TenThousandLevelsShowThirtyTwoMarkersAndTheLevelsBeyond) {
     EXPECT_EQ(bytes, 100 * std::string("Step").size());
 }
 
+// The decode timer follows NextTickMs: ticks in batches while bytes are queued, one a second
+// at most while reception runs and nothing arrives, none while paused and idle; the bytes that
+// come while no tick is due wake the session, once each time it went quiet.
+TEST_F(LiveTrace, TicksAreDueOnlyWhileSomethingCanChangeAndArrivalsWakeTheSession) {
+    StartOnPty(kMessages);
+    ASSERT_TRUE(TickUntil([&] { return session->NextTickMs().has_value(); }));
+    EXPECT_LE(*session->NextTickMs(), kQuietTickMs) << "the link is judged once a second";
+
+    ASSERT_TRUE(session->TogglePause());
+    EXPECT_FALSE(session->NextTickMs().has_value()) << "paused and idle: nothing can change";
+    ASSERT_FALSE(session->TogglePause());
+    const int woken = observer.wakeUps;
+    ASSERT_TRUE(session->NextTickMs().has_value());  // armed: the next bytes wake the session
+    pty.Write(trace([] { qt_msg(0x0102); }));
+    ASSERT_TRUE(TickUntil([&] { return observer.wakeUps > woken; }));
+    EXPECT_EQ(observer.wakeUps, woken + 1);
+    ASSERT_TRUE(TickForRows(1));
+    // More bytes while nothing was armed since: no wake-up, a tick in a batch's time.
+    pty.Write(trace([] { qt_msg(0x0102); }));
+    ASSERT_TRUE(Queued());
+    EXPECT_EQ(session->NextTickMs(), kTickPeriodMs);
+    observer.RunPosted();
+    EXPECT_EQ(observer.wakeUps, woken + 1);
+}
+
 TEST_F(LiveTrace, WhilePausedQueuedPacketsAreDecodedButTheTimeLineIsNotRefreshed) {
     StartOnPty(kMessages);
     // Without a tick the packets stay queued until after the pause.

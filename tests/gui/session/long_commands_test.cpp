@@ -21,8 +21,8 @@ using Status = TraceSession::FileCommandEnd::Status;
 using testing_support::trace;
 
 constexpr int32_t kRows = 2'000'000;
-// A few microseconds a row (no literal the quick test could look for): a walk over the rows
-// takes long enough for its note.
+// Tens of microseconds a row of sixty letters and spaces (repetitions in a row that backtrack,
+// and no literal the quick test could look for): a walk over the rows takes seconds.
 const char* const kSlowExpression = "[a-z ]*[a-z ]*[a-z ]*[#%]";
 
 class LongCommands : public SessionTest {

@@ -32,6 +32,7 @@ class SessionObserver final : public TraceSession::Observer {
     void TraceCleared() override { ++cleared; }
     void TimesChanged() override { ++timesChanged; }
     void DefinitionsChanged() override { ++definitionsChanged; }
+    void WakeUp() override { ++wakeUps; }
 
     // Runs the work posted so far (and what it posts meanwhile is left for the next call);
     // false when there was none.
@@ -44,6 +45,7 @@ class SessionObserver final : public TraceSession::Observer {
     int cleared = 0;
     int timesChanged = 0;
     int definitionsChanged = 0;
+    int wakeUps = 0;
 
   private:
     std::mutex lock_;
