@@ -288,9 +288,11 @@ TEST_F(TraceFilesWindow, ATraceFileBombLoadsWithinBoundedMemory) {
     EXPECT_LT(peakMiB, 32.0);
 }
 
-TEST_F(TraceFilesWindow, AVeryLongRowIsShownCutButSearchedFilteredAndSavedWhole) {
+// The filters match what the list shows of a row, as far as it shows it; Find and Save take
+// the whole row.
+TEST_F(TraceFilesWindow, AVeryLongRowIsShownAndFilteredCutButSearchedAndSavedWhole) {
     const std::string body(24u << 20, 'x');  // 24 MB, its end beyond what is shown
-    AddRows({"short", body + "needle"}, {0, 1});
+    AddRows({"short", body + "needle", "needle"}, {0, 1, 2});
     ConfigRecord& config = gui_testing::Config();
     ASSERT_TRUE(SetFilter(config.filters[0], true, "needle$", *wxRED));
 
@@ -304,7 +306,8 @@ TEST_F(TraceFilesWindow, AVeryLongRowIsShownCutButSearchedFilteredAndSavedWhole)
     EXPECT_TRUE(shown == wxString(std::string(kMaxShownCharacters, 'x')) + L"\u2026")
         << shown.length() << " characters shown";
     EXPECT_LT(peakMiB, 24.0) << "showing the row costs less than the row";
-    EXPECT_EQ(List().GetItemBackgroundColour(1), *wxRED) << "the filter sees the whole row";
+    EXPECT_FALSE(List().GetItemBackgroundColour(1).IsOk()) << "the filter sees what is shown";
+    EXPECT_EQ(List().GetItemBackgroundColour(2), *wxRED);
 
     wxTEST_DIALOG(Command(kFindCommand),
                   wxExpectModal<wxTextEntryDialog>("needle").Caption("Search", "Find"));
@@ -314,7 +317,7 @@ TEST_F(TraceFilesWindow, AVeryLongRowIsShownCutButSearchedFilteredAndSavedWhole)
     wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(path));
     EXPECT_TRUE(TempDir::read(path) ==
                 "Timestamp,Level,Message\r\n0.000,1,\"short\"\r\n0.001,1,\"" + body +
-                    "needle\"\r\n")
+                    "needle\"\r\n0.002,1,\"needle\"\r\n")
         << "the file holds the whole row";
     SetStartupFilters(config);
 }

@@ -21,9 +21,10 @@ using Status = TraceSession::FileCommandEnd::Status;
 using testing_support::trace;
 
 constexpr int32_t kRows = 2'000'000;
-// Tens of microseconds a row of sixty letters and spaces (repetitions in a row that backtrack,
-// and no literal the quick test could look for): a walk over the rows takes seconds.
-const char* const kSlowExpression = "[a-z ]*[a-z ]*[a-z ]*[#%]";
+// A repetition of alternatives that backtracks without end on a row of sixty letters and
+// spaces, and no literal the quick test could look for: each row takes the search's whole
+// budget of steps (about a millisecond), so a walk over the rows takes minutes.
+const char* const kSlowExpression = "([a-z ]|[a-z ][a-z ])*[#%]";
 
 class LongCommands : public SessionTest {
   protected:
