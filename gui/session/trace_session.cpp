@@ -89,6 +89,7 @@ void TraceSession::SetLinkText(const wxString& text, const wxString& reason) {
 
 bool TraceSession::TogglePause() {
     paused_ = !paused_;
+    pausedByUser_ = paused_;
     if (paused_) {
         link_close();
         if (receiver_ != nullptr) receiver_->PauseClock();
@@ -292,29 +293,34 @@ void TraceSession::LoadRows(RowStore rows, bool relist) {
     MatchAllRows();
 }
 
-TraceSession::ConfigurationInUse TraceSession::ReleaseLinkForSettings() {
-    link_close();
-    StartDoctor();
-    return {config_.fltExclusive, config_.configName};
+TraceSession::ConfigurationInUse TraceSession::BeginSettings() const {
+    return {config_.fltExclusive, config_.configName, config_.Port, config_.Baud};
 }
 
 void TraceSession::ApplyConfiguration(bool ok, const ConfigurationInUse& before) {
     if (ok) ReloadMessageFiles();
-    // Either way the filters may have changed (Cancel keeps a configuration picked meanwhile):
-    // the rows are matched again, on worker threads when there are many.
+    // Either way the filters and the exclusive option may have changed (Cancel keeps a
+    // configuration the dialog moved to): the rows are matched again, on worker threads when
+    // there are many, and listed afresh as the option asks.
     FollowFilters();
-    if (ok && config_.fltExclusive != before.exclusive) RelistWhenMatched();
+    if (config_.fltExclusive != before.exclusive) RelistWhenMatched();
     // Cancel may have moved the record as well (a removed configuration).
     if (receiver_ != nullptr) receiver_->SetAutoReconnect(config_.AutoReconnect);
     // The dialog may have loaded the record from the file: the plot of the configuration in use
     // is the one shown, another configuration brings its own.
     if (config_.configName.IsSameAs(before.name, false)) KeepPlotInConfig();
     TakePlotFromConfig();
-    // A failed open leaves paused clear: the status shows the failure, reception reads nothing.
-    if (!paused_) {
-        OpenLink();
-        observer_.LinkChanged();
+    // Reception went on meanwhile: on a real UART every byte sent while the port is closed is
+    // lost, so it is opened again only when it must be.
+    if (PausedByUser()) return;
+    const bool other = !config_.Port.IsSameAs(before.port) || config_.Baud != before.baud;
+    if (!other && link_isopen()) return;
+    link_close();
+    if (OpenLink() && paused_) {
+        paused_ = false;
+        ResumeClock();
     }
+    observer_.LinkChanged();
 }
 
 void TraceSession::ReleaseLinkForTool() {
@@ -334,6 +340,7 @@ bool TraceSession::ReopenLinkAfterTool() {
         }
     } else {
         paused_ = true;
+        pausedByUser_ = false;
     }
     StartDoctor();
     observer_.LinkChanged();
@@ -644,6 +651,8 @@ void TraceSession::FollowFilters() {
     StopMatching();
     filterSet_ = FilterSet(config_.filters);
     ForgetMatches(rows_);
+    // The rows listed are those the old filters matched: listed afresh from the new matches.
+    if (config_.fltExclusive) relistWhenMatched_ = true;
     MatchAllRows();
 }
 

@@ -147,6 +147,8 @@ class TraceSession {
     // open. Returns Paused().
     bool TogglePause();
     bool Paused() const { return paused_; }
+    // Paused by the user (TogglePause), not by a link that failed to open or was lost.
+    bool PausedByUser() const { return paused_ && pausedByUser_; }
     // The link field's text ("Listening at PORT : BAUD", "Failed to open port PORT", "Paused",
     // "Port PORT lost, reconnecting", ...) and the system's reason behind it (empty for none).
     const wxString& LinkText() const { return linkText_; }
@@ -192,18 +194,23 @@ class TraceSession {
     // The present moment in row time: ClockTime minus the pump's timeBase.
     int64_t Elapsed() const;
 
-    // The settings dialog: the link goes while it is shown (its port list then offers our own
-    // dongle), and ApplyConfiguration follows its result. ok: it was left with OK (the message
-    // files are loaded again); before: the exclusive option and the configuration's name when it
-    // was opened. Either way the filters are followed (Cancel may have picked another
-    // configuration), the reconnect option is taken, the plot's series of the configuration in
-    // use are kept in the record and those of the configuration now current are taken, and the
-    // link is opened again unless reception is paused (a failed open leaves Paused clear).
+    // The settings dialog: reception goes on while it is shown (a baud-rate search from it takes
+    // the link for its time), BeginSettings notes what is in use when it opens, and
+    // ApplyConfiguration follows its result. ok: it was left with OK (the message files are
+    // loaded again); before: what BeginSettings noted. Either way the filters and the exclusive
+    // option are followed (Cancel may keep another configuration), the reconnect option is
+    // taken, the plot's series of the configuration in use are kept in the record and those of
+    // the configuration now current are taken, and the link is opened again when its port or
+    // rate changed or it is down (not opened, lost, taken by the search), unless the user has
+    // paused reception. A link that opens so ends a pause that a failed open had made; one that
+    // fails to open leaves Paused as it was (clear: the link field says why).
     struct ConfigurationInUse {
         bool exclusive = false;
         wxString name;
+        wxString port;
+        int32_t baud = 0;
     };
-    ConfigurationInUse ReleaseLinkForSettings();
+    ConfigurationInUse BeginSettings() const;
     void ApplyConfiguration(bool ok, const ConfigurationInUse& before);
 
     // The external tool: the link goes (and the trace with it when AutoClear is set) before the
@@ -260,11 +267,12 @@ class TraceSession {
     // Times as the local time of day.
     void ShowTimeOfDay();
 
-    // Search: the last expression and the last go-to's list position, kept for the dialogs.
+    // Search: the last expression and the row the last go-to went to (from 0), kept for the
+    // dialogs.
     const wxString& SearchText() const { return searchText_; }
     void SetSearchText(const wxString& text) { searchText_ = text; }
     int32_t LastGotoRow() const { return lastGotoRow_; }
-    void SetLastGotoRow(int32_t position) { lastGotoRow_ = position; }
+    void SetLastGotoRow(int32_t row) { lastGotoRow_ = row; }
     // The walk of row_search.h over the listed rows.
     SearchResult Search(const Regex& expression, int32_t start, int32_t itemCount) const;
 
@@ -362,7 +370,8 @@ class TraceSession {
 
     // Brings the filter set up to the configuration's filters; when they match differently now,
     // every row is matched again: at once when reading the matches needs it (a store of one
-    // slice or less), else on worker threads.
+    // slice or less), else on worker threads; with the exclusive option on, the rows are then
+    // listed afresh.
     void FollowFilters();
     void MatchAllRows();
     void RelistWhenMatched();
@@ -382,6 +391,7 @@ class TraceSession {
     const size_t queueBytes_;
     SerialTask* receiver_ = nullptr;  // detached thread: destroyed by the toolkit after Stop
     bool paused_ = false;
+    bool pausedByUser_ = false;  // with paused_: TogglePause made the pause
     wxString linkText_;
     wxString linkReason_;
 
