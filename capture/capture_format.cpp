@@ -108,7 +108,17 @@ void AppendEnd(uint32_t stamp, std::string& out) {
     put_u32(stamp, out);
 }
 
+void AppendNote(uint32_t stamp, std::string_view text, std::string& out) {
+    assert(text.size() <= kMaxPacketBytes);
+    put_record_header(RecordType::kNote, 4 + text.size(), out);
+    put_u32(stamp, out);
+    out += text;
+}
+
 CaptureReader::CaptureReader(Source source) : source_(std::move(source)) {}
+
+CaptureReader::CaptureReader(Source source, uint64_t offset)
+    : source_(std::move(source)), offset_(offset), headerRead_(true) {}
 
 CaptureReader::Result CaptureReader::Fail(std::string reason) {
     error_ = std::move(reason);
@@ -150,6 +160,14 @@ bool CaptureReader::ParseBody(RecordType type, std::string_view body, Record& re
         case RecordType::kEnd:
             if (body.size() != 4) return false;
             record.stamp = get_u32(body.data());
+            return true;
+        case RecordType::kNote:
+            if (body.size() < 4 || body.size() > 4 + kMaxPacketBytes) return false;
+            record.stamp = get_u32(body.data());
+            record.bytes = body.substr(4);
+            return true;
+        case RecordType::kCheckpoint:  // read by ParseCheckpoint, for those that use them
+            record.bytes = body;
             return true;
         case RecordType::kWallClock:
             if (body.size() != 16) return false;
@@ -214,6 +232,9 @@ CaptureReader::Result CaptureReader::Next(Record& record) {
             case RecordType::kWallClock:
             case RecordType::kPacket:
             case RecordType::kEnd:
+            case RecordType::kCheckpoint:
+            case RecordType::kNote:
+                recordOffset_ = at;
                 if (!ParseBody(type, body, record))
                     return Fail("Damaged record at byte " + std::to_string(at));
                 return Result::kRecord;

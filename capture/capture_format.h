@@ -17,13 +17,21 @@
 //   kWallClock (2)    unix time u64 (ms since 1970-01-01 UTC, two's complement; a replay takes
 //                     the years 1970 to 9999 only, core/wall_time.h), stamp u32 (the
 //                     reception-clock reading that time belongs to), UTC offset i32 (s, the
-//                     recording machine's time zone then). Before the first packet.
+//                     recording machine's time zone then). Before the first packet, and
+//                     again wherever the reception clock went on after a pause (it stands
+//                     still meanwhile): it holds for the packets after it.
 //   kPacket (3)       stamp u32 (ms, the reception clock when the read returned), then the
 //                     bytes of one read, 1 to kMaxPacketBytes of them.
 //   kEnd (4)          stamp u32: the reception clock when the trace ended (the console's
 //                     recordings end with it), so that a replay knows how long the line stayed
 //                     quiet after the last packet. The last record; a capture without one ended
 //                     at its last packet.
+//   kCheckpoint (5)   where decoding can begin again without what came before: the rows so far,
+//                     the decoder's state and summaries of the rows since the checkpoint before
+//                     (checkpoint.h has its layout). Writers add one every 65 536 rows or so.
+//   kNote (6)         stamp u32, then text: a row the desktop viewer made of its own between
+//                     the bytes (a link event, "Port /dev/ttyUSB0 lost"); a field in progress
+//                     ends unfinished there.
 // Stamps are 32-bit milliseconds of the recording viewer's reception clock; only their
 // differences count, taken modulo 2^32. Readers skip records of types they do not know, so
 // later additions of the same version stay readable; a new version is a new layout.
@@ -53,6 +61,8 @@ enum class RecordType : uint8_t {
     kWallClock = 2,
     kPacket = 3,
     kEnd = 4,
+    kCheckpoint = 5,
+    kNote = 6,
 };
 
 struct DefinitionFile {
@@ -87,12 +97,16 @@ void AppendWallClock(const WallClock& wall, std::string& out);
 // count must be 1 to kMaxPacketBytes.
 void AppendPacket(uint32_t stamp, const uint8_t* bytes, size_t count, std::string& out);
 void AppendEnd(uint32_t stamp, std::string& out);
+// text: at most kMaxPacketBytes.
+void AppendNote(uint32_t stamp, std::string_view text, std::string& out);
 
 // One record as read. Only the member of its type is meaningful.
 struct Record {
     RecordType type = RecordType::kPacket;
-    uint32_t stamp = 0;      // kPacket, kEnd
-    std::string_view bytes;  // kPacket: valid until the next call of Next
+    uint32_t stamp = 0;  // kPacket, kEnd, kNote
+    // kPacket: the read's bytes; kNote: its text; kCheckpoint: the whole body, which
+    // ParseCheckpoint (checkpoint.h) reads. Valid until the next call of Next.
+    std::string_view bytes;
     Definitions definitions;
     WallClock wall;
 };
@@ -105,6 +119,9 @@ class CaptureReader {
     using Source = std::function<long(char* buffer, size_t size, std::string& reason)>;
 
     explicit CaptureReader(Source source);
+    // A reader of the records from a file offset on: source gives the bytes from offset, where a
+    // record begins (the file header lies before it).
+    CaptureReader(Source source, uint64_t offset);
 
     enum class Result { kRecord, kEnd, kError };
     // The next record. kEnd once the file ends after a whole record; kError for a file that
@@ -117,6 +134,8 @@ class CaptureReader {
     const std::string& Error() const { return error_; }
     // Bytes of the file taken so far.
     uint64_t Offset() const { return offset_; }
+    // Where the record Next gave last begins in the file.
+    uint64_t RecordOffset() const { return recordOffset_; }
 
   private:
     bool Fill(size_t want);
@@ -128,6 +147,7 @@ class CaptureReader {
     size_t position_ = 0;
     size_t end_ = 0;
     uint64_t offset_ = 0;
+    uint64_t recordOffset_ = 0;
     bool headerRead_ = false;
     bool ended_ = false;
     std::string error_;

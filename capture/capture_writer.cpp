@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "capture/capture_writer.h"
 
+#include <chrono>
 #include <utility>
 
 #include "core/atomic_replace.h"
@@ -12,7 +13,7 @@ namespace {
 constexpr size_t kWritePiece = 256u << 10;
 }  // namespace
 
-CaptureFile::CaptureFile() = default;
+CaptureFile::CaptureFile(CheckpointSpacing spacing) : spacing_(spacing), stage_(spacing) {}
 
 CaptureFile::~CaptureFile() {
     Discard();
@@ -26,6 +27,7 @@ bool CaptureFile::Begin(const std::string& path, std::string& reason) {
         return false;
     }
     buffer_.clear();
+    stage_ = CheckpointStage(spacing_);
     AppendFileHeader(buffer_);
     return true;
 }
@@ -35,7 +37,9 @@ bool CaptureFile::Flush(std::string& reason) {
         reason = "The capture file is not open";
         return false;
     }
-    const bool written = file_->Write(buffer_.data(), buffer_.size(), reason);
+    const bool written = stage_.Pass(buffer_, [&](std::string_view piece) {
+        return file_->Write(piece.data(), piece.size(), reason);
+    });
     buffer_.clear();
     return written;
 }
@@ -69,8 +73,18 @@ bool CaptureFile::Packet(uint32_t stamp, const uint8_t* bytes, size_t count, std
     return FlushWhenFull(reason);
 }
 
+bool CaptureFile::Note(uint32_t stamp, std::string_view text, std::string& reason) {
+    AppendNote(stamp, text.substr(0, kMaxPacketBytes), buffer_);
+    return FlushWhenFull(reason);
+}
+
 bool CaptureFile::Commit(std::string& reason) {
     if (!Flush(reason)) {
+        Discard();
+        return false;
+    }
+    const std::string last = stage_.Finish();
+    if (!last.empty() && !file_->Write(last.data(), last.size(), reason)) {
         Discard();
         return false;
     }
@@ -95,7 +109,7 @@ CaptureRecorder::~CaptureRecorder() {
     }
     wake_.notify_one();
     if (thread_.joinable()) thread_.join();
-    file_.Discard();
+    file_.Close();
 }
 
 bool CaptureRecorder::Begin(const std::string& path, std::string& reason) {
@@ -104,10 +118,18 @@ bool CaptureRecorder::Begin(const std::string& path, std::string& reason) {
         return false;
     }
     if (!file_.Begin(path, reason)) return false;
+    stage_ = CheckpointStage{};
+    std::string header;
+    AppendFileHeader(header);
+    if (!WriteRecords(header, reason)) {
+        file_.Close();
+        return false;
+    }
     {
         std::lock_guard<std::mutex> hold(lock_);
         pending_.clear();
-        failed_ = finishing_ = false;
+        failed_ = finishing_ = hurry_ = false;
+        added_ = written_ = 0;
         reason_.clear();
         active_ = true;
     }
@@ -123,13 +145,15 @@ void CaptureRecorder::Add(Encode encode, bool backlog) {
         if (!active_ || failed_) return;
         const size_t before = pending_.size();
         encode(pending_);
+        added_ += pending_.size() - before;
         if (!backlog) notBacklog_ += pending_.size() - before;
         if (pending_.size() - notBacklog_ > kMaxBacklogBytes) {
             failed_ = true;
             reason_ = "The disk does not keep up with the trace";
         }
-        // The thread is woken once a piece worth a write has gathered.
-        wake = failed_ || (before < kWritePiece && pending_.size() >= kWritePiece);
+        // The thread is woken by the first record after a write (it then writes within the
+        // interval) and once a piece worth a write has gathered.
+        wake = failed_ || before == 0 || (before < kWritePiece && pending_.size() >= kWritePiece);
     }
     if (wake) wake_.notify_one();
 }
@@ -158,8 +182,28 @@ void CaptureRecorder::Packet(uint32_t stamp, const uint8_t* bytes, size_t count)
     Add([&](std::string& out) { AppendPacket(stamp, bytes, count, out); });
 }
 
+void CaptureRecorder::Note(uint32_t stamp, std::string_view text) {
+    Add([&](std::string& out) { AppendNote(stamp, text.substr(0, kMaxPacketBytes), out); });
+}
+
+bool CaptureRecorder::WriteRecords(std::string_view records, std::string& reason) {
+    return stage_.Pass(records, [&](std::string_view piece) {
+        return file_.Write(piece.data(), piece.size(), reason);
+    });
+}
+
 void CaptureRecorder::End(uint32_t stamp) {
     Add([&](std::string& out) { AppendEnd(stamp, out); });
+}
+
+bool CaptureRecorder::WaitWritten() {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (!active_) return false;
+    const uint64_t target = added_;
+    hurry_ = true;
+    wake_.notify_one();
+    writtenWake_.wait(hold, [&] { return failed_ || written_ >= target; });
+    return !failed_;
 }
 
 bool CaptureRecorder::Failed() const {
@@ -173,27 +217,55 @@ std::string CaptureRecorder::FailureReason() const {
 }
 
 void CaptureRecorder::Run() {
+    using Clock = std::chrono::steady_clock;
+    const auto interval = std::chrono::milliseconds(kWriteIntervalMs);
     std::string records;
+    bool unsynced = false;  // written since the last sync
+    auto synced = Clock::now();
     for (;;) {
         bool last;
         {
             std::unique_lock<std::mutex> hold(lock_);
-            wake_.wait(hold,
-                       [&] { return finishing_ || failed_ || pending_.size() >= kWritePiece; });
-            if (failed_) return;
+            // A piece worth a write, the end, or the interval with something to write.
+            const auto ready = [&] {
+                return finishing_ || failed_ || hurry_ || pending_.size() >= kWritePiece;
+            };
+            if (pending_.empty() && !unsynced)
+                wake_.wait(hold, [&] { return ready() || !pending_.empty(); });
+            wake_.wait_for(hold, interval, ready);
+            if (failed_) {
+                writtenWake_.notify_all();
+                return;
+            }
             records.swap(pending_);
             pending_.clear();
+            hurry_ = false;
             notBacklog_ = 0;
             last = finishing_;
         }
         std::string reason;
-        if (!records.empty() && !file_.Write(records, reason)) {
-            std::lock_guard<std::mutex> hold(lock_);
-            failed_ = true;
-            reason_ = reason;
-            pending_.clear();
+        bool written = records.empty() || WriteRecords(records, reason);
+        unsynced = unsynced || !records.empty();
+        if (written && unsynced && !last && Clock::now() - synced >= interval) {
+            written = file_.Sync(reason);
+            synced = Clock::now();
+            unsynced = false;
+        }
+        if (!written) {
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                failed_ = true;
+                reason_ = reason;
+                pending_.clear();
+            }
+            writtenWake_.notify_all();
             return;
         }
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            written_ += records.size();
+        }
+        writtenWake_.notify_all();
         records.clear();
         if (last) return;
     }
@@ -218,7 +290,12 @@ bool CaptureRecorder::Finish(std::string& reason) {
         reason = reason_;
     }
     if (failed) {
-        file_.Discard();
+        file_.Close();
+        return false;
+    }
+    const std::string last = stage_.Finish();
+    if (!last.empty() && !file_.Write(last.data(), last.size(), reason)) {
+        file_.Close();
         return false;
     }
     return file_.Commit(reason);

@@ -11,14 +11,15 @@ namespace capture {
 namespace {
 
 // The definitions of bytes held in memory, read as a file with the same bytes would be.
-int read_copy(MessageTable& table, const std::string& content, const msgreport& report) {
+int read_copy(MessageTable& table, const std::string& content, const msgreport& report,
+              MessageSources* sources = nullptr) {
     if (content.empty()) return 0;  // fmemopen takes no empty buffer
     std::FILE* stream = fmemopen(const_cast<char*>(content.data()), content.size(), "r");
     if (stream == nullptr) {
         if (report) report("Insufficient memory", nullptr);
         return -1;
     }
-    const int added = msgread_stream(table, stream, report);
+    const int added = msgread_stream(table, stream, report, sources);
     std::fclose(stream);
     return added;
 }
@@ -26,7 +27,7 @@ int read_copy(MessageTable& table, const std::string& content, const msgreport& 
 }  // namespace
 
 int read_definition_file(MessageTable& table, const char* name, std::vector<DefinitionFile>& kept,
-                         const msgreport& report) {
+                         const msgreport& report, MessageSources* sources) {
     std::FILE* file = open_regular_file(name);
     if (file == nullptr) {
         if (report) report("Failed to open the input file", name);
@@ -44,7 +45,8 @@ int read_definition_file(MessageTable& table, const char* name, std::vector<Defi
         return -1;
     }
     std::fclose(file);
-    const int added = read_copy(table, copy.content, report);
+    if (sources != nullptr) sources->BeginFile(name);
+    const int added = read_copy(table, copy.content, report, sources);
     if (added >= 0) kept.push_back(std::move(copy));
     return added;
 }

@@ -14,10 +14,11 @@
 
 namespace capture {
 
-// Reads one definition file into table exactly as msgread does (the same result and reports)
-// and, when it could be read, appends its name and whole content to kept.
+// Reads one definition file into table exactly as msgread does (the same result and reports,
+// sources recorded as msgread records them) and, when it could be read, appends its name and
+// whole content to kept.
 int read_definition_file(MessageTable& table, const char* name, std::vector<DefinitionFile>& kept,
-                         const msgreport& report = {});
+                         const msgreport& report = {}, MessageSources* sources = nullptr);
 
 // Reads the definition copies of a capture into table, in their order. Returns the number of
 // entries added.

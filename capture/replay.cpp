@@ -29,6 +29,8 @@ Replay::Result Replay::Next(ReplayItem& item) {
             case CaptureReader::Result::kRecord:
                 break;
         }
+        // Checkpoints are for those who decode slices (capture_index.h).
+        if (record_.type == RecordType::kCheckpoint) continue;
         if (record_.type != RecordType::kWallClock || wall_clock_in_range(record_.wall.unixMs))
             break;
         // Before any time is worked out from it: no sum with such a time is safe, and no form
@@ -58,6 +60,12 @@ Replay::Result Replay::Next(ReplayItem& item) {
             break;
         case RecordType::kEnd:
             item.stamp = record_.stamp;
+            break;
+        case RecordType::kNote:
+            item.stamp = record_.stamp;
+            item.bytes = record_.bytes;
+            break;
+        case RecordType::kCheckpoint:
             break;
         case RecordType::kPacket:
             item.stamp = record_.stamp;

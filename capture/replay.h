@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Replaying a capture: the one way both viewers decode a capture again. A Replay walks the
-// records in order and hands on each packet with its stamp and its wall-clock time; it keeps
+// records in order and hands on each packet with its stamp and its wall-clock time, and each
+// note row of the desktop viewer (checkpoints it passes over); it keeps
 // the message texts in force (the capture's own definitions, read into the caller's table as
 // each definitions record comes, or the caller's table left as it is), and the wall clock of
 // the recording machine. It neither decodes nor waits: the caller decodes each packet as it
@@ -24,9 +25,11 @@ namespace capture {
 struct ReplayItem {
     RecordType type = RecordType::kPacket;
     // kPacket: the reception stamp (ms) of the read; kDefinitions: when the files took effect;
-    // kWallClock: the stamp its time belongs to; kEnd: when the recorded trace ended.
+    // kWallClock: the stamp its time belongs to; kEnd: when the recorded trace ended; kNote: when
+    // the viewer made its row.
     uint32_t stamp = 0;
-    std::string_view bytes;  // kPacket: the read's bytes, valid until the next Next
+    // kPacket: the read's bytes; kNote: the row's text. Valid until the next Next.
+    std::string_view bytes;
     bool wallKnown = false;  // kPacket: the capture gave a wall clock before it
     int64_t wallMs = 0;      // kPacket: its wall-clock time, ms since 1970 UTC
     // kDefinitions: the files as the capture holds them; the caller may move them away.

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "console/compare.h"
 
-#include <getopt.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +18,7 @@
 #include "console/compare_report.h"
 #include "console/diagnostics.h"
 #include "console/exit_codes.h"
+#include "console/getopt_table.h"
 #include "console/options.h"
 #include "core/msglist.h"
 
@@ -158,42 +157,31 @@ enum class Parse { kRun, kHelp, kUsage };
 
 Parse parse_compare(int argc, char** argv, CompareArgs& out, std::vector<std::string>& files,
                     std::string& error) {
-    std::vector<option> longOptions;
-    std::string letters = ":";
-    for (const CompareOption& spec : kCompareOptions) {
-        const int index = static_cast<int>(&spec - kCompareOptions);
-        const int code = spec.letter != 0 ? spec.letter : 1000 + index;
-        longOptions.push_back(
-            {spec.name, spec.value != nullptr ? required_argument : no_argument, nullptr, code});
-        if (spec.letter != 0) {
-            letters += spec.letter;
-            if (spec.value != nullptr) letters += ':';
-        }
-    }
-    longOptions.push_back({nullptr, 0, nullptr, 0});
+    // As the viewer's own command line: options anywhere, "--" ends them.
+    const GetoptTable<CompareOption> table(kCompareOptions, "-:");
     opterr = 0;
     optind = 1;
     for (int code;
-         (code = getopt_long(argc, argv, letters.c_str(), longOptions.data(), nullptr)) != -1;) {
+         (code = getopt_long(argc, argv, table.Letters(), table.LongOptions(), nullptr)) != -1;) {
+        if (code == 1) {
+            files.emplace_back(optarg);
+            continue;
+        }
         if (code == ':') {
             error = std::string(argv[optind - 1]) + " needs a value";
             return Parse::kUsage;
         }
-        const CompareOption* spec = nullptr;
-        for (const CompareOption& candidate : kCompareOptions) {
-            const int index = static_cast<int>(&candidate - kCompareOptions);
-            if (code == (candidate.letter != 0 ? candidate.letter : 1000 + index))
-                spec = &candidate;
-        }
+        const CompareOption* spec = table.RowOf(code);
         if (spec == nullptr) {
-            error = std::string("Unknown option ") + argv[optind - 1];
+            error = "unknown option " + (optopt != 0 ? std::string("-") + static_cast<char>(optopt)
+                                                     : std::string(argv[optind - 1]));
             return Parse::kUsage;
         }
         if (!spec->take(optarg, out, error)) return Parse::kUsage;
     }
-    if (out.help) return Parse::kHelp;
-    for (int i = optind; i < argc; ++i)
+    for (int i = optind; i < argc; ++i)  // after "--"
         files.emplace_back(argv[i]);
+    if (out.help) return Parse::kHelp;
     if (files.size() < 2) {
         error = "compare needs two runs, A and B";
         return Parse::kUsage;

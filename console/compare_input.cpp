@@ -127,6 +127,8 @@ class CaptureRows : public RunRows {
                 return;
             case capture::RecordType::kDefinitions:
             case capture::RecordType::kEnd:
+            case capture::RecordType::kCheckpoint:
+            case capture::RecordType::kNote:  // the desktop viewer's own rows
                 return;
         }
     }

@@ -2,7 +2,8 @@
 // The console viewer's standard output: text gathered in large blocks and written with one
 // system call per block, so a fast trace costs few writes. A closed reader (a pipe whose
 // reader ended, as `| head` does) or another write failure ends the output for good; the
-// caller then ends the program.
+// caller then ends the program. A log file (--log) takes a copy of every byte written; a log
+// that fails is dropped (LogError tells why) and the output goes on.
 //
 // Threads: one at a time (the main thread, or the link reader's while the main thread waits).
 #pragma once
@@ -36,6 +37,11 @@ class ConsoleOutput {
     bool FlushIfReady();
 
     bool Failed() const { return failed_; }
+    // Writes a copy of everything written from now on to fd (owned by the caller), as it is
+    // written to the output.
+    void SetLog(int fd) { logFd_ = fd; }
+    // The errno of the log's first failed write, 0 while it has none. The log is dropped then.
+    int LogError() const { return logError_; }
     // Whether the text appended so far ends a line (or nothing was appended).
     bool AtLineStart() const { return atLineStart_; }
     // Whether the output and fd are one and the same terminal, where a message of fd would land
@@ -55,5 +61,7 @@ class ConsoleOutput {
     std::string pending_;
     std::optional<VisibleControls> visible_;
     bool failed_ = false;
+    int logFd_ = -1;
+    int logError_ = 0;
     bool atLineStart_ = true;
 };

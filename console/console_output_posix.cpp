@@ -46,12 +46,32 @@ bool ConsoleOutput::FlushIfReady() {
     return readyFd_ >= 0 && Write(readyFd_);
 }
 
+namespace {
+
+// Writes all of bytes to a file; the errno of a failure, 0 when it was written.
+int write_all(int fd, const char* bytes, size_t count) {
+    while (count > 0) {
+        const ssize_t n = ::write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+}  // namespace
+
 // True when all was written; on a non-blocking descriptor the rest stays when it is full.
 bool ConsoleOutput::Write(int fd) {
     size_t done = 0;
     while (!failed_ && done < pending_.size()) {
         const ssize_t n = ::write(fd, pending_.data() + done, pending_.size() - done);
         if (n > 0) {
+            // The log takes what the output took, in the same pieces.
+            if (logFd_ >= 0 && (logError_ = write_all(logFd_, pending_.data() + done,
+                                                      static_cast<size_t>(n))) != 0)
+                logFd_ = -1;
             done += static_cast<size_t>(n);
         } else if (n < 0 && errno == EINTR) {
             if (interrupted != nullptr && interrupted()) break;

@@ -1,24 +1,82 @@
 // SPDX-License-Identifier: MIT
 #include "console/console_rows.h"
 
+#include <cstring>
+
 #include "core/msglist.h"
-#include "core/value_format.h"
 #include "core/wire.h"
 
-void ConsoleRowSink::Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level, uint8_t placement) {
+void ConsoleRowSink::SetObserver(RowObserver observer) {
+    observer_ = std::move(observer);
+    keepRows_ = formsKeepRows_ || observer_ != nullptr;
+    keepFields_ = formsKeepFields_ || observer_ != nullptr;
+}
+
+ConsoleRow row_times_at(const LineClock& clock, int32_t utcOffsetSeconds, uint32_t tick) {
+    ConsoleRow row;
+    row.time = clock.RelativeAt(tick);
+    row.wallKnown = clock.WallKnown();
+    row.wall = row.wallKnown ? clock.WallAt(tick) : 0;
+    row.utcOffsetSeconds = utcOffsetSeconds;
+    return row;
+}
+
+ConsoleRow ConsoleRowSink::TimesAt(uint32_t tick) const {
+    return row_times_at(clock_, utcOffset_, tick);
+}
+
+bool ConsoleRowSink::Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level, uint8_t placement) {
     EndRow();
+    if (stopped_) return false;
     row_.kind = kind;
     row_.placement = placement;
+    row_.continued = false;
     row_.time = clock_.RelativeAt(tick);
+    row_.delta = kind == ConsoleRow::Kind::kMessage ? clock_.Delta() : 0;
     row_.wallKnown = clock_.WallKnown();
     row_.wall = row_.wallKnown ? clock_.WallAt(tick) : 0;
+    row_.utcOffsetSeconds = utcOffset_;
     row_.level = level < 0 ? 0 : level;
-    row_.continued = false;
     for (RowField& field : row_.fields)
         spare_.push_back(std::move(field.chars));
     row_.fields.clear();
     row_.text.clear();
     open_ = true;
+    RowStarted(row_);
+    return true;
+}
+
+void ConsoleRowSink::Cut(bool stringOpen) {
+    stringOpen = stringOpen && keepFields_ && !row_.fields.empty();
+    const uint8_t openType = stringOpen ? row_.fields.back().value.type : 0;
+    cutting_ = true;
+    EndRow();
+    cutting_ = false;
+    if (stopped_) return;
+    // Kind, time, wall-clock time and level stay the row's.
+    for (RowField& field : row_.fields)
+        spare_.push_back(std::move(field.chars));
+    row_.fields.clear();
+    row_.text.clear();
+    row_.continued = true;
+    row_.placement = 0;  // the row it goes on from opened or closed a level, not this one
+    open_ = true;
+    RowStarted(row_);
+    if (stringOpen) AddField(openType);
+}
+
+void ConsoleRowSink::EndRow() {
+    if (!open_ || stopped_) return;
+    AppendPendingCr();
+    open_ = false;
+    RowEnded(row_);
+    if (observer_ && !observer_(row_)) stopped_ = true;
+}
+
+void ConsoleRowSink::AppendPendingCr() {
+    if (!pendingCr_) return;
+    pendingCr_ = false;
+    Append('\r');
 }
 
 RowField& ConsoleRowSink::AddField(uint8_t type) {
@@ -32,110 +90,91 @@ RowField& ConsoleRowSink::AddField(uint8_t type) {
     return field;
 }
 
-void ConsoleRowSink::CutWhenFull(bool stringOpen) {
-    // The characters of the fields are also in the text: counted twice over, with the fields.
-    const size_t bytes = 2 * row_.text.size() + row_.fields.size() * sizeof(RowField);
-    if (!open_ || bytes < kMaxRowBytes) return;
-    const uint8_t openType = stringOpen ? row_.fields.back().value.type : 0;
-    EndRow();
-    if (stopped_) return;
-    // Kind, time, wall-clock time and level stay the row's.
-    for (RowField& field : row_.fields)
-        spare_.push_back(std::move(field.chars));
-    row_.fields.clear();
-    row_.text.clear();
-    row_.continued = true;
-    row_.placement = 0;  // the row it goes on from opened or closed a level, not this one
-    open_ = true;
-    if (stringOpen) AddField(openType);
-}
-
-void ConsoleRowSink::EndRow() {
-    if (!open_ || stopped_) return;
-    open_ = false;
-    WriteRow(row_);
-    if (observer_ && !observer_(row_)) stopped_ = true;
-}
-
 void ConsoleRowSink::FieldStart(uint8_t header, int32_t level) {
     if (stopped_) return;
-    if (continues_line(header, unrecognized_)) {
-        if (open_) {
-            row_.text += ' ';
-        } else {  // nothing to continue: the text form shows a space and the value
-            Begin(ConsoleRow::Kind::kMessage, tick_(), level, wire::placement_of(header));
-        }
+    if (wire::placement_of(header) == wire::kContinue && MessageRowOpen()) {
+        Append(' ');
     } else {
         const uint32_t now = tick_();
         clock_.Start(now);
-        Begin(ConsoleRow::Kind::kMessage, now, level, wire::placement_of(header));
-        unrecognized_ = false;
+        if (!Begin(ConsoleRow::Kind::kMessage, now, level, wire::placement_of(header))) return;
     }
-    AddField(wire::type_of(header));
+    if (keepFields_) AddField(wire::type_of(header));
 }
 
 void ConsoleRowSink::ValueOutput(uint8_t header, const uint8_t* payload) {
     if (stopped_) return;
     const uint8_t type = wire::type_of(header);
-    RowField& field = row_.fields.back();
-    field.value = TypedValue::FromPayload(type, payload);
+    // Straight into the text it belongs to: the row's when it is kept (and copied to the
+    // streamed text), else the streamed text alone.
+    std::string& target = keepRows_ ? row_.text : out_;
+    const size_t at = target.size();
     if (type == wire::kMessage) {
-        const auto id = static_cast<uint16_t>(field.value.Unsigned());
+        const auto id = static_cast<uint16_t>(payload[0] | payload[1] << 8);
         const char* text = msgfind(table_, id);
-        field.known = text != nullptr;
-        if (field.known) field.chars = text;
-        format_console_message(id, text, row_.text);
+        format_console_message(id, text, target);
+        if (keepFields_) {
+            RowField& field = row_.fields.back();
+            field.value = TypedValue::FromPayload(type, payload);
+            field.known = text != nullptr;
+            if (field.known) field.chars.assign(target, at);  // the text, measured once
+        }
     } else {
-        format_console_value(type, payload, table_, row_.text);
+        format_console_value(type, payload, table_, target, formats_);
+        if (keepFields_) row_.fields.back().value = TypedValue::FromPayload(type, payload);
     }
+    if (keepRows_ && streams_) out_.append(row_.text, at);
     CutWhenFull(false);
 }
 
 void ConsoleRowSink::StringCharacters(const uint8_t* chars, size_t count, bool complete) {
     if (stopped_) return;
-    row_.fields.back().chars.append(reinterpret_cast<const char*>(chars), count);
-    row_.text.append(reinterpret_cast<const char*>(chars), count);
+    const std::string_view text(reinterpret_cast<const char*>(chars), count);
+    if (keepFields_) row_.fields.back().chars.append(text);
+    Append(text);
     CutWhenFull(!complete);
 }
 
-void ConsoleRowSink::PlainCharacters(const uint8_t* chars, size_t count) {
+void ConsoleRowSink::EmptyString(uint8_t header, int32_t) {
     if (stopped_) return;
-    if (!unrecognized_ || !open_) {
-        Begin(ConsoleRow::Kind::kText, tick_(), 0);
-        unrecognized_ = true;
+    // It continues a row or adds nothing: an empty string starts no row of its own.
+    if (wire::placement_of(header) == wire::kContinue && MessageRowOpen() && keepFields_)
+        AddField(wire::kString);
+}
+
+void ConsoleRowSink::PlainCharacters(const uint8_t* chars, size_t count) {
+    const char* at = reinterpret_cast<const char*>(chars);
+    const char* const end = at + count;
+    while (at < end && !stopped_) {
+        if (!(open_ && row_.kind == ConsoleRow::Kind::kText) &&
+            !Begin(ConsoleRow::Kind::kText, tick_(), 0))
+            return;
+        const auto* lf = static_cast<const char*>(std::memchr(at, '\n', end - at));
+        // A CR right before the line feed is the line end's; a CR at the end of the bytes
+        // waits to see which it is.
+        if (lf == at) {
+            pendingCr_ = false;
+        } else {
+            AppendPendingCr();
+        }
+        size_t length = static_cast<size_t>((lf != nullptr ? lf : end) - at);
+        const bool crLast = length > 0 && at[length - 1] == '\r';
+        if (crLast) --length;
+        Append(std::string_view(at, length));
+        if (lf == nullptr) {
+            pendingCr_ = crLast;
+            CutWhenFull(false);
+            return;
+        }
+        EndRow();
+        at = lf + 1;
     }
-    row_.text.append(reinterpret_cast<const char*>(chars), count);
-    CutWhenFull(false);
 }
 
 void ConsoleRowSink::ReservedHeader(uint8_t header) {
     if (stopped_) return;
-    if (!open_) Begin(ConsoleRow::Kind::kText, tick_(), 0);
-    row_.text += static_cast<char>(header);
+    if (!open_ && !Begin(ConsoleRow::Kind::kText, tick_(), 0)) return;
+    AppendPendingCr();
+    Append(static_cast<char>(header));
     CutWhenFull(false);
-}
-
-void WatchedTextSink::FieldStart(uint8_t header, int32_t level) {
-    rows_.FieldStart(header, level);
-    if (!rows_.Stopped()) text_.FieldStart(header, level);
-}
-
-void WatchedTextSink::ValueOutput(uint8_t header, const uint8_t* payload) {
-    rows_.ValueOutput(header, payload);
-    if (!rows_.Stopped()) text_.ValueOutput(header, payload);
-}
-
-void WatchedTextSink::StringCharacters(const uint8_t* chars, size_t count, bool complete) {
-    rows_.StringCharacters(chars, count, complete);
-    if (!rows_.Stopped()) text_.StringCharacters(chars, count, complete);
-}
-
-void WatchedTextSink::PlainCharacters(const uint8_t* chars, size_t count) {
-    rows_.PlainCharacters(chars, count);
-    if (!rows_.Stopped()) text_.PlainCharacters(chars, count);
-}
-
-void WatchedTextSink::ReservedHeader(uint8_t header) {
-    rows_.ReservedHeader(header);
-    if (!rows_.Stopped()) text_.ReservedHeader(header);
 }

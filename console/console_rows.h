@@ -1,15 +1,31 @@
 // SPDX-License-Identifier: MIT
-// The console viewer's lines as records, for its machine-readable output forms and for the
-// checks that end it (a row count, a pattern). ConsoleRowSink follows the very rules by which
-// ConsoleSink starts and continues lines (a field with placement "continue" after a field
-// continues the row; any other field, or one after plain characters, starts a new row; plain
-// characters after a field start a text row; a reserved header byte joins the row at hand),
-// and hands each row on complete: when the next one starts, or when its owner calls EndRow
-// (the line has fallen quiet, the trace ends). A field that arrives after its row was handed
-// on starts a row of its own. A row that grows beyond kMaxRowBytes (a target that never ends
-// its row, a stream without pauses) is handed on at that size and goes on as a new row marked
-// continued, so that memory stays bounded whatever the stream; a string cut so goes on in a
-// string field of the continued row.
+// The console viewer's rows: the one line rule by which every output form (the text lines,
+// JSON Lines, CSV, .trace lines) and every check that ends the viewer (a row count, a pattern)
+// splits the decoded stream.
+//
+//   - A message row starts at a field placed "new row", "open" or "close". A field placed
+//     "continue" continues the message row at hand, after one space; with no message row at
+//     hand (at the start, after plain characters, after a row that was already complete) it
+//     starts a message row of its own.
+//   - Plain characters continue a text row at hand, or start one. A line feed ends its text
+//     row, so each printed line is a row of its own; the line end (LF, or CR LF) is no text of
+//     the row, while a lone CR is.
+//   - A reserved header byte (types 13-15) joins the row at hand as a character, or starts a
+//     text row.
+//   - An empty string adds an empty string value to the message row it continues and no text.
+//   - A row is complete when the next one starts, or when its owner calls EndRow: the line has
+//     fallen quiet, a message of the viewer's own is about to be shown, the trace ends.
+//   - A row that grows beyond kMaxRowBytes (a target that never ends its row, a stream without
+//     pauses) is handed on at that size and goes on as a new row marked continued, so that
+//     memory stays bounded whatever the stream; a string cut so goes on in a string field of
+//     the continued row. The text form's line goes on across the cut.
+//
+// ConsoleRowSink applies the rule and hands each form its share of a row in order: RowStarted
+// once, then, for a form that streams (the text form), each piece of the row's text appended to
+// Text() as it comes, RowEnded once it is complete; then the observer, if any, sees the complete
+// row. Forms that write whole rows (JSON Lines, CSV) keep the row's fields and text until it
+// ends; the text form writes as the pieces come and keeps nothing, unless an observer watches
+// the rows.
 //
 // The message table is the caller's and must outlive the sink; message texts are copied into
 // the row, so a table replaced between packets leaves rows already begun intact. The tick
@@ -19,12 +35,14 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "console/console_sink.h"
 #include "console/line_clock.h"
 #include "core/decoder.h"
+#include "core/tick.h"
 #include "core/typed_value.h"
+#include "core/value_format.h"
 
 class MessageTable;
 
@@ -38,17 +56,23 @@ struct RowField {
 struct ConsoleRow {
     enum class Kind : uint8_t { kMessage, kText };
     Kind kind = Kind::kMessage;
-    uint32_t time = 0;  // ms since the line-time origin, the text form's time (0 before it)
+    uint32_t time = 0;   // ms since the line-time origin, the text form's time (0 before it)
+    uint32_t delta = 0;  // ms since the message row before (0 for the first, and text rows)
     bool wallKnown = false;
     int64_t wall = 0;              // the row's wall-clock time, ms since 1970 UTC, when known
+    int32_t utcOffsetSeconds = 0;  // the local time zone's offset from UTC then, when known
     int32_t level = 0;             // nesting level, 0 outermost (a negative level counts as 0)
     uint8_t placement = 0;         // wire::Placement of the field that started a message row
-    std::vector<RowField> fields;  // a message row's fields in arrival order
+    std::vector<RowField> fields;  // a message row's fields in arrival order (kept rows only)
     std::string text;  // the row as the text form shows it, after its time and level marks
     // The row goes on from the one handed on before it, which reached kMaxRowBytes; it has
     // that row's kind, time and level.
     bool continued = false;
 };
+
+// The times a row starting at tick has on clock (time and wall clock; no delta), with the time
+// zone's offset from UTC: one rule for every row and the hex dump's lines.
+ConsoleRow row_times_at(const LineClock& clock, int32_t utcOffsetSeconds, uint32_t tick);
 
 class ConsoleRowSink : public DecodeSink {
   public:
@@ -59,65 +83,109 @@ class ConsoleRowSink : public DecodeSink {
     // About how much memory a row takes at most, its text and its fields together.
     static constexpr size_t kMaxRowBytes = 1u << 20;
 
+    // A sink that only hands rows to its observer.
     explicit ConsoleRowSink(const MessageTable& table, TickSource tick = tick_count_ms)
-        : table_(table), tick_(tick) {}
+        : ConsoleRowSink(table, tick, true) {}
 
     void FieldStart(uint8_t header, int32_t level) override;
     void ValueOutput(uint8_t header, const uint8_t* payload) override;
     void StringCharacters(const uint8_t* chars, size_t count, bool complete) override;
+    void EmptyString(uint8_t header, int32_t level) override;
     void PlainCharacters(const uint8_t* chars, size_t count) override;
     void ReservedHeader(uint8_t header) override;
 
-    // Hands on the row in progress, if any.
+    // Completes the row in progress, if any.
     void EndRow();
 
-    // A row has begun and not been handed on yet.
+    // A row has begun and is not complete yet.
     bool RowInProgress() const { return open_ && !stopped_; }
 
-    void SetObserver(RowObserver observer) { observer_ = std::move(observer); }
+    // Rows are kept whole while an observer is set.
+    void SetObserver(RowObserver observer);
     bool Stopped() const { return stopped_; }
-    // unixMs is the wall-clock time of the tick reading tick.
-    void SetWallClock(int64_t unixMs, uint32_t tick) { clock_.SetWallClock(unixMs, tick); }
+    // unixMs is the wall-clock time of the tick reading tick, utcOffsetSeconds the local time
+    // zone's offset from UTC then.
+    void SetWallClock(int64_t unixMs, uint32_t tick, int32_t utcOffsetSeconds = 0) {
+        clock_.SetWallClock(unixMs, tick);
+        utcOffset_ = utcOffsetSeconds;
+    }
+    // How values are shown from the next field on.
+    void SetFormats(const ConsoleFormats& formats) { formats_ = formats; }
+    const ConsoleFormats& Formats() const { return formats_; }
+
+    // The times a row starting at tick would have (time, wall clock; no delta).
+    ConsoleRow TimesAt(uint32_t tick) const;
     // A tick on the rows' clock (ConsoleRow::time); 0 while no row has begun.
     uint32_t RelativeAt(uint32_t tick) const { return clock_.RelativeAt(tick); }
 
+    // The text the form has made since it was last cleared; its owner writes it out and
+    // clears it whenever it likes. Empty for a sink that only hands rows on.
+    std::string& Text() { return out_; }
+
   protected:
-    // Writes a complete row in the sink's form; the plain row sink writes nothing.
-    virtual void WriteRow(const ConsoleRow& row) { (void)row; }
+    // keepRows: whether the form needs each row's whole text when it ends, and with keepFields
+    // its fields too (a form that writes only the text saves their copies); a form that keeps
+    // no text streams: the pieces of the rows' text go to Text() as they come.
+    ConsoleRowSink(const MessageTable& table, TickSource tick, bool keepRows,
+                   bool keepFields = true)
+        : table_(table),
+          tick_(tick),
+          formsKeepRows_(keepRows),
+          formsKeepFields_(keepRows && keepFields),
+          streams_(!keepRows),
+          keepRows_(keepRows),
+          keepFields_(formsKeepFields_) {}
+
+    virtual void RowStarted(const ConsoleRow& row) { (void)row; }
+    virtual void RowEnded(const ConsoleRow& row) { (void)row; }
+    // During RowEnded: the row is cut at kMaxRowBytes, and a continued row follows at once.
+    bool Cutting() const { return cutting_; }
+
+    std::string out_;
 
   private:
-    void Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level, uint8_t placement = 0);
+    // Completes the row at hand and starts one; false once the sink is stopped.
+    bool Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level, uint8_t placement = 0);
     // Hands the row on and goes on with a continued one when it has reached kMaxRowBytes; with
-    // stringOpen, the last field is a string whose characters are still coming.
-    void CutWhenFull(bool stringOpen);
-    // A field for the row, with the characters buffer of one handed on before.
+    // stringOpen, the last field is a string whose characters are still coming. The
+    // characters of the fields are also in the text: counted twice over, with the fields. A
+    // row that keeps nothing (the text form, unwatched) is never cut.
+    void CutWhenFull(bool stringOpen) {
+        if (keepRows_ && open_ &&
+            2 * row_.text.size() + row_.fields.size() * sizeof(RowField) >= kMaxRowBytes)
+            Cut(stringOpen);
+    }
+    void Cut(bool stringOpen);
+    bool MessageRowOpen() const { return open_ && row_.kind == ConsoleRow::Kind::kMessage; }
+    void Append(std::string_view text) {
+        if (keepRows_) row_.text.append(text);
+        if (streams_) out_.append(text);
+    }
+    void Append(char c) {
+        if (keepRows_) row_.text += c;
+        if (streams_) out_ += c;
+    }
+    // The held-back CR, when there is one, as text of the row.
+    void AppendPendingCr();
     RowField& AddField(uint8_t type);
 
     const MessageTable& table_;
     TickSource tick_;
     RowObserver observer_;
     LineClock clock_;
+    int32_t utcOffset_ = 0;
+    ConsoleFormats formats_;
     ConsoleRow row_;
     // The character buffers of fields handed on, reused so a row costs no allocation.
     std::vector<std::string> spare_;
-    bool open_ = false;          // row_ is a row in progress
-    bool unrecognized_ = false;  // as ConsoleSink's: plain characters since the last line start
+    const bool formsKeepRows_;
+    const bool formsKeepFields_;
+    const bool streams_;  // the form's text takes each piece as it comes
+    bool keepRows_;       // the row's text
+    bool keepFields_;     // and its fields
+    bool open_ = false;   // row_ is a row in progress
+    // The text row's last byte so far is a CR, held back: a line feed next makes it a line end.
+    bool pendingCr_ = false;
     bool stopped_ = false;
-};
-
-// The text form watched row by row: ConsoleSink's text, with the rows handed to an observer;
-// once the observer stops, the text ends with that row.
-class WatchedTextSink : public DecodeSink {
-  public:
-    WatchedTextSink(ConsoleSink& text, ConsoleRowSink& rows) : text_(text), rows_(rows) {}
-
-    void FieldStart(uint8_t header, int32_t level) override;
-    void ValueOutput(uint8_t header, const uint8_t* payload) override;
-    void StringCharacters(const uint8_t* chars, size_t count, bool complete) override;
-    void PlainCharacters(const uint8_t* chars, size_t count) override;
-    void ReservedHeader(uint8_t header) override;
-
-  private:
-    ConsoleSink& text_;
-    ConsoleRowSink& rows_;
+    bool cutting_ = false;
 };

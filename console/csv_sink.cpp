@@ -1,13 +1,71 @@
 // SPDX-License-Identifier: MIT
 #include "console/csv_sink.h"
 
-#include "core/trace_line.h"
+#include <charconv>
 
-CsvSink::CsvSink(const MessageTable& table, TickSource tick) : ConsoleRowSink(table, tick) {
-    out_.append(trace_line::kHeader);
-    out_ += "\r\n";
+#include "console/byte_scan.h"
+#include "core/trace_line.h"
+#include "core/utf8.h"
+#include "core/wall_time.h"
+
+void append_csv_field(std::string_view bytes, std::string& out) {
+    // A word at a time: whether the field needs quotes, then the runs copied as they stand.
+    const auto special = [](uint64_t word) {
+        return byte_scan::HasByte(word, ',') | byte_scan::HasByte(word, '"') |
+               byte_scan::HasByte(word, '\r') | byte_scan::HasByte(word, '\n');
+    };
+    bool quoted = false;
+    for (size_t i = byte_scan::SkipClear(bytes, 0, special); i < bytes.size() && !quoted;
+         i = byte_scan::SkipClear(bytes, i + 1, special)) {
+        const char c = bytes[i];
+        quoted = c == ',' || c == '"' || c == '\r' || c == '\n';
+    }
+    if (quoted) out += '"';
+    const auto plain = [](uint64_t word) {
+        return byte_scan::HasByte(word, '"') | (word & byte_scan::kHighs);
+    };
+    size_t run = 0;  // start of the bytes that are copied as they stand
+    for (size_t i = byte_scan::SkipClear(bytes, 0, plain); i < bytes.size();) {
+        const auto byte = static_cast<uint8_t>(bytes[i]);
+        if (byte != '"' && byte < 0x80) {
+            i = byte_scan::SkipClear(bytes, i + 1, plain);
+            continue;
+        }
+        if (byte >= 0x80) {
+            if (const size_t length = utf8_decode(bytes, i).size) {
+                i += length;
+                continue;
+            }
+        }
+        out.append(bytes.data() + run, i - run);
+        if (byte == '"') {
+            out += "\"\"";
+        } else {  // the Latin-1 character of the byte, in UTF-8
+            out += static_cast<char>(0xC0 | byte >> 6);
+            out += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+        run = ++i;
+    }
+    out.append(bytes.data() + run, bytes.size() - run);
+    if (quoted) out += '"';
 }
 
-void CsvSink::WriteRow(const ConsoleRow& row) {
-    trace_line::AppendLine(row.time, row.level + 1, row.text, out_);
+// The CSV has the row's text, not its fields.
+CsvSink::CsvSink(const MessageTable& table, TickSource tick)
+    : ConsoleRowSink(table, tick, true, false) {
+    out_ += "t,wall,level,text\r\n";
+}
+
+void CsvSink::RowEnded(const ConsoleRow& row) {
+    trace_line::AppendTime(row.time, out_);
+    out_ += ',';
+    if (row.wallKnown) wall_.Append(row.wall, out_);
+    out_ += ',';
+    if (row.kind == ConsoleRow::Kind::kMessage) {
+        char level[16];
+        out_.append(level, std::to_chars(level, level + sizeof level, row.level + 1).ptr);
+    }
+    out_ += ',';
+    append_csv_field(row.text, out_);
+    out_ += "\r\n";
 }

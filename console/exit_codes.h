@@ -10,19 +10,20 @@
 #include "console/trace_printer.h"
 #include "console/trace_run.h"
 
+// What each code means is said once, in the table of exit_codes.cpp (--help, the README and
+// the man page show it).
 enum ExitCode : int {
-    kExitOk = 0,         // Escape, a closed output, the end of a capture, --seconds, --rows,
-                         // a row that matches --pass-on
-    kExitError = 1,      // a wrong command line; a port, capture or header that cannot be
-                         // opened or read; a capture that could not be written
-    kExitNotPassed = 2,  // --pass-on was given and the trace ended without a matching row
-    kExitFailed = 3,     // a row matched --fail-on, or a timing check failed
+    kExitOk = 0,
+    kExitError = 1,
+    kExitNotPassed = 2,
+    kExitFailed = 3,
+    kExitPortLost = 4,
     // --diagnose: the link's state at its end; --find-baud: 10 and 11 as well.
-    kExitNoData = 10,       // no byte came
-    kExitUndecodable = 11,  // bytes came that do not decode (no rate decodes them)
-    kExitBytesLost = 12,    // bytes were lost
-    kExitNoTexts = 13,      // messages came without texts
-    kExitTooLittle = 14,    // too little came to judge
+    kExitNoData = 10,
+    kExitUndecodable = 11,
+    kExitBytesLost = 12,
+    kExitNoTexts = 13,
+    kExitTooLittle = 14,
 };
 
 // `quillscope compare`.
@@ -47,7 +48,10 @@ struct TraceOutcome {
     bool recorded = true;      // the recording (if any) was written whole
     bool passOn = false;       // --pass-on was given
     bool checkFailed = false;  // a timing check (--expect, --expect-rate) failed
+    bool portLost = false;     // the port was lost at some time of the run
 };
 
-// The exit code of a trace that ended as outcome says (a stop signal aside).
+// The exit code of a trace that ended as outcome says (a stop signal aside). A row that
+// matches an oracle decides first; then a failure of the viewer's own; then a lost port, so a
+// CI run can tell it from a clean one; then a --pass-on that ran out.
 int exit_code(const TraceOutcome& outcome);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "console/byte_scan.h"
 #include "core/utf8.h"
 
 namespace {
@@ -18,11 +19,16 @@ void append_escape(uint8_t byte, std::string& out) {
 void append_json_string(std::string_view bytes, std::string& out) {
     out.reserve(out.size() + bytes.size() + 2);
     out += '"';
+    // Plain ASCII is passed over a word at a time.
+    const auto plain = [](uint64_t word) {
+        return byte_scan::HasBelow(word, 0x20) | byte_scan::HasByte(word, '"') |
+               byte_scan::HasByte(word, '\\') | (word & byte_scan::kHighs);
+    };
     size_t run = 0;  // start of the bytes that are copied as they stand
-    for (size_t i = 0; i < bytes.size();) {
+    for (size_t i = byte_scan::SkipClear(bytes, 0, plain); i < bytes.size();) {
         const auto byte = static_cast<uint8_t>(bytes[i]);
         if (byte >= 0x20 && byte != '"' && byte != '\\' && byte < 0x80) {
-            ++i;
+            i = byte_scan::SkipClear(bytes, i + 1, plain);
             continue;
         }
         if (byte >= 0x80) {

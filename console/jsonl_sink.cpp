@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "console/jsonl_sink.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -28,7 +29,26 @@ void append_real(double value, bool single, std::string& out) {
     }
 }
 
-void append_value(const RowField& field, std::string& out) {
+// Whether a real of this type is read as fixed point.
+bool read_as_fixed(uint8_t type, const ConsoleFormats& formats) {
+    return type == wire::kFixed8_8 || (type == wire::kReal32 && formats.real32Fixed) ||
+           (type == wire::kReal64 && formats.real64Fixed);
+}
+
+std::string_view json_type_name(uint8_t type, const ConsoleFormats& formats) {
+    if (type == wire::kReal32 && formats.real32Fixed) return "fix16_16";
+    if (type == wire::kReal64 && formats.real64Fixed) return "fix32_32";
+    // The names of the wire's types (type_name's), their lengths known.
+    static const auto kNames = [] {
+        std::array<std::string_view, 16> names{};
+        for (uint8_t t = 0; t < 16; ++t)
+            if (const char* name = type_name(t)) names[t] = name;
+        return names;
+    }();
+    return kNames[type & 0x0F];
+}
+
+void append_value(const RowField& field, const ConsoleFormats& formats, std::string& out) {
     const TypedValue& v = field.value;
     switch (v.type) {
         case wire::kInt8:
@@ -45,11 +65,12 @@ void append_value(const RowField& field, std::string& out) {
             append_number(v.Unsigned(), out);
             break;
         case wire::kFixed8_8:
-            append_number(v.Fixed(), out);
-            break;
         case wire::kReal32:
         case wire::kReal64:
-            append_real(v.Ieee(), v.type == wire::kReal32, out);
+            if (read_as_fixed(v.type, formats))
+                append_number(v.Fixed(), out);
+            else
+                append_real(v.Ieee(), v.type == wire::kReal32, out);
             break;
         case wire::kString:
             append_json_string(field.chars, out);
@@ -57,58 +78,91 @@ void append_value(const RowField& field, std::string& out) {
     }
 }
 
-void append_name(const RowField& field, std::string& out) {
-    out += "\"name\":";
-    if (field.known)
-        append_json_string(field.chars, out);
-    else
-        out += "null";
+// A text of known length in one append (no strlen of it).
+template <size_t N>
+void put(std::string& out, const char (&text)[N]) {
+    out.append(text, N - 1);
 }
 
-// Appends one row's JSON object and its line end.
-void append_json_row(const ConsoleRow& row, std::string& out) {
-    out += "{\"t\":";
+}  // namespace
+
+void JsonLinesSink::AppendName(const RowField& field) {
+    if (!field.known) {
+        put(out_, "\"name\":null");
+        return;
+    }
+    const uint64_t number = field.value.Unsigned();
+    Name& name = names_[number & 0xFF];
+    if (name.json.empty() || name.number != number || name.text != field.chars) {
+        name.number = number;
+        name.text = field.chars;
+        name.json.assign("\"name\":");
+        append_json_string(field.chars, name.json);
+    }
+    out_ += name.json;
+}
+
+// One row's JSON object and its line end, in one buffer with appends of known sizes.
+void JsonLinesSink::RowEnded(const ConsoleRow& row) {
+    const ConsoleFormats& formats = Formats();
+    std::string& out = out_;
+    put(out, "{\"t\":");
     trace_line::AppendTime(row.time, out);
     if (row.wallKnown) {
-        out += ",\"wall\":\"";
-        append_iso8601_utc(row.wall, out);
+        put(out, ",\"wall\":\"");
+        wall_.Append(row.wall, out);
         out += '"';
     }
-    if (row.continued) out += ",\"continued\":true";
+    if (row.continued) put(out, ",\"continued\":true");
     if (row.kind == ConsoleRow::Kind::kMessage) {
-        out += ",\"level\":";
+        put(out, ",\"level\":");
         append_number(row.level + 1, out);
         size_t first = 0;
         if (!row.fields.empty() && row.fields[0].value.type == wire::kMessage) {
-            out += ",\"id\":";
+            put(out, ",\"id\":");
             append_number(row.fields[0].value.Unsigned(), out);
             out += ',';
-            append_name(row.fields[0], out);
+            AppendName(row.fields[0]);
             first = 1;
         }
-        out += ",\"args\":[";
+        put(out, ",\"args\":[");
         for (size_t i = first; i < row.fields.size(); ++i) {
             const RowField& field = row.fields[i];
             if (i > first) out += ',';
-            out += "{\"type\":\"";
-            out += type_name(field.value.type);
-            out += "\",\"value\":";
-            append_value(field, out);
+            put(out, "{\"type\":\"");
+            out += json_type_name(field.value.type, formats);
+            put(out, "\",\"value\":");
+            append_value(field, formats, out);
             if (field.value.type == wire::kMessage) {
                 out += ',';
-                append_name(field, out);
+                AppendName(field);
             }
             out += '}';
         }
         out += ']';
     }
-    out += ",\"text\":";
+    put(out, ",\"text\":");
     append_json_string(row.text, out);
-    out += "}\n";
+    put(out, "}\n");
 }
 
-}  // namespace
-
-void JsonLinesSink::WriteRow(const ConsoleRow& row) {
-    append_json_row(row, out_);
+void JsonLinesSink::AppendEvent(std::string_view kind, std::string_view text,
+                                std::string_view detail, uint32_t tick) {
+    const ConsoleRow times = TimesAt(tick);
+    out_ += "{\"t\":";
+    trace_line::AppendTime(times.time, out_);
+    if (times.wallKnown) {
+        out_ += ",\"wall\":\"";
+        wall_.Append(times.wall, out_);
+        out_ += '"';
+    }
+    out_ += ",\"event\":";
+    append_json_string(kind, out_);
+    out_ += ",\"text\":";
+    append_json_string(text, out_);
+    if (!detail.empty()) {
+        out_ += ",\"detail\":";
+        append_json_string(detail, out_);
+    }
+    out_ += "}\n";
 }

@@ -2,14 +2,16 @@
 // The console viewer's JSON Lines output: one JSON object per row, on a line of its own.
 //   {"t":1.234,"wall":"2026-12-21T13:05:10.123Z","level":1,"id":258,"name":"Temperature",
 //    "args":[{"type":"i32","value":1000}],"text":"Temperature 1000"}
-//   {"t":1.300,"wall":"2026-12-21T13:05:10.189Z","text":"dbg: ready\r\n"}
+//   {"t":1.300,"wall":"2026-12-21T13:05:10.189Z","text":"dbg: ready"}
 // t: seconds since the first row, as the text form's time column; wall: the wall-clock time
 // in UTC (left out while it is not known); level: 1 for the outermost, as in .trace files;
 // id and name: the row's message number and its text (name null without one), when the row
 // starts with a message number; args: the other fields in order, each with its type ("i8",
 // "u8", "i16", "u16", "i32", "u32", "i64", "u64", "fix8_8", "f32", "f64", "str", "msg") and
-// its value as the target sent it: integers exact, fix8_8 as integral + fraction / 256, f32
-// and f64 as IEEE reals in their shortest exact form (null for infinities and not-a-numbers),
+// its value as the target sent it: integers exact, fix8_8 as the signed integral byte plus the
+// fraction byte / 256, f32 and f64 as IEEE reals in their shortest exact form (null for
+// infinities and not-a-numbers), or, where the formats read them as fixed point, as
+// "fix16_16" and "fix32_32" in the same way as fix8_8,
 // str as a string, msg as the number with a "name" beside it; text: the row as the text form
 // shows it after its time and level marks; continued: true for a row that goes on from the
 // one before, cut at ConsoleRowSink::kMaxRowBytes (the same message; its args and text are the
@@ -19,18 +21,40 @@
 // The sink keeps the text it makes; its owner writes it out and clears it (Text).
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/console_rows.h"
+#include "core/wall_time.h"
 
 class JsonLinesSink : public ConsoleRowSink {
   public:
-    using ConsoleRowSink::ConsoleRowSink;
-    std::string& Text() { return out_; }
+    explicit JsonLinesSink(const MessageTable& table, TickSource tick = tick_count_ms)
+        : ConsoleRowSink(table, tick, true) {}
+
+    // Appends a message of the viewer's own (a link lost, reopened, bytes lost) as an object
+    // of its own, so the stream stays JSON throughout:
+    //   {"t":2.500,"wall":"...","event":"lost","text":"Port /dev/ttyUSB0 lost",
+    //    "detail":"Input/output error"}
+    // t and wall as a row at tick would have them; detail only when not empty.
+    void AppendEvent(std::string_view kind, std::string_view text, std::string_view detail,
+                     uint32_t tick);
 
   protected:
-    void WriteRow(const ConsoleRow& row) override;
+    void RowEnded(const ConsoleRow& row) override;
 
   private:
-    std::string out_;
+    // "name":..., the JSON of a message number's text, escaped once per text.
+    void AppendName(const RowField& field);
+
+    Iso8601UtcWriter wall_;
+    struct Name {
+        uint64_t number = 0;
+        std::string text;  // as the row has it
+        std::string json;  // "name":"..." for it
+    };
+    // The names met last, each in the slot its number's low byte picks.
+    std::array<Name, 256> names_;
 };

@@ -2,7 +2,6 @@
 #include "console/link_state.h"
 
 #include "console/exit_codes.h"
-#include "console/json_text.h"
 
 int ConsoleLinkState::DueInMs(uint32_t tick) const {
     const auto left = static_cast<int32_t>(next_ - tick);
@@ -17,15 +16,6 @@ bool ConsoleLinkState::Judge(uint32_t tick) {
     const LinkHealth before = doctor_.Diagnosis().health;
     if (!doctor_.Judge(tick)) return false;
     return link_health_is_problem(before) || link_health_is_problem(doctor_.Diagnosis().health);
-}
-
-std::string link_state_json(const LinkDiagnosis& diagnosis) {
-    std::string out = "{\"event\":\"link-state\",\"state\":\"";
-    out += link_health_name(diagnosis.health);
-    out += "\",\"text\":";
-    append_json_string(diagnosis.text, out);
-    out += "}\n";
-    return out;
 }
 
 int link_state_exit_code(LinkHealth health) {

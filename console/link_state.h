@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The link doctor (diagnosis/link_doctor.h) in the console: the link judged once a second while
-// the trace runs, and what the console says when the judgement changes: the state's sentence
-// on standard error and, in JSON Lines, an event object among the rows:
-//   {"event":"link-state","state":"undecodable","text":"Bytes arrive but do not decode ..."}
-// The doctor's own start ("waiting") is not news, nor is a change between waiting and
-// decoding: the rows show that the link works; every change into or out of a problem is.
+// the trace runs, and which changes of the judgement are news. The doctor's own start
+// ("waiting") is not, nor is a change between waiting and decoding: the rows show that the link
+// works; every change into or out of a problem is. The live trace says it as the link's other
+// messages (console/live.cpp): the state's sentence on standard error and, in JSON Lines, an
+// event object among the rows:
+//   {"t":1.002,"event":"link-state","text":"Bytes arrive but do not decode ...",
+//    "detail":"undecodable"}
 //
 // One thread (the console's main thread).
 #pragma once
@@ -32,9 +34,6 @@ class ConsoleLinkState {
     LinkDoctor doctor_;
     uint32_t next_;
 };
-
-// The JSON Lines event of a judgement, with its line end.
-std::string link_state_json(const LinkDiagnosis& diagnosis);
 
 // The exit code of --diagnose for the state judged at its end (console/exit_codes.h): 0
 // receiving and decoding, 10 no data, 11 bytes that do not decode, 12 bytes lost, 13 messages

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "console/live.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "console/loss_notices.h"
+#include "console/signals.h"
 #include "core/tick.h"
 #include "core/wall_time.h"
 #include "diagnosis/link_probe.h"
@@ -36,13 +35,16 @@ class LiveReads : public LinkRing::DirectConsumer {
             s_.stop = Stop::kTimeUp;
             return;
         }
-        if (first_) {
-            // The wall-clock time of the first read, from the clock reading it got.
+        if (first_ || tick - offsetTick_ >= kOffsetCheckMs) {
+            // The wall-clock time of the read, from the clock reading it got; the time zone's
+            // offset again now and then, for a change of summer time.
             const int64_t wall = wall_clock_ms() - (tick_count_ms() - tick);
-            s_.printer.SetWallClock(wall, tick);
-            if (s_.recording.Active())
-                s_.recording.recorder().WallClock({wall, tick, utc_offset_seconds(wall)});
+            const int32_t offset = utc_offset_seconds(wall);
+            s_.printer.SetWallClock(wall, tick, offset);
+            if (first_ && s_.recording.Active())
+                s_.recording.recorder().WallClock({wall, tick, offset});
             first_ = false;
+            offsetTick_ = tick;
         }
         if (s_.recording.Active()) s_.recording.recorder().Packet(tick, bytes, count);
         doctor_.Received(bytes, count, tick);
@@ -57,27 +59,36 @@ class LiveReads : public LinkRing::DirectConsumer {
         if (!s_.Running()) return true;
         const bool pending = s_.printer.RowPending();
         Decode(bytes, count, stamp, false);
-        s_.recording.CheckFailure();
+        // A failed recording or log is said by the main thread, which is woken for it.
+        if (s_.recording.HasNewFailure() || s_.output.LogError() != 0) return true;
         if (!s_.Running() || !s_.output.FlushIfReady()) return true;
         return !pending && s_.printer.RowPending();
     }
 
   private:
+    static constexpr uint32_t kOffsetCheckMs = 60000;
     TraceRun& s_;
     const uint32_t start_;
     LinkDoctor& doctor_;
     bool first_ = true;
+    uint32_t offsetTick_ = 0;
 };
 
-// One of the link's lines on standard error, after what was printed before it. On a terminal
-// that it shares with the trace, whose rows end when the next one begins, it takes a line as a
-// row does: the open line ends before it, the next row ends its own.
-void print_link_line(TraceRun& s, const std::string& text) {
-    s.output.Flush();
-    if (!s.output.AtLineStart() && s.output.SharesTerminalWith(STDERR_FILENO))
-        std::fprintf(stderr, "\n%s", text.c_str());
-    else
-        std::fprintf(stderr, "%s\n", text.c_str());
+// The name of an event's kind in machine-readable output.
+const char* event_name(LinkEventKind kind) {
+    switch (kind) {
+        case LinkEventKind::kLost:
+            return "lost";
+        case LinkEventKind::kReopened:
+            return "reopened";
+        case LinkEventKind::kAdapterLoss:
+            return "adapter-loss";
+        case LinkEventKind::kReaderTooSlow:
+            return "reader-too-slow";
+        case LinkEventKind::kEnded:
+            return "ended";
+    }
+    return "link";
 }
 
 // What the link doctor reads each second besides the bytes: the port's counters, and what the
@@ -105,11 +116,9 @@ void judge_link(TraceRun& s, ConsoleLinkState& link, LinkWatch& watch, uint32_t 
     link.Doctor().Errors(grown, now);
     if (watch.ring.UsedBytes() > 0) link.Doctor().Heard(now);
     if (!link.Judge(now)) return;
-    print_link_line(s, link.Diagnosis().text);
-    if (s.args.format == OutputFormat::kJsonl) {
-        s.Emit();  // the rows before it first
-        s.output.Append(link_state_json(link.Diagnosis()));
-    }
+    // As the link's other messages: in JSON Lines an event object, its detail the state's name.
+    s.ShowEvent("link-state", link.Diagnosis().text, link_health_name(link.Diagnosis().health),
+                now);
 }
 
 }  // namespace
@@ -121,8 +130,11 @@ void run_live(TraceRun& s, const std::vector<capture::DefinitionFile>& files,
     LossNotices notices;
     std::vector<LinkEvent> shown;
     const auto show_notices = [&] {
-        for (const LinkEvent& notice : shown)
-            print_link_line(s, notice.text);
+        for (const LinkEvent& notice : shown) {
+            if (notice.kind == LinkEventKind::kLost) s.portLost = true;
+            s.ShowEvent(event_name(notice.kind), notice.text, notice.detail, tick_count_ms());
+            if (notice.kind == LinkEventKind::kLost && !s.args.reconnect) s.stop = Stop::kPortLost;
+        }
         shown.clear();
     };
     LinkRing ring(LinkRing::kDefaultCapacity, &reads);
@@ -135,7 +147,10 @@ void run_live(TraceRun& s, const std::vector<capture::DefinitionFile>& files,
     const bool reconnect = s.args.reconnect;
     options.reconnect = [reconnect] { return reconnect; };
     LinkReader reader(ring, options, reader_clock);
-    reader.Start();
+    {
+        const SignalsHeldForThreads held;  // the handlers run on this thread only
+        reader.Start();
+    }
 
     const bool timed = s.Timed();
     const uint32_t limit = s.LimitMs();
@@ -164,11 +179,13 @@ void run_live(TraceRun& s, const std::vector<capture::DefinitionFile>& files,
                     continue;
                 }
                 // (The doctor counts the reader's losses from the ring itself, as they happen.)
+                // Events carry no stamp of their own (the last bytes' is long past after a loss):
+                // they happen now.
                 if (event.kind == LinkEventKind::kReopened) {
-                    link.Doctor().Restart(static_cast<uint32_t>(stamp));
+                    link.Doctor().Restart(tick_count_ms());
                     watch.counters = LinkCounterWatch{};
                 }
-                notices.Add(event, static_cast<uint32_t>(stamp), shown);
+                notices.Add(event, tick_count_ms(), shown);
                 show_notices();
                 continue;
             case LinkRing::Item::kNone:
@@ -187,7 +204,7 @@ void run_live(TraceRun& s, const std::vector<capture::DefinitionFile>& files,
             s.stop = Stop::kOutputClosed;
             break;
         }
-        s.recording.CheckFailure();
+        s.CheckWriters();
         if (timed && now - start >= limit) {
             s.stop = Stop::kTimeUp;
             break;

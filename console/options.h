@@ -3,9 +3,10 @@
 //   quillscope [options] port [baud] [include file [more...]]
 //   quillscope [options] capture.qscap [include file [more...]]
 //   quillscope --list
-// Options come before the port; from the port on, every argument is positional (so a baud of
-// "-1" stays a baud). A port that names a capture file (capture/capture_file.h) replays it and
-// takes no baud, as the dongle takes none.
+// Options may stand anywhere on the line (before the port, between the files, at the end); "--"
+// ends them, so a file named "-x.h" can follow it. A port that names a capture file
+// (capture/capture_file.h) replays it and takes no baud, as the dongle takes none; the baud
+// may also be given with -b/--baud, and then no positional baud follows the port.
 //
 // Each option is one row of the option table (options.cpp): its names, the name of its value,
 // its help text and the function that takes its value. --help prints the rows in their order;
@@ -27,7 +28,14 @@
 // The Part's usage text, shown for a wrong command line (exactly as it stands).
 extern const char kUsageText[];
 
-enum class OutputFormat : uint8_t { kText, kJsonl, kCsv };
+enum class OutputFormat : uint8_t { kText, kJsonl, kCsv, kTrace, kHex };
+
+// The lowest and highest baud rate taken: termios's lowest standard rate, and the fastest
+// USB serial adapters' (FT232H, FT2232H).
+inline constexpr int32_t kMinBaud = 50;
+inline constexpr int32_t kMaxBaud = 12000000;
+// The longest --seconds, in whole seconds: the limit is kept in 32-bit milliseconds.
+inline constexpr double kMaxSeconds = 2147483;
 
 // What the command line asks the program to do.
 enum class CommandLineRequest {
@@ -40,18 +48,23 @@ enum class CommandLineRequest {
 
 struct CommandLine {
     const char* port = nullptr;
-    int32_t baud = -1;       // -1 for the trace dongle and a capture
-    int firstInclude = 0;    // index into argv of the first message file
-    bool reconnect = true;   // reopen a lost port by its name
-    bool isDongle = false;   // the port names the trace dongle
-    bool isCapture = false;  // the port names a capture file, replayed
+    int32_t baud = -1;                  // -1 for the trace dongle and a capture
+    const char* baudOption = nullptr;   // the value of -b/--baud, when given
+    std::vector<const char*> includes;  // the message files, in their order
+    bool reconnect = true;              // reopen a lost port by its name
+    bool isDongle = false;              // the port names the trace dongle
+    bool isCapture = false;             // the port names a capture file, replayed
     OutputFormat format = OutputFormat::kText;
     TimeStyle timestamps = TimeStyle::kRelative;
+    bool timestampsGiven = false;
+    ConsoleFormats formats;           // --decimal, --real32, --real64
     double seconds = 0;               // end after this many seconds; 0: no limit
     int64_t rows = 0;                 // end after this many rows; 0: no limit
     std::vector<std::string> failOn;  // patterns: a matching row ends the viewer, exit code 3
     std::vector<std::string> passOn;  // patterns: a matching row ends the viewer, exit code 0
+    bool strict = false;              // a header that cannot be read or adds nothing is fatal
     const char* record = nullptr;     // a capture file to write
+    const char* log = nullptr;        // a file the output is appended to as well
     bool pace = false;                // replay at the recorded pace
     bool raw = false;                 // control bytes pass to a terminal as they are
     bool diagnose = false;            // listen a few seconds, report the link's state, exit
@@ -62,6 +75,12 @@ struct CommandLine {
     std::vector<analysis::Expectation> expectations;
     // A request that stands alone on the command line (--help, --version, --list).
     CommandLineRequest request = CommandLineRequest::kTrace;
+
+    // Whether a header that cannot be read, or that adds no definitions, ends the run: with
+    // --strict, and whenever the run is an oracle (--fail-on, --pass-on, the timing checks).
+    bool HeadersMustLoad() const {
+        return strict || !failOn.empty() || !passOn.empty() || !expectations.empty();
+    }
 };
 
 // One row of the option table.
@@ -82,16 +101,23 @@ std::span<const OptionSpec> option_table();
 // The text --help prints after the usage: a note on captures, then every option of the table.
 std::string options_text();
 
+// The line shown after the usage text of a wrong command line.
+extern const char kTryHelpText[];
+
 // One option's lines of a --help text: its names, then its help wrapped to 80 columns.
 void append_option_help(char letter, const char* name, const char* value, const char* help,
                         std::string& out);
 
-// kUsage for an unknown option, an option without its value or with a value it does not take
-// (error then says which), no port, or a serial port whose baud argument is missing or
-// evaluates to 0. A port whose first six characters are "dongle", and a capture file
-// (is_capture), take no baud. The baud "auto" finds the rate (baudAuto); with --find-baud the
-// baud may be left out (a number given is tried with the standard rates), and a port that is
-// no serial port, like a capture with --diagnose, is refused (error says why). out is filled
-// for kTrace.
+// kUsage for a wrong command line, with error saying what is wrong and naming the option and
+// the value ("--seconds takes a number of seconds from 0.001 to 2147483, not 'abc'"), except
+// for an empty command line (error empty: the usage alone). Wrong are: an unknown option, an
+// option without its value or with a value it does not take, an option that does not apply
+// to the chosen format, no port, a serial port without a baud rate or with a baud rate that is
+// not a whole number from kMinBaud to kMaxBaud (or "auto"), a baud given twice, a baud rate for
+// a capture (a number where its first header would be) or with -b for the dongle, --help,
+// --version or --list beside anything else, and a port that the option does not take
+// (--find-baud a serial port only, --diagnose no capture). The baud "auto" finds the rate
+// (baudAuto); with --find-baud the baud may be left out (a number given is tried with the
+// standard rates). out is filled for kTrace.
 CommandLineRequest parse_command_line(int argc, char** argv, CommandLine& out, std::string& error,
                                       bool (*is_capture)(const std::string&) = nullptr);

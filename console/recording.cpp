@@ -2,11 +2,15 @@
 #include "console/recording.h"
 
 #include "console/diagnostics.h"
+#include "console/signals.h"
 
 bool Recording::Begin() {
     if (path_ == nullptr) return true;
     std::string reason;
-    if (recorder_.Begin(path_, reason)) return true;
+    {
+        const SignalsHeldForThreads held;  // the recorder's thread never runs the handlers
+        if (recorder_.Begin(path_, reason)) return true;
+    }
     Report(reason);
     return false;
 }

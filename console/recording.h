@@ -20,6 +20,8 @@ class Recording {
     bool Active() const { return path_ != nullptr; }
     capture::CaptureRecorder& recorder() { return recorder_; }
 
+    // A write failed and that was not said yet.
+    bool HasNewFailure() const { return path_ != nullptr && !reported_ && recorder_.Failed(); }
     // Says a failed write once, as soon as it is known.
     void CheckFailure();
     // Completes the capture; false (said, unless said already) when it could not be written.

@@ -49,12 +49,16 @@ void run_replay(TraceRun& s, capture::Replay& replay) {
                     s.recording.recorder().Definitions(*item.definitions);
                 break;
             case capture::RecordType::kWallClock:
-                s.printer.SetWallClock(item.wall->unixMs, tick_of(item.stamp));
+                s.printer.SetWallClock(item.wall->unixMs, tick_of(item.stamp),
+                                       item.wall->utcOffsetSeconds);
                 if (s.recording.Active()) s.recording.recorder().WallClock(*item.wall);
                 break;
             case capture::RecordType::kEnd:
                 endRecorded = true;
                 endStamp = item.stamp;
+                break;
+            case capture::RecordType::kCheckpoint:
+            case capture::RecordType::kNote:  // the desktop viewer's own rows: not the target's
                 break;
             case capture::RecordType::kPacket: {
                 const uint32_t tick = tick_of(item.stamp);
@@ -76,7 +80,7 @@ void run_replay(TraceRun& s, capture::Replay& replay) {
                     }
                     for (uint32_t wait; (wait = pace.WaitMs(tick, tick_count_ms())) > 0;) {
                         if (!s.output.Flush()) s.stop = Stop::kOutputClosed;
-                        s.recording.CheckFailure();
+                        s.CheckWriters();
                         s.CheckEscape();
                         if (!s.Running()) break;
                         s.WaitForWork(-1, static_cast<int>(wait));

@@ -42,8 +42,9 @@ analysis::TraceRow trace_row_of(const ConsoleRow& row, uint64_t number, TraceRow
     return out;
 }
 
-RunAnalysis::RunAnalysis(bool stats, std::vector<analysis::Expectation> expectations) {
-    if (stats) stats_ = std::make_unique<analysis::Statistics>();
+RunAnalysis::RunAnalysis(bool stats, std::vector<analysis::Expectation> expectations,
+                         analysis::ValueReading reading) {
+    if (stats) stats_ = std::make_unique<analysis::Statistics>(reading);
     if (!expectations.empty())
         checks_ = std::make_unique<analysis::TimingChecks>(std::move(expectations));
 }

@@ -33,8 +33,10 @@ analysis::TraceRow trace_row_of(const ConsoleRow& row, uint64_t number, TraceRow
 
 class RunAnalysis {
   public:
-    // stats: keep the statistics; expectations: the timing checks to hold the run to.
-    RunAnalysis(bool stats, std::vector<analysis::Expectation> expectations);
+    // stats: keep the statistics; expectations: the timing checks to hold the run to; reading:
+    // how reals are read, as the run shows them (--real32, --real64).
+    RunAnalysis(bool stats, std::vector<analysis::Expectation> expectations,
+                analysis::ValueReading reading = {});
 
     // Something to watch: the rows must be made and handed here.
     bool Active() const { return stats_ != nullptr || checks_ != nullptr; }

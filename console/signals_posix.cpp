@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include <pthread.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <initializer_list>
@@ -40,8 +43,11 @@ void catch_signals(const WakeFd& wake) {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_handler = on_stop_signal;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
         sigaction(signal, &action, nullptr);
+    }
     action.sa_handler = on_terminal_stop;
     sigaction(SIGTSTP, &action, nullptr);
     action.sa_handler = on_continue;
@@ -54,4 +60,39 @@ void catch_signals(const WakeFd& wake) {
 
 int stop_signal() {
     return stopSignal;
+}
+
+void die_by_signal(int signal) {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = SIG_DFL;
+    sigaction(signal, &action, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(signal);
+    _exit(128 + signal);  // only if the signal's default action let us live
+}
+
+namespace {
+
+sigset_t handled_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT})
+        sigaddset(&set, signal);
+    return set;
+}
+
+}  // namespace
+
+SignalsHeldForThreads::SignalsHeldForThreads() {
+    static_assert(sizeof saved_ >= sizeof(sigset_t));
+    const sigset_t held = handled_signals();
+    pthread_sigmask(SIG_BLOCK, &held, reinterpret_cast<sigset_t*>(saved_));
+}
+
+SignalsHeldForThreads::~SignalsHeldForThreads() {
+    pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(saved_), nullptr);
 }

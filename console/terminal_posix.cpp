@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <poll.h>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,6 +17,11 @@ termios keyTerminal;
 volatile std::sig_atomic_t terminalSaved = 0;  // savedTerminal holds the user's settings
 volatile std::sig_atomic_t terminalSet = 0;    // the key mode is in force
 volatile std::sig_atomic_t keysAllowed = 0;    // reading standard input will not stop us
+// Standard input is the controlling terminal, shared with the shell's job control: the
+// keyboard is ours only while we are in its foreground.
+volatile std::sig_atomic_t needsForeground = 0;
+// The keyboard may be taken at all (see terminal.h).
+volatile std::sig_atomic_t mayTake = 0;
 
 constexpr unsigned char kEscape = 27;
 // After an ESC, the rest of a key's escape sequence follows within a few milliseconds.
@@ -25,6 +31,12 @@ constexpr int kSequenceWaitMs = 5;
 bool in_foreground() {
     const pid_t group = tcgetpgrp(STDIN_FILENO);
     return group != -1 && group == getpgrp();
+}
+
+// Whether standard output is the controlling terminal too (by any name: /dev/tty is one). A
+// terminal that is not the caller's controlling one has no foreground group for it.
+bool output_is_controlling_terminal() {
+    return isatty(STDOUT_FILENO) != 0 && tcgetpgrp(STDOUT_FILENO) != -1;
 }
 
 bool wait_readable(int timeoutMs) {
@@ -59,16 +71,19 @@ void terminal_suspend() {
 }
 
 void terminal_resume() {
-    if (terminalSaved == 0 || !in_foreground()) return;
-    // The shell may have changed the settings while we were stopped; keep its new ones.
+    if (mayTake == 0 || terminalSet != 0) return;
+    if (needsForeground != 0 && !in_foreground()) return;
+    // The shell may have changed the settings while we were away; keep its new ones.
     termios current;
-    if (tcgetattr(STDIN_FILENO, &current) == 0 && terminalSet == 0) savedTerminal = current;
+    if (tcgetattr(STDIN_FILENO, &current) != 0) return;
+    savedTerminal = current;
+    terminalSaved = 1;
     keyTerminal = savedTerminal;
     keyTerminal.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     keyTerminal.c_cc[VMIN] = 1;
     keyTerminal.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &keyTerminal) != 0) return;
     terminalSet = 1;
-    tcsetattr(STDIN_FILENO, TCSANOW, &keyTerminal);
     keysAllowed = 1;
 }
 
@@ -78,8 +93,11 @@ ConsoleInput::ConsoleInput() {
         keysAllowed = 1;
         return;
     }
-    if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return;
-    terminalSaved = 1;
+    // A terminal that is not our controlling one gives ENOTTY here: no job control to mind.
+    const bool controlling = tcgetpgrp(STDIN_FILENO) != -1;
+    if (controlling && !output_is_controlling_terminal()) return;  // the terminal is not ours alone
+    needsForeground = controlling ? 1 : 0;
+    mayTake = 1;
     std::atexit(restore_terminal);
     terminal_resume();
 }
@@ -90,6 +108,14 @@ ConsoleInput::~ConsoleInput() {
 
 int ConsoleInput::WaitFd() const {
     return keysAllowed != 0 && !endOfInput_ ? STDIN_FILENO : -1;
+}
+
+bool ConsoleInput::KeyboardTaken() const {
+    return terminalSet != 0;
+}
+
+int ConsoleInput::RecheckMs() const {
+    return mayTake != 0 && terminalSet == 0 ? kRecheckMs : -1;
 }
 
 bool ConsoleInput::IsSequenceFollowing() {
@@ -106,6 +132,17 @@ bool ConsoleInput::IsSequenceFollowing() {
 }
 
 bool ConsoleInput::EscapePressed() {
+    if (mayTake != 0 && terminalSet == 0) {  // back in the foreground?
+        // Not beside the handlers' own calls: a SIGCONT in the middle would make the key mode
+        // the one saved as the user's.
+        sigset_t jobControl, saved;
+        sigemptyset(&jobControl);
+        sigaddset(&jobControl, SIGCONT);
+        sigaddset(&jobControl, SIGTSTP);
+        pthread_sigmask(SIG_BLOCK, &jobControl, &saved);
+        terminal_resume();
+        pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    }
     while (WaitFd() >= 0 && wait_readable(0)) {
         unsigned char key;
         const int got = read_byte(key);

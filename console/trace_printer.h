@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 // What the console viewer prints, and when it stops by itself: the decoder with the sink of
-// the chosen form (the text lines, JSON Lines or CSV), and the end conditions of the command
-// line checked against every complete row (--fail-on, --pass-on, --rows).
+// the chosen form (the text lines, JSON Lines, CSV, .trace lines), or the hex dump of the
+// received bytes, and the end conditions of the command line checked against every complete
+// row (--fail-on, --pass-on, --rows).
 //
-// A row is complete when the next one starts, when the line has been quiet for kQuietMs (the
-// next read's stamp is that much later, or Quiet is called once that time has passed without
-// a read) or when the trace ends (Finish). Deciding by the stamps makes a replayed capture give
-// the rows of the live run, whatever the speed of the replay.
+// Rows follow the one line rule of console/console_rows.h. A row is complete when the next one
+// starts, when the line has been quiet for kQuietMs (the next read's stamp is that much later,
+// or Quiet is called once that time has passed without a read), before a message of the
+// viewer's own (EndRow) and when the trace ends (Finish). Deciding by the stamps makes a
+// replayed capture give the rows of the live run, whatever the speed of the replay. The end
+// conditions match a row's text without its line end (a text row's CR LF).
 //
 // One TracePrinter at a time (the sinks read the read's tick through a process-wide variable);
 // the main thread only. Nothing throws.
@@ -16,12 +19,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/regex.h"
 #include "console/console_rows.h"
-#include "console/console_sink.h"
-#include "console/csv_sink.h"
+#include "console/hex_dump.h"
 #include "console/jsonl_sink.h"
 #include "console/options.h"
 #include "console/run_analysis.h"
@@ -50,16 +53,24 @@ class TracePrinter {
 
     // Decodes the bytes of one read taken at tick (ms); its line times are that tick.
     void Decode(const uint8_t* bytes, size_t count, uint32_t tick);
-    // Called when kQuietMs have passed since the last read: the row in progress is complete.
+    // Called when kQuietMs have passed since the last read, and before a message of the
+    // viewer's own is shown: the row in progress is complete.
     void Quiet();
     // The trace ends: the row in progress is complete.
-    void Finish();
+    void Finish() { Quiet(); }
 
-    // unixMs is the wall-clock time of tick.
-    void SetWallClock(int64_t unixMs, uint32_t tick);
+    // unixMs is the wall-clock time of tick; utcOffsetSeconds the local time zone's offset
+    // from UTC then.
+    void SetWallClock(int64_t unixMs, uint32_t tick, int32_t utcOffsetSeconds);
 
-    // A row is in progress for the JSON or CSV form or for the end conditions, so a quiet
-    // line has something to complete.
+    // Whether link messages are rows of the output (JSON Lines: objects with an "event"
+    // field) rather than lines on standard error.
+    bool EventsInOutput() const;
+    // Appends a link message as an event object of kind ("lost", ...) at tick (ms).
+    void Event(std::string_view kind, std::string_view text, std::string_view detail,
+               uint32_t tick);
+
+    // A row is in progress, so a quiet line has something to complete.
     bool RowPending() const { return rows_ && rows_->RowInProgress(); }
     uint32_t LastTick() const { return lastTick_; }
 
@@ -78,10 +89,9 @@ class TracePrinter {
 
     const CommandLine& args_;
     Decoder decoder_{kConsoleRules};
-    std::unique_ptr<ConsoleSink> text_;
-    std::unique_ptr<ConsoleRowSink> rows_;  // JSON, CSV, or the watcher of the text form
-    std::unique_ptr<WatchedTextSink> watched_;
-    DecodeSink* sink_ = nullptr;
+    std::unique_ptr<ConsoleRowSink> rows_;  // the row form; none for the hex dump
+    JsonLinesSink* json_ = nullptr;         // rows_, when it writes JSON Lines
+    std::unique_ptr<HexDump> hex_;
     std::string* out_ = nullptr;
     std::vector<Regex> failOn_;
     std::vector<Regex> passOn_;

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 // What the live trace (console/live.h) and the replay of a capture (console/replay.h) share
-// while they run: the printer and its output, the recording, the keyboard, the signals, and
-// why the trace stopped.
+// while they run: the printer and its output, the recording, the keyboard, the signals, why the
+// trace stopped, and the viewer's own messages while it runs. Every such message is shown on
+// a line of its own: the row in progress is complete first (its line ends), so a message never
+// sticks to a row, also where standard output and standard error go to one file.
 //
 // Main thread, or the link reader's while the main thread waits (console/live.cpp): one thread
 // at a time.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "console/console_output.h"
 #include "console/options.h"
@@ -18,7 +22,16 @@
 class WakeFd;
 
 // How the trace ended, besides the printer's own end conditions.
-enum class Stop { kNone, kEscape, kSignal, kOutputClosed, kTimeUp, kEnded, kError };
+enum class Stop {
+    kNone,
+    kEscape,
+    kSignal,
+    kOutputClosed,
+    kTimeUp,
+    kEnded,     // the capture, the file or the FIFO came to its end
+    kPortLost,  // the port was lost and is not reopened (--no-reconnect)
+    kError,
+};
 
 struct TraceRun {
     const CommandLine& args;
@@ -27,7 +40,9 @@ struct TraceRun {
     Recording& recording;
     ConsoleInput& input;
     const WakeFd& signals;
+    const char* logPath = nullptr;  // --log, for its failure message
     Stop stop = Stop::kNone;
+    bool portLost = false;  // the port was lost at some time of the run
     // When the trace ended: a tick as the printer's, and the stamp a recording of the run
     // keeps for it (the same tick live; the capture's own stamp in a replay).
     uint32_t endTick = 0;
@@ -41,10 +56,26 @@ struct TraceRun {
     // Notes Escape when it was pressed.
     void CheckEscape();
     // Waits until readyFd (-1 for none), the keyboard or a signal has something, or timeoutMs
-    // have passed (-1: no limit). Never wakes otherwise.
+    // have passed (-1: no limit), or the keyboard's foreground check is due. Never wakes
+    // otherwise.
     void WaitForWork(int readyFd, int timeoutMs);
+
+    // Shows a line of the viewer's own on standard error, after the row in progress. Main
+    // thread only, as the three below.
+    void Say(std::string_view line);
+    // Shows a link message of kind ("lost", "reopened", "adapter-loss", "reader-too-slow"): as
+    // an event object in the output where the format has them, else as Say does.
+    void ShowEvent(std::string_view kind, std::string_view text, std::string_view detail,
+                   uint32_t tick);
+    // Says the failures of the recording and the log, once each, as soon as they are known.
+    void CheckWriters();
 
     // --seconds: whether the trace has a time limit, and the limit in milliseconds.
     bool Timed() const { return args.seconds > 0; }
     uint32_t LimitMs() const;
+
+    // Completes the row in progress and writes out everything made so far.
+    void EndRowAndFlush();
+
+    bool logReported = false;  // the log's failure was said
 };

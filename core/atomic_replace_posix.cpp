@@ -23,35 +23,6 @@ std::string system_reason(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
-// Only a regular file is ever replaced: a rename over a device node or a pipe would put a file
-// in its place. A name that is not there yet is created.
-bool refuse_non_regular(const std::string& target, std::string& reason) {
-    struct stat info;
-    if (::stat(target.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return false;
-    reason = not_regular_reason(target.c_str());
-    return true;
-}
-
-std::string folder_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The end of the chain of links at path, as far as it goes: a link to a file that does not
-// exist yet names the file to create.
-std::string resolve_links(const std::string& path) {
-    std::string target = path;
-    for (int hops = 0; hops < 40; ++hops) {  // a loop ends at the rename, which then fails
-        char link[PATH_MAX];
-        const ssize_t n = ::readlink(target.c_str(), link, sizeof link);
-        if (n < 0 || n == static_cast<ssize_t>(sizeof link)) break;
-        const std::string next(link, static_cast<size_t>(n));
-        target = next.front() == '/' ? next : folder_of(target) + "/" + next;
-    }
-    return target;
-}
-
 constexpr size_t kSuffixLength = 8;
 constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 

@@ -95,6 +95,8 @@ void Decoder::Decode(const uint8_t* bytes, size_t count, DecodeSink& sink) {
                     assert(*p == 0);
                     if (fieldCount > 0)
                         sink.StringCharacters(run, static_cast<size_t>(p - run), true);
+                    else
+                        sink.EmptyString(fieldHeader, nestLevel);
                     ++p;
                     field_end();
                 } else if (p > run) {

@@ -23,8 +23,16 @@ class DecodeSink {
 
     // Characters of a started string field, as one run per Decode call: at the zero byte
     // (complete is true; the run may then be empty) or at the end of the bytes at hand.
-    // A string field that ends before its first character makes no call at all.
+    // A string field that ends before its first character makes no call of these.
     virtual void StringCharacters(const uint8_t* chars, size_t count, bool complete) = 0;
+
+    // A string field that ended before its first character (its zero byte came first). No
+    // FieldStart precedes it: an empty string shows nothing, but a row of typed values may
+    // keep it as an argument. level is the level the field stands at.
+    virtual void EmptyString(uint8_t header, int32_t level) {
+        (void)header;
+        (void)level;
+    }
 
     // A run of plain characters between fields (never empty).
     virtual void PlainCharacters(const uint8_t* chars, size_t count) = 0;

@@ -105,18 +105,34 @@ MessageTable& MessageTable::operator=(MessageTable&& other) noexcept {
     return *this;
 }
 
-int msgread(MessageTable& table, const char* filename, const msgreport& report) {
+void MessageSources::BeginFile(std::string name) {
+    files_.push_back(std::move(name));
+}
+
+std::string MessageSources::Describe(Place place) const {
+    if (place.file == 0 || place.file > files_.size()) return {};
+    return files_[place.file - 1] + " line " + std::to_string(place.line);
+}
+
+std::string MessageSources::Where(uint16_t id) const {
+    return places_.empty() ? std::string() : Describe(places_[id]);
+}
+
+int msgread(MessageTable& table, const char* filename, const msgreport& report,
+            MessageSources* sources) {
     std::FILE* file = open_regular_file(filename);
     if (file == nullptr) {
         report_if(report, "Failed to open the input file", filename);
         return -1;
     }
-    const int added = msgread_stream(table, file, report);
+    if (sources != nullptr) sources->BeginFile(filename);
+    const int added = msgread_stream(table, file, report, sources);
     std::fclose(file);
     return added;
 }
 
-int msgread_stream(MessageTable& table, std::FILE* file, const msgreport& report) {
+int msgread_stream(MessageTable& table, std::FILE* file, const msgreport& report,
+                   MessageSources* sources) {
     char* line = static_cast<char*>(std::malloc(kLineBuffer));
     if (line == nullptr) {
         report_if(report, "Insufficient memory", nullptr);
@@ -133,8 +149,22 @@ int msgread_stream(MessageTable& table, std::FILE* file, const msgreport& report
     }
 
     int added = 0;
+    // The file's lines as a text editor counts them, from 1; the pieces of a long line are on it.
+    uint32_t lineNumber = 0;
+    bool lineEnded = true;
+    const uint32_t fileIndex =
+        sources != nullptr ? static_cast<uint32_t>(sources->files_.size()) : 0;
+    if (sources != nullptr && sources->places_.empty()) {
+        try {
+            sources->places_.resize(kNumbers);
+        } catch (const std::bad_alloc&) {
+            sources = nullptr;  // the reports then name the number alone
+        }
+    }
     // A line longer than the buffer arrives in pieces, and each piece counts as a line.
     while (std::fgets(line, kLineBuffer, file) != nullptr) {
+        if (lineEnded) ++lineNumber;
+        lineEnded = std::strchr(line, '\n') != nullptr;
         uint16_t id;
         const char* start;
         int length;
@@ -143,9 +173,14 @@ int msgread_stream(MessageTable& table, std::FILE* file, const msgreport& report
 
         if (const char* existing = msgfind(table, id)) {
             if (!sameignoringcase(existing, start) && report) {
-                char number[16];
-                std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(id));
-                report("Redeclaration of message", number);
+                std::string detail = std::to_string(id);
+                if (sources != nullptr) {
+                    const std::string here = sources->Describe({fileIndex, lineNumber});
+                    if (!here.empty()) detail += " in " + here;
+                    const std::string first = sources->Where(id);
+                    if (!first.empty()) detail += ", first in " + first;
+                }
+                report("Redeclaration of message", detail.c_str());
             }
             continue;
         }
@@ -160,6 +195,7 @@ int msgread_stream(MessageTable& table, std::FILE* file, const msgreport& report
         entry->next = table.first_;
         table.first_ = entry;
         if (table.byNumber_ != nullptr) table.byNumber_[id] = text;
+        if (sources != nullptr) sources->places_[id] = {fileIndex, lineNumber};
         ++added;
     }
     std::free(line);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "core/regular_file.h"
 
@@ -44,4 +45,29 @@ std::string not_regular_reason(const char* name) {
     struct stat info;
     const bool folder = ::stat(name, &info) == 0 && S_ISDIR(info.st_mode);
     return folder ? "The name is a folder" : "The name is a device or a pipe, not a file";
+}
+
+bool refuse_non_regular(const std::string& path, std::string& reason) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return false;
+    reason = not_regular_reason(path.c_str());
+    return true;
+}
+
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string resolve_links(const std::string& path) {
+    std::string target = path;
+    for (int hops = 0; hops < 40; ++hops) {  // a loop ends at the rename, which then fails
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(target.c_str(), link, sizeof link);
+        if (n < 0 || n == static_cast<ssize_t>(sizeof link)) break;
+        const std::string next(link, static_cast<size_t>(n));
+        target = next.front() == '/' ? next : folder_of(target) + "/" + next;
+    }
+    return target;
 }

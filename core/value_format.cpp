@@ -123,42 +123,43 @@ void format_viewer_value(uint8_t type, const uint8_t* p, const ViewerFormats& fo
 }
 
 void format_console_value(uint8_t type, const uint8_t* p, const MessageTable& table,
-                          std::string& out) {
+                          std::string& out, const ConsoleFormats& formats) {
+    const int unsignedBase = formats.unsignedDecimal ? 10 : 16;
     switch (type) {
         case wire::kInt8:
             append_integer(out, static_cast<int8_t>(p[0]), 10);
             break;
         case wire::kUInt8:
-            append_integer(out, p[0], 16);
+            append_integer(out, p[0], unsignedBase);
             break;
         case wire::kInt16:
             append_integer(out, load_le<int16_t>(p), 10);
             break;
         case wire::kUInt16:
-            append_integer(out, load_le<uint16_t>(p), 16);
+            append_integer(out, load_le<uint16_t>(p), unsignedBase);
             break;
         case wire::kInt32:
             append_integer(out, load_le<int32_t>(p), 10);
             break;
         case wire::kUInt32:
-            append_integer(out, load_le<uint32_t>(p), 16);
+            append_integer(out, load_le<uint32_t>(p), unsignedBase);
             break;
         case wire::kInt64:
             append_integer(out, load_le<int64_t>(p), 10);
             break;
         case wire::kUInt64:
-            append_integer(out, load_le<uint64_t>(p), 16);
+            append_integer(out, load_le<uint64_t>(p), unsignedBase);
             break;
-        // The console reads 8:8 as one unsigned little-endian number over 256.
         case wire::kFixed8_8:
-            append_fixed(out, load_le<uint16_t>(p) / 256.0);
-            break;
         case wire::kReal32:
-            append_fixed(out, load_float(p));
+        case wire::kReal64: {
+            // The viewer's reading of reals, with the console's options in its terms.
+            ViewerFormats reals;
+            reals.fmtReal32 = formats.real32Fixed;
+            reals.fmtReal64 = formats.real64Fixed;
+            format_viewer_value(type, p, reals, table, out);
             break;
-        case wire::kReal64:
-            append_fixed(out, load_double(p));
-            break;
+        }
         case wire::kMessage: {
             const uint16_t id = load_le<uint16_t>(p);
             format_console_message(id, msgfind(table, id), out);

@@ -24,7 +24,52 @@ void append_digits(std::string& out, long long value, int width) {
         out += digits[--n];
 }
 
+// "HH:MM:SS.mmm" into text, from two-digit pieces: it runs once per row of an output form.
+void write_time_of_day(int64_t ms, char* text) {
+    static constexpr char kPairs[] =
+        "000102030405060708091011121314151617181920212223242526272829303132333435363738394041424344"
+        "4546474849"
+        "505152535455565758596061626364656667686970717273747576777879808182838485868788899091929394"
+        "9596979899";
+    constexpr int64_t kDayMs = 24 * 3600 * 1000;
+    const auto day = static_cast<unsigned>((ms % kDayMs + kDayMs) % kDayMs);
+    const auto pair = [&](char* at, unsigned value) {
+        at[0] = kPairs[2 * value];
+        at[1] = kPairs[2 * value + 1];
+    };
+    pair(text, day / 3600000);
+    text[2] = ':';
+    pair(text + 3, day / 60000 % 60);
+    text[5] = ':';
+    pair(text + 6, day / 1000 % 60);
+    text[8] = '.';
+    text[9] = static_cast<char>('0' + day % 1000 / 100);
+    pair(text + 10, day % 100);
+}
+
 }  // namespace
+
+void append_time_of_day(int64_t ms, std::string& out) {
+    char text[12];
+    write_time_of_day(ms, text);
+    out.append(text, sizeof text);
+}
+
+void Iso8601UtcWriter::Append(int64_t unixMs, std::string& out) {
+    constexpr int64_t kDayMs = 24 * 3600 * 1000;
+    const int64_t day = unixMs >= 0 ? unixMs / kDayMs : -((-unixMs + kDayMs - 1) / kDayMs);
+    if (day != day_) {
+        date_.clear();
+        append_iso8601_utc(unixMs, date_);
+        date_.resize(date_.size() - 13);  // "HH:MM:SS.mmmZ"
+        day_ = day;
+    }
+    char time[13];
+    write_time_of_day(unixMs, time);
+    time[12] = 'Z';
+    out += date_;
+    out.append(time, sizeof time);
+}
 
 // By hand: snprintf took a fifth of the JSON Lines output's time.
 void append_iso8601_utc(int64_t unixMs, std::string& out) {

@@ -25,6 +25,21 @@ int64_t wall_clock_ms();
 // The local time zone's offset from UTC at the given time, in seconds (east positive).
 int32_t utc_offset_seconds(int64_t unixMs);
 
+// Appends the time of day of a time in ms (since any midnight, before it too) as
+// "HH:MM:SS.mmm".
+void append_time_of_day(int64_t ms, std::string& out);
+
 // Appends the time in ISO 8601 as UTC with milliseconds: "2026-12-21T13:05:10.123Z".
 // Years outside 0000-9999 keep their digits ("-0001-...", "10000-...").
 void append_iso8601_utc(int64_t unixMs, std::string& out);
+
+// append_iso8601_utc for a writer of many times in a row (an output form's rows): the date
+// part is worked out once per day, the time of day in one step. One thread at a time.
+class Iso8601UtcWriter {
+  public:
+    void Append(int64_t unixMs, std::string& out);
+
+  private:
+    int64_t day_ = INT64_MIN;  // the day date_ holds, in days since 1970
+    std::string date_;         // "2026-12-21T"
+};

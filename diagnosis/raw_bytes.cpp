@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "diagnosis/raw_bytes.h"
 
+#include <algorithm>
 #include <cstdio>
 
 void RawBytes::Add(int64_t stamp, const uint8_t* bytes, size_t count) {
@@ -26,23 +27,31 @@ std::string RawBytes::HexDump(int64_t base) const {
     return out;
 }
 
-void append_hex_dump(double seconds, const uint8_t* bytes, size_t count, std::string& out) {
-    constexpr size_t kPerLine = 16;
-    for (size_t at = 0; at < count; at += kPerLine) {
-        char line[128];
-        int n = at == 0 ? std::snprintf(line, sizeof line, "%10.3f ", seconds)
-                        : std::snprintf(line, sizeof line, "%10s ", "");
-        std::string chars;
-        for (size_t i = 0; i < kPerLine; ++i) {
-            if (at + i < count) {
-                const uint8_t byte = bytes[at + i];
-                n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " %02x", byte);
-                chars += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
-            } else {
-                n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), "   ");
-            }
+void append_hex_line(const uint8_t* bytes, size_t count, std::string& out) {
+    static const char kHex[] = "0123456789abcdef";
+    for (size_t i = 0; i < kHexDumpLineBytes; ++i) {
+        if (i < count) {
+            out += kHex[bytes[i] >> 4];
+            out += kHex[bytes[i] & 15];
+            out += ' ';
+        } else {
+            out.append(3, ' ');
         }
-        out.append(line, static_cast<size_t>(n));
-        out += "  |" + chars + "|\n";
+    }
+    out += " |";
+    for (size_t i = 0; i < count && i < kHexDumpLineBytes; ++i)
+        out += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : '.';
+    out += "|\n";
+}
+
+void append_hex_dump(double seconds, const uint8_t* bytes, size_t count, std::string& out) {
+    for (size_t at = 0; at < count; at += kHexDumpLineBytes) {
+        char time[32];
+        if (at == 0)
+            std::snprintf(time, sizeof time, "%10.3f  ", seconds);
+        else
+            std::snprintf(time, sizeof time, "%12s", "");
+        out += time;
+        append_hex_line(bytes + at, std::min(kHexDumpLineBytes, count - at), out);
     }
 }

@@ -39,3 +39,11 @@ class RawBytes {
 
 // Appends the dump lines of one read (count may be 0: nothing is added).
 void append_hex_dump(double seconds, const uint8_t* bytes, size_t count, std::string& out);
+
+// Bytes a dump line holds.
+constexpr size_t kHexDumpLineBytes = 16;
+// Appends one dump line after its time: up to 16 bytes, each in hexadecimal and a space (three
+// spaces for each one short of 16, so that the columns line up), a space, the printable ones as
+// characters between bars, the line end: "cc 02 01 d4 ...   |....|\n". Both viewers' dumps
+// are made of these lines.
+void append_hex_line(const uint8_t* bytes, size_t count, std::string& out);

@@ -80,14 +80,17 @@ void BM_ConsoleFormatThroughput(benchmark::State& state) {
     uint64_t rows = 0;
     const std::string trace = numbered_trace(16u << 20, rows);
     const uint64_t lines = output_lines(trace, form);
-    const int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    // A terminal handed over as the keyboard: the viewer takes it, and its banner says the
+    // port is open.
+    PtyPair keyboard{false};
+    const int keys = keyboard.OpenDevice();
     double seconds = 0;
     uint64_t missing = 0;
     for (auto _ : state) {
         PtyPair link;
         ChildProcess child(
             {QUILLSCOPE_CONSOLE, "--format", kFormats[form], link.device(), "115200", kSimMessages},
-            "", devnull);
+            "", keys);
         child.WaitForOutput([&](const std::string& out) {
             return (form == 0 ? out : child.err()).find("Trace started") != std::string::npos;
         });
@@ -104,7 +107,7 @@ void BM_ConsoleFormatThroughput(benchmark::State& state) {
         writer.join();
         missing += lines > seen ? lines - seen : 0;
     }
-    close(devnull);
+    close(keys);
     state.counters["MB_per_s"] =
         static_cast<double>(trace.size()) * static_cast<double>(state.iterations()) / seconds / 1e6;
     state.counters["rows_per_run"] = static_cast<double>(rows);
@@ -124,14 +127,15 @@ void BM_ConsoleRecordingCpuAtOneMegabytePerSecond(benchmark::State& state) {
     constexpr int kSeconds = 10;
     uint64_t rows = 0;
     const std::string trace = numbered_trace(size_t{kSeconds} * 1'000'000, rows);
-    const int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    PtyPair keyboard{false};
+    const int keys = keyboard.OpenDevice();
     for (auto _ : state) {
         TempDir dir;
         PtyPair link;
         std::vector<std::string> args = {QUILLSCOPE_CONSOLE};
         if (record) args.insert(args.end(), {"--record", dir.file("run.qscap")});
         args.insert(args.end(), {link.device(), "115200", kSimMessages});
-        ChildProcess child(args, "", devnull);
+        ChildProcess child(args, "", keys);
         child.WaitForStdout("Trace started");
         const double before = child.CpuMs();
         const auto begin = steady_clock::now();
@@ -148,7 +152,7 @@ void BM_ConsoleRecordingCpuAtOneMegabytePerSecond(benchmark::State& state) {
             state.counters["capture_MB"] =
                 static_cast<double>(std::filesystem::file_size(dir.file("run.qscap"))) / 1e6;
     }
-    close(devnull);
+    close(keys);
 }
 BENCHMARK(BM_ConsoleRecordingCpuAtOneMegabytePerSecond)
     ->ArgName("record")

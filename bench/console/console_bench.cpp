@@ -39,7 +39,10 @@ using testing_support::PtyPair;
 
 struct Console {
     PtyPair link;
-    int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    // A terminal handed over as the keyboard: the viewer takes it, and its banner says the
+    // port is open.
+    PtyPair keyboard{false};
+    int keys = keyboard.OpenDevice();
     std::unique_ptr<ChildProcess> child;
 
     // extraHeader: a further message file, read after the simulator's.
@@ -47,10 +50,10 @@ struct Console {
         std::vector<std::string> args{QUILLSCOPE_CONSOLE, link.device(), "115200",
                                       QUILLSCOPE_SOURCE_DIR "/sim/sim_messages.h"};
         if (!extraHeader.empty()) args.push_back(extraHeader);
-        child = std::make_unique<ChildProcess>(args, "", devnull);
+        child = std::make_unique<ChildProcess>(args, "", keys);
         child->WaitForStdout("Trace started");
     }
-    ~Console() { close(devnull); }
+    ~Console() { close(keys); }
 };
 
 // A header with count messages the simulator never sends, as a firmware with that many more

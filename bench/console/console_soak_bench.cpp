@@ -25,6 +25,7 @@
 #include "bench/support/sim_totals.h"
 #include "sim/sequence_check.h"
 #include "tests/support/child_process.h"
+#include "tests/support/pty_pair.h"
 
 namespace {
 
@@ -93,9 +94,13 @@ void BM_ConsoleSoakAtFullSpeed(benchmark::State& state) {
 
         const double readerCpuStart = process_cpu_seconds();
         const auto start = Clock::now();
+        // A terminal handed over as the keyboard: the viewer takes it and shows its banner.
+        testing_support::PtyPair keyboard{false};
+        const int keys = keyboard.OpenDevice();
         ChildProcess console(
             {QUILLSCOPE_CONSOLE, device, "115200", QUILLSCOPE_SOURCE_DIR "/sim/sim_messages.h"}, "",
-            devnull);
+            keys);
+        close(keys);
         OutputReader reader;
         std::vector<Sample> samples;
         double nextSample = 1, nextReport = reportEvery;

@@ -82,7 +82,6 @@ void BM_ConsoleSourceThatCanWaitToItsEnd(benchmark::State& state) {
         std::ifstream in(out, std::ios::binary);
         const std::string text{std::istreambuf_iterator<char>(in), {}};
         std::string_view rows(text);
-        rows.remove_prefix(std::min(rows.size(), rows.find('\n') + 1));  // "Trace started"
         SequenceCheck check;
         check.Scan(rows);
         rowsOut = check.rows();

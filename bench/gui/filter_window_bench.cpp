@@ -113,6 +113,7 @@ bool AllListedAndFolded(wxQuillscopeAppFrame& window) {
 
 wxQuillscopeAppFrame* StartWindow(const testing_support::TempDir& settings) {
     setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
+    setenv("XDG_STATE_HOME", settings.path().c_str(), 1);  // the flight recorder's captures
     wxQuillscopeAppFrame* window = App().StartUp();
     window->SetSize(1000, 800);
     SetFiveFilters(App().config, "timeout");

@@ -243,6 +243,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     testing_support::TempDir settings;
     setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
+    setenv("XDG_STATE_HOME", settings.path().c_str(), 1);  // the flight recorder's captures
     // A configuration that shows the plot of the sensor message's third argument.
     std::filesystem::create_directories(settings.path() / "wxQuillscope");
     std::ofstream(settings.path() / "wxQuillscope" / "wxQuillscope.ini")

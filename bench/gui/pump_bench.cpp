@@ -310,7 +310,7 @@ void BM_RowsTenThousandLevelsDeep(benchmark::State& state) {
         state.counters["rows"] = rows.RowCount();
         state.counters["text_bytes_per_row"] = static_cast<double>(textBytes) / kRows;
         state.counters["peak_bytes_per_row"] = peakBytes / kRows;
-        state.counters["level"] = pump.decoder.nestLevel;
+        state.counters["level"] = pump.state.decoder.nestLevel;
     }
 }
 BENCHMARK(BM_RowsTenThousandLevelsDeep)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -62,7 +62,7 @@ const RowStore& TenMillionRows() {
 void BM_ItemTextPage(benchmark::State& state) {
     TraceItems items;
     items.Show(TenMillionRows());
-    items.timeOffset = -(13 * 3600000);
+    items.timeOffsets = TimeOffsets(-(13 * 3600000));
     std::string scratch;
     std::string converted;
     long top = 0;

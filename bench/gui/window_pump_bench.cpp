@@ -220,6 +220,7 @@ void BM_WindowPumpAtOneMegabytePerSecond(benchmark::State& state) {
         testing_support::PtyPair pty;
         testing_support::TempDir settings;
         setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
+        setenv("XDG_STATE_HOME", settings.path().c_str(), 1);  // the flight recorder's captures
         settings.write(
             "wxQuillscope/wxQuillscope.ini",
             "[p.Default]\nPort=" + pty.device() +

@@ -213,6 +213,7 @@ void BM_WindowSoakAtOneMegabytePerSecond(benchmark::State& state) {
 
         testing_support::TempDir settings;
         setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
+        setenv("XDG_STATE_HOME", settings.path().c_str(), 1);  // the flight recorder's captures
         settings.write("wxQuillscope/wxQuillscope.ini",
                        "[p.Default]\nPort=" + device +
                            "\nBaud=115200\nMsgFiles=" + QUILLSCOPE_SIM_MESSAGES +

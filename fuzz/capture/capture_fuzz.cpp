@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "capture/capture_format.h"
+#include "capture/checkpoint.h"
 
 namespace {
 
@@ -29,6 +30,26 @@ std::string encode(const Record& record) {
         case RecordType::kEnd:
             AppendEnd(record.stamp, out);
             break;
+        case RecordType::kNote:
+            AppendNote(record.stamp, record.bytes, out);
+            break;
+        case RecordType::kCheckpoint: {
+            // Its body is read on its own; whatever it holds, reading it is safe.
+            Checkpoint checkpoint;
+            if (ParseCheckpoint(record.bytes, checkpoint)) {
+                std::string again;
+                AppendCheckpoint(checkpoint, again);
+                Checkpoint back;
+                if (!ParseCheckpoint(std::string_view(again).substr(kRecordHeaderBytes), back) ||
+                    !(back == checkpoint))
+                    std::abort();
+            }
+            out.push_back(static_cast<char>(RecordType::kCheckpoint));
+            for (int i = 0; i < 4; ++i)
+                out.push_back(static_cast<char>(record.bytes.size() >> (8 * i)));
+            out += record.bytes;
+            break;
+        }
     }
     return out;
 }

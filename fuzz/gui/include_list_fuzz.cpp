@@ -2,8 +2,8 @@
 // Arbitrary bytes as a list file of the viewer, in a folder that holds a few definition files
 // (a.h, sub/b.h, empty.h). Checks that reading never fails once the file opens, that every
 // message shown is one of the loader's own, and that the table stays a table: unique numbers,
-// each findable, no text with a line end. Lines that climb out of the folder ("..") are not
-// tried: they would read whatever the machine holds.
+// each findable, no text with a line end. Lines that climb out of the folder ("..") or name a
+// full path are not tried: they would read whatever the machine holds.
 
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +37,24 @@ const std::string& folder() {
     return path;
 }
 
+// A line whose first character after the blanks is "/", as the loader takes the lines (pieces
+// of 259 characters): a full path, used as it stands.
+bool names_full_path(const std::string& bytes) {
+    if (bytes.empty()) return false;
+    std::FILE* stream = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "r");
+    if (stream == nullptr) return true;  // not tried
+    bool full = false;
+    char line[260];
+    while (!full && std::fgets(line, sizeof line, stream) != nullptr) {
+        const char* start = line;
+        while (static_cast<unsigned char>(*start) >= 1 && static_cast<unsigned char>(*start) <= 32)
+            ++start;
+        full = *start == '/';
+    }
+    std::fclose(stream);
+    return full;
+}
+
 void fail(const char* what, const wxString& text) {
     std::fprintf(stderr, "include_list_fuzz: %s: \"%s\"\n", what, text.utf8_string().c_str());
     std::abort();
@@ -44,7 +62,7 @@ void fail(const char* what, const wxString& text) {
 
 bool known_message(const wxString& text) {
     return text.StartsWith("No (new) trace definitions found in include file \"") ||
-           text.StartsWith("Failed to open the input file\n[") ||
+           text.StartsWith("Failed to open the input file: ") ||
            text.StartsWith("Redeclaration of message\n[");
 }
 
@@ -52,7 +70,7 @@ bool known_message(const wxString& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    if (bytes.find("..") != std::string::npos) return 0;
+    if (bytes.find("..") != std::string::npos || names_full_path(bytes)) return 0;
     const std::string list = folder() + "list.txt";
     write_file(list, bytes);
 

@@ -48,3 +48,12 @@ void wxQuillscopeAppFrame::OpenCaptureFile(const std::string& path) {
             ShowCaptureError(this, end.error.message.c_str(), end.error.path);
     });
 }
+
+void wxQuillscopeAppFrame::RecordingFailed(const std::string& reason, const std::string& path) {
+    // Told once a trace, after the tick that found it: the trace goes on, kept in memory.
+    CallAfter([this, reason, path] {
+        wxMessageBox("The trace could not be recorded: " + wxString::FromUTF8(reason) +
+                         "\nIt is kept in memory until it is cleared.\n[" + DisplayPath(path) + "]",
+                     kCaption, wxOK | wxICON_EXCLAMATION, this);
+    });
+}

@@ -31,12 +31,14 @@ void wxQuillscopeAppFrame::CreatePlot() {
     PlotPanel::Owner owner;
     owner.formats = [this] { return session.Formats(); };
     owner.timeOffset = [this] { return session.TimeOffset(); };
-    owner.listedTimes = [this] {
-        return DisplayedTimes(session.Rows(), static_cast<int32_t>(traceList->GetTopItem()),
-                              static_cast<int32_t>(traceList->GetCountPerPage()));
+    owner.listedSpan = [this] {
+        return DisplayedSpan(session.Rows(), static_cast<int32_t>(traceList->GetTopItem()),
+                             static_cast<int32_t>(traceList->GetCountPerPage()),
+                             session.PlotData().Axis());
     };
     owner.showRow = [this](int32_t row) { ShowPlottedRow(row); };
-    owner.exportSeries = [this](size_t series) { ExportPlotSeries(series); };
+    owner.showEnd = [this] { ShowLastRow(); };
+    owner.exportPlot = [this] { ExportPlot(); };
     owner.seriesChanged = [this] { session.KeepPlotInConfig(); };
     owner.resized = [this](int height) { SetPlotHeight(height); };
     owner.hide = [this] { ShowPlot(false); };
@@ -98,7 +100,9 @@ void wxQuillscopeAppFrame::AppendPlotItems(wxMenu& menu) {
         const uint16_t message = rows.rowValues.Message(record.shape);
         for (size_t i = 0; i < values.size(); ++i) {
             if (!IsPlottable(values[i].type)) continue;
-            const PlotSeriesKey key{message, static_cast<int32_t>(i)};
+            // The series of this row's definition of its message.
+            const PlotSeriesKey key{message, static_cast<int32_t>(i),
+                                    rows.rowValues.MessageText(record.shape)};
             // A message text is no menu markup: an & in it is shown as it stands.
             const wxString label =
                 wxString::FromUTF8("Plot " + session.PlotLabel(key) + " (" +
@@ -130,21 +134,33 @@ void wxQuillscopeAppFrame::ShowPlottedRow(int32_t row) {
         return;
     ScrollAround(listView, position, rows.ListedCount());
     traceList->SelectItem(position);
+    // The user chose a row, as by a click in the list: new rows no longer move it away.
+    FollowUser(VirtualListCtrl::UserAction::kSelected);
 }
 
-void wxQuillscopeAppFrame::ExportPlotSeries(size_t index) {
-    if (index >= session.PlotData().SeriesCount()) return;
+void wxQuillscopeAppFrame::ShowLastRow() {
+    // As End in the list: its last item, and auto scroll again.
+    const long count = traceList->GetItemCount();
+    if (count > 0) {
+        traceList->SelectItem(count - 1);
+        traceList->EnsureVisible(count - 1);
+    }
+    FollowUser(VirtualListCtrl::UserAction::kEnd);
+}
+
+void wxQuillscopeAppFrame::ExportPlot() {
+    if (session.PlotData().SeriesCount() == 0) return;
     const std::string path = AskSavePath(this, settingsFile, kTraceFolderKey,
-                                         "Export series as CSV...", kCsvWildcard, "");
+                                         "Export plot as CSV...", kCsvWildcard, "csv");
     if (path.empty()) return;
     std::string reason;
     bool saved;
     {
         wxBusyCursor busy;
-        saved = session.ExportPlotSeries(index, path, reason);
+        saved = session.ExportPlot(path, reason);
     }
     if (!saved)
-        wxMessageBox("Failed to export the series: " + wxString::FromUTF8(reason) + "\n[" +
+        wxMessageBox("Failed to export the plot: " + wxString::FromUTF8(reason) + "\n[" +
                          DisplayPath(path) + "]",
                      kCaption, wxOK | wxICON_EXCLAMATION, this);
 }

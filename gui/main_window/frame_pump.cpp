@@ -19,6 +19,7 @@ void wxQuillscopeAppFrame::OnDecodeTimer(wxTimerEvent&) {
     lastTick = std::chrono::steady_clock::now();
     ScheduleTick();
     if (tick.plotChanged) RefreshPlot();
+    RefreshRowDetails(true);
     if (!tick.refreshTimeLine) return;
     if (timeLine->IsShown()) {
         timeLine->Refresh(true);
@@ -63,10 +64,18 @@ void wxQuillscopeAppFrame::Post(std::function<void()> work) {
     CallAfter(std::move(work));
 }
 
-void wxQuillscopeAppFrame::ShowLoadProblem(const wxString& text) {
-    // Loading waits for the user at each problem. No parent is given: at start-up the window is
-    // not even shown yet.
+void wxQuillscopeAppFrame::ShowLoadProblems(const wxString& text) {
+    // At start-up the window is not shown yet: the box waits until it is, so that it stands
+    // over the window, which has the keys again when the box goes.
+    if (!IsShown()) {
+        CallAfter([this, text] {
+            wxMessageBox(text, kCaption, wxOK | wxICON_EXCLAMATION, nullptr);
+            FocusList();
+        });
+        return;
+    }
     wxMessageBox(text, kCaption, wxOK | wxICON_EXCLAMATION, nullptr);
+    FocusList();
 }
 
 void wxQuillscopeAppFrame::LinkChanged() {
@@ -90,6 +99,7 @@ void wxQuillscopeAppFrame::RowsMatched() {
 void wxQuillscopeAppFrame::TraceCleared() {
     timeLine->Hide();
     RefreshPlot();
+    RefreshRowDetails(false);
 }
 
 void wxQuillscopeAppFrame::DefinitionsChanged() {
@@ -97,7 +107,8 @@ void wxQuillscopeAppFrame::DefinitionsChanged() {
 }
 
 void wxQuillscopeAppFrame::TimesChanged() {
-    traceList->items.timeOffset = session.TimeOffset();
+    traceList->items.timeOffsets = session.RowTimeOffsets();
     traceList->Refresh();
     ShowTimeHeading();
+    RefreshRowDetails(false);
 }

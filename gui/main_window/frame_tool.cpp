@@ -64,8 +64,7 @@ void wxQuillscopeAppFrame::OnRunTool(wxCommandEvent&) {
     RunToolCommand(config.Tool);
     // The windows were disabled while the tool ran, and the list lost the keyboard focus with
     // them: without it the key commands would not reach the window until the user clicks it.
-    Raise();
-    traceList->SetFocus();
+    FocusList();
 
     timeLine->Hide();
     session.ReopenLinkAfterTool();

@@ -105,7 +105,7 @@ void wxQuillscopeAppFrame::UpdateListNote() {
         if (rows.HasTime(first) && rows.HasTime(last)) {
             const int64_t apart = static_cast<int64_t>(rows.rowTime[static_cast<size_t>(last)]) -
                                   rows.rowTime[static_cast<size_t>(first)];
-            note = wxString::FromUTF8(SelectionDeltaText(apart, last - first));
+            note = wxString::FromUTF8(SelectionDeltaText(apart, selection.Count()));
         }
     } else if (scrollStoppedByUser) {
         note = kResumeHint;

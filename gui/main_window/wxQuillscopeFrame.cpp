@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "capture/capture_file.h"
+#include "gui/model/files/flight_recorder.h"
 #include "gui/model/filters/row_filter.h"
 #include "gui/model/list/item_text.h"
 #include "gui/model/window/caption.h"
@@ -72,15 +73,22 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
         PlaceTimeLine();
     });
 
+    CreateRowDetails();
     CreatePlot();
     CreateLinkLight();
-    // The message files (each problem in a box), the link and the reception thread.
+    // The message files (each problem in a box), the link and the reception thread; each trace
+    // recorded as it is received.
+    session.SetRecording(RecordingOptionsFrom(settingsFile));
     session.Start();
     TakePlotPanelFromConfig();
+    ShowRowDetails(config.dtlShown);
     toolBar->Realize();
 
     SetSize(size);
     Move(position);
+
+    Bind(wxEVT_ACTIVATE, &wxQuillscopeAppFrame::OnActivate, this);
+    traceList->SetFocus();
 
     decodeTimer = std::make_unique<wxTimer>(this, kDecodeTimerId);
     Bind(wxEVT_TIMER, &wxQuillscopeAppFrame::OnDecodeTimer, this, kDecodeTimerId);
@@ -109,6 +117,7 @@ std::vector<wxAcceleratorEntry> wxQuillscopeAppFrame::AcceleratorEntries() {
         {wxACCEL_CTRL | wxACCEL_SHIFT, 'S', kSaveCaptureCommand},
         {wxACCEL_CTRL | wxACCEL_SHIFT, 'O', kOpenCaptureCommand},
         {wxACCEL_CTRL, 'P', kShowPlotCommand},
+        {wxACCEL_CTRL, 'D', kShowDetailsCommand},
     };
 }
 
@@ -134,6 +143,24 @@ std::unique_ptr<wxMenu> wxQuillscopeAppFrame::MakeTraceMenu() {
     menu->AppendCheckItem(kToggleScrollCommand, "Auto scroll (Scroll Lock)",
                           "Follow the newest rows as they arrive");
     return menu;
+}
+
+void wxQuillscopeAppFrame::FocusList() {
+    Raise();
+    traceList->SetFocus();
+}
+
+void wxQuillscopeAppFrame::OnActivate(wxActivateEvent& event) {
+    event.Skip();
+    if (!event.GetActive()) return;
+    // A box shown before the window, or one without a parent, leaves no window of ours with the
+    // focus when the window becomes active again: the keys would go nowhere until a click.
+    CallAfter([this] {
+        const wxWindow* focus = FindFocus();
+        if (IsActive() &&
+            (focus == nullptr || wxGetTopLevelParent(const_cast<wxWindow*>(focus)) != this))
+            traceList->SetFocus();
+    });
 }
 
 void wxQuillscopeAppFrame::ShowLinkStatus(const wxString& text, const wxString& reason) {
@@ -173,6 +200,7 @@ void wxQuillscopeAppFrame::OnCloseWindow(wxCloseEvent& event) {
         const ConfigFile::Batch batch(settingsFile);  // one replacement of the settings file
         SaveConfig(settingsFile, config, &position, &size, wxString());
         SaveColumnWidths(settingsFile, columnWidths);
+        ShowRecordingKeys(settingsFile);
     }
     event.Skip();
 }
@@ -262,6 +290,7 @@ void wxQuillscopeAppFrame::OnListRightDown(wxMouseEvent& event) {
     const std::unique_ptr<wxMenu> menu = MakeTraceMenu();
     menu->Check(kToggleScrollCommand, session.AutoScroll());
     AppendPlotItems(*menu);
+    AppendRowDetailsItem(*menu);
     PopupMenu(menu.get(), ScreenToClient(screen));
 }
 

@@ -8,9 +8,9 @@
 // The class spans several files, one per concern: wxQuillscopeFrame.cpp (construction, pause,
 // clear, close, the link field and the status bar, pop-up menu, time display),
 // frame_trace_list.cpp (the list's columns, auto scroll, the list's note), frame_pump.cpp (the
-// decode timer and what the session tells the window), frame_time_line.cpp, frame_plot.cpp,
-// frame_search.cpp, frame_trace_files.cpp, frame_captures.cpp, frame_tool.cpp and
-// frame_settings.cpp. Members are grouped the same way.
+// decode timer and what the session tells the window), frame_time_line.cpp, frame_details.cpp,
+// frame_plot.cpp, frame_search.cpp, frame_trace_files.cpp, frame_captures.cpp, frame_tool.cpp
+// and frame_settings.cpp. Members are grouped the same way.
 //
 // The window is handed the settings file and the current configuration record, which outlive
 // it: the session reads the record as its commands run, and closing saves it with the window's
@@ -39,6 +39,7 @@
 #include "gui/widgets/virtual_list_ctrl.h"
 
 class wxMenu;
+class wxTextCtrl;
 class wxQuillscopeBaudSearchDlg;
 
 constexpr int kDecodeTimerId = 2000;
@@ -57,7 +58,7 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     // does, any other file as a trace file, as Load does; every failure is shown in a box.
     void OpenStartupFile(const std::string& path);
 
-    // The fourteen key bindings of the window.
+    // The key bindings of the window.
     static std::vector<wxAcceleratorEntry> AcceleratorEntries();
     // The list's pop-up menu.
     static std::unique_ptr<wxMenu> MakeTraceMenu();
@@ -83,7 +84,7 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
 
     // What the session tells the window (frame_pump.cpp).
     void Post(std::function<void()> work) override;
-    void ShowLoadProblem(const wxString& text) override;
+    void ShowLoadProblems(const wxString& text) override;
     void LinkChanged() override;
     void WorkChanged() override;
     void RowsMatched() override;
@@ -92,6 +93,7 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     void DefinitionsChanged() override;
     void BaudSearchChanged() override;  // frame_link.cpp
     void WakeUp() override;
+    void RecordingFailed(const std::string& reason, const std::string& path) override;
 
     // The link field's light, the link's diagnosis box and the baud-rate search
     // (frame_link.cpp).
@@ -109,6 +111,11 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
                                                 std::vector<uint32_t> rates);
     StatusLight* linkLight = nullptr;
     wxQuillscopeBaudSearchDlg* baudSearchDialog = nullptr;
+
+    // The keyboard focus: the list has it when the window first shows, and again after every
+    // dialog and box, so that the keys work without a click (wxQuillscopeFrame.cpp).
+    void FocusList();
+    void OnActivate(wxActivateEvent& event);
 
     // The link field and the Pause tool (wxQuillscopeFrame.cpp).
     void ShowLinkStatus(const wxString& text, const wxString& reason = wxString());
@@ -161,6 +168,16 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     void ShowLoadedTrace();
     std::unique_ptr<wxTimer> decodeTimer;
 
+    // Row details (frame_details.cpp).
+    void CreateRowDetails();
+    void ShowRowDetails(bool shown);
+    // Shows the selected row's details again; with onlyGrowing, only when it is the last row,
+    // which new bytes may extend.
+    void RefreshRowDetails(bool onlyGrowing);
+    void OnShowRowDetails(wxCommandEvent& event);
+    void AppendRowDetailsItem(wxMenu& menu);
+    wxTextCtrl* detailsPane = nullptr;
+
     // Plot (frame_plot.cpp).
     void CreatePlot();
     // Whether the panel is shown and its height: from the configuration, or kept in it.
@@ -174,7 +191,8 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     void OnShowPlot(wxCommandEvent& event);
     void OnPlotArgument(wxCommandEvent& event);
     void ShowPlottedRow(int32_t row);
-    void ExportPlotSeries(size_t index);
+    void ShowLastRow();
+    void ExportPlot();
     PlotPanel* plotPanel = nullptr;
     std::vector<PlotSeriesKey> plotMenuKeys;  // of the items the last pop-up menu offered
 

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "gui/session/serial_task.h"
 
-#include <wx/datetime.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "core/wall_time.h"
 #include "links/link.h"
 #include "links/reader/link_reader.h"
 
@@ -185,14 +184,14 @@ void SerialTask::Reset() {
     }
     std::vector<uint8_t>().swap(taking);
     takenBytes = 0;
-    const wxDateTime now = wxDateTime::UNow();
-    const int32_t timeOfDay =
-        ((now.GetHour() * 60 + now.GetMinute()) * 60 + now.GetSecond()) * 1000 +
-        now.GetMillisecond();
+    const int64_t now = wall_clock_ms();
+    constexpr int64_t kDayMs = 24 * 3600 * 1000;
+    const int64_t local = now + int64_t{utc_offset_seconds(now)} * 1000;
     wxCriticalSectionLocker lock(clockLock);
     clock.Start(0);
     pauseCount = 0;
-    wallClockBase_ = timeOfDay;
+    wallClockStart_ = now;
+    wallClockBase_ = static_cast<int32_t>(((local % kDayMs) + kDayMs) % kDayMs);
 }
 
 int32_t SerialTask::ClockTime() const {
@@ -205,11 +204,12 @@ void SerialTask::PauseClock() {
     if (pauseCount++ == 0) clock.Pause();
 }
 
-void SerialTask::ResumeClock() {
+bool SerialTask::ResumeClock() {
     wxCriticalSectionLocker lock(clockLock);
-    if (pauseCount == 0) return;
-    clock.Start(clock.Time());
+    if (pauseCount == 0) return false;
+    clock.Start(clock.Time() + 1);
     pauseCount = 0;
+    return true;
 }
 
 size_t SerialTask::QueuedPackets() const {

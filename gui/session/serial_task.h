@@ -98,19 +98,23 @@ class SerialTask : public wxThread {
     bool ArmArrivalNotice();
 
     // Drops every queued packet (the link events keep their turn, now first), then starts the
-    // clock at 0 (running, also when it was paused) and takes wallClockBase from the local time
-    // of day at that moment.
+    // clock at 0 (running, also when it was paused) and takes the wall-clock time of that
+    // moment (wallClockStart, wallClockBase).
     void Reset();
 
     // The clock in milliseconds; the frozen reading while paused.
     int32_t ClockTime() const;
     // Freezes the clock; only the first of nested pauses takes the reading.
     void PauseClock();
-    // Restarts a frozen clock at its frozen reading, however often it was paused; a running
-    // clock is left alone.
-    void ResumeClock();
+    // Restarts a frozen clock one millisecond past its frozen reading, however often it was
+    // paused, so that no read after the pause shares a stamp with one before it (the wall
+    // clock is anchored anew from there on). A running clock is left alone. True when the
+    // clock was frozen.
+    bool ResumeClock();
 
-    // Local time of day at the last Reset, in ms since midnight.
+    // The wall-clock time of the last Reset (ms since 1970 UTC), and the local time of day
+    // then (ms since midnight).
+    int64_t wallClockStart() const { return wallClockStart_; }
     int32_t wallClockBase() const { return wallClockBase_; }
 
     // Packets waiting to be taken.
@@ -163,6 +167,7 @@ class SerialTask : public wxThread {
     mutable wxCriticalSection clockLock;
     wxStopWatch clock;
     int pauseCount = 0;
+    int64_t wallClockStart_ = 0;
     int32_t wallClockBase_ = 0;
 
     bool created = false;  // Create succeeded: the toolkit owns the object from then on

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "capture/capture_file.h"
+#include "capture/capture_writer.h"
 #include "capture/replay.h"
 #include "core/wall_time.h"
 #include "core/wire.h"
@@ -56,6 +58,7 @@ bool TraceSession::Start() {
     });
     receiver_->SetAutoReconnect(config_.AutoReconnect);
     receiver_->Launch();  // a thread that does not start simply never delivers anything
+    AnchorWallClock(true);
     observer_.LinkChanged();
     return !paused_;
 }
@@ -92,6 +95,7 @@ void TraceSession::SetLinkText(const wxString& text, const wxString& reason) {
 
 bool TraceSession::TogglePause() {
     paused_ = !paused_;
+    pausedByUser_ = paused_;
     if (paused_) {
         link_close();
         if (receiver_ != nullptr) receiver_->PauseClock();
@@ -100,7 +104,7 @@ bool TraceSession::TogglePause() {
     } else {
         link_open(config_.Port.fn_str(), static_cast<uint32_t>(config_.Baud));
         // Whether or not the port opened: time goes on from where it stood at the pause.
-        if (receiver_ != nullptr) receiver_->ResumeClock();
+        ResumeClock();
         if (!ShowLinkState()) paused_ = true;
         StartDoctor();
     }
@@ -110,6 +114,7 @@ bool TraceSession::TogglePause() {
 
 void TraceSession::LinkEventTaken(const PumpInputs& inputs, const LinkEvent& event, int32_t stamp) {
     if (followLoaded_) BeginLiveRows(inputs, stamp);
+    if (Recording()) recorder_.Note(static_cast<uint32_t>(Shifted(stamp)), event.text);
     pump_.AppendNoteRow(inputs, event.text, Shifted(stamp));
     // News of a link the viewer has let go of since (paused) changes nothing more.
     if (paused_) return;
@@ -157,10 +162,10 @@ size_t TraceSession::QueuedPackets() const {
 }
 
 int64_t TraceSession::Elapsed() const {
-    if (stampShift_ == 0) return static_cast<int64_t>(ClockTime()) - pump_.timeBase;
+    if (stampShift_ == 0) return static_cast<int64_t>(ClockTime()) - pump_.TimeBase();
     // After rows from a file: as a row's time, wrapping.
     return static_cast<int32_t>(static_cast<uint32_t>(Shifted(ClockTime())) -
-                                static_cast<uint32_t>(pump_.timeBase));
+                                static_cast<uint32_t>(pump_.TimeBase()));
 }
 
 TraceSession::TickResult TraceSession::Tick() {
@@ -212,6 +217,7 @@ TraceSession::TickResult TraceSession::Tick() {
     // Those after the tick's last packet, also on a quiet line (a port lost).
     takeEvents();
     result.plotChanged = UpdatePlot();
+    FollowTimeBase();
     JudgeLink();
     return result;
 }
@@ -225,25 +231,66 @@ void TraceSession::DecodeReceived(const uint8_t* bytes, size_t count, int32_t st
     pump_.DecodePacket(inputs, bytes, count, Shifted(stamp));
     pump_.FinishBatch(inputs);
     UpdatePlot();
+    FollowTimeBase();
 }
 
 void TraceSession::KeepPacket(int32_t stamp, const unsigned char* bytes, int length) {
     if (length <= 0) return;
-    if (!packets_.HasWallClock()) {
-        // The clock has moved on since the reception thread stamped the packet.
-        const int64_t wall = wall_clock_ms() - (ClockTime() - stamp);
-        packets_.SetWallClock(
-            {wall, static_cast<uint32_t>(Shifted(stamp)), utc_offset_seconds(wall)});
-    }
-    packets_.Add(Shifted(stamp), bytes, static_cast<size_t>(length));
-    rawBytes_.Add(Shifted(stamp), bytes, static_cast<size_t>(length));
+    // The rows' stamps: moved on after rows from a file (the reception clock's for the doctor).
+    const int32_t kept = Shifted(stamp);
+    if (Recording())
+        recorder_.Packet(static_cast<uint32_t>(kept), bytes, static_cast<size_t>(length));
+    else
+        packets_.Add(kept, bytes, static_cast<size_t>(length));
+    rawBytes_.Add(kept, bytes, static_cast<size_t>(length));
     if (doctor_)
         doctor_->Received(bytes, static_cast<size_t>(length), static_cast<uint32_t>(stamp));
 }
 
+bool TraceSession::Recording() {
+    if (!recorder_.Enabled() && !recordingTried_) return false;
+    if (!recordingTried_) {
+        recordingTried_ = true;
+        FlightRecorder::Start start;
+        start.port = config_.Port.utf8_string();
+        start.state = pump_.state;
+        start.state.rowsExist = rows_.RowCount() > 0;
+        start.timeBase = pump_.TimeBase();
+        start.definitions = packets_.DefinitionsInForce();
+        start.walls = packets_.WallClocks();
+        std::string reason;
+        if (!recorder_.Begin(start, reason)) {
+            failureTold_ = true;
+            observer_.RecordingFailed(reason, recorder_.Options().folder);
+            return false;
+        }
+    }
+    if (recorder_.Failed()) {
+        if (!failureTold_) {
+            failureTold_ = true;
+            observer_.RecordingFailed(recorder_.FailureReason(), recorder_.Path());
+        }
+        return false;
+    }
+    return recorder_.Recording();
+}
+
+void TraceSession::FinishRecording() {
+    if (recordingTried_) {
+        std::string reason;
+        if (!recorder_.Finish(static_cast<uint32_t>(ClockTime()), reason) && !failureTold_)
+            observer_.RecordingFailed(reason, recorder_.Path());
+    }
+    recordingTried_ = false;
+    failureTold_ = false;
+    openedCapture_.clear();
+}
+
 void TraceSession::Clear() {
-    // The workers read the rows: they stop before the rows go, and nothing is left to relist.
+    // The jobs read the rows, the packets and the recording: they stop before those go.
     CancelJobs(true);
+    FinishRecording();
+    // The workers read the rows: they stop before the rows go, and nothing is left to relist.
     StopMatching();
     relistWhenMatched_ = false;
     relistingWaits_ = false;
@@ -252,13 +299,17 @@ void TraceSession::Clear() {
     rows_.Clear();
     packets_.Clear();
     rawBytes_.Clear();
-    captureWallBase_.reset();
     marks_.Discard();
-    if (receiver_ != nullptr) receiver_->Reset();
     list_.DeleteAllItems();
     pump_.Clear();
+    pump_.SetTimeBase(0);  // until row 0 comes; loaded rows keep their times as they are
     relativeToRow_ = false;
-    SetTimeOffset(absoluteTime_ ? -WallClockBase() : 0);
+    if (receiver_ != nullptr) {
+        receiver_->Reset();
+        AnchorWallClock(true);
+    } else {
+        UpdateTimeOffsets();
+    }
     plot_.Reset();
     observer_.TraceCleared();
 }
@@ -274,7 +325,6 @@ void TraceSession::ReplaceRows(RowStore rows, bool relist, int32_t lastTime) {
     Clear();
     FollowFilters();
     rows_ = std::move(rows);
-    pump_.timeBase = 0;  // the times are the file's
     list_.SetItemCount(rows_.ListedCount());
     // The rows are matched now, on worker threads when there are many; listed afresh once
     // they are when that was asked for.
@@ -283,29 +333,34 @@ void TraceSession::ReplaceRows(RowStore rows, bool relist, int32_t lastTime) {
     FollowLoadedRows(lastTime);
 }
 
-TraceSession::ConfigurationInUse TraceSession::ReleaseLinkForSettings() {
-    link_close();
-    StartDoctor();
-    return {config_.fltExclusive, config_.configName};
+TraceSession::ConfigurationInUse TraceSession::BeginSettings() const {
+    return {config_.fltExclusive, config_.configName, config_.Port, config_.Baud};
 }
 
 void TraceSession::ApplyConfiguration(bool ok, const ConfigurationInUse& before) {
     if (ok) ReloadMessageFiles();
-    // Either way the filters may have changed (Cancel keeps a configuration picked meanwhile):
-    // the rows are matched again, on worker threads when there are many.
+    // Either way the filters and the exclusive option may have changed (Cancel keeps a
+    // configuration the dialog moved to): the rows are matched again, on worker threads when
+    // there are many, and listed afresh as the option asks.
     FollowFilters();
-    if (ok && config_.fltExclusive != before.exclusive) RelistWhenMatched();
+    if (config_.fltExclusive != before.exclusive) RelistWhenMatched();
     // Cancel may have moved the record as well (a removed configuration).
     if (receiver_ != nullptr) receiver_->SetAutoReconnect(config_.AutoReconnect);
     // The dialog may have loaded the record from the file: the plot of the configuration in use
     // is the one shown, another configuration brings its own.
     if (config_.configName.IsSameAs(before.name, false)) KeepPlotInConfig();
     TakePlotFromConfig();
-    // A failed open leaves paused clear: the status shows the failure, reception reads nothing.
-    if (!paused_) {
-        OpenLink();
-        observer_.LinkChanged();
+    // Reception went on meanwhile: on a real UART every byte sent while the port is closed is
+    // lost, so it is opened again only when it must be.
+    if (PausedByUser()) return;
+    const bool other = !config_.Port.IsSameAs(before.port) || config_.Baud != before.baud;
+    if (!other && link_isopen()) return;
+    link_close();
+    if (OpenLink() && paused_) {
+        paused_ = false;
+        ResumeClock();
     }
+    observer_.LinkChanged();
 }
 
 void TraceSession::ReleaseLinkForTool() {
@@ -321,10 +376,11 @@ bool TraceSession::ReopenLinkAfterTool() {
         if (wasPaused) {
             paused_ = false;
             // The clock stood still since the pause; rows from now on get running times.
-            if (receiver_ != nullptr) receiver_->ResumeClock();
+            ResumeClock();
         }
     } else {
         paused_ = true;
+        pausedByUser_ = false;
     }
     StartDoctor();
     observer_.LinkChanged();
@@ -333,16 +389,29 @@ bool TraceSession::ReopenLinkAfterTool() {
 
 void TraceSession::LoadMessageFiles() {
     std::vector<capture::DefinitionFile> kept;
+    LoadProblems problems;
     ::LoadMessageFiles(
-        msgTable_, config_.MsgFiles,
-        [this](const wxString& text) { observer_.ShowLoadProblem(text); }, &kept);
+        msgTable_, config_.MsgFiles, [&problems](const wxString& text) { problems.Add(text); },
+        &kept);
+    const wxString text = problems.Text();
+    if (!text.empty() && (text != toldProblems_ || config_.MsgFiles != toldFor_))
+        observer_.ShowLoadProblems(text);
+    toldProblems_ = text;
+    toldFor_ = config_.MsgFiles;
     definitionFiles_ = static_cast<int>(kept.size());
     if (doctor_) doctor_->SetDefinitions(definitionFiles_, DefinitionCount());
-    // A capture being saved reads the packets' definitions: they change once it is written.
+    // A capture being saved reads the packets' definitions and the recording: they change
+    // once it is written.
     if (captureSave_)
         pendingDefinitions_ = std::move(kept);
     else
-        packets_.SetDefinitions(std::move(kept), Shifted(ClockTime()));
+        TakeDefinitions(std::move(kept));
+}
+
+void TraceSession::TakeDefinitions(std::vector<capture::DefinitionFile> files) {
+    packets_.SetDefinitions(std::move(files), Shifted(ClockTime()));
+    if (recordingTried_ && recorder_.Recording())
+        recorder_.Definitions(packets_.DefinitionsInForce());
 }
 
 void TraceSession::ReloadMessageFiles() {
@@ -352,7 +421,7 @@ void TraceSession::ReloadMessageFiles() {
     const bool reopening = StopOpenForDefinitions(reopen, reopenDone);
     msgfree(msgTable_);
     LoadMessageFiles();
-    RelabelPlot();
+    RetiePlot();
     observer_.DefinitionsChanged();
     if (reopening) OpenCapture(reopen, std::move(reopenDone));
 }
@@ -363,30 +432,54 @@ bool TraceSession::ItemColours(long position, wxColour& background, wxColour& te
                          background, text);
 }
 
-void TraceSession::SetTimeOffset(int32_t offset) {
-    timeOffset_ = offset;
+void TraceSession::AnchorWallClock(bool reset) {
+    if (receiver_ == nullptr) return;
+    // A reset reads the wall clock itself, at the clock's 0; the stamp is the rows'.
+    const int32_t clock = Shifted(reset ? 0 : ClockTime());
+    const int64_t wall = reset ? receiver_->wallClockStart() : wall_clock_ms();
+    const capture::WallClock reading{wall, static_cast<uint32_t>(clock), utc_offset_seconds(wall)};
+    packets_.AddWallClock(reading);
+    if (recordingTried_ && recorder_.Recording()) recorder_.WallClock(reading);
+    UpdateTimeOffsets();
+}
+
+void TraceSession::ResumeClock() {
+    if (receiver_ != nullptr && receiver_->ResumeClock()) AnchorWallClock(false);
+}
+
+void TraceSession::UpdateTimeOffsets() {
+    offsetsTimeBase_ = pump_.TimeBase();
+    if (absoluteTime_) {
+        // Without a reading (a capture that has none): the time of day of the last reset.
+        timeOffsets_ =
+            TimeOffsets::TimeOfDay(packets_.WallClocks(), pump_.TimeBase(), -ClockWallBase());
+    } else {
+        timeOffsets_ = TimeOffsets(relativeToRow_ ? originTime_ : 0);
+    }
     observer_.TimesChanged();
+}
+
+void TraceSession::FollowTimeBase() {
+    if (absoluteTime_ && pump_.TimeBase() != offsetsTimeBase_) UpdateTimeOffsets();
 }
 
 void TraceSession::SetTimeOrigin(long position) {
     absoluteTime_ = false;
     if (position < 0) position = 0;
     const int32_t row = rows_.RowAt(static_cast<int32_t>(position));
-    if (rows_.HasTime(row)) {
-        relativeToRow_ = true;
-        timeOffset_ = rows_.rowTime[static_cast<size_t>(row)];
+    if (!rows_.HasTime(row)) {
+        // No row to take the time of: the offsets stay as they were.
+        observer_.TimesChanged();
+        return;
     }
-    observer_.TimesChanged();
+    relativeToRow_ = true;
+    originTime_ = rows_.rowTime[static_cast<size_t>(row)];
+    UpdateTimeOffsets();
 }
 
 void TraceSession::ShowTimeOfDay() {
     absoluteTime_ = true;
-    SetTimeOffset(-WallClockBase());
-}
-
-int32_t TraceSession::WallClockBase() const {
-    if (captureWallBase_) return *captureWallBase_;
-    return ClockWallBase();
+    UpdateTimeOffsets();
 }
 
 bool TraceSession::FoldMarks(int32_t rowCount) {
@@ -400,16 +493,22 @@ ViewerFormats TraceSession::Formats() const {
     return {config_.fmtSigned, config_.fmtUnsigned, config_.fmtReal32, config_.fmtReal64};
 }
 
-std::string TraceSession::PlotLabel(const PlotSeriesKey& key) const {
-    const uint8_t number[2] = {static_cast<uint8_t>(key.message),
-                               static_cast<uint8_t>(key.message >> 8)};
+std::string TraceSession::MessageText(uint16_t message) const {
+    const uint8_t number[2] = {static_cast<uint8_t>(message), static_cast<uint8_t>(message >> 8)};
     std::string text;
     format_viewer_value(wire::kMessage, number, Formats(), msgTable_, text);
-    return "'" + text + "' argument " + std::to_string(key.argument + 1);
+    return text;
 }
 
-void TraceSession::AddPlotSeries(const PlotSeriesKey& key) {
-    if (plot_.AddSeries(key, PlotLabel(key))) {
+std::string TraceSession::PlotLabel(const PlotSeriesKey& key) const {
+    return "'" + (key.text.empty() ? MessageText(key.message) : key.text) + "' argument " +
+           std::to_string(key.argument + 1);
+}
+
+void TraceSession::AddPlotSeries(PlotSeriesKey key) {
+    if (key.text.empty()) key.text = MessageText(key.message);
+    std::string label = PlotLabel(key);
+    if (plot_.AddSeries(std::move(key), std::move(label))) {
         plot_.Update(rows_, Formats(), autoScroll_);
         plot_.FitAll();
     }
@@ -418,27 +517,39 @@ void TraceSession::AddPlotSeries(const PlotSeriesKey& key) {
 void TraceSession::KeepPlotInConfig() {
     config_.pltSeries = wxString::FromUTF8(FormatPlotSeries(plot_.Keys()));
     config_.pltSharedScale = plot_.sharedScale;
+    config_.pltRowAxis = plot_.Axis() == PlotAxis::kRow;
 }
 
 void TraceSession::TakePlotFromConfig() {
-    const std::vector<PlotSeriesKey> keys = ParsePlotSeries(config_.pltSeries.utf8_string());
+    // The configuration names the messages; its message files give their texts.
+    std::vector<PlotSeriesKey> keys = ParsePlotSeries(config_.pltSeries.utf8_string());
+    for (PlotSeriesKey& key : keys)
+        key.text = MessageText(key.message);
     if (keys != plot_.Keys()) {
         plot_ = Plot();
-        for (const PlotSeriesKey& key : keys)
-            plot_.AddSeries(key, PlotLabel(key));
+        for (PlotSeriesKey& key : keys) {
+            std::string label = PlotLabel(key);
+            plot_.AddSeries(std::move(key), std::move(label));
+        }
     } else {
-        // The same series: their points and labels follow the formats and message texts.
+        // The same series: their points follow the formats.
         plot_.Reset();
-        RelabelPlot();
     }
     plot_.sharedScale = config_.pltSharedScale;
+    plot_.SetAxis(config_.pltRowAxis ? PlotAxis::kRow : PlotAxis::kTime);
     UpdatePlot();
 }
 
-void TraceSession::RelabelPlot() {
+void TraceSession::RetiePlot() {
     const std::vector<PlotSeriesKey> keys = plot_.Keys();
-    for (size_t i = 0; i < keys.size(); ++i)
-        plot_.SetLabel(i, PlotLabel(keys[i]));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        PlotSeriesKey tied = keys[i];
+        tied.text = MessageText(tied.message);
+        if (tied == keys[i]) continue;
+        std::string label = PlotLabel(tied);
+        plot_.Retie(i, std::move(tied), std::move(label));
+    }
+    UpdatePlot();
 }
 
 bool TraceSession::UpdatePlot() {
@@ -446,13 +557,8 @@ bool TraceSession::UpdatePlot() {
     return plot_.Update(rows_, Formats(), autoScroll_);
 }
 
-bool TraceSession::ExportPlotSeries(size_t index, const std::string& path,
-                                    std::string& reason) const {
-    if (index >= plot_.SeriesCount()) {
-        reason = "No such series";
-        return false;
-    }
-    return SaveSeriesCsv(path, plot_.Series(index), rows_, Formats(), timeOffset_, reason);
+bool TraceSession::ExportPlot(const std::string& path, std::string& reason) const {
+    return SavePlotCsv(path, plot_, rows_, Formats(), TimeOffset(), reason);
 }
 
 void TraceSession::FollowFilters() {
@@ -460,6 +566,8 @@ void TraceSession::FollowFilters() {
     StopMatching();
     filterSet_ = FilterSet(config_.filters);
     ForgetMatches(rows_);
+    // The rows listed are those the old filters matched: listed afresh from the new matches.
+    if (config_.fltExclusive) relistWhenMatched_ = true;
     MatchAllRows();
 }
 
@@ -581,7 +689,7 @@ std::string TraceSession::DiagnosisReport() const {
 }
 
 std::string TraceSession::RawBytesDump() const {
-    return rawBytes_.HexDump(pump_.timeBase);
+    return rawBytes_.HexDump(pump_.TimeBase());
 }
 
 void TraceSession::JudgeLink() {

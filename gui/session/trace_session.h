@@ -37,9 +37,10 @@
 //
 // Times: a row's time is its packet's reception stamp minus the stamp of the packet that made
 // row 0 (the pump's timeBase). The reception clock stands still while reception is paused.
-// TimeOffset is what the list subtracts from a row's time: 0 for relative times, the chosen
-// row's time for an origin, minus the time of day of the clock's start (or of an opened
-// capture's) for the time of day.
+// RowTimeOffsets is what the list subtracts from a row's time: 0 for relative times, the chosen
+// row's time for an origin; for the time of day, the wall clock as it was read when the
+// reception clock started and each time it went on after a pause (an opened capture's own
+// readings), so that the time of day of every row is the time of day it was received.
 //
 // Threads: the session belongs to the GUI thread, which makes every call; its reception thread
 // only fills the queue, and the filter pass's workers only post their wake-ups through the
@@ -62,12 +63,14 @@
 #include "diagnosis/link_doctor.h"
 #include "diagnosis/link_probe.h"
 #include "diagnosis/raw_bytes.h"
+#include "gui/model/files/flight_recorder.h"
 #include "gui/model/files/trace_file.h"
 #include "gui/model/filters/filter_pass.h"
 #include "gui/model/filters/row_filter.h"
 #include "gui/model/filters/row_search.h"
 #include "gui/model/list/list_view.h"
 #include "gui/model/list/time_line.h"
+#include "gui/model/list/time_offsets.h"
 #include "gui/model/plot/plot.h"
 #include "gui/model/rows/decoding_pump.h"
 #include "gui/model/rows/packet_log.h"
@@ -98,9 +101,9 @@ class TraceSession {
         // Runs work on the GUI thread soon, after the event being handled. Any thread (the
         // filter pass's workers call it); work must not run before Post has returned.
         virtual void Post(std::function<void()> work) = 0;
-        // A message file's problem, while the message files load: one box's text. Loading
-        // goes on when this returns.
-        virtual void ShowLoadProblem(const wxString& text) = 0;
+        // The problems of one load of the message files, once the load is done: one box's
+        // text (message_files.h's LoadProblems: the first problems and their count).
+        virtual void ShowLoadProblems(const wxString& text) = 0;
         // LinkText, LinkReason, Paused or the link doctor's judgement changed.
         virtual void LinkChanged() {}
         // WorkNotice changed, or long work began or ended.
@@ -120,6 +123,12 @@ class TraceSession {
         // Bytes or a link event arrived after NextTickMs had said no tick was due soon: one
         // is due now.
         virtual void WakeUp() {}
+        // The flight recorder could not begin or go on writing the trace's file: why, and the
+        // file. The trace goes on, its packets kept in memory.
+        virtual void RecordingFailed(const std::string& reason, const std::string& path) {
+            (void)reason;
+            (void)path;
+        }
 
       protected:
         ~Observer() = default;
@@ -134,7 +143,7 @@ class TraceSession {
     TraceSession(const TraceSession&) = delete;
     TraceSession& operator=(const TraceSession&) = delete;
 
-    // Start-up: loads the message files (each problem through ShowLoadProblem), takes the plot's
+    // Start-up: loads the message files (their problems through ShowLoadProblems), takes the plot's
     // series from the configuration, opens the configured link and starts the reception thread.
     // A link that does not open leaves reception paused; true when it opened.
     bool Start();
@@ -167,16 +176,19 @@ class TraceSession {
     void DecodeReceived(const uint8_t* bytes, size_t count, int32_t stamp);
 
     // Empties the trace: the rows, the list, the packets, the time-line's marks, the plot's
-    // points, the decoder's nesting, the reception queue and clock (and the wall clock's base),
-    // a chosen time origin; stops matching. Leaves the link, Paused and the search alone.
+    // points, the decoder's nesting, the reception queue and clock (the wall clock is read
+    // anew), a chosen time origin; stops matching. Leaves the link, Paused and the search alone.
     void Clear();
 
     // Link and reception.
     // Pausing closes the link and stops the reception clock ("Paused"); resuming opens the
-    // configured link again and lets the clock go on from where it stood, and stays paused when
-    // the link does not open. Returns Paused().
+    // configured link again and lets the clock go on from where it stood (one millisecond on,
+    // serial_task.h; the wall clock is read anew), and stays paused when the link does not
+    // open. Returns Paused().
     bool TogglePause();
     bool Paused() const { return paused_; }
+    // Paused by the user (TogglePause), not by a link that failed to open or was lost.
+    bool PausedByUser() const { return paused_ && pausedByUser_; }
     // The link field's text ("Listening at PORT : BAUD", "Failed to open port PORT", "Paused",
     // "Port PORT lost, reconnecting", ...) and the system's reason behind it (empty for none).
     const wxString& LinkText() const { return linkText_; }
@@ -222,18 +234,23 @@ class TraceSession {
     // The present moment in row time: ClockTime minus the pump's timeBase.
     int64_t Elapsed() const;
 
-    // The settings dialog: the link goes while it is shown (its port list then offers our own
-    // dongle), and ApplyConfiguration follows its result. ok: it was left with OK (the message
-    // files are loaded again); before: the exclusive option and the configuration's name when it
-    // was opened. Either way the filters are followed (Cancel may have picked another
-    // configuration), the reconnect option is taken, the plot's series of the configuration in
-    // use are kept in the record and those of the configuration now current are taken, and the
-    // link is opened again unless reception is paused (a failed open leaves Paused clear).
+    // The settings dialog: reception goes on while it is shown (a baud-rate search from it takes
+    // the link for its time), BeginSettings notes what is in use when it opens, and
+    // ApplyConfiguration follows its result. ok: it was left with OK (the message files are
+    // loaded again); before: what BeginSettings noted. Either way the filters and the exclusive
+    // option are followed (Cancel may keep another configuration), the reconnect option is
+    // taken, the plot's series of the configuration in use are kept in the record and those of
+    // the configuration now current are taken, and the link is opened again when its port or
+    // rate changed or it is down (not opened, lost, taken by the search), unless the user has
+    // paused reception. A link that opens so ends a pause that a failed open had made; one that
+    // fails to open leaves Paused as it was (clear: the link field says why).
     struct ConfigurationInUse {
         bool exclusive = false;
         wxString name;
+        wxString port;
+        int32_t baud = 0;
     };
-    ConfigurationInUse ReleaseLinkForSettings();
+    ConfigurationInUse BeginSettings() const;
     void ApplyConfiguration(bool ok, const ConfigurationInUse& before);
 
     // The external tool: the link goes (and the trace with it when AutoClear is set) before the
@@ -242,9 +259,10 @@ class TraceSession {
     void ReleaseLinkForTool();
     bool ReopenLinkAfterTool();
 
-    // Message files: the table is emptied and the configuration's files are loaded again (each
-    // problem through ShowLoadProblem); rows already decoded keep their texts. The settings'
-    // OK does this.
+    // Message files: the table is emptied and the configuration's files are loaded again; rows
+    // already decoded keep their texts. Their problems go to ShowLoadProblems unless they are
+    // the very ones told last for the same MsgFiles (the user has read them). The settings' OK
+    // does this.
     void ReloadMessageFiles();
     const MessageTable& Messages() const { return msgTable_; }
 
@@ -282,17 +300,21 @@ class TraceSession {
                : relativeToRow_ ? TimeMode::kOrigin
                                 : TimeMode::kRelative;
     }
-    int32_t TimeOffset() const { return timeOffset_; }
+    // What the list subtracts from each row's time, and the offset of the latest rows (the
+    // only one but in the time of day).
+    const TimeOffsets& RowTimeOffsets() const { return timeOffsets_; }
+    int32_t TimeOffset() const { return timeOffsets_.Last(); }
     // Times relative to the row at a list position (none there: only the time of day goes).
     void SetTimeOrigin(long position);
     // Times as the local time of day.
     void ShowTimeOfDay();
 
-    // Search: the last expression and the last go-to's list position, kept for the dialogs.
+    // Search: the last expression and the row the last go-to went to (from 0), kept for the
+    // dialogs.
     const wxString& SearchText() const { return searchText_; }
     void SetSearchText(const wxString& text) { searchText_ = text; }
     int32_t LastGotoRow() const { return lastGotoRow_; }
-    void SetLastGotoRow(int32_t position) { lastGotoRow_ = position; }
+    void SetLastGotoRow(int32_t row) { lastGotoRow_ = row; }
     // Find and Find next: the walk of row_search.h over the listed rows, as a job (a newer
     // search cancels it). done hears the result, or nothing when the search was cancelled.
     using SearchDone = std::function<void(const std::optional<SearchResult>& result)>;
@@ -317,11 +339,13 @@ class TraceSession {
     void LoadTraceFile(const std::string& path, FileCommandDone done);
     void SaveTraceFile(const std::string& path, FileCommandDone done);
 
-    // Captures. SaveCapture writes the packets kept since the last clear, with their
-    // definitions and wall clocks, replacing the file only once it is complete. OpenCapture
-    // decodes a capture again in place of the rows: with the definitions it holds when no
-    // message files are configured, else with the configured ones (when those are read again
-    // meanwhile, the open begins again). A capture damaged further on keeps the rows read
+    // Captures. SaveCapture writes the packets received since the last clear, with their
+    // definitions and wall clocks, replacing the file only once it is complete: a copy of the
+    // flight recorder's file where it recorded the trace (with the opened capture's records
+    // before it, and the packets kept after a failed write), else the packets kept in memory.
+    // OpenCapture decodes a capture again in place of the rows: with the definitions it holds
+    // when no message files are configured, else with the configured ones (when those are read
+    // again meanwhile, the open begins again). A capture damaged further on keeps the rows read
     // before the damage, as does one whose wall clock the replay left out
     // (capture::Replay::Notice), with every row: kDamaged.
     void SaveCapture(const std::string& path, FileCommandDone done);
@@ -331,6 +355,15 @@ class TraceSession {
     bool CancelCommands();
     // Whether one of them is in progress.
     bool CommandsRunning() const;
+
+    // The flight recorder (gui/model/files/flight_recorder.h): while options name a folder,
+    // every trace from the next one on is written to a file of its own as it is received, and
+    // the packets are no longer kept in memory. A failed write ends the recording with a note
+    // row that says why; the packets are kept in memory from then on. Before Start, or at any
+    // time for the next trace.
+    void SetRecording(const RecordingOptions& options) { recorder_.SetOptions(options); }
+    // The file the trace is recorded in (empty when none is).
+    const std::string& RecordingPath() const { return recorder_.Path(); }
 
     // Time-line: folds the listed rows into the marks, at most rowCount of them (not while
     // matching). False when rows are left to fold now.
@@ -345,15 +378,19 @@ class TraceSession {
     ViewerFormats Formats() const;
     // "'message text' argument n" of a series.
     std::string PlotLabel(const PlotSeriesKey& key) const;
-    // Adds a series of every row's argument (no key twice) and shows all points.
-    void AddPlotSeries(const PlotSeriesKey& key);
-    // The series and the shared scale, kept in the configuration record (pltSeries,
-    // pltSharedScale), or taken from it.
+    // Adds a series of every row's argument (no key twice) and shows all points. A key without
+    // a text takes the message's text in the table in force.
+    void AddPlotSeries(PlotSeriesKey key);
+    // The series, the shared scale and the axis, kept in the configuration record (pltSeries,
+    // pltSharedScale, pltRowAxis), or taken from it; a series taken is tied to its message's text
+    // in the table in force. When the table is read again (the message files, an opened capture's
+    // definitions), a series whose message now has another text is tied to that one, and its
+    // points are those of the rows that show it.
     void KeepPlotInConfig();
     void TakePlotFromConfig();
-    // Writes a series as CSV (plot_export.h) with the times the list shows; false with the
-    // reason when that failed.
-    bool ExportPlotSeries(size_t index, const std::string& path, std::string& reason) const;
+    // Writes every series as CSV, a column each (plot_export.h), with the times the list
+    // shows; false with the reason when that failed.
+    bool ExportPlot(const std::string& path, std::string& reason) const;
 
   private:
     // Opens the configured link and sets the link field's text from the outcome; true when it
@@ -365,11 +402,23 @@ class TraceSession {
     void LoadMessageFiles();
     // stamp: the reception clock's; the rows and the packets kept take it Shifted.
     void KeepPacket(int32_t stamp, const unsigned char* bytes, int length);
-    int32_t WallClockBase() const;
-    void SetTimeOffset(int32_t offset);
+    // Whether the flight recorder takes the trace's records (its file begun for the first one);
+    // a failure seen now is told.
+    bool Recording();
+    void FinishRecording();
+    // Reads the wall clock against the reception clock, which has just been reset or gone on.
+    void AnchorWallClock(bool reset);
+    // Lets a paused reception clock go on, anchoring the wall clock when it did.
+    void ResumeClock();
+    // The offsets of the time mode in force, from the wall-clock readings kept with the packets.
+    void UpdateTimeOffsets();
+    // After decoding: row 0 sets the rows' time base, on which the time of day depends.
+    void FollowTimeBase();
     bool UpdatePlot();
-    // The series' labels from the message table in force.
-    void RelabelPlot();
+    // A message number's text in the table in force, as rows show it.
+    std::string MessageText(uint16_t message) const;
+    // The series tied to their messages' texts in the table in force.
+    void RetiePlot();
     // The link doctor of the link just opened (or of none when it did not open).
     void StartDoctor();
     void JudgeLink();
@@ -380,7 +429,8 @@ class TraceSession {
 
     // Brings the filter set up to the configuration's filters; when they match differently now,
     // every row is matched again: at once when reading the matches needs it (a store of one
-    // slice or less), else on worker threads.
+    // slice or less), else on worker threads; with the exclusive option on, the rows are then
+    // listed afresh.
     void FollowFilters();
     void MatchAllRows();
     void RelistWhenMatched();
@@ -417,6 +467,11 @@ class TraceSession {
     // Stops a capture open that decodes with the message table, so that the table may be read
     // again: true, with what to open it again with.
     bool StopOpenForDefinitions(std::string& path, FileCommandDone& done);
+    // The packets' definitions and the recording's from now on.
+    void TakeDefinitions(std::vector<capture::DefinitionFile> files);
+    // What Save capture writes (on the job's worker; decoding waits meanwhile).
+    bool WriteCapture(const std::string& path, std::string& reason,
+                      const WorkProgress& progress) const;
     // LoadRows with the rows' last time known.
     void ReplaceRows(RowStore rows, bool relist, int32_t lastTime);
     // After a file opened in place of the trace: reception pauses, and says why.
@@ -438,6 +493,7 @@ class TraceSession {
     const size_t queueBytes_;
     SerialTask* receiver_ = nullptr;  // detached thread: destroyed by the toolkit after Stop
     bool paused_ = false;
+    bool pausedByUser_ = false;  // with paused_: TogglePause made the pause
     wxString linkText_;
     wxString linkReason_;
 
@@ -445,8 +501,13 @@ class TraceSession {
     RowStore rows_;
     // The decoder state, textRowOpen and timeBase.
     DecodingPump pump_{rows_, list_};
-    // Every packet decoded since the last clear, with the definitions in force, for captures.
+    // The definitions and wall-clock readings in force, and the packets decoded since the last
+    // clear while the flight recorder does not record them, for captures.
     PacketLog packets_;
+    FlightRecorder recorder_;
+    bool recordingTried_ = false;  // the trace's file was begun, or could not be
+    bool failureTold_ = false;     // the recorder's failure was told
+    std::string openedCapture_;    // the capture the trace began with, while recording
     bool autoScroll_ = true;
 
     FilterSet filterSet_;  // the filters the rows are matched with
@@ -480,13 +541,16 @@ class TraceSession {
 
     bool absoluteTime_ = false;   // the time of day
     bool relativeToRow_ = false;  // times since a chosen row
-    int32_t timeOffset_ = 0;
-    // The local time of day of rows of an opened capture, as the recording machine had it:
-    // the base of the time of day until the next clear.
-    std::optional<int32_t> captureWallBase_;
+    int32_t originTime_ = 0;      // the chosen row's time
+    TimeOffsets timeOffsets_;
+    int32_t offsetsTimeBase_ = 0;  // the time base timeOffsets_ was made for
 
     wxString searchText_;
     int32_t lastGotoRow_ = 0;
+
+    // The message files' problems told last, and the MsgFiles they were for.
+    wxString toldProblems_;
+    wxString toldFor_;
 
     // The link doctor, from the link's opening on; the judgement kept while there is none.
     std::optional<LinkDoctor> doctor_;

@@ -67,7 +67,7 @@ struct TraceSession::LoadCommand {
     trace_session_detail::UnshownList list;
     PacketLog packets;
     Plot plot;
-    std::optional<int32_t> wallBase;
+    bool keepPackets = true;  // in memory, for captures (not while the flight recorder is on)
     bool definitionsRead = false;
 
     RowStore rows;

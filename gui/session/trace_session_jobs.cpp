@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "capture/capture_file.h"
+#include "capture/capture_writer.h"
 #include "capture/replay.h"
 #include "core/wall_time.h"
 #include "gui/model/filters/row_search.h"
@@ -211,12 +213,15 @@ void TraceSession::StartSave(std::unique_ptr<SaveCommand>& slot, const std::stri
     slot = std::move(command);
     const bool small = capture ? packets_.PacketCount() <= kSmallFileBytes / kTracePacketSize
                                : rows_.RowCount() <= kSliceRows;
+    // The recording's own thread has written all it was given; nothing more comes while the
+    // save runs (decoding waits), so the worker may read the file.
+    if (capture && (recordingTried_ || !openedCapture_.empty())) recorder_.WaitWritten();
     c.job = std::make_unique<Job>(
         Job::Shape{1, 1, small},
         [this, &c](int32_t, Job::Control& control) {
             if (c.capture) {
                 std::string reason;
-                c.written = packets_.Save(c.path, reason, control.Reporter());
+                c.written = WriteCapture(c.path, reason, control.Reporter());
                 c.end.error = {"Failed to write the capture file", c.path, reason};
             } else {
                 c.written = ::SaveTraceFile(
@@ -240,7 +245,7 @@ void TraceSession::EndSave(std::unique_ptr<SaveCommand>& slot, bool cancelled) {
     // Stopped after the file was complete, it stays written.
     if (cancelled && !ending->written) ending->end.status = FileCommandEnd::Status::kCancelled;
     if (ending->capture && pendingDefinitions_) {
-        packets_.SetDefinitions(std::move(*pendingDefinitions_), Shifted(ClockTime()));
+        TakeDefinitions(std::move(*pendingDefinitions_));
         pendingDefinitions_.reset();
     }
     ShowWorkProgress();
@@ -252,6 +257,55 @@ void TraceSession::EndSave(std::unique_ptr<SaveCommand>& slot, bool cancelled) {
         });
     }
     if (ending->done) ending->done(ending->end);
+}
+
+// What a capture save writes, on the job's worker: the packets kept in memory, or a copy of the
+// flight recorder's file where it recorded the trace (with the opened capture's records before
+// it, and the packets kept after a failed write).
+bool TraceSession::WriteCapture(const std::string& path, std::string& reason,
+                                const WorkProgress& progress) const {
+    if (!recordingTried_ && openedCapture_.empty()) return packets_.Save(path, reason, progress);
+    const bool onlyRecorded = openedCapture_.empty() && packets_.PacketCount() == 0 &&
+                              !recorder_.Path().empty() && !recorder_.Failed();
+    if (onlyRecorded) return capture::CopyCapture(recorder_.Path(), path, reason);
+    capture::CaptureFile out;
+    if (!out.Begin(path, reason)) return false;
+    for (const std::string& source : {openedCapture_, recorder_.Path()}) {
+        if (source.empty()) continue;
+        const std::unique_ptr<capture::Replay> replay =
+            capture::Replay::Open(source, nullptr, reason);
+        if (!replay) return false;
+        const uint64_t size = FileSize(source);
+        capture::ReplayItem item;
+        bool ok = true;
+        for (uint32_t records = 0; ok && replay->Next(item) == capture::Replay::Result::kItem;) {
+            if (progress && ++records % kPacketsPerStep == 0 && !progress(replay->Offset(), size)) {
+                reason.clear();
+                return false;
+            }
+            switch (item.type) {
+                case capture::RecordType::kDefinitions:
+                    ok = out.Definitions(*item.definitions, reason);
+                    break;
+                case capture::RecordType::kWallClock:
+                    ok = out.WallClock(*item.wall, reason);
+                    break;
+                case capture::RecordType::kPacket:
+                    ok = out.Packet(item.stamp, reinterpret_cast<const uint8_t*>(item.bytes.data()),
+                                    item.bytes.size(), reason);
+                    break;
+                case capture::RecordType::kNote:
+                    ok = out.Note(item.stamp, item.bytes, reason);
+                    break;
+                case capture::RecordType::kEnd:  // the next source goes on
+                case capture::RecordType::kCheckpoint:
+                    break;
+            }
+        }
+        if (!ok) return false;
+    }
+    // The packets kept in memory after a recording stopped.
+    return packets_.WriteTo(out, reason, progress) && out.Commit(reason);
 }
 
 // Loading.
@@ -296,11 +350,14 @@ void TraceSession::OpenCapture(const std::string& path, FileCommandDone done) {
     c.size = FileSize(path);
     c.config = config_;
     c.filters = FilterSet(config_.filters);
+    // With the flight recorder on, the capture's packets stay in its file, which a save copies.
+    c.keepPackets = !recorder_.Enabled();
     // Configured definitions stay in force, as the packets' first set.
-    if (!c.ownDefinitions) c.packets.SetDefinitions(packets_.CurrentDefinitions(), 0);
+    if (!c.ownDefinitions) c.packets.SetDefinitions(packets_.DefinitionsInForce().files, 0);
     for (const PlotSeriesKey& key : plot_.Keys())
-        c.plot.AddSeries(key, std::string());
+        c.plot.AddSeries(key, PlotLabel(key));
     c.plot.view = plot_.view;
+    c.plot.SetAxis(plot_.Axis());
     StartLoad(std::move(command));
 }
 
@@ -329,31 +386,26 @@ void TraceSession::StartLoad(std::unique_ptr<LoadCommand> command) {
                         c.definitionsRead = true;
                         break;
                     case capture::RecordType::kWallClock:
-                        c.packets.SetWallClock(*c.item.wall);
+                        c.packets.AddWallClock(*c.item.wall);
                         break;
                     case capture::RecordType::kEnd:  // the viewer decodes the packets alone
+                    case capture::RecordType::kCheckpoint:
+                        break;
+                    case capture::RecordType::kNote:
+                        c.pump.AppendNoteRow(inputs, c.item.bytes,
+                                             static_cast<int32_t>(c.item.stamp));
                         break;
                     case capture::RecordType::kPacket: {
                         const auto* bytes =
                             reinterpret_cast<const unsigned char*>(c.item.bytes.data());
                         const auto stamp = static_cast<int32_t>(c.item.stamp);
-                        c.packets.Add(stamp, bytes, c.item.bytes.size());
+                        if (c.keepPackets) c.packets.Add(stamp, bytes, c.item.bytes.size());
                         c.pump.DecodePacket(inputs, bytes, c.item.bytes.size(), stamp);
                         break;
                     }
                 }
             }
             c.pump.FinishBatch(inputs);
-            if (c.replay->WallKnown()) {
-                // The recording machine's time of day when row 0 was received: the wall clock
-                // moved to the time base of the rows, in its time zone then. Added without
-                // sign, so that no wall clock a damaged capture holds can overflow (it wraps).
-                const auto local = static_cast<int64_t>(
-                    static_cast<uint64_t>(
-                        c.replay->WallAt(static_cast<uint32_t>(c.pump.timeBase))) +
-                    static_cast<uint64_t>(int64_t{c.replay->Wall().utcOffsetSeconds} * 1000));
-                c.wallBase = static_cast<int32_t>(TimeOfDay(local));
-            }
             if (c.plot.SeriesCount() > 0)
                 c.plot.Update(c.rows,
                               {c.config.fmtSigned, c.config.fmtUnsigned, c.config.fmtReal32,
@@ -419,14 +471,12 @@ void TraceSession::FinishLoad() {
         ReplaceRows(std::move(c.rows), c.exclusive || config_.fltExclusive, c.lastTime);
     } else {
         Clear();
-        if (c.definitionsRead) {
-            msgTable_ = std::move(c.table);
-            RelabelPlot();
-            observer_.DefinitionsChanged();
-        }
+        if (!c.keepPackets) openedCapture_ = c.path;
+        // The capture's own wall-clock readings, if any, stand for its rows.
         packets_ = std::move(c.packets);
         rows_ = std::move(c.rows);
-        pump_.timeBase = c.pump.timeBase;
+        pump_.state = c.pump.state;
+        pump_.SetTimeBase(c.pump.TimeBase());
         list_.SetItemCount(rows_.ListedCount());
         // The rows were matched and listed as they were decoded; when the filters or the
         // exclusive option have changed since, they are matched and listed afresh.
@@ -439,12 +489,15 @@ void TraceSession::FinishLoad() {
         if (c.plot.Keys() == plot_.Keys()) {
             c.plot.sharedScale = plot_.sharedScale;
             plot_ = std::move(c.plot);
-            RelabelPlot();
-        } else {
-            UpdatePlot();
         }
-        captureWallBase_ = c.wallBase;
-        if (captureWallBase_ && absoluteTime_) SetTimeOffset(-*captureWallBase_);
+        if (c.definitionsRead) {
+            msgTable_ = std::move(c.table);
+            observer_.DefinitionsChanged();
+        }
+        // The series follow the texts in force, and take the rows' points they lack.
+        RetiePlot();
+        // The recording machine's times of day, in its time zone then.
+        UpdateTimeOffsets();
         FollowLoadedRows(c.lastTime);
     }
     PauseForFile(c.path);
@@ -455,6 +508,8 @@ void TraceSession::FinishLoad() {
 // What follows rows from a file.
 
 void TraceSession::PauseForFile(const std::string& path) {
+    // The user's own pause: Settings leave it as it is, Resume ends it.
+    pausedByUser_ = true;
     if (!paused_) {
         paused_ = true;
         link_close();
@@ -471,14 +526,16 @@ void TraceSession::FollowLoadedRows(int32_t lastTime) {
     followLoaded_ = rows_.RowCount() > 0;
     if (!followLoaded_) return;
     // The present is the loaded rows' end, and the reception clock counts on from there.
-    stampShift_ = static_cast<uint32_t>(pump_.timeBase) + static_cast<uint32_t>(lastTime) -
+    stampShift_ = static_cast<uint32_t>(pump_.TimeBase()) + static_cast<uint32_t>(lastTime) -
                   static_cast<uint32_t>(ClockTime());
 }
 
 void TraceSession::BeginLiveRows(const PumpInputs& inputs, int32_t stamp) {
     followLoaded_ = false;
-    const int64_t wall = wall_clock_ms() - (ClockTime() - stamp);
-    // The packets kept from here on count from this moment.
-    packets_.SetWallClock({wall, static_cast<uint32_t>(Shifted(stamp)), utc_offset_seconds(wall)});
-    pump_.AppendNoteRow(inputs, "Live trace from " + LocalClockText(wall), Shifted(stamp));
+    // The wall clock of the rows from here on, read as a resume reads it.
+    AnchorWallClock(false);
+    const std::string note =
+        "Live trace from " + LocalClockText(wall_clock_ms() - (ClockTime() - stamp));
+    if (Recording()) recorder_.Note(static_cast<uint32_t>(Shifted(stamp)), note);
+    pump_.AppendNoteRow(inputs, note, Shifted(stamp));
 }

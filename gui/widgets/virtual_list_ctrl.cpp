@@ -352,6 +352,9 @@ void VirtualListCtrl::UpdateScrollBar() {
     scrollBarCount_ = count_;
     scrollBarPage_ = page;
     scrollBar_->SetScrollbar(static_cast<int>(top_), page, static_cast<int>(count_), page);
+    // GTK moves the thumb in its next layout but repaints the bar only when the pointer passes
+    // over it: a repaint asked for after this event shows the thumb where it now is.
+    CallAfter([this] { scrollBar_->Refresh(); });
 }
 
 bool VirtualListCtrl::EnsureVisible(long item) {

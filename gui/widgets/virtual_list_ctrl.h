@@ -82,7 +82,7 @@ class VirtualListCtrl : public wxControl {
                     const wxString& name = wxASCII_STR(wxListCtrlNameStr));
     ~VirtualListCtrl() override;
 
-    TraceItems items;     // textList, timeList, positionMap and timeOffset
+    TraceItems items;     // textList, timeList, positionMap and timeOffsets
     RowColour rowColour;  // null: no colours
     // The columns whose texts Ctrl+C copies, in this order, tab-separated, one line per item.
     std::vector<long> copyColumns;

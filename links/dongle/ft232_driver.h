@@ -127,9 +127,10 @@ void ft232_linux_set_usb_driver(const Ft232Driver* driver);
 // flight for us; writes block until sent, as on a serial port.
 extern const Ft232Driver kFt232TtyDriver;
 
-// libftdi1 (listing, open_at by bus and address, device roles). Devices are the FTDI chips
-// with the standard ids (0403:6001/6010/6011/6014/6015), one per USB device. device_info reads
-// the USB strings without claiming the device; opening claims the interface and resets the
+// libftdi1 (listing, open_at by bus and address, device roles). Its own listing takes the FTDI
+// chips with the standard ids (0403:6001/6010/6011/6014/6015), one per USB device; the Linux
+// driver above lists from sysfs instead, any product id, and opens through open_at. device_info
+// reads the USB strings without claiming the device; opening claims the interface and resets the
 // chip, and releases everything again when it fails. A kernel driver bound to the device is
 // never detached: such a device fails to open. Every call is serialised by one lock, so the
 // roles may be called from several threads.

@@ -11,7 +11,8 @@
 // serial line's driver is asked for low latency (FTDI adapters otherwise hold bytes back for
 // 16 ms) and whatever the line received before the open is discarded, so that stale bytes
 // never reach the decoder; a pseudo-terminal keeps what its writer sent before the open.
-// Writes wait as long as sending takes; a failed open with EACCES carries the dialout hint.
+// Writes wait as long as sending takes; a failed open with EACCES carries a hint when joining
+// the device's group would help (serial_access_hint).
 #pragma once
 
 #include <string>
@@ -22,3 +23,8 @@ extern const LinkBackend kSerialLink;
 
 // The device path a port name stands for.
 std::string serial_device_path(const char* name);
+
+// The hint for a port the user may not open, from the device's group: how to join it, when it
+// is a group a user joins (not root's, gid 0, nor a group without a name) and the user is not
+// in it yet; empty otherwise, since joining would change nothing.
+std::string serial_access_hint(unsigned groupId, const std::string& groupName, bool member);

@@ -1,5 +1,11 @@
 // SPDX-License-Identifier: MIT
+#include <grp.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <cerrno>
 
@@ -22,6 +28,19 @@ void mark_gone(int system_error) {
     last_failure.status = LinkStatus::kGone;
 }
 
+// The hint of serial_access_hint for the device at path.
+std::string access_hint(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return "";
+    const group* entry = ::getgrgid(info.st_gid);
+    std::vector<gid_t> groups(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
+    const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+    groups.resize(static_cast<size_t>(std::max(count, 0)));
+    const bool member = info.st_gid == ::getegid() ||
+                        std::find(groups.begin(), groups.end(), info.st_gid) != groups.end();
+    return serial_access_hint(info.st_gid, entry != nullptr ? entry->gr_name : "", member);
+}
+
 void serial_close() {
     tty_close(port, !gone);
     gone = false;
@@ -37,10 +56,7 @@ LinkStatus serial_open(const char* name, uint32_t baud) {
     }
     const std::string path = serial_device_path(name);
     if (!tty_open(path.c_str(), port, last_failure)) {
-        if (last_failure.status == LinkStatus::kAccessDenied)
-            last_failure.hint =
-                "serial ports belong to the group dialout: add yourself with "
-                "\"sudo adduser $USER dialout\" and log in again";
+        if (last_failure.status == LinkStatus::kAccessDenied) last_failure.hint = access_hint(path);
         return last_failure.status;
     }
     tty_configure(port, baud, true);
@@ -132,4 +148,10 @@ std::string serial_device_path(const char* name) {
     if (name == nullptr) return {};
     if (std::strchr(name, '/') != nullptr || *name == '\0') return name;
     return "/dev/" + std::string(name);
+}
+
+std::string serial_access_hint(unsigned groupId, const std::string& groupName, bool member) {
+    if (groupId == 0 || groupName.empty() || member) return "";
+    return "the port belongs to the group " + groupName + ": add yourself with \"sudo adduser " +
+           "$USER " + groupName + "\" and log in again";
 }

@@ -100,15 +100,19 @@ _quillscope() {
     # Words, values and names are split at line ends only (file names may hold spaces).
     local IFS=$'\n'
     case $previous in
-        -f | --format) COMPREPLY=($(compgen -W $'text\njsonl\ncsv' -- "$current")); return ;;
-        -t | --timestamps)
-            COMPREPLY=($(compgen -W $'relative\nwall\ndelta' -- "$current"))
+        -f | --format)
+            COMPREPLY=($(compgen -W $'text\njsonl\ncsv\ntrace\nhex' -- "$current"))
             return
             ;;
+        -t | --timestamps)
+            COMPREPLY=($(compgen -W $'relative\nwall\ndelta\nlocal' -- "$current"))
+            return
+            ;;
+        --real32 | --real64) COMPREPLY=($(compgen -W $'ieee\nfixed' -- "$current")); return ;;
     esac
     if [[ $'\n'$_quillscope_valued$'\n' == *$'\n'"$previous"$'\n'* ]]; then
         case $previous in
-            -r | --record | -l | --link) _quillscope_files "$current" ;;
+            -r | --record | -l | --link | --log) _quillscope_files "$current" ;;
         esac
         return
     fi

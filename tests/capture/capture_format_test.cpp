@@ -18,7 +18,9 @@ struct ReadBack {
     std::vector<WallClock> walls;
     std::vector<std::pair<uint32_t, std::string>> packets;
     std::vector<uint32_t> ends;
-    std::string order;  // one letter per record: d, w, p, e
+    std::vector<std::pair<uint32_t, std::string>> notes;
+    std::vector<std::string> checkpoints;  // their bodies
+    std::string order;                     // one letter per record: d, w, p, e, n, c
     CaptureReader::Result end = CaptureReader::Result::kEnd;
     std::string error;
 };
@@ -53,6 +55,14 @@ ReadBack read_all(std::string_view bytes, size_t piece = 0) {
                 back.ends.push_back(record.stamp);
                 back.order += 'e';
                 break;
+            case RecordType::kNote:
+                back.notes.emplace_back(record.stamp, std::string(record.bytes));
+                back.order += 'n';
+                break;
+            case RecordType::kCheckpoint:
+                back.checkpoints.emplace_back(record.bytes);
+                back.order += 'c';
+                break;
         }
     }
     back.error = reader.Error();
@@ -63,11 +73,19 @@ ReadBack read_all(std::string_view bytes, size_t piece = 0) {
 std::string write_again(const ReadBack& back) {
     std::string out;
     AppendFileHeader(out);
-    size_t d = 0, w = 0, p = 0, e = 0;
+    size_t d = 0, w = 0, p = 0, e = 0, n = 0, c = 0;
     for (char kind : back.order) {
         if (kind == 'd') AppendDefinitions(back.definitions[d++], out);
         if (kind == 'w') AppendWallClock(back.walls[w++], out);
         if (kind == 'e') AppendEnd(back.ends[e++], out);
+        if (kind == 'n') AppendNote(back.notes[n].first, back.notes[n].second, out), ++n;
+        if (kind == 'c') {
+            const std::string& body = back.checkpoints[c++];
+            out.push_back(static_cast<char>(RecordType::kCheckpoint));
+            for (int i = 0; i < 4; ++i)
+                out.push_back(static_cast<char>(body.size() >> (8 * i)));
+            out += body;
+        }
         if (kind == 'p') {
             const auto& [stamp, bytes] = back.packets[p++];
             AppendPacket(stamp, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out);
@@ -136,14 +154,15 @@ TEST(CaptureFormat, LayoutIsLittleEndianAsDocumented) {
     add_packet(0x01020304, "AB", out);
     AppendWallClock({0x1122334455667788, 0x0A0B0C0D, -2}, out);
     AppendEnd(0x0E0F1011, out);
-    const std::string expected = std::string("\x89QSCAP\r\n\x01\x00\x00\x00", 12) +
-                                 std::string(
-                                     "\x03\x06\x00\x00\x00\x04\x03\x02\x01"
-                                     "AB",
-                                     11) +
-                                 std::string("\x02\x10\x00\x00\x00", 5) +
-                                 "\x88\x77\x66\x55\x44\x33\x22\x11\x0D\x0C\x0B\x0A\xFE\xFF\xFF\xFF" +
-                                 std::string("\x04\x04\x00\x00\x00\x11\x10\x0F\x0E", 9);
+    const std::string expected =
+        std::string("\x89QSCAP\r\n\x01\x00\x00\x00", 12) +
+        std::string(
+            "\x03\x06\x00\x00\x00\x04\x03\x02\x01"
+            "AB",
+            11) +
+        std::string("\x02\x10\x00\x00\x00", 5) +
+        "\x88\x77\x66\x55\x44\x33\x22\x11\x0D\x0C\x0B\x0A\xFE\xFF\xFF\xFF" +
+        std::string("\x04\x04\x00\x00\x00\x11\x10\x0F\x0E", 9);
     EXPECT_EQ(out, expected);
 }
 

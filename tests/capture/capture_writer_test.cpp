@@ -2,7 +2,10 @@
 #include "capture/capture_writer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "capture/capture_file.h"
+#include "capture/recording_file.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
@@ -110,7 +114,55 @@ TEST(CaptureRecorder, AFullDiskStopsTheRecordingAndKeepsTheFormerFile) {
     EXPECT_EQ(TempDir::read(path), "the former file");
     std::vector<std::string> left = folder_entries(folder);
     std::erase(left, ".filler");
-    EXPECT_EQ(left, std::vector<std::string>{"run.qscap"});
+    // What could be written stays beside it, as evidence, readable up to its last record.
+    EXPECT_EQ(left, (std::vector<std::string>{"run.qscap", "run.qscap.part"}));
+    std::string why;
+    auto reader = OpenCaptureFile(path + ".part", why);
+    ASSERT_TRUE(reader) << why;
+    Record record;
+    int packets = 0;
+    while (reader->Next(record) == CaptureReader::Result::kRecord)
+        ++packets;
+    EXPECT_GT(packets, 1000);
+}
+
+// A recording is evidence while it is made: under its own name from the start, its records
+// on disk within about a second, whole records only, so a viewer that is killed leaves a
+// capture that reads.
+TEST(CaptureRecorder, WhatWasRecordedIsOnDiskUnderItsNameWithinASecond) {
+    TempDir dir;
+    const std::string path = dir.file("run.qscap");
+    CaptureRecorder recorder;
+    std::string reason;
+    ASSERT_TRUE(recorder.Begin(path, reason)) << reason;
+    EXPECT_EQ(recorder.WrittenPath(), path);
+    recorder.Definitions(kDefinitions);
+    std::string expected;
+    AppendDefinitions(kDefinitions, expected);
+    const uint8_t bytes[] = {0xCC, 0x01, 0x00};
+    for (uint32_t stamp = 0; stamp < 100; ++stamp) {
+        recorder.Packet(stamp, bytes, sizeof bytes);
+        AppendPacket(stamp, bytes, sizeof bytes, expected);
+    }
+    // Far less than a write piece: only the interval brings it to the disk.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (records_of(path) != expected && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(records_of(path), expected);
+    EXPECT_EQ(folder_entries(dir.path().string()), std::vector<std::string>{"run.qscap"});
+    ASSERT_TRUE(recorder.Finish(reason)) << reason;
+    EXPECT_EQ(records_of(path), expected);
+
+    // Beside a former file it is NAME.part until the end.
+    dir.write("old.qscap", "the former file");
+    CaptureRecorder again;
+    ASSERT_TRUE(again.Begin(dir.file("old.qscap"), reason)) << reason;
+    EXPECT_EQ(again.WrittenPath(), dir.file("old.qscap.part"));
+    EXPECT_EQ(TempDir::read(dir.file("old.qscap")), "the former file");
+    ASSERT_TRUE(again.Finish(reason)) << reason;
+    EXPECT_TRUE(IsCaptureFile(dir.file("old.qscap")));
+    EXPECT_EQ(folder_entries(dir.path().string()),
+              (std::vector<std::string>{"old.qscap", "run.qscap"}));
 }
 
 TEST(CaptureFile, SavesAtOnceAndAFailedBeginSaysWhy) {
@@ -226,6 +278,66 @@ TEST(CaptureRecorder, MessageFilesLargerThanTheBacklogLimitAreRecorded) {
     ASSERT_EQ(reader->Next(record), CaptureReader::Result::kRecord);
     EXPECT_EQ(record.bytes, "x");
     EXPECT_EQ(reader->Next(record), CaptureReader::Result::kEnd);
+}
+
+// The packets of a capture as far as it can be read, and how the reading ended.
+std::vector<uint32_t> stamps_of(const std::string& path, std::string& ending) {
+    std::string reason;
+    auto reader = OpenCaptureFile(path, reason);
+    std::vector<uint32_t> stamps;
+    if (!reader) {
+        ending = reason;
+        return stamps;
+    }
+    Record record;
+    CaptureReader::Result result;
+    while ((result = reader->Next(record)) == CaptureReader::Result::kRecord)
+        if (record.type == RecordType::kPacket) stamps.push_back(record.stamp);
+    ending = result == CaptureReader::Result::kEnd ? "end" : reader->Error();
+    return stamps;
+}
+
+TEST(CaptureRecorder, ARecordingIsMarkedInUseWhileItIsWritten) {
+    TempDir dir;
+    const std::string path = dir.file("flight.qscap");
+    CaptureRecorder recorder;
+    std::string reason;
+    ASSERT_TRUE(recorder.Begin(path, reason)) << reason;
+    EXPECT_TRUE(RecordingInUse(path));
+    EXPECT_FALSE(RecordingInUse(dir.write("other.qscap", "")));
+    ASSERT_TRUE(recorder.Finish(reason)) << reason;
+    EXPECT_FALSE(RecordingInUse(path));
+}
+
+TEST(CaptureRecorder, ARecordingKilledMidwayIsReadableToItsLastWholeRecord) {
+    TempDir dir;
+    const std::string path = dir.file("killed.qscap");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CaptureRecorder recorder;
+        std::string reason;
+        if (!recorder.Begin(path, reason)) _exit(2);
+        std::string bytes(200, 'y');
+        for (uint32_t stamp = 0;; ++stamp) {
+            recorder.Packet(stamp, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+            if (stamp % 64 == 0) usleep(1000);
+        }
+    }
+    // Killed once a good part is on the disk, in the middle of whatever it does.
+    std::string ending;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (stamps_of(path, ending).size() < 20000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::vector<uint32_t> stamps = stamps_of(path, ending);
+    ASSERT_GE(stamps.size(), 20000u);
+    for (size_t i = 0; i < stamps.size(); ++i)
+        ASSERT_EQ(stamps[i], i) << "every packet up to the cut, in order";
+    EXPECT_TRUE(ending == "end" || ending == "The capture ends inside a record") << ending;
 }
 
 }  // namespace

@@ -202,6 +202,16 @@ TEST_F(ConsoleAnalysis, AViolationsReportNamesItsRows) {
     EXPECT_NE(child->err().find("FAIL  Request -> Reply within 5ms"), std::string::npos);
 }
 
+TEST_F(ConsoleAnalysis, ATimingCheckNeedsEveryHeader) {
+    // Without its texts a check would match "msg id" rows: the run ends before the trace.
+    const std::string path = Capture("req.qscap", {{1000, message(kReq)}});
+    std::unique_ptr<ChildProcess> child;
+    EXPECT_EQ(Run({"--expect", "Request -> Reply within 5ms", path, "missing.h"}, child), 1);
+    EXPECT_NE(child->err().find("Every header must load"), std::string::npos) << child->err();
+    EXPECT_EQ(child->out(), "");
+    EXPECT_EQ(Run({"--stats", path, "missing.h"}, child), 0);  // statistics are no oracle
+}
+
 TEST_F(ConsoleAnalysis, StatisticsAtTheEnd) {
     std::vector<Packet> packets;
     for (int i = 0; i < 4; ++i) {
@@ -250,8 +260,14 @@ TEST_F(ConsoleAnalysis, AReplayGivesTheLiveRunsVerdictByteForByte) {
     args.insert(args.end(), {"--seconds", "2.5", "--record", "live.qscap", link.device(), "115200",
                              "messages.h"});
     args.insert(args.begin(), QUILLSCOPE_CONSOLE);
-    ChildProcess live(args, dir.path().string(), devnull);
-    ASSERT_TRUE(live.WaitForStdout("Trace started")) << live.err();
+    // A terminal handed over as the keyboard: the viewer takes it, and its banner says the
+    // port is open.
+    PtyPair keyboard(false);
+    const int keys = keyboard.OpenDevice();
+    ChildProcess live(args, dir.path().string(), keys);
+    ::close(keys);
+    const std::string banner = "Trace started, press Escape to abort\n";
+    ASSERT_TRUE(live.WaitForStdout(banner)) << live.err();
     // Heartbeats every 100 ms, a request answered late now and then, blocks, and at the end a
     // request that nothing answers before the time runs out.
     const auto start = std::chrono::steady_clock::now();
@@ -274,7 +290,7 @@ TEST_F(ConsoleAnalysis, AReplayGivesTheLiveRunsVerdictByteForByte) {
     std::vector<std::string> again = checks;
     again.push_back("live.qscap");
     EXPECT_EQ(Run(again, replay), 3);
-    EXPECT_EQ(replay->out(), live.out());
+    EXPECT_EQ(replay->out(), live.out().substr(banner.size()));
 }
 
 // Rows of a run for compare: a heartbeat, a sensor reading and a transaction of two steps in
@@ -421,7 +437,7 @@ TEST_F(ConsoleAnalysis, CompareInJsonLinesAndByText) {
     EXPECT_NE(out.find("\"added\":1,\"moved\":0,\"differs\":true}\n"), std::string::npos);
 
     // A capture and the .trace file of the same rows (the console's CSV) are the same run.
-    EXPECT_EQ(Run({"--format", "csv", a}, child), 0);
+    EXPECT_EQ(Run({"--format", "trace", a}, child), 0);
     dir.write("a.trace", child->out());
     EXPECT_EQ(Run({"compare", a, dir.file("a.trace")}, child), 0) << child->out();
     EXPECT_NE(

@@ -2,12 +2,15 @@
 // The console viewer with captures and the options of test rigs: recording, replay, the end
 // conditions with their exit codes, the output forms, the port list.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -32,7 +35,6 @@ using testing_support::PtyPair;
 using testing_support::TempDir;
 using testing_support::trace;
 
-const char kStarted[] = "Trace started, press Escape to abort\n";
 const char kMessages[] =
     "#define TICK 1 // tick\n#define BOOT 2 // boot complete\n#define ASSERT 3 // ASSERT failed\n";
 
@@ -92,11 +94,20 @@ class ConsoleCapture : public ::testing::Test {
     int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 };
 
-// The text form's lines of FiveRows, the first n of them.
+std::vector<std::string> folder_entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The text form's lines of FiveRows, the first n of them, each ended. No keyboard is taken
+// (standard input is /dev/null), so no banner stands before them.
 std::string five_lines(int n) {
-    const char* lines[] = {"\n  0.000: tick 1", "\n  0.500: boot complete", "\n  1.000: tick 2",
-                           "\n  1.500: ASSERT failed 42", "\n  2.000: tick 3"};
-    std::string out = kStarted;
+    const char* lines[] = {"  0.000: tick 1\n", "  0.500: boot complete\n", "  1.000: tick 2\n",
+                           "  1.500: ASSERT failed 42\n", "  2.000: tick 3\n"};
+    std::string out = "\n";
     for (int i = 0; i < n; ++i)
         out += lines[i];
     return out;
@@ -135,46 +146,58 @@ TEST_F(ConsoleCapture, EndConditionsAndTheirExitCodes) {
     }
 }
 
-TEST_F(ConsoleCapture, WrongOptionsSayWhatIsWrong) {
+// Options are taken wherever they stand, "--" ends them; a file the capture's reader or
+// writer cannot use says so, with exit code 1.
+TEST_F(ConsoleCapture, OptionsAnywhereAndFilesThatCannotBeUsed) {
     const std::string five = FiveRows();
+    std::unique_ptr<ChildProcess> child;
+    EXPECT_EQ(Run({five, "-n", "2"}, child), 0) << child->err();
+    EXPECT_EQ(child->out(), five_lines(2));
+    EXPECT_EQ(Run({"--rows", "3", five, "--", "-n"}, child), 0);
+    EXPECT_EQ(child->out(), "\n  0.000: msg id 1 1\n  0.500: msg id 2\n  1.000: msg id 1 2\n");
+    EXPECT_EQ(child->err(),
+              "ERROR: Failed to open the input file [-n]\n"
+              "Failed to read include file \"-n\" (No such file or directory).\n"
+              "Note: decoding with the message files on the command line, not with those kept in "
+              "the capture.\n");
+
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
     struct Case {
         std::vector<std::string> args;
         std::string err;
     };
     const Case cases[] = {
-        {{"--format", "xml", five},
-         "ERROR: --format takes text, jsonl or csv\n" + std::string(kUsageText)},
-        {{"--timestamps", "local", five},
-         "ERROR: --timestamps takes relative, wall or delta\n" + std::string(kUsageText)},
-        {{"--rows", "0", five},
-         "ERROR: --rows takes a whole number above 0\n" + std::string(kUsageText)},
-        {{"--seconds", "soon", five},
-         "ERROR: --seconds takes a number of seconds above 0\n" + std::string(kUsageText)},
-        {{five, "--rows"},
-         "ERROR: Failed to open the input file [--rows]\n"
-         "Failed to read include file \"--rows\".\n"
-         "Note: decoding with the message files on the command line, not with those "
-         "kept in the capture.\n"},
-        {{"--record"}, "ERROR: --record needs a value\n" + std::string(kUsageText)},
         {{"--fail-on", "(", five}, "ERROR: Invalid regular expression [(]\n"},
-        {{"--list", five}, kUsageText},
         {{"--record", dir.file("no/such/folder/x.qscap"), five},
          "ERROR: Failed to write the capture file [" + dir.file("no/such/folder/x.qscap") +
              ": Cannot create a file in the folder: No such file or directory]\n"},
+        {{"--log", dir.file("no/such/folder/x.log"), five},
+         "ERROR: Failed to open the log [" + dir.file("no/such/folder/x.log") +
+             ": No such file or directory]\n"},
+        {{"--record", "/dev/null", five},
+         "ERROR: Failed to write the capture file [/dev/null: The name is a device or a pipe, "
+         "not a file]\n"},
+        {{"--record", dir.path().string(), five},
+         "ERROR: Failed to write the capture file [" + dir.path().string() +
+             ": The name is a folder]\n"},
+        {{"--record", "fifo", five},
+         "ERROR: Failed to write the capture file [fifo: The name is a device or a pipe, not a "
+         "file]\n"},
+        {{"--log", "/dev/null", five},
+         "ERROR: Failed to open the log [/dev/null: The name is a device or a pipe, not a "
+         "file]\n"},
+        {{dir.write("broken.qscap", std::string("\x89QSCAP\r\n\x02\x00\x00\x00", 12))},
+         "ERROR: Failed to read the capture [" + dir.file("broken.qscap") +
+             ": Unsupported capture version 2]\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        std::unique_ptr<ChildProcess> child;
-        const int code = Run(c.args, child);
-        // Options after the port are include files: the trace still runs.
-        if (c.args[0] == five) {
-            EXPECT_EQ(code, 0);
-        } else {
-            EXPECT_EQ(code, 1);
-            EXPECT_EQ(child->out(), "");
-        }
+        EXPECT_EQ(Run(c.args, child), 1);
+        EXPECT_EQ(child->out(), "");
         EXPECT_EQ(child->err(), c.err);
     }
+    struct stat info {};
+    EXPECT_TRUE(stat(dir.file("fifo").c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
 }
 
 TEST_F(ConsoleCapture, OutputFormsOfTheSameRows) {
@@ -186,19 +209,32 @@ TEST_F(ConsoleCapture, OutputFormsOfTheSameRows) {
               "\"tick\",\"args\":[{\"type\":\"u8\",\"value\":1}],\"text\":\"tick 1\"}\n"
               "{\"t\":0.500,\"wall\":\"2025-12-21T13:05:10.500Z\",\"level\":1,\"id\":2,\"name\":"
               "\"boot complete\",\"args\":[],\"text\":\"boot complete\"}\n");
-    EXPECT_EQ(child->err(), kStarted);  // the output holds rows only
-    EXPECT_EQ(Run({"-f", "csv", "--fail-on", "assert", five}, child), 3);
+    EXPECT_EQ(child->err(), "");  // the output holds rows only
+    EXPECT_EQ(Run({"-f", "trace", "--fail-on", "assert", five}, child), 3);
     EXPECT_EQ(child->out(),
               "Timestamp,Level,Message\r\n0.000,1,\"tick 1\"\r\n0.500,1,\"boot complete\"\r\n"
               "1.000,1,\"tick 2\"\r\n1.500,1,\"ASSERT failed 42\"\r\n");
+    EXPECT_EQ(Run({"-f", "csv", "-n", "2", five}, child), 0);
+    EXPECT_EQ(child->out(),
+              "t,wall,level,text\r\n0.000,2025-12-21T13:05:10.000Z,1,tick 1\r\n"
+              "0.500,2025-12-21T13:05:10.500Z,1,boot complete\r\n");
     EXPECT_EQ(Run({"--timestamps", "delta", five}, child), 0);
-    EXPECT_EQ(child->out(), std::string(kStarted) +
-                                "\n  0.000: tick 1\n  0.500: boot complete\n  0.500: tick 2\n"
-                                "  0.500: ASSERT failed 42\n  0.500: tick 3");
+    EXPECT_EQ(child->out(),
+              "\n  0.000: tick 1\n  0.500: boot complete\n  0.500: tick 2\n"
+              "  0.500: ASSERT failed 42\n  0.500: tick 3\n");
     EXPECT_EQ(Run({"-t", "wall", "-n", "2", five}, child), 0);
-    EXPECT_EQ(child->out(), std::string(kStarted) +
-                                "\n2025-12-21T13:05:10.000Z: tick 1"
-                                "\n2025-12-21T13:05:10.500Z: boot complete");
+    EXPECT_EQ(child->out(),
+              "\n2025-12-21T13:05:10.000Z: tick 1\n2025-12-21T13:05:10.500Z: boot complete\n");
+    // The recording machine's time of day: the capture says it was at UTC.
+    EXPECT_EQ(Run({"-t", "local", "-n", "2", five}, child), 0);
+    EXPECT_EQ(child->out(), "\n13:05:10.000: tick 1\n13:05:10.500: boot complete\n");
+    EXPECT_EQ(Run({"--hex", "--decimal", five}, child), 0);
+    EXPECT_EQ(child->out(),
+              "  0.000: cc 01 00 d1 01                                   |.....|\n"
+              "  0.500: cc 02 00                                         |...|\n"
+              "  1.000: cc 01 00 d1 02                                   |.....|\n"
+              "  1.500: cc 03 00 d4 2a 00 00 00                          |....*...|\n"
+              "  2.000: cc 01 00 d1 03                                   |.....|\n");
 }
 
 TEST_F(ConsoleCapture, ReplayAtTheRecordedPace) {
@@ -217,7 +253,6 @@ TEST_F(ConsoleCapture, ReplayGivesTheRowsOfTheLiveRunByteForByte) {
     PtyPair link;
     const std::string sim = QUILLSCOPE_SOURCE_DIR "/sim/sim_messages.h";
     auto live = Start({"--record", "run.qscap", link.device(), "115200", sim});
-    ASSERT_TRUE(live->WaitForStdout(kStarted)) << live->err();
     TraceGenerator generator({5, true});
     std::string bytes;
     for (uint32_t ms = 0; bytes.size() < (1u << 20); ms += 2)
@@ -233,8 +268,7 @@ TEST_F(ConsoleCapture, ReplayGivesTheRowsOfTheLiveRunByteForByte) {
     const bool all = live->WaitForOutput(
         [&](const std::string& out) {
             seen = SequenceCheck();
-            if (out.size() > sizeof kStarted)
-                seen.Scan(std::string_view(out).substr(sizeof kStarted - 1));
+            seen.Scan(out);
             return seen.rows() >= generator.rows();
         },
         60s);
@@ -242,6 +276,7 @@ TEST_F(ConsoleCapture, ReplayGivesTheRowsOfTheLiveRunByteForByte) {
     ASSERT_TRUE(all) << seen.rows() << " of " << generator.rows();
     ::kill(live->pid(), SIGTERM);
     EXPECT_EQ(live->Wait(), 128 + SIGTERM);
+    EXPECT_EQ(live->Signal(), SIGTERM);
     EXPECT_TRUE(seen.Intact(generator.rows()))
         << seen.rows() << " rows, " << seen.skipped() << " skipped, " << seen.disordered()
         << " out of order, " << seen.unnumbered() << " without a number";
@@ -258,7 +293,6 @@ TEST_F(ConsoleCapture, ACaptureKeepsItsTextsAfterTheHeaderChanged) {
     dir.write("tracemsg", "listed.h\n");
     dir.write("listed.h", "#define EXTRA 9 // from the list file\n");
     auto live = Start({"--record", "run.qscap", link.device(), "115200", "messages.h"});
-    ASSERT_TRUE(live->WaitForStdout(kStarted)) << live->err();
     link.Write(trace([] {
         qt_msg(2);
         qt_msg(9);
@@ -269,18 +303,17 @@ TEST_F(ConsoleCapture, ACaptureKeepsItsTextsAfterTheHeaderChanged) {
     ::kill(live->pid(), SIGINT);
     EXPECT_EQ(live->Wait(), 128 + SIGINT);
     const std::string texts =
-        "\n  0.000: boot complete\n  0.000: from the list file\n  0.000: ASSERT failed 7";
+        "\n  0.000: boot complete\n  0.000: from the list file\n  0.000: ASSERT failed 7\n";
 
     dir.write("messages.h", "#define BOOT 2 // BOOT DONE\n");
     std::remove(dir.file("listed.h").c_str());
     std::unique_ptr<ChildProcess> replay;
     EXPECT_EQ(Run({"run.qscap"}, replay), 0);
-    EXPECT_EQ(replay->out(), kStarted + texts);
+    EXPECT_EQ(replay->out(), texts);
     EXPECT_EQ(replay->err(), "");
     // Headers given on the command line win, and the viewer says so.
     EXPECT_EQ(Run({"run.qscap", "messages.h"}, replay), 0);
-    EXPECT_EQ(replay->out(), std::string(kStarted) +
-                                 "\n  0.000: BOOT DONE\n  0.000: msg id 9\n  0.000: msg id 3 7");
+    EXPECT_EQ(replay->out(), "\n  0.000: BOOT DONE\n  0.000: msg id 9\n  0.000: msg id 3 7\n");
     EXPECT_EQ(replay->err(),
               "Note: decoding with the message files on the command line, not with those kept in "
               "the capture.\n");
@@ -295,7 +328,6 @@ TEST_F(ConsoleCapture, ARecordingThatCannotBeWrittenKeepsTheFormerFileAndTheTrac
         testing_support::FileSizeLimit limit(64 << 10);
         live = Start({"--record", path, link.device(), "115200", "messages.h"});
     }
-    ASSERT_TRUE(live->WaitForStdout(kStarted)) << live->err();
     const std::string row = trace([] {
         qt_msg(1);
         qt_u8(1);
@@ -315,6 +347,114 @@ TEST_F(ConsoleCapture, ARecordingThatCannotBeWrittenKeepsTheFormerFileAndTheTrac
     EXPECT_EQ(TempDir::read(path), "the former file");
 }
 
+// A recording is evidence: killed with -9 halfway, the viewer leaves the capture under its
+// own name, readable up to its last whole record, and no hidden file; a capture cut inside a
+// record shows every row before the cut, then says why it stops.
+TEST_F(ConsoleCapture, ARecordingKilledHalfwayReadsUpToItsLastRecord) {
+    PtyPair link;
+    auto live = Start({"--record", "run.qscap", link.device(), "115200", "messages.h"});
+    for (uint8_t n = 1; n <= 5; ++n) {
+        link.Write(trace([n] {
+            qt_msg(1);
+            qt_u8(n);
+        }));
+        std::this_thread::sleep_for(150ms);  // rows of their own
+    }
+    ASSERT_TRUE(live->WaitForStdout("tick 5"));
+    std::this_thread::sleep_for(1500ms);  // the recorder's interval has passed
+    ::kill(live->pid(), SIGKILL);
+    live->Wait();
+    EXPECT_EQ(folder_entries(dir.path().string()),
+              (std::vector<std::string>{"messages.h", "run.qscap"}));
+    std::unique_ptr<ChildProcess> replay;
+    EXPECT_EQ(Run({"run.qscap"}, replay), 0) << replay->err();
+    EXPECT_EQ(std::count(replay->out().begin(), replay->out().end(), '\n'), 6) << replay->out();
+    EXPECT_NE(replay->out().find("tick 5\n"), std::string::npos);
+
+    std::string bytes = TempDir::read(dir.file("run.qscap"));
+    bytes.resize(bytes.size() - 2);  // inside the last packet
+    const std::string cut = dir.write("cut.qscap", bytes);
+    EXPECT_EQ(Run({"cut.qscap"}, replay), 1);
+    EXPECT_NE(replay->out().find("tick 4\n"), std::string::npos) << replay->out();
+    EXPECT_EQ(replay->out().find("tick 5"), std::string::npos);
+    EXPECT_EQ(replay->err(),
+              "ERROR: Failed to read the capture [cut.qscap: The capture ends inside a record]\n");
+}
+
+// An oracle that runs without its texts would pass or fail on "msg id" rows: with --fail-on,
+// --pass-on or --strict a header that cannot be read, or that adds nothing, ends the run before
+// the trace; without them the trace starts as it always did.
+TEST_F(ConsoleCapture, AnOracleWithoutItsHeaderEndsBeforeTheTrace) {
+    dir.write("empty.h", "// no definitions\n");
+    dir.write("trace.bin", trace([] { qt_msg(3); }));
+    const struct {
+        std::vector<std::string> options;
+        const char* header;
+        int exitCode;
+        const char* reason;
+    } cases[] = {
+        {{"--fail-on", "ASSERT"},
+         "ids_typo.h",
+         1,
+         "ERROR: Failed to open the input file [ids_typo.h]\n"
+         "Failed to read include file \"ids_typo.h\" (No such file or directory).\n"},
+        {{"--pass-on", "boot"},
+         "empty.h",
+         1,
+         "No trace definitions found in include file \"empty.h\".\n"},
+        {{"--strict"},
+         "ids_typo.h",
+         1,
+         "ERROR: Failed to open the input file [ids_typo.h]\n"
+         "Failed to read include file \"ids_typo.h\" (No such file or directory).\n"},
+        {{},
+         "ids_typo.h",
+         0,
+         "ERROR: Failed to open the input file [ids_typo.h]\n"
+         "Failed to read include file \"ids_typo.h\" (No such file or directory).\n"},
+        {{"--fail-on", "ASSERT"}, "messages.h", 3, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"./trace.bin", "115200", c.header, "messages.h"});
+        std::unique_ptr<ChildProcess> child;
+        EXPECT_EQ(Run(args, child), c.exitCode) << child->err();
+        if (c.exitCode == 1) {
+            EXPECT_EQ(child->err(), std::string(c.reason) +
+                                        "ERROR: Every header must load with --strict, --fail-on, "
+                                        "--pass-on and the timing checks; the trace did not "
+                                        "start\n");
+            EXPECT_EQ(child->out(), "");
+        } else {
+            EXPECT_EQ(child->err(), c.reason);
+            EXPECT_NE(child->out().find("ASSERT failed"), std::string::npos);
+        }
+    }
+}
+
+// The end conditions match a row, whose line end is none of its text, so an anchored pattern
+// matches a text row that ended with CR LF; a header named twice is read once.
+TEST_F(ConsoleCapture, OraclesMatchTheRowWithoutItsLineEnd) {
+    dir.write("trace.bin", trace([] { qt_text("dbg: idle\r\n"); }));
+    dir.write("tracemsg", "messages.h\n");
+    std::unique_ptr<ChildProcess> child;
+    EXPECT_EQ(Run({"--pass-on", "idle$", "./trace.bin", "115200", "messages.h"}, child), 0);
+    EXPECT_EQ(child->out(), "\ndbg: idle\n");
+    EXPECT_EQ(child->err(), "");  // messages.h read once: no "No trace definitions found"
+    EXPECT_EQ(Run({"--pass-on", "idle.$", "./trace.bin", "115200", "messages.h"}, child), 2);
+}
+
+// --log: the output as shown, appended run after run.
+TEST_F(ConsoleCapture, TheLogTakesTheOutputAsShownRunAfterRun) {
+    const std::string five = FiveRows();
+    std::unique_ptr<ChildProcess> child;
+    EXPECT_EQ(Run({"--log", "run.log", "-n", "2", five}, child), 0) << child->err();
+    EXPECT_EQ(Run({five, "--log", "run.log", "-n", "1", "-f", "csv"}, child), 0) << child->err();
+    EXPECT_EQ(TempDir::read(dir.file("run.log")),
+              five_lines(2) + "t,wall,level,text\r\n0.000,2025-12-21T13:05:10.000Z,1,tick 1\r\n");
+}
+
 TEST_F(ConsoleCapture, TimeLimitOnALiveLink) {
     PtyPair link;
     for (const auto& [options, code] :
@@ -324,7 +464,7 @@ TEST_F(ConsoleCapture, TimeLimitOnALiveLink) {
         args.insert(args.end(), {link.device(), "115200", "messages.h"});
         std::unique_ptr<ChildProcess> child;
         EXPECT_EQ(Run(args, child), code);
-        EXPECT_EQ(child->out(), kStarted);
+        EXPECT_EQ(child->out(), "");
     }
 }
 
@@ -361,14 +501,18 @@ TEST_F(ConsoleCapture, AWallClockOutsideTheYears1970To9999IsLeftOutAndTheRowsSho
         capture::AppendPacket(1000, reinterpret_cast<const uint8_t*>(row.data()), row.size(),
                               bytes);
         const std::string path = dir.write("extreme.qscap", bytes);
+        // The text form with its wall-clock column; JSON Lines, whose rows carry a wall field.
         const struct {
-            const char* format;
+            std::vector<std::string> options;
             const char* row;
-        } forms[] = {{"text", "  0.000: boot complete"}, {"jsonl", "{\"t\":0.000,\"level\":1"}};
+        } forms[] = {{{"--timestamps", "wall"}, "  0.000: boot complete"},
+                     {{"--format", "jsonl"}, "{\"t\":0.000,\"level\":1"}};
         for (const auto& form : forms) {
-            SCOPED_TRACE(form.format);
+            SCOPED_TRACE(form.options[1]);
             std::unique_ptr<ChildProcess> child;
-            EXPECT_EQ(Run({"--timestamps", "wall", "--format", form.format, path}, child), 0);
+            std::vector<std::string> args = form.options;
+            args.push_back(path);
+            EXPECT_EQ(Run(args, child), 0);
             EXPECT_NE(child->out().find(form.row), std::string::npos) << child->out();
             const std::string notice = "ERROR: The capture's wall clock was left out [" + path +
                                        ": Wall-clock time outside the years 1970 to 9999 at "

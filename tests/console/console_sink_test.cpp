@@ -82,13 +82,14 @@ TEST_F(ConsoleDecoding, StreamsGiveTheSameLinesWholeAndBytewise) {
              qt_msg(1);
          }),
          "\n  0.000:  - Alpha"},
-        {"continuation as the very first bytes", trace([] { qt_i16(-5); }), " -5"},
+        // Nothing to continue: the value starts a row of its own, as after a completed row.
+        {"continuation as the very first bytes", trace([] { qt_i16(-5); }), "\n  0.000: -5"},
         {"plain characters between messages", trace([] {
              qt_msg(1);
              qt_text("boot ok\r\n");
              qt_msg(2);
          }),
-         "\n  0.000: Alpha\nboot ok\r\n\n  0.001: Beta"},
+         "\n  0.000: Alpha\nboot ok\n  0.002: Beta"},  // the text row reads the clock too
         {"continuation after plain characters", trace([] {
              qt_text("x");
              qt_u16(0xBEEF);

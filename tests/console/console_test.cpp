@@ -41,16 +41,37 @@ class Console : public ::testing::Test {
                   "#define T 0x0102 /* Temperature */\n");
     }
 
-    // Runs quillscope with args in the temporary folder, its keyboard on a terminal.
+    // Runs quillscope with args in the temporary folder, its keyboard on a terminal handed
+    // over as standard input (not its controlling terminal, as a harness hands one over: the
+    // keyboard is the viewer's, whatever standard output is).
+    // controlling: the keyboard's terminal is its controlling terminal (with standard output
+    // elsewhere, the viewer then leaves it alone).
     std::unique_ptr<ChildProcess> Start(std::vector<std::string> args, int stdinFd = -1,
-                                        bool controllingTty = false) {
+                                        bool controlling = false) {
         args.insert(args.begin(), QUILLSCOPE_CONSOLE);
         if (stdinFd < 0) {
             keyboardFd = keyboard.OpenDevice();
             stdinFd = keyboardFd;
-            controllingTty = true;
         }
-        return std::make_unique<ChildProcess>(args, dir.path().string(), stdinFd, controllingTty);
+        return std::make_unique<ChildProcess>(args, dir.path().string(), stdinFd, controlling);
+    }
+    // Runs quillscope as a user in a terminal does: the keyboard's terminal is its controlling
+    // terminal and takes its standard output and error; what it shows is read with Shows.
+    std::unique_ptr<ChildProcess> StartOnTerminal(std::vector<std::string> args) {
+        args.insert(args.begin(),
+                    {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/tty 2>&1", QUILLSCOPE_CONSOLE});
+        const int terminal = keyboard.OpenDevice();
+        auto child = std::make_unique<ChildProcess>(args, dir.path().string(), terminal, true);
+        close(terminal);
+        return child;
+    }
+    // Whether the keyboard's terminal shows text within 10 s; screen keeps what it showed.
+    bool Shows(const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (screen.find(text) == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            screen += keyboard.Read(50);
+        return screen.find(text) != std::string::npos;
     }
     std::unique_ptr<ChildProcess> StartOnLink(std::vector<std::string> files = {"messages.h"}) {
         std::vector<std::string> args = {link.device(), "115200"};
@@ -67,6 +88,7 @@ class Console : public ::testing::Test {
     PtyPair link;
     PtyPair keyboard{false};  // a terminal as a user has it: canonical, echoing
     int keyboardFd = -1;
+    std::string screen;
 };
 
 // Line times vary; "  1.234: " becomes "T: ".
@@ -74,21 +96,72 @@ std::string mask_times(const std::string& text) {
     return std::regex_replace(text, std::regex(R"( *\d+\.\d{3}: )"), "T: ");
 }
 
-TEST_F(Console, UsageForMissingOrBadArguments) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},         {"/dev/ttyS0"},   {"/dev/ttyS0", "abc"}, {"/dev/ttyS0", "0"},
-        {"Dongle"}, {"Dongle", "x.h"}};
-    for (const auto& args : cases) {
-        SCOPED_TRACE(testing::PrintToString(args));
-        auto child = Start(args);
+// Every malformed or out-of-range command line is refused before anything is opened, with what
+// is wrong, the usage and where to read more; an empty command line gives the usage alone.
+TEST_F(Console, WrongCommandLinesSayWhatIsWrong) {
+    dir.write("run.qscap", "\x89QSCAP\r\n\x01\x00\x00\x00"s);
+    const std::string usage = kUsageText;
+    const std::string tryHelp = kTryHelpText;
+    const struct {
+        std::vector<std::string> args;
+        std::string error;  // the ERROR line's text; empty: the usage alone
+    } cases[] = {
+        {{}, ""},
+        {{"/dev/ttyS0"},
+         "the serial port /dev/ttyS0 needs a baud rate (as in: quillscope /dev/ttyS0 115200 "
+         "trace_ids.h)"},
+        {{"/dev/ttyS0", "abc"},
+         "the baud rate takes a whole number from 50 to 12000000, not 'abc'"},
+        {{"/dev/ttyS0", "0"}, "the baud rate takes a whole number from 50 to 12000000, not '0'"},
+        {{"/dev/ttyS0", "3"}, "the baud rate takes a whole number from 50 to 12000000, not '3'"},
+        {{"/dev/ttyS0", "9600x"},
+         "the baud rate takes a whole number from 50 to 12000000, not '9600x'"},
+        {{"/dev/ttyS0", "99999999999"},
+         "the baud rate takes a whole number from 50 to 12000000, not '99999999999'"},
+        {{"/dev/ttyS0", "-1"}, "unknown option -1"},
+        {{"/dev/ttyS0", "--baud", "-5"},
+         "--baud takes a whole number from 50 to 12000000, not '-5'"},
+        {{"-b", "9600", "/dev/ttyS0", "115200"},
+         "the baud rate is given twice: --baud 9600 and '115200'"},
+        {{"-b", "9600", "dongle"}, "the trace dongle takes no baud rate (--baud 9600)"},
+        {{"Dongle"},
+         "the serial port Dongle needs a baud rate (as in: quillscope Dongle 115200 trace_ids.h)"},
+        {{"Dongle", "x.h"}, "the baud rate takes a whole number from 50 to 12000000, not 'x.h'"},
+        {{"run.qscap", "115200"}, "a capture takes no baud rate, not '115200'"},
+        {{"--bogus", "/dev/ttyS0", "9600"}, "unknown option --bogus"},
+        {{"-x"}, "unknown option -x"},
+        {{"-n", "2"}, "no port given"},
+        {{"/dev/ttyS0", "9600", "-n"}, "-n needs a value"},
+        {{"-s", "4294968", "/dev/ttyS0", "9600"},
+         "--seconds takes a number of seconds from 0.001 to 2147483, not '4294968'"},
+        {{"-s", "0", "/dev/ttyS0", "9600"},
+         "--seconds takes a number of seconds from 0.001 to 2147483, not '0'"},
+        {{"-n", "1e3", "/dev/ttyS0", "9600"}, "--rows takes a whole number above 0, not '1e3'"},
+        {{"--format", "xml", "/dev/ttyS0", "9600"},
+         "--format takes text, jsonl, csv, trace or hex, not 'xml'"},
+        {{"--timestamps", "utc", "/dev/ttyS0", "9600"},
+         "--timestamps takes relative, wall, delta or local, not 'utc'"},
+        {{"-f", "jsonl", "-t", "wall", "/dev/ttyS0", "9600"},
+         "--timestamps applies to the text and hex formats, which have a time column (jsonl "
+         "and csv have t and wall, trace its own)"},
+        {{"--real32", "float", "/dev/ttyS0", "9600"}, "--real32 takes ieee or fixed, not 'float'"},
+        {{"--list", "/dev/ttyS0"}, "--list takes no other arguments"},
+        {{"--hex", "--fail-on", "x", "/dev/ttyS0", "9600"},
+         "the hex dump has no rows: --rows, --fail-on, --pass-on, --stats and the timing checks "
+         "take a format with rows"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        auto child = Start(c.args);
         EXPECT_EQ(child->Wait(), 1);
-        EXPECT_EQ(child->err(), kUsageText);
+        EXPECT_EQ(child->err(),
+                  c.error.empty() ? usage : "ERROR: " + c.error + "\n" + usage + tryHelp);
         EXPECT_EQ(child->out(), "");
     }
 }
 
 TEST_F(Console, PortThatCannotOpenSaysWhyByPortKindAndReadsNoFiles) {
-    dir.write("ttyS0", "a file of the name of a device");
+    dir.write("ttyQsFile", "a file of the name of a device");
     struct {
         std::vector<std::string> args;
         const char* message;
@@ -96,14 +169,16 @@ TEST_F(Console, PortThatCannotOpenSaysWhyByPortKindAndReadsNoFiles) {
         {{"/no/such/port", "115200", "missing.h"},
          "Unable to open serial port /no/such/port at baud 115200.\n"
          "ERROR: Failed to open port /no/such/port [No such file or directory]\n"},
-        // The failure text goes by the port's kind, not by its baud.
-        {{"/no/such/port", "-1"},
-         "Unable to open serial port /no/such/port at baud -1.\n"
-         "ERROR: Failed to open port /no/such/port [No such file or directory]\n"},
-        // A bare name is a device in /dev, never a file of that name in the current folder.
+        // A bare name is a device in /dev, never a file of that name in the current folder:
+        // the path tried is named, and a file of that name is pointed to.
         {{"ttyNoSuchPort", "9600"},
          "Unable to open serial port ttyNoSuchPort at baud 9600.\n"
-         "ERROR: Failed to open port ttyNoSuchPort [No such file or directory]\n"},
+         "ERROR: Failed to open port ttyNoSuchPort [/dev/ttyNoSuchPort: No such file or "
+         "directory]\n"},
+        {{"ttyQsFile", "9600"},
+         "Unable to open serial port ttyQsFile at baud 9600.\n"
+         "ERROR: Failed to open port ttyQsFile [/dev/ttyQsFile: No such file or directory]\n"
+         "For the file ttyQsFile in this folder, give it as ./ttyQsFile\n"},
         {{"dongle7", "missing.h"},
          "Unable to open \"dongle7\".\n"
          "ERROR: Failed to open port dongle7 [no trace dongle is attached]\n"},
@@ -115,15 +190,11 @@ TEST_F(Console, PortThatCannotOpenSaysWhyByPortKindAndReadsNoFiles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        auto child = Start(c.args);
+        auto child = Start(c.args, -1, true);
         EXPECT_EQ(child->Wait(), 1);
         EXPECT_EQ(child->err(), c.message);  // no report about missing.h: it was not read
         EXPECT_EQ(child->out(), "");
     }
-    // An unknown option is a usage error; options end at the port.
-    auto child = Start({"--reconnect-never", "/no/such/port", "115200"});
-    EXPECT_EQ(child->Wait(), 1);
-    EXPECT_EQ(child->err(), kUsageText);
 }
 
 TEST_F(Console, IncludeFileDiagnosticsAndTheTraceStillStarts) {
@@ -135,7 +206,7 @@ TEST_F(Console, IncludeFileDiagnosticsAndTheTraceStillStarts) {
     EXPECT_EQ(child->Wait(), 0);
     EXPECT_EQ(child->err(),
               "ERROR: Failed to open the input file [missing.h]\n"
-              "Failed to read include file \"missing.h\".\n"
+              "Failed to read include file \"missing.h\" (No such file or directory).\n"
               "No trace definitions found in include file \"empty.h\".\n");
 }
 
@@ -157,7 +228,7 @@ TEST_F(Console, ListFileRulesAndPrecedence) {
     EXPECT_EQ(child->Wait(), 0);
     // The command line's file comes first, so its text of message 1 wins.
     EXPECT_EQ(mask_times(child->out()),
-              std::string(kStarted) + "\nT: Alpha\nT: Delta\nT: Epsilon\nT: msg id 6");
+              std::string(kStarted) + "\nT: Alpha\nT: Delta\nT: Epsilon\nT: msg id 6\n");
     EXPECT_EQ(child->err(), "ERROR: Redeclaration of message [1]\n");
 }
 
@@ -166,21 +237,21 @@ TEST_F(Console, DecodedStreamsEndToEnd) {
         std::string bytes;
         const char* lines;
     } cases[] = {
-        {"\xCC\x02\x01\xD4\xE8\x03\x00\x00"s, "\nT: Temperature 1000"},
+        {"\xCC\x02\x01\xD4\xE8\x03\x00\x00"s, "\nT: Temperature 1000\n"},
         {trace([] {
              qt_msg_open(1);
              qt_msg(2);
              qt_msg_close(3);
              qt_msg(1);
          }),
-         "\nT: Alpha\nT:  - Beta\nT:  - Gamma\nT: Alpha"},
+         "\nT: Alpha\nT:  - Beta\nT:  - Gamma\nT: Alpha\n"},
         {trace([] {
              qt_text("plain\r\n");
              qt_i8(-3);
              qt_str("");
              qt_u8(0xFE);
          }),
-         "\nplain\r\n\nT: -3 fe"},
+         "\nplain\nT: -3 fe\n"},
     };
     for (const auto& c : cases) {
         auto child = StartOnLink();
@@ -202,7 +273,7 @@ TEST_F(Console, EscapeInTheMiddleOfAFieldPrintsNothingMore) {
     usleep(50000);               // let the program take the bytes (nothing to observe)
     keyboard.Write("\x1b");
     EXPECT_EQ(child->Wait(), 0);
-    EXPECT_EQ(mask_times(child->out()), std::string(kStarted) + "\nT: Alpha");
+    EXPECT_EQ(mask_times(child->out()), std::string(kStarted) + "\nT: Alpha\n");
 }
 
 // The terminal's key mode: its ICANON and ECHO flags.
@@ -243,7 +314,9 @@ bool wait_for_modes(int fd, tcflag_t modes) {
     return false;
 }
 
-TEST_F(Console, StopSignalsEndCleanlyWithTheirCodesAndTheTerminalRestored) {
+// On its terminal, as a user runs it: the keyboard is taken, and each stop signal ends the
+// viewer by that signal once the terminal is restored, so a calling shell's loop stops too.
+TEST_F(Console, StopSignalsEndTheViewerByTheirSignalWithTheTerminalRestored) {
     int fd = keyboard.OpenDevice();
     const tcflag_t userModes = key_modes(fd);
     const struct {
@@ -256,23 +329,46 @@ TEST_F(Console, StopSignalsEndCleanlyWithTheirCodesAndTheTerminalRestored) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        auto child = StartOnLink();
+        screen.clear();
+        auto child = StartOnTerminal({link.device(), "115200", "messages.h"});
+        ASSERT_TRUE(Shows("Escape to abort"));
         ASSERT_TRUE(wait_for_modes(fd, 0)) << "the key mode was set";
+        link.Write(trace([] { qt_msg(1); }));
+        ASSERT_TRUE(Shows("Alpha"));
         if (c.keys != nullptr) {
             keyboard.Write(c.keys);
         } else {
             kill(child->pid(), c.signal);
         }
         EXPECT_EQ(child->Wait(), 128 + c.signal);
+        EXPECT_EQ(child->Signal(), c.signal) << "ended by exit, not by the signal";
         EXPECT_EQ(key_modes(fd), userModes);
+        // The last row's line is ended: a prompt would not land on it.
+        screen += keyboard.Read(100);
+        EXPECT_NE(std::regex_replace(screen, std::regex("\r"), "").find("Alpha\n"),
+                  std::string::npos)
+            << screen;
     }
     close(fd);
+}
+
+// A loop in a script stops at Ctrl+C, because the viewer died by SIGINT.
+TEST_F(Console, CtrlCStopsTheLoopOfTheScriptThatRunsTheViewer) {
+    keyboardFd = keyboard.OpenDevice();
+    ChildProcess shell({"/bin/bash", "-c",
+                        "for i in 1 2 3; do \"$0\" \"$@\" >/dev/tty 2>&1; echo \"after $i\"; done",
+                        QUILLSCOPE_CONSOLE, link.device(), "115200", "messages.h"},
+                       dir.path().string(), keyboardFd, true);
+    ASSERT_TRUE(Shows("Escape to abort"));
+    keyboard.Write("\x03");
+    EXPECT_EQ(shell.Wait(), 128 + SIGINT);
+    EXPECT_EQ(shell.out(), "");
 }
 
 TEST_F(Console, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
     int fd = keyboard.OpenDevice();
     const tcflag_t userModes = key_modes(fd);
-    auto child = StartOnLink();
+    auto child = StartOnTerminal({link.device(), "115200", "messages.h"});
     ASSERT_TRUE(wait_for_modes(fd, 0));
     keyboard.Write("\x1a");  // Ctrl+Z
     EXPECT_TRUE(wait_for_modes(fd, userModes));
@@ -284,10 +380,68 @@ TEST_F(Console, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
     kill(child->pid(), SIGCONT);  // fg
     EXPECT_TRUE(wait_for_modes(fd, 0));
     link.Write(trace([] { qt_msg(1); }));
-    EXPECT_TRUE(child->WaitForStdout("Alpha"));
+    EXPECT_TRUE(Shows("Alpha"));
     keyboard.Write("\x1b");  // Escape still works
     EXPECT_EQ(child->Wait(), 0);
     EXPECT_EQ(key_modes(fd), userModes);
+    close(fd);
+}
+
+// Job control as bash does it: a job started with & and brought to the foreground with fg
+// gets no SIGCONT (it was running), and one stopped with Ctrl+Z, sent on with bg, then brought
+// back gets none for the last step: the viewer notices the foreground by itself, takes the
+// keyboard then, and Escape ends it.
+TEST_F(Console, AJobBroughtToTheForegroundTakesTheKeyboard) {
+    int fd = keyboard.OpenDevice();
+    const tcflag_t userModes = key_modes(fd);
+    keyboardFd = keyboard.OpenDevice();
+    const std::string viewer = std::string("\"") + QUILLSCOPE_CONSOLE + "\" " + link.device() +
+                               " 115200 messages.h >/dev/tty 2>&1";
+    const char* scripts[] = {
+        "& sleep 0.5; fg %1",
+        "& sleep 0.3; kill -TSTP %1; sleep 0.3; bg %1; sleep 0.3; fg %1",
+    };
+    for (const char* script : scripts) {
+        SCOPED_TRACE(script);
+        // bash takes job control on the terminal its standard error is.
+        ChildProcess shell({"/bin/sh", "-c", "exec /bin/bash -mc \"$0\" 2>/dev/tty",
+                            viewer + " " + script + "; echo \"exit $?\""},
+                           dir.path().string(), keyboardFd, true);
+        screen.clear();
+        EXPECT_TRUE(wait_for_modes(fd, 0))
+            << "the keyboard was not taken in the foreground: " << keyboard.Read(100);
+        link.Write(trace([] { qt_msg(2); }));
+        EXPECT_TRUE(Shows("Beta"));
+        keyboard.Write("\x1b");
+        EXPECT_EQ(shell.Wait(), 0);
+        EXPECT_NE(shell.out().find("exit 0\n"), std::string::npos) << shell.out();
+        EXPECT_EQ(key_modes(fd), userModes);
+    }
+    close(fd);
+}
+
+// `quillscope ... | less`, then q: the pager's terminal mode is left as the pager left it
+// (echo on again), since the viewer does not touch a terminal it shares with its reader.
+TEST_F(Console, APagerReadingTheOutputKeepsTheTerminalToItself) {
+    int fd = keyboard.OpenDevice();
+    const tcflag_t userModes = key_modes(fd);
+    keyboardFd = keyboard.OpenDevice();
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        screen.clear();
+        ChildProcess shell(
+            {"/bin/sh", "-c", "\"$0\" \"$@\" 2>/dev/null | less -X >/dev/tty; echo \"exit $?\"",
+             QUILLSCOPE_CONSOLE, link.device(), "115200", "messages.h"},
+            dir.path().string(), keyboardFd, true);
+        link.Write(trace([] { qt_msg(3); }));
+        ASSERT_TRUE(Shows("Gamma"));
+        keyboard.Write("q");
+        // The viewer ends at its next write, which finds the pager gone.
+        for (int i = 0; i < 100 && shell.Wait(100ms) < 0; ++i)
+            link.Write(trace([] { qt_msg(3); }));
+        ASSERT_TRUE(shell.WaitForStdout("exit 0"));
+        EXPECT_EQ(key_modes(fd), userModes);
+    }
     close(fd);
 }
 
@@ -313,7 +467,7 @@ TEST_F(Console, AClosedOutputEndsTheTraceWithCodeZeroAndTheTerminalRestored) {
 }
 
 // `quillscope ... > log &` from a shell with job control: the trace runs in the background,
-// the terminal is left alone and no key read stops the job.
+// the terminal is left alone, no key read stops the job, and no banner promises Escape.
 TEST_F(Console, ABackgroundRunTracesAndLeavesTheTerminalAlone) {
     int fd = keyboard.OpenDevice();
     const tcflag_t userModes = key_modes(fd);
@@ -323,7 +477,7 @@ TEST_F(Console, ABackgroundRunTracesAndLeavesTheTerminalAlone) {
                                  "\"$@\" & echo \"pid $!\"; wait $!; echo \"exit $?\"", "sh",
                                  QUILLSCOPE_CONSOLE, link.device(), "115200", "messages.h"},
         dir.path().string(), keyboardFd, true);
-    ASSERT_TRUE(shell->WaitForStdout(kStarted)) << shell->err();
+    ASSERT_TRUE(shell->WaitForStdout("pid ")) << shell->err();
     std::smatch m;
     const std::string started = shell->out();
     ASSERT_TRUE(std::regex_search(started, m, std::regex("pid (\\d+)")));
@@ -335,6 +489,7 @@ TEST_F(Console, ABackgroundRunTracesAndLeavesTheTerminalAlone) {
     kill(pid, SIGTERM);
     EXPECT_TRUE(shell->WaitForStdout("exit 143")) << shell->out();
     EXPECT_EQ(shell->Wait(), 0);
+    EXPECT_EQ(shell->out().find("Escape"), std::string::npos);
     close(fd);
 }
 
@@ -342,18 +497,20 @@ TEST_F(Console, StandardInputThatIsNotATerminal) {
     // /dev/null: end of input does not stop the trace; a signal does.
     int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
     auto child = Start({link.device(), "115200", "messages.h"}, devnull);
-    EXPECT_TRUE(child->WaitForStdout(kStarted));
     link.Write(trace([] { qt_msg(3); }));
     EXPECT_TRUE(child->WaitForStdout("Gamma"));
     kill(child->pid(), SIGTERM);
     EXPECT_EQ(child->Wait(), 128 + SIGTERM);
+    EXPECT_EQ(child->Signal(), SIGTERM);
+    EXPECT_EQ(mask_times(child->out()), "\nT: Gamma\n");  // no banner: no keyboard to press
     close(devnull);
 
     // A pipe: an ESC byte ends it.
     int keys[2];
     ASSERT_EQ(pipe2(keys, O_CLOEXEC), 0);
     child = Start({link.device(), "115200", "messages.h"}, keys[0]);
-    EXPECT_TRUE(child->WaitForStdout(kStarted));
+    link.Write(trace([] { qt_msg(3); }));
+    EXPECT_TRUE(child->WaitForStdout("Gamma"));
     ASSERT_EQ(write(keys[1], "ab\x1b", 3), 3);
     EXPECT_EQ(child->Wait(), 0);
     close(keys[0]);
@@ -381,7 +538,7 @@ TEST_F(Console, AFileOrAFifoAsThePortIsReplayedToItsEndThenTheRunEndsWithZero) {
         }
         EXPECT_EQ(child->Wait(), 0) << child->err();
         EXPECT_EQ(mask_times(child->out()),
-                  std::string(kStarted) + "\nT: Temperature -40\nT: Beta");
+                  std::string(kStarted) + "\nT: Temperature -40\nT: Beta\n");
         EXPECT_EQ(child->err(), "");
     }
 }
@@ -421,36 +578,24 @@ TEST_F(Console, APortThatGoesAwayIsReopenedByNameWithEveryLineAndNoProcessorTime
     keyboard.Write("\x1b");
     EXPECT_EQ(child->Wait(), 0);
     EXPECT_EQ(mask_times(child->out()),
-              std::string(kStarted) + "\nT: Alpha\nT: Temperature 7\nT: Gamma");
+              std::string(kStarted) + "\nT: Alpha\nT: Temperature 7\nT: Gamma\n");
 }
 
 // On one terminal, as a user runs it, the trace's open line ends before a link message and
 // the next row ends the message's line: no message glued to a row, no empty lines.
 TEST_F(Console, LinkMessagesOnTheTracesTerminalTakeLinesOfTheirOwn) {
-    const int terminal = keyboard.OpenDevice();
-    ChildProcess child({"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/tty 2>&1", QUILLSCOPE_CONSOLE,
-                        link.device(), "115200", "messages.h"},
-                       dir.path().string(), terminal, true);
-    close(terminal);
-    std::string screen;
-    const auto shows = [&](const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (screen.find(text) == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline)
-            screen += keyboard.Read(100);
-        return screen.find(text) != std::string::npos;
-    };
-    ASSERT_TRUE(shows("Escape to abort"));
+    auto child = StartOnTerminal({link.device(), "115200", "messages.h"});
+    ASSERT_TRUE(Shows("Escape to abort"));
     link.Write(trace([] { qt_msg(1); }));
-    ASSERT_TRUE(shows("Alpha"));
+    ASSERT_TRUE(Shows("Alpha"));
     link.Unplug();
-    ASSERT_TRUE(shows(" lost"));
+    ASSERT_TRUE(Shows(" lost"));
     link.Plug();
-    ASSERT_TRUE(shows(" reopened"));
+    ASSERT_TRUE(Shows(" reopened"));
     link.Write(trace([] { qt_msg(2); }));
-    ASSERT_TRUE(shows("Beta"));
+    ASSERT_TRUE(Shows("Beta"));
     keyboard.Write("\x1b");
-    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(child->Wait(), 0);
     screen += keyboard.Read(100);
     const std::string port = link.device();
     const std::string lines = std::regex_replace(mask_times(screen), std::regex("\r"), "");
@@ -459,19 +604,28 @@ TEST_F(Console, LinkMessagesOnTheTracesTerminalTakeLinesOfTheirOwn) {
         << lines;
 }
 
-TEST_F(Console, NoReconnectReportsTheLossAndWaitsForEscape) {
+// Without reconnecting a lost port ends the run with its own exit code; with reconnecting, a
+// run that ends by its time limit after a loss says so with that code too, so a CI job can
+// tell it from a clean run.
+TEST_F(Console, ALostPortEndsOrMarksTheRunWithExitCodeFour) {
+    const std::string lost = "Port " + link.device() + " lost\n";
     auto child = Start({"--no-reconnect", link.device(), "115200", "messages.h"});
     ASSERT_TRUE(child->WaitForStdout(kStarted));
     link.Write(trace([] { qt_msg(2); }));
     EXPECT_TRUE(child->WaitForStdout("Beta"));
     link.Unplug();
-    const std::string lost = "Port " + link.device() + " lost\n";
-    EXPECT_TRUE(child->WaitForOutput([&](const std::string&) { return child->err() == lost; }));
-    link.Plug();  // its name leads to a terminal again: it must not be opened
-    EXPECT_FALSE(child->WaitForOutput([](const std::string&) { return false; }, 600ms));
-    keyboard.Write("\x1b");
-    EXPECT_EQ(child->Wait(), 0);
+    EXPECT_EQ(child->Wait(), 4);
     EXPECT_EQ(child->err(), lost);
+    EXPECT_EQ(mask_times(child->out()), std::string(kStarted) + "\nT: Beta\n");
+
+    link.Plug();
+    child = Start({"--seconds", "1.5", link.device(), "115200", "messages.h"});
+    ASSERT_TRUE(child->WaitForStdout(kStarted));
+    link.Unplug();
+    EXPECT_TRUE(child->WaitForOutput([&](const std::string&) { return child->err() == lost; }));
+    link.Plug();
+    EXPECT_EQ(child->Wait(), 4);
+    EXPECT_EQ(child->err(), lost + "Port " + link.device() + " reopened\n");
 }
 
 TEST_F(Console, HeadersThatAreDevicesHugeOrBinaryAreReadOrRefusedAndTheTraceStarts) {
@@ -506,15 +660,18 @@ TEST_F(Console, HeadersThatAreDevicesHugeOrBinaryAreReadOrRefusedAndTheTraceStar
     EXPECT_TRUE(child->WaitForStdout("Big 2")) << child->err();
     keyboard.Write("\x1b");
     EXPECT_EQ(child->Wait(), 0);
-    EXPECT_EQ(mask_times(child->out()), std::string(kStarted) + "\nT: Big 4660\nT: Big 2");
+    EXPECT_EQ(mask_times(child->out()), std::string(kStarted) + "\nT: Big 4660\nT: Big 2\n");
     // big.h defines every number first, so the header tracemsg.txt names adds nothing.
     EXPECT_EQ(child->err(),
               "ERROR: Failed to open the input file [/dev/zero]\n"
-              "Failed to read include file \"/dev/zero\".\n"
+              "Failed to read include file \"/dev/zero\" (The name is a device or a pipe, not a "
+              "file).\n"
               "ERROR: Failed to open the input file [zero.h]\n"
-              "Failed to read include file \"zero.h\".\n"
+              "Failed to read include file \"zero.h\" (The name is a device or a pipe, not a "
+              "file).\n"
               "ERROR: Failed to open the input file [pipe.h]\n"
-              "Failed to read include file \"pipe.h\".\n"
+              "Failed to read include file \"pipe.h\" (The name is a device or a pipe, not a "
+              "file).\n"
               "No trace definitions found in include file \"binary.h\".\n"
               "ERROR: Redeclaration of message [1]\n"
               "ERROR: Redeclaration of message [2]\n"

@@ -111,7 +111,7 @@ TEST_F(ConsoleDoctor, APortWithoutARateHasNoneToFind) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         auto child = Start(c.args);
         EXPECT_EQ(child->Wait(), 1);
-        EXPECT_EQ(child->err(), std::string(c.error) + kUsageText);
+        EXPECT_EQ(child->err(), std::string(c.error) + kUsageText + kTryHelpText);
     }
 }
 
@@ -145,8 +145,9 @@ TEST_F(ConsoleDoctor, ALiveTraceSaysWhenTheLinksStateChanges) {
         "Bytes arrive but do not decode (100 % of the bytes form no field or text): the baud "
         "rate is probably wrong";
     EXPECT_NE(child->err().find(said + "\n"), std::string::npos) << child->err();
-    EXPECT_NE(child->out().find("{\"event\":\"link-state\",\"state\":\"undecodable\",\"text\":\"" +
-                                said + "\"}\n"),
+    // An object of the stream, as the link's other messages are, with the state's name.
+    EXPECT_NE(child->out().find(",\"event\":\"link-state\",\"text\":\"" + said +
+                                "\",\"detail\":\"undecodable\"}\n"),
               std::string::npos)
         << child->out();
 }

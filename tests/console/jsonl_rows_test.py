@@ -51,7 +51,8 @@ def text_of(raw):
 
 def expected_rows(stream, names):
     """The console viewer's rows of a stream: a field continues the row unless it starts one or
-    follows plain text; plain characters after a field start a text row."""
+    follows plain text; plain characters after a field start a text row, which a line feed
+    ends (the line end, LF or CR LF, is none of its text)."""
     rows, row, level, plain = [], None, 0, False
     i = 0
     while i < len(stream):
@@ -62,7 +63,12 @@ def expected_rows(stream, names):
                 row = {"text": b""}
                 rows.append(row)
                 plain = True
-            row["text"] += bytes([byte])
+            if byte == 0x0A:
+                if row["text"].endswith(b"\r"):
+                    row["text"] = row["text"][:-1]
+                plain = False
+            else:
+                row["text"] += bytes([byte])
             i += 1
             continue
         placement, kind = (byte >> 4) & 3, byte & 0x0F
@@ -72,7 +78,10 @@ def expected_rows(stream, names):
             payload, i = stream[i:end], end + 1
         else:
             payload, i = stream[i:i + SIZES[kind]], i + SIZES[kind]
-        if kind != 11 or payload:  # an empty string starts nothing
+        if kind == 11 and not payload:  # an empty string starts nothing, but is an argument
+            if placement == 1 and not plain and row is not None and "fields" in row:
+                row["fields"].append((kind, ""))
+        else:
             if placement != 1 or plain or row is None or "fields" not in row:
                 row = {"level": max(level, 0), "fields": []}
                 rows.append(row)
@@ -145,9 +154,11 @@ def main():
 
         master, slave = os.openpty()
         port = os.ttyname(slave)
+        # A terminal handed over as the keyboard: the viewer takes it, and its banner on
+        # standard error says the port is open.
+        keys_master, keys = os.openpty()
         viewer = subprocess.Popen([console, "--format", "jsonl", port, "115200", header],
-                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                  stderr=subprocess.PIPE)
+                                  stdin=keys, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             started = viewer.stderr.readline()
             assert started == b"Trace started, press Escape to abort\n", started
@@ -161,6 +172,10 @@ def main():
         finally:
             viewer.send_signal(signal.SIGTERM)
             viewer.wait(10)
+            errors = viewer.stderr.read()
+            assert errors == b"", errors
+            os.close(keys_master)
+            os.close(keys)
             os.close(master)
             os.close(slave)
         lines = out.decode("utf-8").splitlines()

@@ -28,15 +28,6 @@ TEST(ConsoleLinkState, JudgesOnceASecondAndSaysOnlyWhatIsNews) {
     EXPECT_EQ(state.Diagnosis().health, LinkHealth::kDecoding);
 }
 
-TEST(ConsoleLinkState, TheEventIsOneJsonObjectOnALine) {
-    LinkDiagnosis d;
-    d.health = LinkHealth::kNoData;
-    d.text = "No data for 10 s on /dev/\"x\" — is the target running?";
-    EXPECT_EQ(link_state_json(d),
-              "{\"event\":\"link-state\",\"state\":\"no-data\",\"text\":\"No data for 10 s on "
-              "/dev/\\\"x\\\" — is the target running?\"}\n");
-}
-
 TEST(ConsoleLinkState, EachStateHasAnExitCodeOfItsOwn) {
     const LinkHealth states[] = {LinkHealth::kWaiting,     LinkHealth::kDecoding,
                                  LinkHealth::kNoData,      LinkHealth::kUndecodable,

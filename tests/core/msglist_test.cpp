@@ -105,6 +105,34 @@ TEST_F(MsgTable, FirstDefinitionWinsAndClashesAreReported) {
     EXPECT_EQ(reports[1], (Report{"Redeclaration of message", "17"}));
 }
 
+// With sources, a redeclaration names the file and line of both definitions; the lines are the
+// file's own, a long line read in pieces counting once.
+TEST_F(MsgTable, WithSourcesARedeclarationNamesBothPlaces) {
+    MessageTable earlier;
+    const std::string a = dir.write("a.h", "// ids\n\n#define A 16 // Boot\n");
+    const std::string b =
+        dir.write("b.h", "/* " + std::string(600, 'x') +
+                             " */\n#define B 16 // Reboot\n#define C 16 // Boot\n");
+    MessageSources sources;
+    const msgreport keep = [this](const char* m, const char* d) {
+        reports.push_back({m, d != nullptr ? d : "(null)"});
+    };
+    EXPECT_EQ(msgread(table, a.c_str(), keep, &sources), 1);
+    EXPECT_EQ(msgread(table, b.c_str(), keep, &sources), 0);
+    EXPECT_EQ(reports,
+              (std::vector<Report>{{"Redeclaration of message",
+                                    "16 in " + b + " line 2, first in " + a + " line 3"}}));
+    EXPECT_EQ(sources.Where(16), a + " line 3");
+    EXPECT_EQ(sources.Where(17), "");
+
+    // A first definition read without them: only the redeclaration's place is known.
+    reports.clear();
+    MessageSources later;
+    ASSERT_EQ(msgread(earlier, a.c_str()), 1);
+    EXPECT_EQ(msgread(earlier, b.c_str(), keep, &later), 0);
+    EXPECT_EQ(reports[0], (Report{"Redeclaration of message", "16 in " + b + " line 2"}));
+}
+
 TEST_F(MsgTable, MissingFileIsReportedOnceWithItsName) {
     const std::string missing = dir.file("missing.h");
     EXPECT_EQ(read(missing), -1);

@@ -48,7 +48,9 @@ const FormatCase kCases[] = {
      kHex,
      "ffffffffffffffff",
      "ffffffffffffffff"},
-    {8, {0x80, 0x01}, kDecimal, "-127.996094", "1.500000"},
+    // 8:8 reads alike in both viewers: the signed integral byte, then the fraction.
+    {8, {0x80, 0x01}, kDecimal, "-127.996094", "-127.996094"},
+    {8, {0xFE, 0x80}, kDecimal, "-1.500000", "-1.500000"},
     {9, {0x00, 0x00, 0x80, 0x3F}, kDecimal, "1.000000", "1.000000"},
     {9, {0x01, 0x00, 0x00, 0x80}, kHex, "1.500000", "-0.000000"},
     {10, {0, 0, 0, 0, 0, 0, 0xF8, 0x3F}, kDecimal, "1.500000", "1.500000"},
@@ -74,6 +76,29 @@ TEST(ValueFormat, ViewerAndConsoleTexts) {
         std::string console;
         format_console_value(c.type, c.payload.data(), table, console);
         EXPECT_EQ(console, c.console);
+    }
+}
+
+// The console's options, in the desktop viewer's terms: unsigned values in decimal, 32- and
+// 64-bit reals as fixed point.
+TEST(ValueFormat, ConsoleOptionsGiveTheDesktopViewersTexts) {
+    const struct {
+        uint8_t type;
+        std::vector<uint8_t> payload;
+    } cases[] = {
+        {1, {0xFE}},
+        {3, {0x34, 0x12}},
+        {5, {0x78, 0x56, 0x34, 0x12}},
+        {7, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {9, {0x01, 0x00, 0x00, 0x80}},
+        {10, {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x40}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        std::string viewer, console;
+        format_viewer_value(c.type, c.payload.data(), {0, 0, 1, 1}, MessageTable(), viewer);
+        format_console_value(c.type, c.payload.data(), MessageTable(), console, {true, true, true});
+        EXPECT_EQ(console, viewer);
     }
 }
 

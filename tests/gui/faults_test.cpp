@@ -426,13 +426,18 @@ TEST_F(Faults, HugeBinaryAndEndlessHeadersShowTheirBoxesAndTheTraceStillDecodes)
                   " /dev/zero " + binary + " " + zero + " " + pipe + "\n");
 
     constexpr long kBox = wxOK | wxICON_EXCLAMATION;
+    const std::string notAFile = "The name is a device or a pipe, not a file";
     wxTEST_DIALOG(
         Start(),
-        ExpectMessageBox("No (new) trace definitions found in include file \"" + binary + "\".",
-                         "Quillscope", kBox, wxOK),
-        ExpectMessageBox("Failed to open the input file\n[" + zero + "]", "Quillscope", kBox, wxOK),
-        ExpectMessageBox("Failed to open the input file\n[" + pipe + "]", "Quillscope", kBox,
-                         wxOK));
+        ExpectMessageBox("4 problems in the message files:\n\n"
+                         "Failed to open the list file: " +
+                             notAFile + "\n[/dev/zero]\n\n" +
+                             "No (new) trace definitions found in include "
+                             "file \"" +
+                             binary + "\".\n\n" + "Failed to open the input file: " + notAFile +
+                             "\n[" + zero + "]\n\n" + "Failed to open the input file: " + notAFile +
+                             "\n[" + pipe + "]",
+                         "Quillscope", kBox, wxOK));
     ASSERT_TRUE(frame);
     ASSERT_TRUE(link_isopen());
     pty.Write(trace([] {

@@ -63,7 +63,13 @@ ConfigHome::ConfigHome() {
         previous_ = value;
         hadPrevious_ = true;
     }
+    if (const char* value = std::getenv("XDG_STATE_HOME")) {
+        previousState_ = value;
+        hadPreviousState_ = true;
+    }
     setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
+    // The flight recorder's captures go there too, never to the user's own folder.
+    setenv("XDG_STATE_HOME", dir_.file("state").c_str(), 1);
 }
 
 ConfigHome::~ConfigHome() {
@@ -71,6 +77,14 @@ ConfigHome::~ConfigHome() {
         setenv("XDG_CONFIG_HOME", previous_.c_str(), 1);
     else
         unsetenv("XDG_CONFIG_HOME");
+    if (hadPreviousState_)
+        setenv("XDG_STATE_HOME", previousState_.c_str(), 1);
+    else
+        unsetenv("XDG_STATE_HOME");
+}
+
+std::string ConfigHome::RecordingFolder() const {
+    return dir_.file("state/wxQuillscope/captures");
 }
 
 std::string ConfigHome::Folder() const {

@@ -79,7 +79,7 @@ bool WaitFor(const std::function<bool()>& condition,
 // Runs the event loop until nothing is pending.
 void Settle();
 
-// Points XDG_CONFIG_HOME at a fresh folder for the life of the object.
+// Points XDG_CONFIG_HOME and XDG_STATE_HOME at a fresh folder for the life of the object.
 class ConfigHome {
   public:
     ConfigHome();
@@ -92,11 +92,15 @@ class ConfigHome {
     // Writes the INI file (creating the folder).
     void WriteIni(const std::string& text) const;
     std::string ReadIni() const;
+    // Where the flight recorder writes by default.
+    std::string RecordingFolder() const;
 
   private:
     testing_support::TempDir dir_;
     std::string previous_;
     bool hadPrevious_ = false;
+    std::string previousState_;
+    bool hadPreviousState_ = false;
 };
 
 // Fails the running test for every modal dialog shown while it lives, and answers each with OK

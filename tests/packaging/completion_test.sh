@@ -22,7 +22,9 @@ ports=$(PATH=$bin_path$PATH quillscope --list | cut -f1 | tr '\n' ' ')
 # command line | words offered ("$ports": the ports --list gives)
 cases=$(cat <<TABLE
 quillscope --fo|--format
-quillscope --format |text jsonl csv
+quillscope --format |text jsonl csv trace hex
+quillscope -t l|local
+quillscope --real32 |ieee fixed
 quillscope -t w|wall
 quillscope -r |old.trace ids.h notes.txt run.qscap sub
 quillscope |compare ${ports}run.qscap sub
@@ -116,7 +118,7 @@ registered=$(bash -c "source '$completion'; complete -p quillscope quillscope-si
   { echo "FAIL: not registered for the three programs: $registered"; failures=$((failures + 1)); }
 # The values offered for an option are ones its help names.
 help=$(PATH=$bin_path$PATH quillscope --help)
-for value in text jsonl csv relative wall delta; do
+for value in text jsonl csv trace hex relative wall delta local ieee fixed; do
   grep -qw -- "$value" <<<"$help" ||
     { echo "FAIL: quillscope --help does not name the value $value"; failures=$((failures + 1)); }
 done

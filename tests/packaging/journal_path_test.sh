@@ -126,7 +126,8 @@ PY
 grep -q 'Port .* lost' "$JOURNAL_DIR/quillscope-rig1-log" 2>/dev/null ||
   jq -s -e 'map(select(has("event")) | tostring | test("lost")) | any' "$rows" >/dev/null ||
   fail "the port's loss is neither under quillscope-rig1-log nor a JSON event among the rows"
-! jq -s -e 'map(select(has("text")) | .text | test("Port .* lost")) | any' "$rows" >/dev/null ||
+! jq -s -e 'map(select(has("text") and (has("event") | not)) | .text | test("Port .* lost")) | any' \
+  "$rows" >/dev/null ||
   fail "the port's loss is a row's text"
 
 # The README's command, as printed, with its instance: the rows whose text holds ASSERT.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "console/compare.h"
+#include "console/exit_codes.h"
 #include "console/options.h"
 #include "tests/support/child_process.h"
 
@@ -72,7 +74,11 @@ TEST(ProgramOptions, HelpVersionAndUsageGoWhereLinuxToolsPutThem) {
         {QUILLSCOPE_CONSOLE, {"-h"}, 0, help, ""},
         {QUILLSCOPE_CONSOLE, {"--version"}, 0, version_pattern("quillscope"), ""},
         {QUILLSCOPE_CONSOLE, {}, 1, "", usage},
-        {QUILLSCOPE_CONSOLE, {"--help", "x.h"}, 1, "", usage},  // a port named --help: no baud
+        {QUILLSCOPE_CONSOLE,
+         {"--help", "x.h"},
+         1,
+         "",
+         R"(ERROR: --help takes no other arguments\n)" + usage + literal(kTryHelpText)},
         {QUILLSCOPE_SIM, {"--help"}, 0, R"(Usage: quillscope-sim [\s\S]*)", ""},
         {QUILLSCOPE_SIM, {"--version"}, 0, version_pattern("quillscope-sim"), ""},
         {QUILLSCOPE_SIM,
@@ -145,29 +151,57 @@ TEST(ProgramOptions, EveryHelpLineFitsAnEightyColumnTerminal) {
     close(devnull);
 }
 
-TEST(ProgramOptions, EveryConsoleOptionOfTheHelpHasAManPageEntry) {
+// Every row of the console's option table has its entry in the man page and in the README's
+// option table, and every exit code of the table stands in both.
+TEST(ProgramOptions, EveryConsoleOptionAndExitCodeIsInTheManPageAndTheReadme) {
+    const auto read = [](const char* path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string man = read(QUILLSCOPE_SOURCE_DIR "/packaging/man/quillscope.1");
+    const std::string readme = read(QUILLSCOPE_SOURCE_DIR "/README.md");
     // The tag lines of the man page's entries: the line after each .TP.
-    std::ifstream in(QUILLSCOPE_SOURCE_DIR "/packaging/man/quillscope.1");
     std::vector<std::string> tags;
-    for (std::string line, previous; std::getline(in, line); previous = line)
-        if (previous == ".TP") tags.push_back(line);
-    // The viewer's options and those of `quillscope compare`.
-    const std::string help = options_text() + compare_help_text();
-    const std::regex longOption(R"(--([a-z-]+))");
-    int options = 0;
-    for (auto it = std::sregex_iterator(help.begin(), help.end(), longOption);
-         it != std::sregex_iterator(); ++it, ++options) {
+    {
+        std::istringstream lines(man);
+        for (std::string line, previous; std::getline(lines, line); previous = line)
+            if (previous == ".TP") tags.push_back(line);
+    }
+    for (const OptionSpec& option : option_table()) {
+        const std::string name = std::string("--") + option.name;
+        SCOPED_TRACE(name);
         // As groff wants it: every hyphen escaped, and nothing of a longer name after it.
-        const std::string escaped =
-            std::regex_replace("--" + (*it)[1].str(), std::regex("-"), R"(\-)");
-        const std::regex entry(std::regex_replace(escaped, std::regex(R"(\\)"), R"(\\)") +
-                               R"(([^a-z\\]|$))");
+        const std::string escaped = std::regex_replace(name, std::regex("-"), R"(\\-)");
+        const std::regex entry(escaped + R"(([^a-z\\]|$))");
+        EXPECT_TRUE(std::any_of(tags.begin(), tags.end(), [&](const std::string& tag) {
+            return std::regex_search(tag, entry);
+        })) << "no entry in the man page";
+        // A row of the README's table starts with the option in backticks.
+        const std::regex row("\n\\| (`-[a-z]`, )?`" + name + "[ `]");
+        EXPECT_TRUE(std::regex_search(readme, row)) << "no row in the README's option table";
+    }
+    EXPECT_GE(option_table().size(), 18u);
+    // The options of `quillscope compare`, which has a table of its own.
+    const std::string compareHelp = compare_help_text();
+    const std::regex longOption(R"(--([a-z-]+))");
+    for (auto it = std::sregex_iterator(compareHelp.begin(), compareHelp.end(), longOption);
+         it != std::sregex_iterator(); ++it) {
+        const std::string escaped = std::regex_replace((*it)[0].str(), std::regex("-"), R"(\\-)");
+        const std::regex entry(escaped + R"(([^a-z\\]|$))");
         EXPECT_TRUE(
             std::any_of(tags.begin(), tags.end(),
                         [&](const std::string& tag) { return std::regex_search(tag, entry); }))
-            << (*it)[0] << " has no entry in the man page";
+            << (*it)[0] << " of compare has no entry in the man page";
     }
-    EXPECT_GE(options, 12);
+    for (const ExitCodeRow& row : exit_code_table()) {
+        SCOPED_TRACE(row.code);
+        EXPECT_TRUE(
+            std::regex_search(man, std::regex("\n\\.TP\n\\.B " + std::to_string(row.code) + "\n")))
+            << "no entry in the man page's EXIT STATUS";
+        EXPECT_TRUE(
+            std::regex_search(readme, std::regex("\n\\| " + std::to_string(row.code) + " \\|")))
+            << "no row in the README's table of exit codes";
+    }
 }
 
 }  // namespace

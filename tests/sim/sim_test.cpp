@@ -280,7 +280,7 @@ TEST(Simulator, WatchingScriptEndedBySignalLeavesNoProcessBehind) {
          "source scripts/lib/simulated_target.sh && watch_simulated_target \"$0\" console",
          QUILLSCOPE_BUILD_DIR},
         QUILLSCOPE_SOURCE_DIR, devnull);
-    ASSERT_TRUE(script.WaitForStdout("Trace started")) << script.err();
+    ASSERT_TRUE(script.WaitForStdout("System boot")) << script.err();
     const std::vector<pid_t> children = children_of(script.pid());
     EXPECT_EQ(children.size(), 2u);  // the simulator and the console viewer
     kill(script.pid(), SIGTERM);

@@ -97,6 +97,7 @@ int ChildProcess::Wait(std::chrono::milliseconds deadline) {
         pid_t r = waitpid(pid_, &status, WNOHANG);
         if (r == pid_) {
             status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
             break;
         }
         if (std::chrono::steady_clock::now() >= until) return -1;

@@ -35,6 +35,9 @@ class ChildProcess {
     // Waits for the child to end, collecting its output; returns the exit code, 128 + the
     // signal for a child killed by one, or -1 when it still runs after the deadline.
     int Wait(std::chrono::milliseconds deadline = std::chrono::seconds(10));
+    // The signal that ended the child (0 when it exited, or still runs), once Wait saw its end:
+    // tells a death by SIGINT from an exit with code 130.
+    int Signal() const { return signal_; }
 
     // Collects output for at most timeout, then hands over the standard output collected so
     // far and forgets it: for a program whose output is too large to keep.
@@ -58,6 +61,7 @@ class ChildProcess {
     int outFd_ = -1;
     int errFd_ = -1;
     int status_ = -1;
+    int signal_ = 0;
     std::string out_;
     std::string err_;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "gui/model/files/message_files.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -36,6 +37,12 @@ std::string FileNameBytes(const wxString& name) {
     return std::string(bytes.data(), bytes.length());
 }
 
+// Why a file could not be opened, from errno as open_regular_file left it.
+std::string OpenFailure(int error, const char* name) {
+    if (error == EINVAL && name != nullptr) return not_regular_reason(name);
+    return std::strerror(error);
+}
+
 msgreport Reporter(const ShowMessage& show) {
     return [&show](const char* message, const char* detail) {
         ReportLoadError(show, message, detail);
@@ -44,9 +51,17 @@ msgreport Reporter(const ShowMessage& show) {
 
 // One definition file, kept whole in kept when that is given.
 int ReadDefinitions(MessageTable& table, const std::string& path, const msgreport& report,
-                    std::vector<capture::DefinitionFile>* kept) {
-    return kept != nullptr ? capture::read_definition_file(table, path.c_str(), *kept, report)
-                           : msgread(table, path.c_str(), report);
+                    std::vector<capture::DefinitionFile>* kept, MessageSources* sources) {
+    return kept != nullptr
+               ? capture::read_definition_file(table, path.c_str(), *kept, report, sources)
+               : msgread(table, path.c_str(), report, sources);
+}
+
+std::string Grouped(size_t number) {
+    std::string digits = std::to_string(number);
+    for (size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, 1, ',');
+    return digits;
 }
 
 struct FileCloser {
@@ -75,13 +90,14 @@ bool LoadMessageFiles(MessageTable& table, const wxString& msgFiles, const ShowM
     const wxArrayString names = ReadMsgFileList(msgFiles);
     bool result = true;
     const msgreport report = Reporter(show);
+    MessageSources sources;
     for (const wxString& name : names) {
         const std::string path = FileNameBytes(name);
         if (KindOfMessageFile(path) == MessageFileKind::kDefinitions) {
-            const int added = ReadDefinitions(table, path, report, kept);
+            const int added = ReadDefinitions(table, path, report, kept, &sources);
             if (added == 0) show(NoDefinitionsText(name));
             if (added <= 0) result = false;
-        } else if (result && !ReadIncludeList(table, path, show, kept)) {
+        } else if (!ReadIncludeList(table, path, show, kept, &sources)) {
             result = false;
         }
     }
@@ -89,9 +105,14 @@ bool LoadMessageFiles(MessageTable& table, const wxString& msgFiles, const ShowM
 }
 
 bool ReadIncludeList(MessageTable& table, const std::string& listFile, const ShowMessage& show,
-                     std::vector<capture::DefinitionFile>* kept) {
+                     std::vector<capture::DefinitionFile>* kept, MessageSources* sources) {
     const std::unique_ptr<FILE, FileCloser> file(open_regular_file(listFile.c_str()));
-    if (!file) return false;
+    if (!file) {
+        const std::string reason = OpenFailure(errno, listFile.c_str());
+        show(wxString::FromUTF8("Failed to open the list file: " + reason) + "\n[" +
+             ShownName(listFile) + "]");
+        return false;
+    }
     const size_t slash = listFile.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : listFile.substr(0, slash + 1);
     const msgreport report = Reporter(show);
@@ -106,15 +127,33 @@ bool ReadIncludeList(MessageTable& table, const std::string& listFile, const Sho
         while (end > start && is_blank(end[-1]))
             --end;
         const std::string written(start, end);
-        const std::string path = folder + written;
-        if (ReadDefinitions(table, path, report, kept) == 0)
+        const std::string path = written.front() == '/' ? written : folder + written;
+        if (ReadDefinitions(table, path, report, kept, sources) == 0)
             show(NoDefinitionsText(ShownName(written)));
     }
     return true;
 }
 
 void ReportLoadError(const ShowMessage& show, const char* message, const char* detail) {
+    const int error = errno;  // before anything here changes it
     wxString text = wxString::FromUTF8(message);
+    if (std::strcmp(message, "Failed to open the input file") == 0 && error != 0)
+        text += wxString::FromUTF8(": " + OpenFailure(error, detail));
     if (detail != nullptr) text += "\n[" + ShownName(detail) + "]";
     show(text);
+}
+
+void LoadProblems::Add(const wxString& text) {
+    if (first_.size() < kShown) first_.push_back(text);
+    ++count_;
+}
+
+wxString LoadProblems::Text() const {
+    if (count_ <= 1) return first_.empty() ? wxString() : first_.front();
+    wxString text = wxString::FromUTF8(Grouped(count_)) + " problems in the message files:";
+    for (const wxString& problem : first_)
+        text += "\n\n" + problem;
+    if (count_ > first_.size())
+        text += wxString::FromUTF8("\n\n(and " + Grouped(count_ - first_.size()) + " more)");
+    return text;
 }

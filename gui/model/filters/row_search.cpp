@@ -90,11 +90,54 @@ bool SearchPass::Collect() {
     return true;
 }
 
-long GotoOffer(int32_t lastGotoRow, int32_t itemCount) {
-    return std::clamp<long>(static_cast<long>(lastGotoRow) + 1, 1, std::max(itemCount, 1));
+long GotoOffer(int32_t lastGotoRow, int32_t rowCount) {
+    return std::clamp<long>(static_cast<long>(lastGotoRow) + 1, 1, std::max(rowCount, 1));
 }
 
-int32_t GotoPosition(long answer, int32_t itemCount) {
-    if (answer <= 0 || answer > itemCount) return -1;
-    return static_cast<int32_t>(answer - 1);
+GotoTarget GotoRowNumber(const RowStore& rows, long answer) {
+    GotoTarget target;
+    if (rows.ListedCount() == 0) return target;
+    if (answer < 1 || answer > rows.RowCount()) {
+        target.kind = GotoTarget::Kind::kNoSuchRow;
+        return target;
+    }
+    const auto row = static_cast<int32_t>(answer - 1);
+    // The listed rows ascend.
+    const auto after = std::lower_bound(rows.visibleRows.begin(), rows.visibleRows.end(), row);
+    auto at = after;
+    if (at == rows.visibleRows.end() ||
+        (*at != row && at != rows.visibleRows.begin() && row - *std::prev(at) <= *at - row))
+        at = std::prev(at);
+    target.kind = *at == row ? GotoTarget::Kind::kRow : GotoTarget::Kind::kNearest;
+    target.position = static_cast<int32_t>(at - rows.visibleRows.begin());
+    target.row = *at;
+    return target;
+}
+
+namespace {
+
+std::string Grouped(long long number) {
+    std::string digits = std::to_string(number);
+    for (size_t at = digits.size(); at > 3 && digits[at - 4] != '-'; at -= 3)
+        digits.insert(at - 3, 1, ',');
+    return digits;
+}
+
+}  // namespace
+
+std::string GotoNotice(const GotoTarget& target, long answer, int32_t rowCount) {
+    switch (target.kind) {
+        case GotoTarget::Kind::kRow:
+            return {};
+        case GotoTarget::Kind::kNearest:
+            return "Row " + Grouped(answer) +
+                   " is not listed (the Exclusive option hides it): the nearest listed row, " +
+                   Grouped(target.row + 1) + ", is shown.";
+        case GotoTarget::Kind::kNoSuchRow:
+            return "There is no row " + Grouped(answer) + ": the rows are numbered 1 to " +
+                   Grouped(rowCount) + ".";
+        case GotoTarget::Kind::kNothing:
+            break;
+    }
+    return "There are no rows to go to.";
 }

@@ -43,11 +43,13 @@ std::string_view TraceItems::Text(long position, long column, std::string& scrat
         case kTimeColumn:
             if (!inStore || timeList == nullptr || row >= static_cast<long>(timeList->size()))
                 return {};
-            // Row times and the offset are 32-bit; their difference wraps as 32-bit time does.
-            scratch = TimeText(
-                static_cast<int32_t>(static_cast<uint32_t>((*timeList)[static_cast<size_t>(row)]) -
-                                     static_cast<uint32_t>(timeOffset)));
-            return scratch;
+            {
+                // Row times and the offset are 32-bit; their difference wraps as 32-bit time does.
+                const int32_t time = (*timeList)[static_cast<size_t>(row)];
+                scratch = TimeText(static_cast<int32_t>(
+                    static_cast<uint32_t>(time) - static_cast<uint32_t>(timeOffsets.At(time))));
+                return scratch;
+            }
         default:
             return {};
     }
@@ -86,15 +88,16 @@ std::string Grouped(long long number) {
 
 }  // namespace
 
-std::string SelectionDeltaText(int64_t milliseconds, int64_t rows) {
+std::string SelectionDeltaText(int64_t milliseconds, int64_t selected) {
     const bool negative = milliseconds < 0;
     const uint64_t magnitude =
         negative ? 0 - static_cast<uint64_t>(milliseconds) : static_cast<uint64_t>(milliseconds);
-    char text[96];
-    std::snprintf(text, sizeof text, "\xCE\x94 %s%llu.%03llu s, %lld %s", negative ? "-" : "",
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "%s %s selected, \xCE\x94 %s%llu.%03llu s between the first and the last",
+                  Grouped(selected).c_str(), selected == 1 ? "row" : "rows", negative ? "-" : "",
                   static_cast<unsigned long long>(magnitude / 1000),
-                  static_cast<unsigned long long>(magnitude % 1000), static_cast<long long>(rows),
-                  rows == 1 || rows == -1 ? "row" : "rows");
+                  static_cast<unsigned long long>(magnitude % 1000));
     return text;
 }
 

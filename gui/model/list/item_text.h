@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gui/model/list/list_selection.h"
+#include "gui/model/list/time_offsets.h"
 #include "gui/model/rows/row_store.h"
 
 enum TraceColumn : long { kRowColumn = 0, kMessageColumn = 1, kTimeColumn = 2 };
@@ -23,7 +24,7 @@ struct TraceItems {
     const RowTimeList* timeList = nullptr;
     const RowIndexList* positionMap = nullptr;
     const RowIndexList* linkEvents = nullptr;  // null: no row is a link event
-    int32_t timeOffset = 0;                    // subtracted from a row's time before it is shown
+    TimeOffsets timeOffsets;  // what each row's time has subtracted before it is shown
 
     // Points every reference at the store.
     void Show(const RowStore& store) {
@@ -43,7 +44,7 @@ struct TraceItems {
     // The item's text in a column. The message column gives the row's text (its indentation and
     // its bytes, unconverted; a link event's after kLinkEventMarker), cut after maxBytes bytes,
     // or "???" without row texts and "-" for a row beyond the store; the row column the row
-    // number from 1; the time column the time text of the row's time minus timeOffset. Texts of
+    // number from 1; the time column the time text of the row's time minus its offset. Texts of
     // other columns, and of the row and time columns where there is nothing to show, are empty.
     // The result may point into the store or into scratch; it stays valid until the store or
     // scratch changes.
@@ -57,9 +58,10 @@ struct TraceItems {
 std::string SelectedItemsText(const TraceItems& items, const ListSelection& selection,
                               const std::vector<long>& columns);
 
-// The measure between the first and last of two or more selected rows: their time apart in
-// seconds with milliseconds and how many rows apart they are, "Δ 12.345 s, 42 rows".
-std::string SelectionDeltaText(int64_t milliseconds, int64_t rows);
+// The measure of two or more selected rows: how many are selected and the time between the
+// first and the last in seconds with milliseconds, "8 rows selected, Δ 12.345 s between the
+// first and the last".
+std::string SelectionDeltaText(int64_t milliseconds, int64_t selected);
 
 // What the status bar says when the list control cannot take every listed row: "Showing the
 // first 93,373,000 of 95,000,000 rows (all are kept)". Empty when shown covers listed.

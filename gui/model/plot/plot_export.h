@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
-// A plot series as a CSV file: the header line "Time (ms),Row,Value", then one line per point
-// with the row's time minus the list's time offset in milliseconds, the row as the list numbers
-// it (from 1) and the argument's value exactly as it arrived (integers in decimal, reals and
-// fixed point in the shortest form that reads back as the same number), from the row store's
-// typed values.
+// The series of a plot as one CSV file: the header line "Time (ms),Row," and the label of each
+// series (its message and argument, "'Sensor reading' argument 3"), then one line per row that
+// holds a point of any series, in row order: the row's time minus the list's time offset in
+// milliseconds, the row as the list numbers it (from 1), and in each series' column the
+// argument's value exactly as it arrived (integers in decimal, reals and fixed point in the
+// shortest form that reads back as the same number), from the row store's typed values, or
+// nothing where the series has no point in that row. A label that holds a comma, a double
+// quote or a line break is quoted, its double quotes doubled (RFC 4180); its bytes are written
+// as the list shows them, in UTF-8.
 //
 // Plain functions; GUI thread only (the row store is not locked).
 #pragma once
@@ -15,15 +19,15 @@
 
 #include "core/value_format.h"
 
-class PlotSeries;
+class Plot;
 struct RowStore;
 
 // Hands the text to write in pieces of some tens of kilobytes; stops when write returns false
 // and then returns false too.
-bool WriteSeriesCsv(const PlotSeries& series, const RowStore& rows, const ViewerFormats& formats,
-                    int32_t timeOffset, const std::function<bool(std::string_view)>& write);
+bool WritePlotCsv(const Plot& plot, const RowStore& rows, const ViewerFormats& formats,
+                  int32_t timeOffset, const std::function<bool(std::string_view)>& write);
 
 // Writes the file at path, replacing it whole or not at all; false with the reason (a short
 // text and the system's message) when that failed.
-bool SaveSeriesCsv(const std::string& path, const PlotSeries& series, const RowStore& rows,
-                   const ViewerFormats& formats, int32_t timeOffset, std::string& reason);
+bool SavePlotCsv(const std::string& path, const Plot& plot, const RowStore& rows,
+                 const ViewerFormats& formats, int32_t timeOffset, std::string& reason);

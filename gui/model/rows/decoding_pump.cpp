@@ -2,13 +2,9 @@
 #include "gui/model/rows/decoding_pump.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "config/config_store.h"
-#include "core/typed_value.h"
-#include "core/value_format.h"
-#include "core/wire.h"
 #include "gui/model/filters/row_filter.h"
 #include "gui/model/list/list_view.h"
 #include "gui/model/rows/row_store.h"
@@ -37,30 +33,26 @@ bool DecodingPump::Tick(const PumpInputs& inputs, const Dequeue& dequeue, bool p
     return true;
 }
 
+void DecodingPump::Begin(const PumpInputs& inputs, int32_t stamp) {
+    inputs_ = &inputs;
+    const ConfigRecord& config = inputs.config;
+    builder_.Use(inputs.table,
+                 {config.fmtSigned, config.fmtUnsigned, config.fmtReal32, config.fmtReal64}, stamp);
+    // The rows may have been cleared or loaded by the store's owner since.
+    state.rowsExist = rows_.RowCount() > 0;
+}
+
 void DecodingPump::DecodePacket(const PumpInputs& inputs, const unsigned char* bytes, size_t count,
                                 int32_t stamp) {
-    inputs_ = &inputs;
-    stamp_ = stamp;
-    decoder.Decode(bytes, count, *this);
+    Begin(inputs, stamp);
+    decode_rows(state, bytes, count, *this);
     inputs_ = nullptr;
 }
 
 void DecodingPump::AppendNoteRow(const PumpInputs& inputs, std::string_view text, int32_t stamp) {
-    decoder.decodeState = DecodeState::kText;
-    decoder.fieldCount = 0;
-    decoder.nestChange = 0;  // its field never ends
-    stringHasRow_ = false;
-    textRowOpen = false;
-    fieldRowLast_ = false;
-    inputs_ = &inputs;
-    stamp_ = stamp;
-    CompleteLastRow();
-    const int32_t row = rows_.AppendRow(text, NewRowTime());
-    rows_.rowValues.CloseRow();
-    rows_.MarkLinkEvent(row);
-    RowChanged(row);
-    // Nothing can extend it: it is complete at once.
-    CompleteLastRow();
+    Begin(inputs, stamp);
+    builder_.SetNote(text);
+    begin_note_row(state, *this);
     inputs_ = nullptr;
 }
 
@@ -71,107 +63,53 @@ void DecodingPump::FinishBatch(const PumpInputs& inputs) {
 }
 
 void DecodingPump::Clear() {
-    decoder.nestLevel = 0;
-    decoder.nestChange = 0;
-    textRowOpen = false;
-    fieldRowLast_ = true;
-    stringHasRow_ = false;
+    clear_rows(state);
     listWhenComplete_ = false;
 }
 
-int32_t DecodingPump::NewRowTime() {
-    if (rows_.RowCount() == 0) timeBase = stamp_;
-    // Stamps wrap after 24 days; the difference stays right across the wrap.
-    return static_cast<int32_t>(static_cast<uint32_t>(stamp_) - static_cast<uint32_t>(timeBase));
-}
-
-void DecodingPump::FieldStart(uint8_t header, int32_t level) {
-    const bool string = wire::type_of(header) == wire::kString;
-    if (string) stringHasRow_ = true;
-    if (wire::placement_of(header) == wire::kContinue && fieldRowLast_) {
-        if (rows_.RowCount() == 0) {
-            timeBase = stamp_;
-            rows_.AppendRow(kPlaceholderRow, 0);
-            rows_.rowValues.CloseRow();
+void DecodingPump::BeginRow(RowBegin kind, int32_t level, bool first) {
+    if (kind != RowBegin::kPlaceholder) CompleteLastRow();
+    builder_.BeginRow(kind, level, first);
+    const int32_t row = rows_.RowCount() - 1;
+    switch (kind) {
+        case RowBegin::kField:  // listed once its first text is in
+            break;
+        case RowBegin::kPlaceholder:
             list_.SetItemCount(rows_.RowCount());
-        }
-        rows_.AppendToLastRow(" ");
-        fieldStartedRow_ = false;
-        if (string) rows_.rowValues.Append(TypedValue{wire::kString, {}});
-        return;
+            break;
+        case RowBegin::kText:
+            if (!inputs_->config.fltExclusive) List(row);
+            break;
+        case RowBegin::kNote:
+            RowChanged(row);
+            // Nothing can extend it: it is complete at once.
+            CompleteLastRow();
+            break;
     }
-    textRowOpen = false;
-    CompleteLastRow();
-    rows_.AppendRow({}, NewRowTime(), level);
-    rows_.rowValues.CloseRow();
-    fieldStartedRow_ = true;
-    fieldRowLast_ = true;
 }
 
-void DecodingPump::ValueOutput(uint8_t header, const uint8_t* payload) {
-    const ConfigRecord& config = inputs_->config;
-    const ViewerFormats formats{config.fmtSigned, config.fmtUnsigned, config.fmtReal32,
-                                config.fmtReal64};
-    value_.clear();
-    const uint8_t type = wire::type_of(header);
-    format_viewer_value(type, payload, formats, inputs_->table, value_);
-    rows_.AppendToLastRow(value_);
-    // The row keeps its message number and its arguments as they came, for plots.
-    if (!fieldStartedRow_) {
-        rows_.rowValues.Append(TypedValue::FromPayload(type, payload));
-    } else if (type == wire::kMessage) {
-        rows_.rowValues.OpenRow(rows_.RowCount() - 1,
-                                static_cast<uint16_t>(payload[0] | payload[1] << 8));
-    }
+void DecodingPump::ContinueRow(uint8_t header) {
+    builder_.ContinueRow(header);
+}
+
+void DecodingPump::Value(uint8_t header, const uint8_t* payload, bool rowStart) {
+    builder_.Value(header, payload, rowStart);
     RowChanged(rows_.RowCount() - 1);
 }
 
 void DecodingPump::StringCharacters(const uint8_t* chars, size_t count, bool complete) {
-    const bool hasRow = stringHasRow_ && rows_.RowCount() > 0;
-    if (complete) stringHasRow_ = false;
-    if (!hasRow) return;
-    rows_.AppendToLastRow(std::string_view(reinterpret_cast<const char*>(chars), count));
+    builder_.StringCharacters(chars, count, complete);
     RowChanged(rows_.RowCount() - 1);
 }
 
 void DecodingPump::PlainCharacters(const uint8_t* chars, size_t count) {
-    // Each printed line is a row of its own: counting, finding and filtering lines depend on
-    // it, and a line printed in one go may share a packet with the next. The line end (LF, or
-    // CR LF) ends the row and is no text of it; a lone CR is.
-    const char* at = reinterpret_cast<const char*>(chars);
-    const char* const end = at + count;
-    while (at < end) {
-        const auto* lf = static_cast<const char*>(std::memchr(at, '\n', end - at));
-        size_t length = static_cast<size_t>((lf != nullptr ? lf : end) - at);
-        if (lf != nullptr && length > 0 && at[length - 1] == '\r') --length;
-        AppendText(std::string_view(at, length));
-        if (lf == nullptr) break;
-        // The CR of a CR LF may have come in a packet before.
-        if (lf == at) DropTrailingCr();
-        textRowOpen = false;
-        at = lf + 1;
-    }
-}
-
-void DecodingPump::AppendText(std::string_view text) {
-    if (!textRowOpen) {
-        CompleteLastRow();
-        const int32_t row = rows_.AppendRow({}, NewRowTime());
-        rows_.rowValues.CloseRow();
-        if (!inputs_->config.fltExclusive) List(row);
-        textRowOpen = true;
-        fieldRowLast_ = false;
-    }
-    if (text.empty()) return;
-    rows_.AppendToLastRow(text);
+    builder_.PlainCharacters(chars, count);
     RepaintLastRow();
 }
 
-void DecodingPump::DropTrailingCr() {
-    const std::string_view text = rows_.rowText.body(rows_.rowText.size() - 1);
-    if (text.empty() || text.back() != '\r') return;
-    rows_.TrimLastRow(1);
-    RepaintLastRow();
+void DecodingPump::TextLineEnds(bool dropTrailingCr) {
+    // The CR of a CR LF may have come in a packet before.
+    if (dropTrailingCr && builder_.DropTrailingCr()) RepaintLastRow();
 }
 
 void DecodingPump::RepaintLastRow() {

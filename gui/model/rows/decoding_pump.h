@@ -29,16 +29,14 @@
 #include <string>
 #include <string_view>
 
-#include "core/decoder.h"
+#include "core/row_rules.h"
+#include "gui/model/rows/row_builder.h"
 
 struct ConfigRecord;
 struct RowStore;
 class ListView;
 class MessageTable;
 class RowClassifier;
-
-// The text of the row a continuation starts when there is no row to continue.
-inline constexpr std::string_view kPlaceholderRow{"[?]"};
 
 // Ticks without data between two time-line refreshes.
 inline constexpr int32_t kIdleTicksPerRefresh = 5;
@@ -53,7 +51,9 @@ struct PumpInputs {
     const RowClassifier* filters = nullptr;
 };
 
-class DecodingPump final : public DecodeSink {
+// The rows themselves are built by the row rules (core/row_rules.h) and a RowBuilder; the pump adds
+// the listing and the matching.
+class DecodingPump final : private RowOutput {
   public:
     // Takes the oldest queued packet: copies its bytes into buffer (room for 64), stores its
     // stamp and returns its length; 0 when the queue is empty.
@@ -96,23 +96,25 @@ class DecodingPump final : public DecodeSink {
     // cleared is dropped up to its zero byte.
     void Clear();
 
-    Decoder decoder{kViewerRules};
-    bool textRowOpen = false;  // the last row is a text row still collecting plain characters
-    int32_t timeBase = 0;      // stamp of the packet that created row 0
+    // The decoder state and the row rules' (state.textRowOpen: the last row is a text row still
+    // collecting plain characters). A copy lets decoding go on from here elsewhere.
+    RowState state;
+    // The stamp of the packet that created row 0.
+    int32_t TimeBase() const { return builder_.timeBase; }
+    void SetTimeBase(int32_t stamp) { builder_.timeBase = stamp; }
     int32_t idleCountdown = kIdleTicksPerRefresh;
 
   private:
-    void FieldStart(uint8_t header, int32_t level) override;
-    void ValueOutput(uint8_t header, const uint8_t* payload) override;
+    void BeginRow(RowBegin kind, int32_t level, bool first) override;
+    void ContinueRow(uint8_t header) override;
+    void Value(uint8_t header, const uint8_t* payload, bool rowStart) override;
     void StringCharacters(const uint8_t* chars, size_t count, bool complete) override;
     void PlainCharacters(const uint8_t* chars, size_t count) override;
-    // Plain characters without a line feed: into the open text row, or a new one.
-    void AppendText(std::string_view text);
-    void DropTrailingCr();
+    void TextLineEnds(bool dropTrailingCr) override;
     void RepaintLastRow();
 
-    // The time of a row created now; sets timeBase when the row is row 0.
-    int32_t NewRowTime();
+    // Before the rules run: what they take from the store and the inputs.
+    void Begin(const PumpInputs& inputs, int32_t stamp);
     // Lists the row that has just grown, or repaints it when it is already listed; with the
     // exclusive option on, leaves the listing to CompleteLastRow.
     void RowChanged(int32_t row);
@@ -124,12 +126,8 @@ class DecodingPump final : public DecodeSink {
 
     RowStore& rows_;
     ListView& list_;
+    RowBuilder builder_{rows_};
 
     const PumpInputs* inputs_ = nullptr;  // during DecodePacket only
-    int32_t stamp_ = 0;                   // of the packet being decoded
-    bool stringHasRow_ = false;           // the string field in progress has a row to extend
-    bool fieldStartedRow_ = false;        // the field started last began a row of its own
-    bool fieldRowLast_ = true;  // the last row (if any) is a field row: a continuation extends it
-    bool listWhenComplete_ = false;  // the last row is to be listed if a filter matches it
-    std::string value_;              // rendering of the value field that completed last
+    bool listWhenComplete_ = false;       // the last row is to be listed if a filter matches it
 };

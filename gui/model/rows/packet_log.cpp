@@ -77,17 +77,18 @@ void PacketLog::SetDefinitions(std::vector<capture::DefinitionFile> files, int32
         definitions_.push_back({packets_, std::move(definitions)});
 }
 
-void PacketLog::SetWallClock(const capture::WallClock& wall) {
-    // One that no packet used is replaced, not kept.
+void PacketLog::AddWallClock(const capture::WallClock& wall) {
     if (!walls_.empty() && walls_.back().fromPacket == packets_)
         walls_.back().wall = wall;
     else
         walls_.push_back({packets_, wall});
 }
 
-const std::vector<capture::DefinitionFile>& PacketLog::CurrentDefinitions() const {
-    static const std::vector<capture::DefinitionFile> none;
-    return definitions_.empty() ? none : definitions_.back().definitions.files;
+std::vector<capture::WallClock> PacketLog::WallClocks() const {
+    std::vector<capture::WallClock> walls;
+    for (const PlacedWall& placed : walls_)
+        walls.push_back(placed.wall);
+    return walls;
 }
 
 void PacketLog::Clear() {
@@ -112,19 +113,25 @@ size_t PacketLog::MemoryBytes() const {
     return bytes;
 }
 
+capture::Definitions PacketLog::DefinitionsInForce() const {
+    return definitions_.empty() ? capture::Definitions{} : definitions_.back().definitions;
+}
+
 bool PacketLog::Save(const std::string& path, std::string& reason,
                      const WorkProgress& progress) const {
-    constexpr size_t kPacketsPerStep = 1 << 16;
     capture::CaptureFile file;
-    if (!file.Begin(path, reason)) return false;
-    size_t nextDefinitions = 0;  // the next definitions set to write
-    size_t nextWall = 0;         // the next wall clock to write
-    // The records that take effect before packet, in their place.
-    auto records_due = [&](size_t packet) {
-        while (nextDefinitions < definitions_.size() &&
-               definitions_[nextDefinitions].fromPacket <= packet) {
-            if (!file.Definitions(definitions_[nextDefinitions].definitions, reason)) return false;
-            ++nextDefinitions;
+    return file.Begin(path, reason) && WriteTo(file, reason, progress) && file.Commit(reason);
+}
+
+bool PacketLog::WriteTo(capture::CaptureFile& file, std::string& reason,
+                        const WorkProgress& progress) const {
+    constexpr size_t kPacketsPerStep = 1 << 16;
+    size_t next = 0;      // the next definitions set to write
+    size_t nextWall = 0;  // and wall-clock reading
+    auto definitions_due = [&](size_t packet) {
+        while (next < definitions_.size() && definitions_[next].fromPacket <= packet) {
+            if (!file.Definitions(definitions_[next].definitions, reason)) return false;
+            ++next;
         }
         while (nextWall < walls_.size() && walls_[nextWall].fromPacket <= packet) {
             if (!file.WallClock(walls_[nextWall].wall, reason)) return false;
@@ -132,18 +139,19 @@ bool PacketLog::Save(const std::string& path, std::string& reason,
         }
         return true;
     };
+    if (!definitions_due(0)) return false;
     size_t index = 0;
-    bool ok = records_due(0);
+    bool ok = true;
     ForEachPacket([&](int32_t stamp, const uint8_t* bytes, size_t count) {
-        if (!ok) return false;
         if (progress && index % kPacketsPerStep == 0 && !progress(index, packets_)) {
             reason.clear();
             ok = false;
             return false;
         }
-        ok = records_due(index) && file.Packet(static_cast<uint32_t>(stamp), bytes, count, reason);
+        ok = definitions_due(index) &&
+             file.Packet(static_cast<uint32_t>(stamp), bytes, count, reason);
         ++index;
         return ok;
     });
-    return ok && records_due(packets_) && file.Commit(reason);
+    return ok && definitions_due(packets_);
 }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The received packets the viewer keeps beside its rows, so that "Save capture..." can write
-// them at any moment: every packet's bytes with its stamp, the wall-clock time of the packets
-// (of the first one, and again wherever the stamps start to count from a new moment, as after
-// an opened capture), and the message definitions in force with the point where each set took
-// effect (a reload in the settings mid-trace starts a new set).
+// them at any moment: every packet's bytes with its stamp, the wall-clock readings that anchor
+// the stamps (one when the reception clock starts, one more each time it goes on after a pause),
+// and the message definitions in force with the point where each set took effect (a reload in
+// the settings mid-trace starts a new set).
 //
 // Packets are kept compactly in an arena of fixed-size blocks: per packet the change of its
 // stamp from the one before (zigzag varint, a byte for most), its length (a byte for up to 127)
@@ -23,8 +23,9 @@
 #include <vector>
 
 #include "capture/capture_format.h"
+#include "capture/capture_writer.h"
+#include "core/varint.h"
 #include "gui/model/jobs/work_progress.h"
-#include "gui/model/rows/varint.h"
 
 class PacketLog {
   public:
@@ -34,13 +35,14 @@ class PacketLog {
     void Add(int32_t stamp, const uint8_t* bytes, size_t count);
     // The definitions in force from the next packet on, read when the reception clock read stamp.
     void SetDefinitions(std::vector<capture::DefinitionFile> files, int32_t stamp);
-    // The wall-clock time of the reception clock's readings from the next packet on; kept until
-    // Clear.
-    void SetWallClock(const capture::WallClock& wall);
+    // A wall-clock reading of the reception clock, in force from the next packet on; one added
+    // before any packet came since the last one replaces it. Kept until Clear.
+    void AddWallClock(const capture::WallClock& wall);
     bool HasWallClock() const { return !walls_.empty(); }
-    // The message files in force now.
-    const std::vector<capture::DefinitionFile>& CurrentDefinitions() const;
-    // Forgets the packets and the wall-clock time; the definitions in force stay, from the
+    // The readings in the order they were added.
+    std::vector<capture::WallClock> WallClocks() const;
+    void ForgetWallClocks() { walls_.clear(); }
+    // Forgets the packets and the wall-clock readings; the definitions in force stay, from the
     // first packet on.
     void Clear();
 
@@ -58,6 +60,11 @@ class PacketLog {
     // with no reason, and the former file is untouched.
     bool Save(const std::string& path, std::string& reason,
               const WorkProgress& progress = {}) const;
+    // Writes everything into a capture being written (after what it holds), not committed.
+    bool WriteTo(capture::CaptureFile& file, std::string& reason,
+                 const WorkProgress& progress = {}) const;
+    // The definitions in force now (none read: no files).
+    capture::Definitions DefinitionsInForce() const;
 
   private:
     struct Snapshot {
@@ -80,11 +87,11 @@ class PacketLog {
     size_t packets_ = 0;
     int32_t lastStamp_ = 0;
     std::vector<Snapshot> definitions_;
-    struct WallSnapshot {
-        size_t fromPacket;  // the wall clock applies from this packet on
+    struct PlacedWall {
+        size_t fromPacket;  // written before this packet
         capture::WallClock wall;
     };
-    std::vector<WallSnapshot> walls_;
+    std::vector<PlacedWall> walls_;
 };
 
 template <typename Visit>

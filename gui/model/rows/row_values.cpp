@@ -5,8 +5,8 @@
 #include <cassert>
 #include <cstring>
 
+#include "core/varint.h"
 #include "core/wire.h"
-#include "gui/model/rows/varint.h"
 
 namespace {
 
@@ -24,12 +24,29 @@ size_t KeptBytes(uint8_t type) {
 
 }  // namespace
 
-void RowValues::OpenRow(int32_t row, uint16_t message) {
+void RowValues::OpenRow(int32_t row, uint16_t message, std::string_view text) {
     open_ = true;
     openRow_ = row;
     openMessage_ = message;
+    // Kept for the first argument: a row without arguments costs nothing.
+    openText_.assign(text);
     openHasRecord_ = false;
     openShape_ = kNoShape;
+}
+
+uint32_t RowValues::TextNumber(uint16_t message, std::string_view text) {
+    // Mostly the text the number had last: one comparison, no hashing of the text.
+    if (message < lastText_.size()) {
+        const uint32_t last = lastText_[message];
+        if (last != kNoText && texts_[last] == text) return last;
+    } else {
+        lastText_.resize(message + 1u, kNoText);
+    }
+    auto [found, added] =
+        textIndex_.try_emplace(std::string(text), static_cast<uint32_t>(texts_.size()));
+    if (added) texts_.emplace_back(text);
+    lastText_[message] = found->second;
+    return found->second;
 }
 
 uint32_t RowValues::ShapeFor(uint32_t parent, uint16_t message, const TypedValue& value) {
@@ -43,7 +60,9 @@ uint32_t RowValues::ShapeFor(uint32_t parent, uint16_t message, const TypedValue
         if (next != kNoShape && shapes_[next].type == type && shapes_[next].value == label)
             return next;
     }
-    const uint64_t key = ShapeKey(parent, type, label);
+    // A bare message's key takes its text's number where a parent would stand: shape numbers
+    // stay below kMaxShapes, so the two never meet.
+    const uint64_t key = ShapeKey(root ? kMaxShapes + openTextNumber_ : parent, type, label);
     if (const auto found = shapeIndex_.find(key); found != shapeIndex_.end()) {
         if (!root) shapes_[parent].next = found->second;
         return found->second;
@@ -55,6 +74,7 @@ uint32_t RowValues::ShapeFor(uint32_t parent, uint16_t message, const TypedValue
     shape.message = message;
     shape.type = type;
     shape.value = label;
+    shape.text = root ? openTextNumber_ : shapes_[parent].text;
     if (!root) {
         const Shape& before = shapes_[parent];
         shape.count = static_cast<uint8_t>(before.count + 1);
@@ -72,6 +92,7 @@ void RowValues::Append(const TypedValue& value) {
     if (!open_) return;
     uint32_t parent = openShape_;
     if (!openHasRecord_) {
+        openTextNumber_ = TextNumber(openMessage_, openText_);
         parent = ShapeFor(kNoShape, openMessage_, value);
         if (parent == kNoShape) return CloseRow();
     }
@@ -152,6 +173,9 @@ size_t RowValues::ReadHeader(const uint8_t* at, int32_t previousRow, int32_t& ro
 void RowValues::clear() {
     std::vector<Shape>().swap(shapes_);
     std::unordered_map<uint64_t, uint32_t>().swap(shapeIndex_);
+    std::vector<std::string>().swap(texts_);
+    std::unordered_map<std::string, uint32_t>().swap(textIndex_);
+    std::vector<uint32_t>().swap(lastText_);
     std::vector<Block>().swap(blocks_);
     std::deque<Checkpoint>().swap(checkpoints_);
     recordCount_ = 0;
@@ -170,7 +194,11 @@ size_t RowValues::capacity_bytes() const {
                              ? 0
                              : shapeIndex_.bucket_count() * sizeof(void*) +
                                    shapeIndex_.size() * (sizeof(uint64_t) + 2 * sizeof(void*));
-    return blocks_.size() * kBlockSize + shapes_.capacity() * sizeof(Shape) + index +
+    size_t texts =
+        texts_.capacity() * sizeof(std::string) + lastText_.capacity() * sizeof(uint32_t);
+    for (const std::string& text : texts_)
+        texts += 2 * text.capacity();  // the index keeps a copy
+    return blocks_.size() * kBlockSize + shapes_.capacity() * sizeof(Shape) + index + texts +
            checkpoints_.size() * sizeof(Checkpoint);
 }
 

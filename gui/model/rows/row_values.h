@@ -6,7 +6,9 @@
 // A row's values are one record in a byte arena: the distance to the previous record's row and
 // the row's shape, both as variable-length numbers, then the raw payloads of its arguments. A
 // shape stands for the message number and the argument types in order (and the value of each
-// message-number argument, which firmware uses as a label): rows of one kind share one shape,
+// message-number argument, which firmware uses as a label) and the message's text as the row
+// shows it, so that rows of another definition of the same number (after the message files
+// or the configuration changed) have shapes of their own: rows of one kind share one shape,
 // kept once in a small table, so a record costs little more than its payload bytes. Text rows
 // and rows without arguments have no record and cost nothing; every 64th record is remembered
 // with its row, so that a row's record is found by a binary search and a short walk.
@@ -21,6 +23,8 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -34,9 +38,10 @@ class RowValues {
     // arguments it had (only a stream of random bytes comes near it).
     static constexpr uint32_t kMaxShapes = 1u << 16;
 
-    // Row row (the store's last row) has begun with message number message. Its record is
-    // made when its first argument comes; any row opened before is closed.
-    void OpenRow(int32_t row, uint16_t message);
+    // Row row (the store's last row) has begun with message number message, shown as text
+    // (the definition's text, or what stands for a number without one). Its record is made when
+    // its first argument comes; any row opened before is closed.
+    void OpenRow(int32_t row, uint16_t message, std::string_view text = {});
     // A row has begun that is no message row: the open row, if any, is closed.
     void CloseRow() { open_ = false; }
     // An argument of the open row as received; nothing when no row is open. A string argument
@@ -68,6 +73,8 @@ class RowValues {
         uint16_t offset = 0;
     };
     uint16_t Message(uint32_t shape) const { return shapes_[shape].message; }
+    // The message's text that rows of a shape show.
+    const std::string& MessageText(uint32_t shape) const { return texts_[shapes_[shape].text]; }
     Slot ArgumentSlot(uint32_t shape, int index) const;
     // Argument index of a record as a typed value; false when the row has no such argument.
     bool Argument(const Record& record, int index, TypedValue& out) const;
@@ -110,6 +117,7 @@ class RowValues {
         uint16_t value = 0;        // the message number: of the row, or of the last argument
         uint16_t payloadSize = 0;  // bytes of all payloads
         uint16_t lastOffset = 0;   // where the last argument's payload begins
+        uint32_t text = 0;         // the message's text, in texts_
         // The shape that followed this one last time, which rows of one kind repeat: found
         // again without the hash table.
         uint32_t next = kNoShape;
@@ -124,7 +132,11 @@ class RowValues {
         uint32_t offset;
     };
 
+    // The shape after parent with the argument value; kNoShape as parent gives the bare
+    // message's shape, of the open row's text.
     uint32_t ShapeFor(uint32_t parent, uint16_t message, const TypedValue& value);
+    // The number of a message's text in texts_, made when it is new.
+    uint32_t TextNumber(uint16_t message, std::string_view text);
     // Decodes the record header at a place: its row from the previous row, its shape, and
     // where its payload begins; returns the record's end.
     size_t ReadHeader(const uint8_t* at, int32_t previousRow, int32_t& row, uint32_t& shape,
@@ -136,6 +148,12 @@ class RowValues {
     std::vector<Shape> shapes_;
     // (parent, last argument's type and message value) or (no parent, message) -> shape.
     std::unordered_map<uint64_t, uint32_t> shapeIndex_;
+    // The message texts of the shapes, each once, and the text each message number had last
+    // (up to the highest number seen).
+    static constexpr uint32_t kNoText = UINT32_MAX;
+    std::vector<std::string> texts_;
+    std::unordered_map<std::string, uint32_t> textIndex_;
+    std::vector<uint32_t> lastText_;
     std::vector<Block> blocks_;
     std::deque<Checkpoint> checkpoints_;
     size_t recordCount_ = 0;
@@ -144,7 +162,9 @@ class RowValues {
     bool open_ = false;
     int32_t openRow_ = -1;
     uint16_t openMessage_ = 0;
-    bool openHasRecord_ = false;  // the open row's record is the last one in the arena
+    std::string openText_;         // the open row's message text
+    uint32_t openTextNumber_ = 0;  // its number, once the row has a record
+    bool openHasRecord_ = false;   // the open row's record is the last one in the arena
     uint32_t openShape_ = kNoShape;
     size_t openOffset_ = 0;       // where the open row's record begins in the last block
     size_t openHeaderSize_ = 0;   // bytes of its row distance and shape number

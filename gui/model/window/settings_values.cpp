@@ -134,7 +134,9 @@ StoreResult StoreSettings(const SettingsControls& controls, ConfigRecord& record
     for (int n = 0; n < kFilterCount; ++n) {
         const FilterControls& filter = controls.filters[static_cast<size_t>(n)];
         FilterEntry& entry = record.filters[static_cast<size_t>(n)];
-        if (!SetFilter(entry, filter.ticked, filter.expression, filter.colour) && inform)
+        // An expression the user has already been told of stays quiet while it stays unticked.
+        const bool news = filter.ticked || filter.expression != entry.expression;
+        if (!SetFilter(entry, filter.ticked, filter.expression, filter.colour) && inform && news)
             inform(wxString::Format(
                 "Filter %d has been disabled, because it contains a syntax error.", n + 1));
         anyEnabled = anyEnabled || entry.enabled;

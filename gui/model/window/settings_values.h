@@ -105,8 +105,10 @@ enum class StoreResult {
 // Checks the port and the baud rate and, when they are usable, stores every value into the
 // record. With a dongle and no baud rate selected, Baud keeps its value (the dongle runs at its own
 // rate). Each filter is set in order through SetFilter; one whose expression does not compile,
-// ticked or not, is stored disabled and inform receives its message at once, before the next
-// filter is set. Exclusive is stored clear, after an inform message, when no filter ended up
-// enabled. The messages are the texts the user is to read; inform may be empty.
+// ticked or not, is stored disabled, and inform receives its message at once, before the next
+// filter is set, when the filter is ticked or its expression is not the record's (an unticked
+// expression already told of is not told again). Exclusive is stored clear, after an inform
+// message, when no filter ended up enabled. The messages are the texts the user is to read; inform
+// may be empty.
 StoreResult StoreSettings(const SettingsControls& controls, ConfigRecord& record,
                           const std::function<void(const wxString& message)>& inform);

@@ -64,7 +64,8 @@ class PumpWindowTest : public WindowFixture {
 
 using MessageFileBoxes = PumpWindowTest;
 
-TEST_F(MessageFileBoxes, EachProblemShowsAnExclamationBoxWhileTheWindowIsCreated) {
+// One box for all the problems of the load, once the window shows.
+TEST_F(MessageFileBoxes, TheProblemsShowOneExclamationBoxOverTheNewWindow) {
     TempDir files;
     files.write("good.h", "#define MSG_TEMP 0x0102 // Temperature\n");
     files.write("empty.h", "/* no definitions */\n");
@@ -74,14 +75,17 @@ TEST_F(MessageFileBoxes, EachProblemShowsAnExclamationBoxWhileTheWindowIsCreated
     const std::string good = files.file("good.h");
     home.WriteIni("[p.Default]\nMsgFiles=" + list + " " + missing + " " + good + " " + good + "\n");
 
-    wxTEST_DIALOG(
-        Start(),
-        ExpectMessageBox("No (new) trace definitions found in include file \"empty.h\".",
-                         "Quillscope", kLoadBox, wxOK),
-        ExpectMessageBox("Failed to open the input file\n[" + missing + "]", "Quillscope", kLoadBox,
-                         wxOK),
-        ExpectMessageBox("No (new) trace definitions found in include file \"" + good + "\".",
-                         "Quillscope", kLoadBox, wxOK));
+    wxTEST_DIALOG(Start(), ExpectMessageBox("3 problems in the message files:\n\n"
+                                            "No (new) trace definitions found in include file "
+                                            "\"empty.h\".\n\n"
+                                            "Failed to open the input file: No such file or "
+                                            "directory\n[" +
+                                                missing +
+                                                "]\n\n"
+                                                "No (new) trace definitions found in include "
+                                                "file \"" +
+                                                good + "\".",
+                                            "Quillscope", kLoadBox, wxOK));
     ASSERT_TRUE(frame);
     EXPECT_STREQ(msgfind(Session().Messages(), 0x0102), "Temperature");
 }

@@ -269,13 +269,13 @@ TEST_F(MainWindow, TheTimeCommandsTakeTheSelectedItemAndTheListShowsTheSessionsT
 
     Command(kAbsoluteTimeCommand);
     const int32_t base = Session().ClockWallBase();
-    EXPECT_EQ(List().items.timeOffset, -base);
+    EXPECT_EQ(List().items.timeOffsets.Last(), -base);
     EXPECT_EQ(ItemText(1, 2), TimeText(base + 1500));
 
     WaitFor([] { return false; }, 20ms);
     Command(kClearTool);
-    EXPECT_EQ(List().items.timeOffset, Session().TimeOffset());
-    EXPECT_EQ(List().items.timeOffset, -Session().ClockWallBase());
+    EXPECT_EQ(List().items.timeOffsets, Session().RowTimeOffsets());
+    EXPECT_EQ(List().items.timeOffsets.Last(), -Session().ClockWallBase());
 }
 
 TEST_F(MainWindow, ScrollLockTogglesAutoScroll) {
@@ -288,7 +288,7 @@ TEST_F(MainWindow, ScrollLockTogglesAutoScroll) {
     EXPECT_EQ(Status(kScrollField), "auto scroll");
 }
 
-TEST_F(MainWindow, TheAcceleratorTableHoldsExactlyTheFourteenBindings) {
+TEST_F(MainWindow, TheAcceleratorTableHoldsExactlyTheWindowsBindings) {
     Start();
     const wxAcceleratorTable* table = frame->GetAcceleratorTable();
     ASSERT_TRUE(table != nullptr && table->IsOk());
@@ -321,9 +321,9 @@ TEST_F(MainWindow, TheAcceleratorTableHoldsExactlyTheFourteenBindings) {
         }
     }
     const std::vector<std::string> expected = {
-        "F3=103",     "ScrollLock=107", "Ctrl+F=102",       "Ctrl+G=104",       "Ctrl+O=100",
-        "Ctrl+P=110", "Ctrl+S=101",     "Alt+L=1002",       "Alt+P=1001",       "Alt+R=1004",
-        "Alt+S=1003", "Alt+X=1000",     "Ctrl+Shift+O=109", "Ctrl+Shift+S=108",
+        "F3=103",     "ScrollLock=107", "Ctrl+D=118", "Ctrl+F=102",       "Ctrl+G=104",
+        "Ctrl+O=100", "Ctrl+P=110",     "Ctrl+S=101", "Alt+L=1002",       "Alt+P=1001",
+        "Alt+R=1004", "Alt+S=1003",     "Alt+X=1000", "Ctrl+Shift+O=109", "Ctrl+Shift+S=108",
     };
     EXPECT_EQ(found, expected);
 }
@@ -508,6 +508,8 @@ TEST_F(PopupMenu, ItemsHelpTextsAndTheItemUnderThePointerGetsSelected) {
         "-",
         "Plot | Plot an argument of this message",
         "Show plot\tCtrl+P | Show the plot below the list",
+        "Show row details\tCtrl+D | Show the whole selected row and its decoded fields below the "
+        "list",
     };
     EXPECT_EQ(shown.items, expected);
     EXPECT_EQ(list.SelectedItem(), 2);
@@ -603,6 +605,39 @@ TEST_F(RealKeys, ScrollLockAltLAndAltXReachTheirCommands) {
     AddRows({0, 1, 2});
     ASSERT_TRUE(Press('L', wxMOD_ALT, [&] { return Session().Rows().RowCount() == 0; }));
     ASSERT_TRUE(Press('X', wxMOD_ALT, [&] { return !frame; }));
+}
+
+// The list has the keys as soon as the window shows, and after a box shown at start-up, without
+// any click: Ctrl+A selects every row, Alt+P pauses.
+TEST_F(RealKeys, TheListHasTheKeysRightAfterTheStartAndAfterAStartUpBox) {
+    testing_support::TempDir dir;
+    for (const bool box : {false, true}) {
+        SCOPED_TRACE(box ? "after a box" : "at the start");
+        const std::string missing = dir.file("missing.h");
+        PtyPair pty;
+        home.WriteIni("[p.Default]\nPort=" + pty.device() + "\nBaud=115200\n" +
+                      (box ? "MsgFiles=" + missing + "\n" : ""));
+        if (box) {
+            wxTEST_DIALOG(Start(), gui_testing::ExpectMessageBox(
+                                       "Failed to open the input file: No such file or "
+                                       "directory\n[" +
+                                           missing + "]",
+                                       "Quillscope", wxOK | wxICON_EXCLAMATION, wxOK));
+        } else {
+            Start();
+        }
+        AddRows({0, 1, 2});
+        // Only the pointer over the list: the X server gives the keys to the window under it.
+        const wxRect area = List().GetScreenRect();
+        keyboard.MouseMove(area.GetPosition() + wxPoint(area.width / 2, area.height / 2));
+        Settle();
+        keyboard.Char('A', wxMOD_CONTROL);
+        EXPECT_TRUE(WaitFor([&] { return List().Selection().Count() == 3; }, 2s)) << "Ctrl+A";
+        const bool paused = Session().Paused();
+        keyboard.Char('P', wxMOD_ALT);
+        EXPECT_TRUE(WaitFor([&] { return Session().Paused() != paused; }, 2s)) << "Alt+P";
+        ASSERT_TRUE(CloseAndWait(frame));
+    }
 }
 
 // A dialog that only notes that it was shown, and is cancelled.

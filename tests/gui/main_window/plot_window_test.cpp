@@ -8,7 +8,10 @@
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -42,7 +45,7 @@ class ExpectExportDialog : public wxExpectModalBase<wxFileDialog, ExpectExportDi
 
   protected:
     int OnInvoked(wxFileDialog* dialog) const override {
-        EXPECT_EQ(dialog->GetMessage(), "Export series as CSV...");
+        EXPECT_EQ(dialog->GetMessage(), "Export plot as CSV...");
         EXPECT_EQ(dialog->GetWildcard(), "CSV files|*.csv|All files|*");
         EXPECT_TRUE(dialog->HasFdFlag(wxFD_SAVE));
         EXPECT_TRUE(dialog->HasFdFlag(wxFD_OVERWRITE_PROMPT));
@@ -188,7 +191,7 @@ TEST_F(PlotWindow, TheListsPopupPlotsANumericArgumentOfTheRowsMessage) {
     Settle();
 
     const std::vector<std::string> items = ListPopupOnItem(4);  // the fourth reading
-    const std::vector<std::string> tail(items.end() - 6, items.end());
+    const std::vector<std::string> tail(items.end() - 7, items.end());
     const std::string plot = std::string("  Plot '") + kSensor;
     EXPECT_EQ(tail, (std::vector<std::string>{
                         "-",
@@ -197,9 +200,11 @@ TEST_F(PlotWindow, TheListsPopupPlotsANumericArgumentOfTheRowsMessage) {
                         plot + "' argument 2 (30)",
                         plot + "' argument 3 (21.5)",
                         "Show plot\tCtrl+P | Show the plot below the list",
+                        "Show row details\tCtrl+D | Show the whole selected row and its decoded "
+                        "fields below the list",
                     }));
     // A text row has no arguments to plot.
-    EXPECT_EQ(ListPopupOnItem(3).at(items.size() - 6 + 1),
+    EXPECT_EQ(ListPopupOnItem(3).at(items.size() - 7 + 1),
               "Plot | Plot an argument of this message (off)");
 
     // Choosing the third argument (the menu was dismissed: the command as the item sends it).
@@ -230,7 +235,7 @@ TEST_F(PlotWindow, TheListsPopupPlotsANumericArgumentOfTheRowsMessage) {
         qt_u32(4000000000u);
     }));
     Settle();
-    EXPECT_EQ(ListPopupOnItem(12).at(items.size() - 4),
+    EXPECT_EQ(ListPopupOnItem(12).at(items.size() - 5),
               "  Plot 'Heartbeat & uptime (ms)' argument 1 (ee6b2800)");  // hexadecimal, as the
                                                                           // list shows it
 }
@@ -255,9 +260,10 @@ TEST_F(PlotWindow, ThePointerReadsOutTheNearestPointAndAClickSelectsItsRow) {
     list.EnsureVisible(10);
     Mouse(wxEVT_LEFT_DOWN, at);
     Mouse(wxEVT_LEFT_UP, at);
-    Settle();
-    EXPECT_EQ(list.SelectedItem(), 1);
+    EXPECT_EQ(list.SelectedItem(), -1) << "not before the time of a double click has passed";
+    EXPECT_TRUE(WaitFor([&] { return list.SelectedItem() == 1; }));
     EXPECT_LE(list.GetTopItem(), 1);
+    EXPECT_FALSE(Session().AutoScroll());
 
     // A press that moves is a drag: it pans and selects nothing.
     const TimeSpan before = Session().PlotData().view.Span();
@@ -266,33 +272,84 @@ TEST_F(PlotWindow, ThePointerReadsOutTheNearestPointAndAClickSelectsItsRow) {
     Mouse(wxEVT_LEFT_UP, PointPosition(5) + wxPoint(40, 0));
     EXPECT_EQ(list.SelectedItem(), 1);
     EXPECT_LT(Session().PlotData().view.Span().start, before.start);
-    // A double click shows everything again.
+
+    // End, with the plot focused as a click leaves it: the list's last row, and auto scroll.
+    wxKeyEvent end(wxEVT_KEY_DOWN);
+    end.m_keyCode = WXK_END;
+    end.SetEventObject(&PlotPane());
+    PlotPane().ProcessWindowEvent(end);
+    EXPECT_EQ(list.SelectedItem(), 10);
+    EXPECT_TRUE(Session().AutoScroll());
+
+    // A double click shows everything again, leaves the list alone and goes on following the
+    // new points.
+    Mouse(wxEVT_LEFT_DOWN, at);
+    Mouse(wxEVT_LEFT_UP, at);
+    Mouse(wxEVT_LEFT_DOWN, at);
     Mouse(wxEVT_LEFT_DCLICK, at);
+    Mouse(wxEVT_LEFT_UP, at);
     EXPECT_TRUE(Session().PlotData().view.Fitted());
+    WaitFor([] { return false; },
+            std::chrono::milliseconds(wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC) + 200));
+    EXPECT_EQ(list.SelectedItem(), 10) << "the list did not move";
+    EXPECT_TRUE(Session().AutoScroll());
+    stamp += 5000;
+    Receive(trace([] {
+        qt_msg(0x0010);
+        qt_u8(1);
+        qt_i16(7);
+    }));
+    ASSERT_EQ(Session().PlotData().Series(0).size(), 11u);
+    EXPECT_TRUE(Session().PlotData().view.Fitted());
+    EXPECT_GT(Session().PlotData().view.Span().end, Session().PlotData().Series(0).Time(10));
 }
 
-TEST_F(PlotWindow, ExportWritesTimeRowAndValueOfEveryPoint) {
-    Start("pltShown=1\npltSeries=0x0010:3\n");
+// Along the rows, the points lie a row apart whatever their times; the choice is kept with the
+// configuration.
+TEST_F(PlotWindow, TheRowAxisKeepsItsPlaceInTheConfiguration) {
+    Start("pltShown=1\npltSeries=0x0010:2\n");
+    ReceiveReadings();
+    ASSERT_TRUE(WaitForPoints(10));
+    const std::vector<std::string> items = PopupAt(PlotPane(), PointPosition(3));
+    EXPECT_NE(std::find(items.begin(), items.end(),
+                        "Rows along the axis | Place the points by their rows instead of their "
+                        "times, so that points of one millisecond stand apart"),
+              items.end());
+    wxCommandEvent choose(wxEVT_MENU, PlotPanel::kRowAxisCommand);
+    PlotPane().ProcessWindowEvent(choose);
+    EXPECT_EQ(Session().PlotData().Axis(), PlotAxis::kRow);
+    EXPECT_TRUE(Config().pltRowAxis);
+    // The readings are rows 0 to 2 and 4 to 10: the view spans the rows.
+    const TimeSpan span = Session().PlotData().view.Span();
+    EXPECT_LT(span.start, 0);
+    EXPECT_GT(span.end, 10);
+    EXPECT_LT(span.end, 11);
+}
+
+TEST_F(PlotWindow, ExportWritesEverySeriesToAFileNamedCsv) {
+    Start("pltShown=1\npltSeries=0x0010:3 0x0010:2\n");
     ReceiveReadings();
     ASSERT_TRUE(WaitForPoints(10));
     const std::vector<std::string> items = PopupAt(PlotPane(), PointPosition(3));
     EXPECT_EQ(items.front(),
-              "Export series as CSV... | Save the time, row and value of every point of this "
+              "Export plot as CSV... | Save the time and row of every point and the value of each "
               "series in a file");
-    ASSERT_EQ(PlotPane().MenuSeries(), std::optional<size_t>(0));
 
     TempDir out;
-    const std::string path = out.file("celsius.csv");
     wxTEST_DIALOG(
         {
             wxCommandEvent choose(wxEVT_MENU, PlotPanel::kExportCommand);
             PlotPane().ProcessWindowEvent(choose);
         },
-        ExpectExportDialog(path));
-    const std::string expected =
-        "Time (ms),Row,Value\n0,1,20\n100,2,20.5\n200,3,21\n300,5,21.5\n400,6,22\n"
-        "500,7,22.5\n600,8,23\n700,9,23.5\n800,10,24\n900,11,24.5\n";
-    EXPECT_EQ(TempDir::read(path), expected);
+        ExpectExportDialog(out.file("celsius")));
+    std::string expected = std::string("Time (ms),Row,\"'") + kSensor + "' argument 3\",\"'" +
+                           kSensor + "' argument 2\"\n";
+    const char* const lines[] = {"0,1,20,0",     "100,2,20.5,10", "200,3,21,20", "300,5,21.5,30",
+                                 "400,6,22,40",  "500,7,22.5,50", "600,8,23,60", "700,9,23.5,70",
+                                 "800,10,24,80", "900,11,24.5,90"};
+    for (const char* line : lines)
+        expected += std::string(line) + "\n";
+    EXPECT_EQ(TempDir::read(out.file("celsius.csv")), expected) << "the name gets .csv";
 }
 
 TEST_F(PlotWindow, ClearEmptiesThePlotAndTheConfigurationKeepsIt) {

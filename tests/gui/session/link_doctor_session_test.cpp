@@ -29,7 +29,7 @@ class Watcher final : public TraceSession::Observer {
   public:
     virtual ~Watcher() = default;
     void Post(std::function<void()> work) override { work(); }
-    void ShowLoadProblem(const wxString&) override {}
+    void ShowLoadProblems(const wxString&) override {}
     void LinkChanged() override { ++linkChanges; }
     void BaudSearchChanged() override { ++searchSteps; }
     int linkChanges = 0;

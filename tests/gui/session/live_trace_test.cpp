@@ -105,7 +105,7 @@ TEST_F(LiveTrace, NestingPlainTextAndClear) {
     session->Clear();
     EXPECT_EQ(ItemCount(), 0);
     EXPECT_EQ(observer.cleared, cleared + 1) << "the window hides the time-line";
-    EXPECT_FALSE(session->Pump().textRowOpen);
+    EXPECT_FALSE(session->Pump().state.textRowOpen);
 
     pty.Write(trace([] {
         qt_text("after");
@@ -173,7 +173,7 @@ TEST_F(LiveTrace, AClearInTheMiddleOfAFieldLetsTheFieldGoOn) {
         ASSERT_TRUE(TickUntil([&] { return session->QueuedPackets() == 0; }));
         session->Clear();
         EXPECT_EQ(session->Rows().RowCount(), 0);
-        EXPECT_EQ(session->Pump().decoder.nestLevel, 0);
+        EXPECT_EQ(session->Pump().state.decoder.nestLevel, 0);
         EXPECT_LT(session->ClockTime(), 1000) << "the clock starts again";
         pty.Write(c.after);
         ASSERT_TRUE(TickUntil([&] { return RowTexts() == c.rows; })) << RowTexts().size();
@@ -314,6 +314,49 @@ TEST_F(LiveTrace, PauseAndResumeStopTheClockWithTheLink) {
     const int32_t apart = session->Rows().rowTime[1] - session->Rows().rowTime[0];
     EXPECT_LE(apart, ms(pausedAt - active) + ms(written - resumedAt) + 2)
         << "the 300 ms of the pause are not counted";
+}
+
+// The time of day is the system clock's, whatever the pauses: each row shows the moment it came
+// (within the clock's resolution and a tick's delay), also after a pause of 2 s, and so does a
+// capture of them saved and opened again.
+TEST_F(LiveTrace, TheTimeOfDayOfEveryRowIsTheSystemClocksAfterPauses) {
+    StartOnPty(kMessages);
+    session->ShowTimeOfDay();
+    const auto shown = [&](long position) {
+        const RowStore& rows = session->Rows();
+        const int32_t time = rows.rowTime[static_cast<size_t>(rows.RowAt(position))];
+        return time - session->RowTimeOffsets().At(time);
+    };
+    std::vector<std::pair<int32_t, int32_t>> windows;  // before writing, after decoding
+    for (int round = 0; round < 3; ++round) {
+        if (round > 0) {
+            ASSERT_TRUE(session->TogglePause());
+            std::this_thread::sleep_for(round == 1 ? 2s : 300ms);
+            ASSERT_FALSE(session->TogglePause());
+        }
+        const int32_t before = testing_support::local_ms_of_day();
+        pty.Write(trace([] { qt_msg(0x0201); }));
+        ASSERT_TRUE(TickForRows(round + 1));
+        windows.emplace_back(before, testing_support::local_ms_of_day());
+    }
+    if (windows.back().second < windows.front().first) GTEST_SKIP() << "across midnight";
+    const auto check = [&](const char* what) {
+        for (long row = 0; row < 3; ++row) {
+            SCOPED_TRACE(std::string(what) + ", row " + std::to_string(row));
+            EXPECT_GE(shown(row), windows[static_cast<size_t>(row)].first - 2);
+            EXPECT_LE(shown(row), windows[static_cast<size_t>(row)].second + 2);
+        }
+    };
+    check("live");
+
+    const std::string path = files.file("paused.qscap");
+    using Status = TraceSession::FileCommandEnd::Status;
+    ASSERT_EQ(RunFileCommand([&](auto done) { session->SaveCapture(path, done); }).status,
+              Status::kDone);
+    ASSERT_EQ(RunFileCommand([&](auto done) { session->OpenCapture(path, done); }).status,
+              Status::kDone);
+    ASSERT_EQ(session->Rows().RowCount(), 3);
+    check("the capture");
 }
 
 // A trace file opened while the link delivers: its rows replace the trace and reception

@@ -34,7 +34,7 @@ class RowMatching : public SessionTest {
 
     // The settings' OK after filter 1 got the expression and the exclusive option was set.
     void SetFilterOne(const wxString& expression, bool exclusive = true) {
-        const TraceSession::ConfigurationInUse before = session->ReleaseLinkForSettings();
+        const TraceSession::ConfigurationInUse before = session->BeginSettings();
         SetFilter(config.filters[0], true, expression, *wxRED);
         config.fltExclusive = exclusive;
         session->ApplyConfiguration(true, before);

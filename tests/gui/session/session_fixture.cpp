@@ -35,6 +35,7 @@ void SessionTest::TearDown() {
 
 TraceSession& SessionTest::Start(size_t queueBytes) {
     session = std::make_unique<TraceSession>(config, list, observer, queueBytes);
+    session->SetRecording(recording);
     session->Start();
     return *session;
 }
@@ -91,7 +92,7 @@ TraceSession::FileCommandEnd SessionTest::RunFileCommand(
 std::string SessionTest::ItemText(long position, long column) const {
     TraceItems items;
     items.Show(session->Rows());
-    items.timeOffset = session->TimeOffset();
+    items.timeOffsets = session->RowTimeOffsets();
     std::string scratch;
     const std::string_view text = items.Text(position, column, scratch);
     if (column != kMessageColumn) return std::string(text);

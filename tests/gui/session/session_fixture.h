@@ -25,7 +25,7 @@
 class SessionObserver final : public TraceSession::Observer {
   public:
     void Post(std::function<void()> work) override;
-    void ShowLoadProblem(const wxString& text) override { problems.push_back(text.utf8_string()); }
+    void ShowLoadProblems(const wxString& text) override { problems.push_back(text.utf8_string()); }
     void LinkChanged() override { ++linkChanges; }
     void WorkChanged() override { ++workChanges; }
     void RowsMatched() override { ++rowsMatched; }
@@ -33,6 +33,9 @@ class SessionObserver final : public TraceSession::Observer {
     void TimesChanged() override { ++timesChanged; }
     void DefinitionsChanged() override { ++definitionsChanged; }
     void WakeUp() override { ++wakeUps; }
+    void RecordingFailed(const std::string& reason, const std::string&) override {
+        recordingFailures.push_back(reason);
+    }
 
     // Runs the work posted so far (and what it posts meanwhile is left for the next call);
     // false when there was none.
@@ -46,6 +49,7 @@ class SessionObserver final : public TraceSession::Observer {
     int timesChanged = 0;
     int definitionsChanged = 0;
     int wakeUps = 0;
+    std::vector<std::string> recordingFailures;
 
   private:
     std::mutex lock_;
@@ -84,6 +88,8 @@ class SessionTest : public ::testing::Test {
     std::vector<std::string> RowTexts() const;
 
     ConfigRecord config;
+    // The flight recorder's, as the window hands them over: off unless a test sets a folder.
+    RecordingOptions recording;
     RecordingListView list;
     SessionObserver observer;
     std::unique_ptr<TraceSession> session;

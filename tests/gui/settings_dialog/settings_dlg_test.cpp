@@ -517,17 +517,15 @@ TEST_F(SettingsDialog, FiltersAreCheckedWhenStored) {
     EXPECT_FALSE(record.fltExclusive);
     EXPECT_TRUE(d.exclusiveCheck->GetValue());  // the check box itself stays as it was
 
-    // Shown again, the invalid filter is unticked; storing it again reports it again.
+    // Shown again, the invalid filter is unticked; storing it again says nothing more of it
+    // (the user has been told), until it is ticked again.
     SettingsProbe& again = Open();
     EXPECT_FALSE(again.filterCheck3->GetValue());
     EXPECT_EQ(again.filterText3->GetValue(), "[bad");
     again.filterText2->ChangeValue("fixed");
     again.filterCheck2->SetValue(true);
     again.exclusiveCheck->SetValue(true);
-    wxTEST_DIALOG(
-        SettingsProbe::Click(again.okButton),
-        ExpectMessageBox("Filter 3 has been disabled, because it contains a syntax error.",
-                         "Quillscope", wxOK | wxICON_INFORMATION, wxID_OK));
+    SettingsProbe::Click(again.okButton);
     EXPECT_EQ(Stored("Default", "fltEnabled2"), "1");
     EXPECT_EQ(Stored("Default", "fltExclusive"), "1");
     EXPECT_TRUE(record.fltExclusive);

@@ -30,11 +30,12 @@ class FakeUsbTree {
   public:
     enum Binding { kTty, kNoDriver, kOtherDriver };
     void device(const std::string& sysname, const std::string& vendor, const std::string& product,
-                Binding binding, int address, const std::string& tty = "") {
+                Binding binding, int address, const std::string& tty = "",
+                const std::string& productId = "6001") {
         const fs::path dev = root.path() / "sys/bus/usb/devices" / sysname;
         fs::create_directories(dev);
         root.write(rel(dev / "idVendor"), vendor + "\n");
-        root.write(rel(dev / "idProduct"), "6001\n");
+        root.write(rel(dev / "idProduct"), productId + "\n");
         root.write(rel(dev / "product"), product + "\n");
         root.write(rel(dev / "busnum"), "1\n");
         root.write(rel(dev / "devnum"), std::to_string(address) + "\n");
@@ -116,7 +117,8 @@ class Ft232Linux : public ::testing::Test {
 
 TEST_F(Ft232Linux, BothKindsCountInBusPortOrderAndBusyOnesAreSkipped) {
     FakeUsbTree tree;
-    tree.device("1-10", "0403", "tracedongle usb", FakeUsbTree::kNoDriver, 7);
+    // A product id that ftdi_sio does not know leaves the dongle without a kernel driver.
+    tree.device("1-10", "0403", "tracedongle usb", FakeUsbTree::kNoDriver, 7, "", "a6d0");
     tree.device("1-2", "0403", "tracedongle tty", FakeUsbTree::kTty, 3, "ttyUSB0");
     tree.device("1-3", "0403", "tracedongle claimed", FakeUsbTree::kOtherDriver, 4);
     tree.device("1-4", "0403", "FT232R USB UART", FakeUsbTree::kTty, 5, "ttyUSB1");

@@ -276,3 +276,31 @@ TEST(Serial, ABareNameIsADeviceInDevAndANameWithASlashIsUsedAsGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+// The hint goes with a port the user may not open only when joining its group would help.
+TEST(SerialAccessHint, OnlyForAGroupTheUserCouldJoin) {
+    const struct {
+        unsigned gid;
+        const char* name;
+        bool member;
+        const char* hint;
+    } cases[] = {
+        {20, "dialout", false,
+         "the port belongs to the group dialout: add yourself with \"sudo adduser $USER "
+         "dialout\" and log in again"},
+        {14, "uucp", false,
+         "the port belongs to the group uucp: add yourself with \"sudo adduser $USER uucp\" "
+         "and log in again"},
+        {20, "dialout", true, ""},  // in it already: the mode bits refuse, not the group
+        {0, "root", false, ""},     // root's group is joined by nobody
+        {4242, "", false, ""},      // a group without a name
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(serial_access_hint(c.gid, c.name, c.member), c.hint);
+    }
+}
+
+}  // namespace

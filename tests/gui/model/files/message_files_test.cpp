@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
@@ -36,6 +38,9 @@ class MessageFiles : public ::testing::Test {
     }
     static std::string NoDefinitions(const std::string& name) {
         return "No (new) trace definitions found in include file \"" + name + "\".";
+    }
+    static std::string Missing(const std::string& path) {
+        return "Failed to open the input file: No such file or directory\n[" + path + "]";
     }
 
     testing_support::TempDir dir;
@@ -109,23 +114,31 @@ TEST_F(MessageFiles, AMissingHeaderIsReportedWithItsNameAndLoadingGoesOn) {
     const std::string header = dir.write("m.h", Definitions(1, 1, "M"));
     EXPECT_FALSE(Load(missing + " " + header));
     EXPECT_EQ(Text(1), "M1");
-    EXPECT_EQ(shown,
-              (std::vector<std::string>{"Failed to open the input file\n[" + missing + "]"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{Missing(missing)}));
 }
 
-TEST_F(MessageFiles, AMissingListFileStopsLaterListFilesButNotHeaders) {
-    dir.write("b.h", Definitions(1, 1, "B"));
-    const std::string second = dir.write("second.txt", "b.h\n");
-    const std::string header = dir.write("m.h", Definitions(2, 1, "M"));
-    EXPECT_FALSE(Load(dir.file("missing.txt") + " " + second + " " + header));
-    EXPECT_EQ(Text(1), "(none)");  // the second list file was not read
-    EXPECT_EQ(Text(2), "M2");
-    EXPECT_TRUE(shown.empty());
-
-    // A failed header stops later list files as well.
-    msgfree(table);
-    EXPECT_FALSE(Load(dir.file("missing.h") + " " + second));
-    EXPECT_EQ(Text(1), "(none)");
+// Every file's problem is told and the rest is read: a header that adds nothing, then list files
+// (one naming a header by its full path, one missing), a missing header and a folder.
+TEST_F(MessageFiles, EveryFilesProblemIsShownAndTheRestIsRead) {
+    const std::string binary = dir.write("binary.h", "/* no definitions */\n");
+    const std::string ids = dir.write("fw/ids.h", Definitions(16, 1, "Boot "));
+    dir.write("lists/local.h", Definitions(17, 1, "Local "));
+    const std::string list = dir.write("lists/ids.txt", ids + "\nlocal.h\n");
+    const std::string missingList = dir.file("lists/gone.txt");
+    const std::string folder = dir.file("fw");
+    const std::string header = dir.write("m.h", Definitions(18, 1, "M"));
+    EXPECT_FALSE(Load(binary + " " + list + " " + missingList + " " + dir.file("missing.h") + " " +
+                      folder + " " + header));
+    EXPECT_EQ(Text(16), "Boot 16") << "the full path in the list file, as it stands";
+    EXPECT_EQ(Text(17), "Local 17");
+    EXPECT_EQ(Text(18), "M18");
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{
+                  NoDefinitions(binary),
+                  "Failed to open the list file: No such file or directory\n[" + missingList + "]",
+                  Missing(dir.file("missing.h")),
+                  "Failed to open the list file: The name is a folder\n[" + folder + "]",
+              }));
 }
 
 TEST_F(MessageFiles, ProblemsInsideAListFileAreShownAndTheNextLineIsRead) {
@@ -135,9 +148,8 @@ TEST_F(MessageFiles, ProblemsInsideAListFileAreShownAndTheNextLineIsRead) {
     const std::string list = dir.write("A/list.txt", "gone.h\nempty.h\na.h\na.h\nlast.h\n");
     EXPECT_TRUE(Load(list));  // only a list file that cannot be opened fails
     EXPECT_EQ(Known(), 2);
-    EXPECT_EQ(shown, (std::vector<std::string>{
-                         "Failed to open the input file\n[" + dir.file("A/gone.h") + "]",
-                         NoDefinitions("empty.h"), NoDefinitions("a.h")}));
+    EXPECT_EQ(shown, (std::vector<std::string>{Missing(dir.file("A/gone.h")),
+                                               NoDefinitions("empty.h"), NoDefinitions("a.h")}));
 }
 
 TEST_F(MessageFiles, ALongListLineIsReadIn259CharacterPieces) {
@@ -146,7 +158,8 @@ TEST_F(MessageFiles, ALongListLineIsReadIn259CharacterPieces) {
     const std::string list = dir.write("list.txt", longName + "b.h\n");
     EXPECT_TRUE(Load(list));
     EXPECT_EQ(Text(1), "B1");
-    EXPECT_EQ(shown, (std::vector<std::string>{"Failed to open the input file\n[" +
+    EXPECT_EQ(shown, (std::vector<std::string>{"Failed to open the input file: File name too "
+                                               "long\n[" +
                                                dir.file(longName) + "]"}));
 }
 
@@ -157,17 +170,40 @@ TEST_F(MessageFiles, EarlierFilesTakePrecedenceAndRedeclarationsAreReported) {
     EXPECT_TRUE(Load(first + " \"" + second + "\""));
     EXPECT_EQ(Text(1), "One");
     EXPECT_EQ(Text(2), "Two");
-    EXPECT_EQ(shown, (std::vector<std::string>{"Redeclaration of message\n[1]"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Redeclaration of message\n[1 in " + second +
+                                               " line 1, first in " + first + " line 1]"}));
 }
 
 TEST(ReportLoadError, TheDetailFollowsOnALineOfItsOwnInBrackets) {
     std::vector<std::string> shown;
     const ShowMessage show = [&](const wxString& text) { shown.push_back(text.utf8_string()); };
     ReportLoadError(show, "Insufficient memory", nullptr);
+    errno = EACCES;  // as the failed open left it
     ReportLoadError(show, "Failed to open the input file", "/tmp/caf\xE9.h");
     EXPECT_EQ(shown,
-              (std::vector<std::string>{"Insufficient memory",
-                                        "Failed to open the input file\n[/tmp/caf\xC3\xA9.h]"}));
+              (std::vector<std::string>{
+                  "Insufficient memory",
+                  "Failed to open the input file: Permission denied\n[/tmp/caf\xC3\xA9.h]"}));
+}
+
+// One box for a load, however many problems: the first ones as they were told, and the count.
+TEST(LoadProblems, OneBoxWithTheFirstProblemsAndTheCount) {
+    LoadProblems problems;
+    EXPECT_TRUE(problems.Empty());
+    EXPECT_EQ(problems.Text(), "");
+    problems.Add("Redeclaration of message\n[1]");
+    EXPECT_EQ(problems.Text(), "Redeclaration of message\n[1]") << "one problem as it stands";
+    problems.Add("two");
+    EXPECT_EQ(problems.Text(),
+              "2 problems in the message files:\n\nRedeclaration of message\n[1]"
+              "\n\ntwo");
+    for (int i = 2; i < 4464; ++i)
+        problems.Add(wxString::Format("problem %d", i));
+    EXPECT_EQ(problems.Count(), 4464u);
+    const std::string text = problems.Text().utf8_string();
+    EXPECT_EQ(text.rfind("4,464 problems in the message files:\n\nRedeclaration", 0), 0u) << text;
+    EXPECT_NE(text.find("\n\nproblem 9\n\n(and 4,454 more)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("problem 10"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "config/config_store.h"
-#include "console/csv_sink.h"
+#include "console/trace_file_sink.h"
 #include "core/decoder.h"
 #include "core/msglist.h"
 #include "gui/model/files/dialog_folders.h"
@@ -362,7 +362,7 @@ uint32_t csv_tick() {
     return csvTick += 250;
 }
 
-TEST(TraceFileReader, TheConsoleViewersCsvLoadsAsItsRows) {
+TEST(TraceFileReader, TheConsoleViewersTraceFormatLoadsAsItsRows) {
     TempDir dir;
     MessageTable table;
     ASSERT_EQ(msgread(table, dir.write("m.h", "#define A 1 // Alpha, \"one\"\n").c_str()), 1);
@@ -375,12 +375,12 @@ TEST(TraceFileReader, TheConsoleViewersCsvLoadsAsItsRows) {
         qt_msg_close(1);
         qt_msg(2);
     });
-    CsvSink sink(table, csv_tick);
+    TraceFileSink sink(table, csv_tick);
     Decoder decoder(kConsoleRules);
     decoder.Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), sink);
     sink.EndRow();
     EXPECT_EQ(parse(sink.Text()), (std::vector<Row>{{0, "Alpha, \"one\" -5"},
-                                                    {250, "dbg: a, b\r\xB6"},
+                                                    {250, "dbg: a, b"},
                                                     {500, indent(1) + "Alpha, \"one\" x\xB6y"},
                                                     {750, indent(1) + "Alpha, \"one\""},
                                                     {1000, "msg id 2"}}));

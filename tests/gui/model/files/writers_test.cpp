@@ -12,6 +12,7 @@
 #include "capture/capture_writer.h"
 #include "config/tinycfg.h"
 #include "gui/model/files/trace_file.h"
+#include "gui/model/plot/plot.h"
 #include "gui/model/plot/plot_export.h"
 #include "gui/model/plot/plot_series.h"
 #include "gui/model/rows/row_store.h"
@@ -42,8 +43,9 @@ TEST(Writers, NoWriterReplacesADeviceOrAPipe) {
          }},
         {"plot export",
          [&](const std::string& path, std::string& reason) {
-             const PlotSeries series(PlotSeriesKey{0x10, 1});
-             return SaveSeriesCsv(path, series, rows, ViewerFormats(), 0, reason);
+             Plot plot;
+             plot.AddSeries(PlotSeriesKey{0x10, 1}, "'Sensor' argument 2");
+             return SavePlotCsv(path, plot, rows, ViewerFormats(), 0, reason);
          }},
         {"settings",
          [](const std::string& path, std::string& reason) {

@@ -56,12 +56,12 @@ TEST_F(ItemText, ExclusiveListingKeepsEachRowsOwnNumber) {
 TEST_F(ItemText, TimesLessTheOffsetAndRowsWithoutTime) {
     for (int32_t row = 0; row < 6; ++row)
         store.ListRow(row);
-    items.timeOffset = 3000;
+    items.timeOffsets = TimeOffsets(3000);
     ExpectItems(items, {{0, "1", "row 0", "-3.000"}, {2, "3", "row 2", "0.000"}});
-    items.timeOffset = -(13 * 3600000 + 4 * 60000 + 5006);  // absolute: minus the wall clock base
+    items.timeOffsets = TimeOffsets(-(13 * 3600000 + 4 * 60000 + 5006));  // a time of day
     ExpectItems(items, {{1, "2", "row 1", "13:04:06.506"}});
 
-    items.timeOffset = 0;
+    items.timeOffsets = TimeOffsets();
     items.timeList = nullptr;
     ExpectItems(items, {{1, "2", "row 1", ""}});
     RowTimeList shortTimes = {0};
@@ -117,12 +117,15 @@ TEST_F(ItemText, SelectedItemsCopyInListOrderOneLinePerItem) {
     EXPECT_EQ(SelectedItemsText(items, ListSelection(), {kRowColumn}), "");
 }
 
-TEST(SelectionDeltaText, SecondsWithMillisecondsAndTheRowsApart) {
-    EXPECT_EQ(SelectionDeltaText(12'345, 42), "\xCE\x94 12.345 s, 42 rows");
-    EXPECT_EQ(SelectionDeltaText(0, 1), "\xCE\x94 0.000 s, 1 row");
-    EXPECT_EQ(SelectionDeltaText(-1'500, 3), "\xCE\x94 -1.500 s, 3 rows");
+TEST(SelectionDeltaText, TheRowsSelectedAndTheTimeBetweenTheFirstAndTheLast) {
+    EXPECT_EQ(SelectionDeltaText(12'345, 8),
+              "8 rows selected, \xCE\x94 12.345 s between the first and the last");
+    EXPECT_EQ(SelectionDeltaText(0, 1),
+              "1 row selected, \xCE\x94 0.000 s between the first and the last");
+    EXPECT_EQ(SelectionDeltaText(-1'500, 3),
+              "3 rows selected, \xCE\x94 -1.500 s between the first and the last");
     EXPECT_EQ(SelectionDeltaText(4'294'967'295, 2'147'483'646),
-              "\xCE\x94 4294967.295 s, 2147483646 rows");
+              "2,147,483,646 rows selected, \xCE\x94 4294967.295 s between the first and the last");
 }
 
 TEST(ListLimitText, TellsHowManyOfTheListedRowsTheListShows) {

@@ -87,10 +87,10 @@ TEST_F(Pump, AMessageWithItsArgumentBecomesOneListedRow) {
     Feed(kExample, 1000);
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Temperature 1000"}));
     EXPECT_EQ(Ints(rows.rowTime), (std::vector<int32_t>{0}));
-    EXPECT_EQ(pump.timeBase, 1000);
+    EXPECT_EQ(pump.TimeBase(), 1000);
     EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0}));
     EXPECT_EQ(list.Take(), (Calls{"count 1", "visible 0", "repaint 0"}));
-    EXPECT_EQ(pump.decoder.nestLevel, 0);
+    EXPECT_EQ(pump.state.decoder.nestLevel, 0);
 }
 
 TEST_F(Pump, OneBytePerPacketGivesTheSameRowTimedByTheMessageNumbersLastByte) {
@@ -117,7 +117,7 @@ TEST_F(Pump, NestedRowsAreIndentedAndTheLevelNeverFallsBelowZero) {
     EXPECT_EQ(Texts(),
               (std::vector<std::string>{"Alpha", "Beta", kIndent + "Gamma", kIndent + "Delta",
                                         kIndent + kIndent + "Alpha", kIndent + "Beta", "Gamma"}));
-    EXPECT_EQ(pump.decoder.nestLevel, 0);
+    EXPECT_EQ(pump.state.decoder.nestLevel, 0);
     EXPECT_EQ(rows.visibleRows.size(), 7u);
 }
 
@@ -146,7 +146,7 @@ TEST_F(Pump, DeepNestingShowsAtMostThirtyTwoMarkersThenTheLevelsBeyond) {
         SCOPED_TRACE(c.level);
         ClearTrace();
         Feed(Levels(c.level), 0);
-        EXPECT_EQ(pump.decoder.nestLevel, c.level);
+        EXPECT_EQ(pump.state.decoder.nestLevel, c.level);
         Feed(trace([] { qt_msg(1); }), 0);
         EXPECT_EQ(Texts(), (std::vector<std::string>{c.text}));
     }
@@ -161,7 +161,7 @@ TEST_F(Pump, DeepNestingShowsAtMostThirtyTwoMarkersThenTheLevelsBeyond) {
         bytes += rows.rowText.body(row).size();
     EXPECT_EQ(bytes / 1000, std::string("Alpha").size());
     EXPECT_EQ(rows.rowText.level(999), 10000);
-    EXPECT_EQ(pump.decoder.nestLevel, 10000) << "the level is still counted";
+    EXPECT_EQ(pump.state.decoder.nestLevel, 10000) << "the level is still counted";
 }
 
 TEST_F(Pump, AContinuationWithNothingToContinueStartsThePlaceholderRow) {
@@ -172,7 +172,7 @@ TEST_F(Pump, AContinuationWithNothingToContinueStartsThePlaceholderRow) {
          500);
     EXPECT_EQ(Texts(), (std::vector<std::string>{"[?] 1000 ok"}));
     EXPECT_EQ(Ints(rows.rowTime), (std::vector<int32_t>{0}));
-    EXPECT_EQ(pump.timeBase, 500);
+    EXPECT_EQ(pump.TimeBase(), 500);
     // The placeholder is counted before it is listed.
     EXPECT_EQ(list.Take(), (Calls{"count 1", "count 1", "visible 0", "repaint 0"}));
 }
@@ -183,7 +183,7 @@ TEST_F(Pump, PlainCharactersGatherInATextRowWithItsOwnTime) {
     Feed("dbg: ", 20);
     Feed("idle", 25);
     EXPECT_EQ(list.Take(), (Calls{"count 2", "visible 1", "repaint 1", "repaint 1"}));
-    EXPECT_TRUE(pump.textRowOpen);
+    EXPECT_TRUE(pump.state.textRowOpen);
     Feed(trace([] { qt_i32(7); }), 30);  // a continuation after plain characters: a new row
     Feed("x\xFD"s, 40);                  // FD is a plain character
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Alpha", "dbg: idle", "7", "x\xFD"s}));
@@ -195,7 +195,7 @@ TEST_F(Pump, StringsExtendTheirRowOncePerPacket) {
     Feed("\xCC\x01\x00\xDB\x00"s, 0);  // an empty string adds nothing
     Feed("\xCB\x00\xEB\x00"s, 0);      // nor does an empty string of its own; its level applies
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Alpha"}));
-    EXPECT_EQ(pump.decoder.nestLevel, 1);
+    EXPECT_EQ(pump.state.decoder.nestLevel, 1);
     list.Take();
 
     Feed("\xCC\x02\x00\xDBo"s, 5);
@@ -389,7 +389,7 @@ TEST_F(Pump, ClearingOpensNewRowsAndDropsTheRestOfACutString) {
     ClearTrace();
     Feed("cd", 200);
     EXPECT_EQ(Texts(), (std::vector<std::string>{"cd"}));
-    EXPECT_EQ(pump.timeBase, 200);
+    EXPECT_EQ(pump.TimeBase(), 200);
     EXPECT_EQ(list.Take(), (Calls{"count 1", "visible 0", "repaint 0"}));
 
     Feed("\xCC\x01\x00\xDBxy"s, 210);
@@ -400,10 +400,10 @@ TEST_F(Pump, ClearingOpensNewRowsAndDropsTheRestOfACutString) {
     // A value field cut by the clear completes into a placeholder row.
     Feed("\xCC\x01\x00\xEC\x02\x00\xD4\xE8"s, 400);
     ClearTrace();
-    EXPECT_EQ(pump.decoder.nestLevel, 0);
+    EXPECT_EQ(pump.state.decoder.nestLevel, 0);
     Feed("\x03\x00\x00"s, 500);
     EXPECT_EQ(Texts(), (std::vector<std::string>{"[?] 1000"}));
-    EXPECT_EQ(pump.timeBase, 500);
+    EXPECT_EQ(pump.TimeBase(), 500);
 }
 
 TEST_F(Pump, FormatsAndTheMessageTableInForceWhenAFieldCompletesApply) {

@@ -60,6 +60,9 @@ std::vector<std::string> records_of(const std::string& path) {
             case capture::RecordType::kEnd:
                 out.push_back("end " + std::to_string(record.stamp));
                 break;
+            case capture::RecordType::kCheckpoint:  // checkpoint_test.cpp holds those
+            case capture::RecordType::kNote:
+                break;
         }
     }
     return out;
@@ -99,19 +102,24 @@ TEST(PacketLog, SavesTheDefinitionsWhereTheyTookEffect) {
     PacketLog log;
     log.SetDefinitions({{"old.h", "#define A 1 // Old\n"}}, 0);
     log.SetDefinitions({{"a.h", "#define A 1 // Alpha\n"}}, 1);  // replaces: no packet used it
-    log.SetWallClock({1766322310123, 10, 3600});
+    log.AddWallClock({1766322310123, 10, 3600});
     add(log, {10, "one"});
     add(log, {12, "two"});
+    // The clock went on after a pause: read again, where it went on (the later reading replaces
+    // one that no packet followed).
+    log.AddWallClock({1766322319000, 19, 3600});
+    log.AddWallClock({1766322320000, 20, 3600});
     log.SetDefinitions({{"a.h", "#define A 1 // Again\n"}, {"b.h", ""}}, 20);
     add(log, {25, "three"});
     const std::string path = dir.file("run.qscap");
     std::string reason;
     ASSERT_TRUE(log.Save(path, reason)) << reason;
-    EXPECT_EQ(
-        records_of(path),
-        (std::vector<std::string>{
-            "definitions 1 a.h=#define A 1 // Alpha\n", "wall 1766322310123 10", "packet 10 3",
-            "packet 12 3", "definitions 20 a.h=#define A 1 // Again\n b.h=", "packet 25 5"}));
+    EXPECT_EQ(records_of(path),
+              (std::vector<std::string>{"definitions 1 a.h=#define A 1 // Alpha\n",
+                                        "wall 1766322310123 10", "packet 10 3", "packet 12 3",
+                                        "definitions 20 a.h=#define A 1 // Again\n b.h=",
+                                        "wall 1766322320000 20", "packet 25 5"}));
+    EXPECT_EQ(log.WallClocks().size(), 2u);
 
     // Clear keeps the definitions in force, as the first set.
     log.Clear();

@@ -11,6 +11,7 @@
 #include "config/config_file.h"
 #include "config/config_store.h"
 #include "gui/model/files/dialog_folders.h"
+#include "gui/model/files/flight_recorder.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -73,7 +74,7 @@ TEST(SettingsFileReadme, TheTableNamesEveryKeyTheViewerWrites) {
     const std::string ini = dir.file("wxQuillscope.ini");
     {
         // Everything the viewer writes: a configuration with every filter set, the window's
-        // geometry, the column widths and both dialog folders.
+        // geometry, the column widths, both dialog folders and the recorder's keys.
         ConfigFile file(ini);
         ConfigRecord record;
         record.Port = "/dev/ttyUSB0";
@@ -86,6 +87,7 @@ TEST(SettingsFileReadme, TheTableNamesEveryKeyTheViewerWrites) {
         SaveColumnWidths(file, ColumnWidths{60, 90});
         RememberFolderOf(file, kTraceFolderKey, dir.file("run.trace"));
         RememberFolderOf(file, kMessageFileFolderKey, dir.file("fw.h"));
+        ShowRecordingKeys(file);
     }
     const Keys readme = ReadmeKeys();
     const Keys written = FileKeys(ini);

@@ -256,6 +256,20 @@ TEST(StoreSettings, FilterSyntaxErrorsAreReportedAsEachFilterIsSet) {
         EXPECT_EQ(s.record.filters[n].expression, s.controls.filters[n].expression);
         EXPECT_EQ(s.record.filters[n].colour, blue);
     }
+
+    // Stored again as the dialog shows them next (the invalid ones unticked): the unticked
+    // expression already told of stays quiet; ticked again, or edited, it is told again.
+    s.controls.filters[3].ticked = false;
+    s.messages.Clear();
+    EXPECT_EQ(StoreSettings(s.controls, s.record, [&](const wxString& m) { s.messages.Add(m); }),
+              StoreResult::kStored);
+    EXPECT_TRUE(s.messages.empty()) << s.messages[0];
+    s.controls.filters[1].ticked = true;
+    s.controls.filters[3].expression = "[b-";
+    StoreSettings(s.controls, s.record, [&](const wxString& m) { s.messages.Add(m); });
+    EXPECT_EQ(s.messages,
+              Strings({"Filter 2 has been disabled, because it contains a syntax error.",
+                       "Filter 4 has been disabled, because it contains a syntax error."}));
 }
 
 TEST(StoreSettings, ExclusiveNeedsAnEnabledFilter) {

@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: MIT
+// Checkpoints in captures: what they cost a recording, what they take on disk, and the pass that
+// gives a capture without them its checkpoints.
+//
+// BM_RecordingWithCheckpoints/R: the simulator's numbered trace as received at 1 MB/s for 60 s,
+// in packets of at most 64 bytes (one millisecond's bytes at most), written through CaptureFile
+// with a checkpoint every R rows (0: none). The processor time is the writer's own, as a share of
+// one core over the 60 s of trace; the checkpoints' bytes per 1 000 rows.
+//
+// BM_FirstCheckpointPass: a capture without checkpoints of BIG_CAPTURE_MIB MiB (256 unless the
+// environment says otherwise; 10240 gives the 10 GB of a day's soak), made in a temporary folder
+// and removed after, passed over once by IndexByPass with its progress. The file is read through
+// the page cache where it fits, from the disk where it does not.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "bench/support/measure.h"
+#include "capture/capture_file.h"
+#include "capture/capture_format.h"
+#include "capture/capture_index.h"
+#include "capture/capture_writer.h"
+#include "sim/trace_generator.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr size_t kBytesPerSecond = 1'000'000;
+constexpr int kSeconds = 60;
+
+struct Stream {
+    std::string bytes;
+    uint64_t rows = 0;
+};
+
+// bytes of the numbered trace, whole rows.
+Stream Numbered(size_t bytes) {
+    Stream s;
+    TraceGenerator generator(GeneratorOptions{3, true});
+    s.bytes.reserve(bytes + 256);
+    while (s.bytes.size() < bytes)
+        generator.Next(s.bytes, static_cast<uint32_t>(s.bytes.size() / 1000));
+    s.rows = generator.rows();
+    return s;
+}
+
+// Calls packet(stamp, bytes, count) for the stream as the reception thread cuts it at 1 MB/s,
+// its stamps from first on.
+template <typename Packet>
+void ForEachPacket(const std::string& stream, uint32_t first, Packet packet) {
+    for (size_t at = 0; at < stream.size();) {
+        const size_t ms = at / 1000;
+        const size_t n = std::min<size_t>({64, stream.size() - at, (ms + 1) * 1000 - at});
+        packet(first + static_cast<uint32_t>(ms),
+               reinterpret_cast<const uint8_t*>(stream.data() + at), n);
+        at += n;
+    }
+}
+
+void BM_RecordingWithCheckpoints(benchmark::State& state) {
+    static const Stream stream = Numbered(kBytesPerSecond * kSeconds);
+    const auto rows = static_cast<uint64_t>(state.range(0));
+    testing_support::TempDir dir;
+    for (auto _ : state) {
+        capture::CaptureFile file(rows == 0 ? capture::CheckpointSpacing{UINT64_MAX, UINT64_MAX}
+                                            : capture::CheckpointSpacing{rows, 4u << 20});
+        std::string reason;
+        const double start = thread_cpu_seconds();
+        if (!file.Begin(dir.file("run.qscap"), reason)) state.SkipWithError(reason.c_str());
+        ForEachPacket(stream.bytes, 0, [&](uint32_t stamp, const uint8_t* bytes, size_t n) {
+            file.Packet(stamp, bytes, n, reason);
+        });
+        if (!file.Commit(reason)) state.SkipWithError(reason.c_str());
+        const double cpu = thread_cpu_seconds() - start;
+        state.counters["cpu_percent_of_a_core"] = 100 * cpu / kSeconds;
+        state.counters["file_MB"] =
+            static_cast<double>(std::filesystem::file_size(dir.file("run.qscap"))) / 1e6;
+    }
+    // The checkpoints' bytes: the file's size less that of the same capture without them.
+    capture::CaptureFile bare({UINT64_MAX, UINT64_MAX});
+    std::string reason;
+    bare.Begin(dir.file("bare.qscap"), reason);
+    ForEachPacket(stream.bytes, 0, [&](uint32_t stamp, const uint8_t* bytes, size_t n) {
+        bare.Packet(stamp, bytes, n, reason);
+    });
+    bare.Commit(reason);
+    const double extra = static_cast<double>(std::filesystem::file_size(dir.file("run.qscap"))) -
+                         static_cast<double>(std::filesystem::file_size(dir.file("bare.qscap")));
+    state.counters["checkpoint_bytes_per_1000_rows"] =
+        1000 * extra / static_cast<double>(stream.rows);
+    state.counters["rows"] = static_cast<double>(stream.rows);
+}
+BENCHMARK(BM_RecordingWithCheckpoints)
+    ->Arg(0)
+    ->Arg(16384)
+    ->Arg(65536)
+    ->Arg(262144)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+uint64_t BigCaptureMiB() {
+    const char* text = std::getenv("BIG_CAPTURE_MIB");
+    const long mib = text != nullptr ? std::atol(text) : 0;
+    return mib > 0 ? static_cast<uint64_t>(mib) : 256;
+}
+
+// A capture of about mib MiB without checkpoints at path: the numbered trace again and again,
+// at 1 MB/s. Returns its rows.
+uint64_t MakeBigCapture(const std::string& path, uint64_t mib) {
+    static const Stream piece = Numbered(64u << 20);
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) return 0;
+    std::string records;
+    capture::AppendFileHeader(records);
+    uint64_t rows = 0;
+    uint32_t stamp = 0;
+    for (uint64_t written = 0; written < (mib << 20);) {
+        ForEachPacket(piece.bytes, stamp, [&](uint32_t s, const uint8_t* bytes, size_t n) {
+            capture::AppendPacket(s, bytes, n, records);
+        });
+        stamp += static_cast<uint32_t>(piece.bytes.size() / 1000 + 1);
+        rows += piece.rows;
+        std::fwrite(records.data(), 1, records.size(), out);
+        written += records.size();
+        records.clear();
+    }
+    std::fclose(out);
+    return rows;
+}
+
+void BM_FirstCheckpointPass(benchmark::State& state) {
+    testing_support::TempDir dir;
+    const std::string path = dir.file("big.qscap");
+    const uint64_t rows = MakeBigCapture(path, BigCaptureMiB());
+    std::string reason;
+    const auto file = capture::CaptureBytes::Open(path, reason);
+    if (!file) {
+        state.SkipWithError(reason.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        uint64_t reports = 0;
+        const auto start = std::chrono::steady_clock::now();
+        const auto index = capture::IndexByPass(*file, reason, [&](uint64_t, uint64_t) {
+            ++reports;
+            return true;
+        });
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!index || !index->damage.empty() || index->rows < rows / 2)
+            state.SkipWithError(index ? "the pass counted other rows" : reason.c_str());
+        state.counters["MB_per_s"] = static_cast<double>(file->Size()) / 1e6 / seconds;
+        state.counters["slices"] = static_cast<double>(index ? index->slices.size() : 0);
+        state.counters["rows"] = static_cast<double>(index ? index->rows : 0);
+        state.counters["progress_reports"] = static_cast<double>(reports);
+    }
+    state.counters["capture_MB"] = static_cast<double>(file->Size()) / 1e6;
+    state.counters["rows_written"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_FirstCheckpointPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
