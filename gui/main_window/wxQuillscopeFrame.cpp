@@ -237,7 +237,8 @@ void wxQuillscopeAppFrame::UpdateStatusFields() {
     // bar's is not yet.
     texts.gripWidth = statusBar->GetClientSize().y - 2;
     texts.barWidth = GetClientSize().x - texts.gripWidth;
-    texts.linkWanted = StatusTextWidth(statusBar->GetStatusText(kLinkField));
+    texts.linkWanted =
+        std::max(StatusTextWidth(statusBar->GetStatusText(kLinkField)), linkFieldWidth);
     texts.scrollWidth = scrollFieldWidth;
     texts.noteWanted = StatusTextWidth(listNote);
     const std::vector<int> widths = StatusFieldWidths(texts);

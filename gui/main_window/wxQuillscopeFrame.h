@@ -109,6 +109,9 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
                                                 std::vector<uint32_t> rates);
     StatusLight* linkLight = nullptr;
     wxQuillscopeBaudSearchDlg* baudSearchDialog = nullptr;
+    wxString resolvedPortOf;  // the port whose device resolvedPort is
+    wxString resolvedPort;
+    int linkFieldWidth = 0;  // the field's width for the port's widest texts
 
     // The keyboard focus: the list has it when the window first shows, and again after every
     // dialog and box, so that the keys work without a click (wxQuillscopeFrame.cpp).

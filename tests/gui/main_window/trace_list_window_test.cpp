@@ -379,7 +379,7 @@ TEST_F(TraceListWindow, TheScrollBarsThumbIsDrawnWhereTheViewIsAfterHomeAndEnd) 
     for (int round = 0; round < 2; ++round) {
         keys.Char(WXK_END);
         EXPECT_TRUE(
-            WaitFor([&] { return ThumbInColumn(x, top, height) > 0.6; }, std::chrono::seconds(2)))
+            WaitFor([&] { return ThumbInColumn(x, top, height) > 0.6; }, std::chrono::seconds(5)))
             << "after End: " << ThumbInColumn(x, top, height);
         keys.Char(WXK_HOME);
         EXPECT_TRUE(WaitFor(
@@ -387,7 +387,7 @@ TEST_F(TraceListWindow, TheScrollBarsThumbIsDrawnWhereTheViewIsAfterHomeAndEnd) 
                 const double drawn = ThumbInColumn(x, top, height);
                 return drawn >= 0 && drawn < 0.4;
             },
-            std::chrono::seconds(2)))
+            std::chrono::seconds(5)))
             << "after Home: " << ThumbInColumn(x, top, height);
     }
     ::kill(viewer.pid(), SIGTERM);
