@@ -81,6 +81,11 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
     TakePlotPanelFromConfig();
     toolBar->Realize();
 
+    // Without a stored size the window opens wide enough for the whole toolbar and the link
+    // field, centred as the layout centred its first size.
+    SetSize(wxSize(std::max(kFirstWindowSize.x, ClientToWindowSize(toolBar->GetBestSize()).x),
+                   kFirstWindowSize.y));
+    if (position == wxDefaultPosition) Centre(wxBOTH);
     SetSize(size);
     Move(position);
 

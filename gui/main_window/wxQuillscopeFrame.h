@@ -42,6 +42,9 @@ class wxQuillscopeBaudSearchDlg;
 
 constexpr int kDecodeTimerId = 2000;
 constexpr int kDecodeTimerPeriodMs = 50;
+// The window's size at the first start, before any is stored: the toolbar's tools all show,
+// and the link field has room for its texts; wider when the toolbar needs it.
+inline const wxSize kFirstWindowSize(800, 500);
 // The time-line panel's least height, so that its six bands can be told apart.
 constexpr int kTimeLineMinHeight = 24;
 

@@ -72,7 +72,9 @@ TEST_F(MainWindow, FirstStartUsesTheDefaultsAndExitWritesGeometryAndConfiguratio
     EXPECT_FALSE(wxFileExists(home.IniPath())) << "nothing is written before the first save";
     EXPECT_EQ(Config().configName, "Default");
     EXPECT_EQ(window.GetTitle(), "Quillscope");
-    EXPECT_EQ(window.GetSize(), wxSize(440, 275)) << "no stored geometry: the layout's size";
+    EXPECT_EQ(window.GetSize(), kFirstWindowSize) << "no stored geometry";
+    // Every tool shows: none is left to the toolbar's overflow menu.
+    EXPECT_LE(window.GetToolBar()->GetBestSize().x, window.GetToolBar()->GetClientSize().x);
     EXPECT_EQ(window.GetName(), "frame");
     EXPECT_NE(wxWindow::FindWindowByName("toolbar", &window), nullptr);
     EXPECT_NE(wxWindow::FindWindowByName("listCtrl", &window), nullptr);
@@ -86,7 +88,8 @@ TEST_F(MainWindow, FirstStartUsesTheDefaultsAndExitWritesGeometryAndConfiguratio
     ASSERT_TRUE(WaitFor([&] { return !frame; }));
     const ConfigFile ini(home.IniPath());
     EXPECT_EQ(ini.GetString("Settings", "Frame"),
-              wxString::Format("%d %d 440 275", position.x, position.y));
+              wxString::Format("%d %d %d %d", position.x, position.y, kFirstWindowSize.x,
+                               kFirstWindowSize.y));
     EXPECT_EQ(ini.GetString("Settings", "Project"), "Default");
     EXPECT_EQ(ini.GetSection(0), "Settings");
     EXPECT_EQ(ini.GetSection(1), "p.Default");
