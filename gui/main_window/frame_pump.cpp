@@ -15,6 +15,7 @@ void wxQuillscopeAppFrame::OnDecodeTimer(wxTimerEvent&) {
         tick = session.Tick();
     }
     if (tick.plotChanged) RefreshPlot();
+    RefreshRowDetails(true);
     if (!tick.refreshTimeLine) return;
     if (timeLine->IsShown()) {
         timeLine->Refresh(true);
@@ -59,6 +60,7 @@ void wxQuillscopeAppFrame::RowsMatched() {
 void wxQuillscopeAppFrame::TraceCleared() {
     timeLine->Hide();
     RefreshPlot();
+    RefreshRowDetails(false);
 }
 
 void wxQuillscopeAppFrame::DefinitionsChanged() {
@@ -69,4 +71,5 @@ void wxQuillscopeAppFrame::TimesChanged() {
     traceList->items.timeOffsets = session.RowTimeOffsets();
     traceList->Refresh();
     ShowTimeHeading();
+    RefreshRowDetails(false);
 }

@@ -72,6 +72,7 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
         PlaceTimeLine();
     });
 
+    CreateRowDetails();
     CreatePlot();
     CreateLinkLight();
     // The message files (each problem in a box), the link and the reception thread; each trace
@@ -79,6 +80,7 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
     session.SetRecording(RecordingOptionsFrom(settingsFile));
     session.Start();
     TakePlotPanelFromConfig();
+    ShowRowDetails(config.dtlShown);
     toolBar->Realize();
 
     // Without a stored size the window opens wide enough for the whole toolbar and the link
@@ -119,6 +121,7 @@ std::vector<wxAcceleratorEntry> wxQuillscopeAppFrame::AcceleratorEntries() {
         {wxACCEL_CTRL | wxACCEL_SHIFT, 'S', kSaveCaptureCommand},
         {wxACCEL_CTRL | wxACCEL_SHIFT, 'O', kOpenCaptureCommand},
         {wxACCEL_CTRL, 'P', kShowPlotCommand},
+        {wxACCEL_CTRL, 'D', kShowDetailsCommand},
     };
 }
 
@@ -292,6 +295,7 @@ void wxQuillscopeAppFrame::OnListRightDown(wxMouseEvent& event) {
     const std::unique_ptr<wxMenu> menu = MakeTraceMenu();
     menu->Check(kToggleScrollCommand, session.AutoScroll());
     AppendPlotItems(*menu);
+    AppendRowDetailsItem(*menu);
     PopupMenu(menu.get(), ScreenToClient(screen));
 }
 

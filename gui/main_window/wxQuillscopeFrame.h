@@ -8,9 +8,9 @@
 // The class spans several files, one per concern: wxQuillscopeFrame.cpp (construction, pause,
 // clear, close, the link field and the status bar, pop-up menu, time display),
 // frame_trace_list.cpp (the list's columns, auto scroll, the list's note), frame_pump.cpp (the
-// decode timer and what the session tells the window), frame_time_line.cpp, frame_plot.cpp,
-// frame_search.cpp, frame_trace_files.cpp, frame_captures.cpp, frame_tool.cpp and
-// frame_settings.cpp. Members are grouped the same way.
+// decode timer and what the session tells the window), frame_time_line.cpp, frame_details.cpp,
+// frame_plot.cpp, frame_search.cpp, frame_trace_files.cpp, frame_captures.cpp, frame_tool.cpp
+// and frame_settings.cpp. Members are grouped the same way.
 //
 // The window is handed the settings file and the current configuration record, which outlive
 // it: the session reads the record as its commands run, and closing saves it with the window's
@@ -38,6 +38,7 @@
 #include "gui/widgets/virtual_list_ctrl.h"
 
 class wxMenu;
+class wxTextCtrl;
 class wxQuillscopeBaudSearchDlg;
 
 constexpr int kDecodeTimerId = 2000;
@@ -60,7 +61,7 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     // does, any other file as a trace file, as Load does; every failure is shown in a box.
     void OpenStartupFile(const std::string& path);
 
-    // The fourteen key bindings of the window.
+    // The key bindings of the window.
     static std::vector<wxAcceleratorEntry> AcceleratorEntries();
     // The list's pop-up menu.
     static std::unique_ptr<wxMenu> MakeTraceMenu();
@@ -166,6 +167,16 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     // Decode timer (frame_pump.cpp).
     void OnDecodeTimer(wxTimerEvent& event);
     std::unique_ptr<wxTimer> decodeTimer;
+
+    // Row details (frame_details.cpp).
+    void CreateRowDetails();
+    void ShowRowDetails(bool shown);
+    // Shows the selected row's details again; with onlyGrowing, only when it is the last row,
+    // which new bytes may extend.
+    void RefreshRowDetails(bool onlyGrowing);
+    void OnShowRowDetails(wxCommandEvent& event);
+    void AppendRowDetailsItem(wxMenu& menu);
+    wxTextCtrl* detailsPane = nullptr;
 
     // Plot (frame_plot.cpp).
     void CreatePlot();

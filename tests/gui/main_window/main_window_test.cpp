@@ -281,7 +281,7 @@ TEST_F(MainWindow, ScrollLockTogglesAutoScroll) {
     EXPECT_EQ(Status(kScrollField), "auto scroll");
 }
 
-TEST_F(MainWindow, TheAcceleratorTableHoldsExactlyTheFourteenBindings) {
+TEST_F(MainWindow, TheAcceleratorTableHoldsExactlyTheWindowsBindings) {
     Start();
     const wxAcceleratorTable* table = frame->GetAcceleratorTable();
     ASSERT_TRUE(table != nullptr && table->IsOk());
@@ -314,9 +314,9 @@ TEST_F(MainWindow, TheAcceleratorTableHoldsExactlyTheFourteenBindings) {
         }
     }
     const std::vector<std::string> expected = {
-        "F3=103",     "ScrollLock=107", "Ctrl+F=102",       "Ctrl+G=104",       "Ctrl+O=100",
-        "Ctrl+P=110", "Ctrl+S=101",     "Alt+L=1002",       "Alt+P=1001",       "Alt+R=1004",
-        "Alt+S=1003", "Alt+X=1000",     "Ctrl+Shift+O=109", "Ctrl+Shift+S=108",
+        "F3=103",     "ScrollLock=107", "Ctrl+D=118", "Ctrl+F=102",       "Ctrl+G=104",
+        "Ctrl+O=100", "Ctrl+P=110",     "Ctrl+S=101", "Alt+L=1002",       "Alt+P=1001",
+        "Alt+R=1004", "Alt+S=1003",     "Alt+X=1000", "Ctrl+Shift+O=109", "Ctrl+Shift+S=108",
     };
     EXPECT_EQ(found, expected);
 }
@@ -502,6 +502,8 @@ TEST_F(PopupMenu, ItemsHelpTextsAndTheItemUnderThePointerGetsSelected) {
         "-",
         "Plot | Plot an argument of this message",
         "Show plot\tCtrl+P | Show the plot below the list",
+        "Show row details\tCtrl+D | Show the whole selected row and its decoded fields below the "
+        "list",
     };
     EXPECT_EQ(shown.items, expected);
     EXPECT_EQ(list.SelectedItem(), 2);
