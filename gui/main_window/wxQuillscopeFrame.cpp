@@ -84,6 +84,11 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
     ShowRowDetails(config.dtlShown);
     toolBar->Realize();
 
+    // Without a stored size the window opens wide enough for the whole toolbar and the link
+    // field, centred as the layout centred its first size.
+    SetSize(wxSize(std::max(kFirstWindowSize.x, ClientToWindowSize(toolBar->GetBestSize()).x),
+                   kFirstWindowSize.y));
+    if (position == wxDefaultPosition) Centre(wxBOTH);
     SetSize(size);
     Move(position);
 
@@ -241,7 +246,8 @@ void wxQuillscopeAppFrame::UpdateStatusFields() {
     // bar's is not yet.
     texts.gripWidth = statusBar->GetClientSize().y - 2;
     texts.barWidth = GetClientSize().x - texts.gripWidth;
-    texts.linkWanted = StatusTextWidth(statusBar->GetStatusText(kLinkField));
+    texts.linkWanted =
+        std::max(StatusTextWidth(statusBar->GetStatusText(kLinkField)), linkFieldWidth);
     texts.scrollWidth = scrollFieldWidth;
     texts.noteWanted = StatusTextWidth(listNote);
     const std::vector<int> widths = StatusFieldWidths(texts);

@@ -43,6 +43,9 @@ class wxTextCtrl;
 class wxQuillscopeBaudSearchDlg;
 
 constexpr int kDecodeTimerId = 2000;
+// The window's size at the first start, before any is stored: the toolbar's tools all show,
+// and the link field has room for its texts; wider when the toolbar needs it.
+inline const wxSize kFirstWindowSize(800, 500);
 // The time-line panel's least height, so that its six bands can be told apart.
 constexpr int kTimeLineMinHeight = 24;
 
@@ -111,6 +114,9 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
                                                 std::vector<uint32_t> rates);
     StatusLight* linkLight = nullptr;
     wxQuillscopeBaudSearchDlg* baudSearchDialog = nullptr;
+    wxString resolvedPortOf;  // the port whose device resolvedPort is
+    wxString resolvedPort;
+    int linkFieldWidth = 0;  // the field's width for the port's widest texts
 
     // The keyboard focus: the list has it when the window first shows, and again after every
     // dialog and box, so that the keys work without a click (wxQuillscopeFrame.cpp).

@@ -80,6 +80,10 @@ bool TraceSession::OpenLink() {
 }
 
 bool TraceSession::ShowLinkState() {
+    if (config_.Port.empty()) {
+        SetLinkText(kNoPortText);
+        return false;
+    }
     if (link_isopen()) {
         SetLinkText(wxString::Format("Listening at %s : %d", config_.Port, config_.Baud));
         return true;

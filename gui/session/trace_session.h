@@ -78,6 +78,9 @@
 #include "gui/session/serial_task.h"
 #include "links/reader/link_event.h"
 
+// What the link field says while the configuration names no port.
+inline constexpr char kNoPortText[] = "No port configured: Settings (Alt+S)";
+
 // The most rows that one event walks over when it folds the time-line or lists the rows
 // afresh: about ten milliseconds of work, so that the window keeps answering at any size.
 inline constexpr int32_t kRowsPerEvent = 1 << 20;
@@ -190,7 +193,8 @@ class TraceSession {
     // Paused by the user (TogglePause), not by a link that failed to open or was lost.
     bool PausedByUser() const { return paused_ && pausedByUser_; }
     // The link field's text ("Listening at PORT : BAUD", "Failed to open port PORT", "Paused",
-    // "Port PORT lost, reconnecting", ...) and the system's reason behind it (empty for none).
+    // "Port PORT lost, reconnecting", kNoPortText, ...) and the system's reason behind it (empty
+    // for none).
     const wxString& LinkText() const { return linkText_; }
     const wxString& LinkReason() const { return linkReason_; }
     // The link doctor: while the link is open and reception runs, the link is judged once a

@@ -118,7 +118,7 @@ class RunTool : public WindowFixture {
         watch.Stop();
         return seen;
     }
-    std::string Listening() const { return "Listening at " + pty.device() + " : 115200"; }
+    std::string Listening() const { return "Listening at " + FieldName(pty) + " : 115200"; }
 
     TempDir dir;
     PtyPair pty;
@@ -234,7 +234,7 @@ TEST_F(RunTool, APortThatDoesNotOpenAgainPausesReception) {
         if (pausedBefore) Command(kPauseTool);
         const bool seen = RunObserved([] { Config().Port = "/dev/no-such-tty"; }).started;
         ASSERT_TRUE(seen);
-        EXPECT_EQ(Status(), "Failed to open port /dev/no-such-tty");
+        EXPECT_EQ(Status(), "Failed to open port no-such-tty");
         EXPECT_TRUE(Session().Paused());
         EXPECT_TRUE(ShowsResumeImage());
         EXPECT_FALSE(link_isopen());
