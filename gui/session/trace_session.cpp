@@ -327,9 +327,14 @@ void TraceSession::ApplyConfiguration(bool ok, const ConfigurationInUse& before)
     observer_.LinkChanged();
 }
 
-void TraceSession::ReleaseLinkForTool() {
+void TraceSession::ReleaseLinkForTool(const wxString& program, const wxString& command) {
     link_close();
     StartDoctor();
+    SetLinkText("Running tool " + program, command);
+    observer_.LinkChanged();
+}
+
+void TraceSession::ToolStarted() {
     if (config_.AutoClear) Clear();
 }
 
