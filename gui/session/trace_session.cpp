@@ -329,6 +329,7 @@ void TraceSession::ApplyConfiguration(bool ok, const ConfigurationInUse& before)
 
 void TraceSession::ReleaseLinkForTool(const wxString& program, const wxString& command) {
     link_close();
+    toolRunning_ = true;
     StartDoctor();
     SetLinkText("Running tool " + program, command);
     observer_.LinkChanged();
@@ -339,6 +340,7 @@ void TraceSession::ToolStarted() {
 }
 
 bool TraceSession::ReopenLinkAfterTool() {
+    toolRunning_ = false;
     const bool wasPaused = paused_;
     const bool opened = OpenLink();
     if (opened) {

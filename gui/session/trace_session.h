@@ -225,6 +225,8 @@ class TraceSession {
     void ReleaseLinkForTool(const wxString& program, const wxString& command);
     void ToolStarted();
     bool ReopenLinkAfterTool();
+    // Between ReleaseLinkForTool and ReopenLinkAfterTool: the link is down on purpose.
+    bool ToolRunning() const { return toolRunning_; }
 
     // Message files: the table is emptied and the configuration's files are loaded again; rows
     // already decoded keep their texts. Their problems go to ShowLoadProblems unless they are
@@ -399,6 +401,7 @@ class TraceSession {
     SerialTask* receiver_ = nullptr;  // detached thread: destroyed by the toolkit after Stop
     bool paused_ = false;
     bool pausedByUser_ = false;  // with paused_: TogglePause made the pause
+    bool toolRunning_ = false;
     wxString linkText_;
     wxString linkReason_;
 

@@ -327,6 +327,7 @@ TEST_F(Configuration, TheToolTakesTheLinkAndGivesItBack) {
         EXPECT_FALSE(link_isopen());
         EXPECT_EQ(session->LinkText(), "Running tool flash");
         EXPECT_EQ(session->LinkReason(), "/opt/flash -x");
+        EXPECT_TRUE(session->ToolRunning());
         EXPECT_EQ(session->Rows().RowCount(), 1) << "kept until the tool has started";
         session->ToolStarted();
         EXPECT_EQ(session->Rows().RowCount(), c.autoClear ? 0 : 1);
