@@ -37,7 +37,8 @@ void wxQuillscopeAppFrame::ShowLinkField() {
     }
     const LinkField field =
         MakeLinkField(session.LinkText(), session.LinkReason(), session.Receiving(),
-                      session.Paused() || session.BaudSearching(), session.Diagnosis(), port);
+                      session.Paused() || session.BaudSearching() || session.ToolRunning(),
+                      session.Diagnosis(), port);
     linkFieldWidth = 0;
     for (const wxString& sample : LinkFieldSamples(port.shortName, config.Baud))
         linkFieldWidth = std::max(linkFieldWidth, StatusTextWidth(sample));

@@ -367,13 +367,20 @@ void TraceSession::ApplyConfiguration(bool ok, const ConfigurationInUse& before)
     observer_.LinkChanged();
 }
 
-void TraceSession::ReleaseLinkForTool() {
+void TraceSession::ReleaseLinkForTool(const wxString& program, const wxString& command) {
     link_close();
+    toolRunning_ = true;
     StartDoctor();
+    SetLinkText("Running tool " + program, command);
+    observer_.LinkChanged();
+}
+
+void TraceSession::ToolStarted() {
     if (config_.AutoClear) Clear();
 }
 
 bool TraceSession::ReopenLinkAfterTool() {
+    toolRunning_ = false;
     const bool wasPaused = paused_;
     const bool opened = OpenLink();
     if (opened) {

@@ -257,11 +257,16 @@ class TraceSession {
     ConfigurationInUse BeginSettings() const;
     void ApplyConfiguration(bool ok, const ConfigurationInUse& before);
 
-    // The external tool: the link goes (and the trace with it when AutoClear is set) before the
-    // tool runs, and comes back after it. Reopened, reception runs again, a pause before it
-    // included; a link that does not open leaves reception paused. Returns whether it opened.
-    void ReleaseLinkForTool();
+    // The external tool: the link goes before the tool runs (the link field says "Running tool
+    // PROGRAM", with the command as the reason), the trace goes too once the tool has started
+    // when AutoClear is set (ToolStarted), and the link comes back after it. Reopened,
+    // reception runs again, a pause before it included; a link that does not open leaves
+    // reception paused. Returns whether it opened.
+    void ReleaseLinkForTool(const wxString& program, const wxString& command);
+    void ToolStarted();
     bool ReopenLinkAfterTool();
+    // Between ReleaseLinkForTool and ReopenLinkAfterTool: the link is down on purpose.
+    bool ToolRunning() const { return toolRunning_; }
 
     // Message files: the table is emptied and the configuration's files are loaded again; rows
     // already decoded keep their texts. Their problems go to ShowLoadProblems unless they are
@@ -498,6 +503,7 @@ class TraceSession {
     SerialTask* receiver_ = nullptr;  // detached thread: destroyed by the toolkit after Stop
     bool paused_ = false;
     bool pausedByUser_ = false;  // with paused_: TogglePause made the pause
+    bool toolRunning_ = false;
     wxString linkText_;
     wxString linkReason_;
 

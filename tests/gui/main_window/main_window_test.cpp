@@ -427,7 +427,9 @@ TEST_F(MainWindow, ColumnsStatusFieldsAndTheHiddenTimeLineFollowTheWindow) {
             << "the text fits beside the size grip";
         // "No port configured: Settings (Alt+S)" fits a window of the first start's size; in
         // narrower ones the time-line keeps its third of the bar.
-        if (size.x >= 800) EXPECT_GE(link.width, bar.GetTextExtent(Status(kLinkField)).x);
+        if (size.x >= 800) {
+            EXPECT_GE(link.width, bar.GetTextExtent(Status(kLinkField)).x);
+        }
     }
 }
 
