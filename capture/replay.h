@@ -57,6 +57,8 @@ class Replay {
     // is damaged (Error() says why, as CaptureReader::Error does); items before stay valid.
     Result Next(ReplayItem& item);
     const std::string& Error() const { return reader_->Error(); }
+    // Bytes of the capture read so far (for a progress report against its size).
+    uint64_t Offset() const { return reader_->Offset(); }
 
     // Whether the capture's definitions are in force (a table was given).
     bool OwnDefinitions() const { return table_ != nullptr; }

@@ -124,6 +124,7 @@ void LoadConfig(const ConfigFile& file, ConfigRecord& record, wxPoint* position,
     record.pltSeries = file.GetString(section, "pltSeries");
     record.pltSharedScale = file.GetBool(section, "pltSharedScale", false);
     record.pltRowAxis = file.GetBool(section, "pltRowAxis", false);
+    record.dtlShown = file.GetBool(section, "dtlShown", false);
 }
 
 void SaveConfig(ConfigFile& file, ConfigRecord& record, const wxPoint* position, const wxSize* size,
@@ -163,6 +164,7 @@ void SaveConfig(ConfigFile& file, ConfigRecord& record, const wxPoint* position,
     file.PutString(section, "pltSeries", record.pltSeries);
     file.PutBool(section, "pltSharedScale", record.pltSharedScale);
     file.PutBool(section, "pltRowAxis", record.pltRowAxis);
+    file.PutBool(section, "dtlShown", record.dtlShown);
 }
 
 void SetActiveConfig(ConfigFile& file, const wxString& name) {

@@ -56,6 +56,8 @@ struct ConfigRecord {
     wxString pltSeries;
     bool pltSharedScale = false;
     bool pltRowAxis = false;
+    // The row details below the list: shown or hidden.
+    bool dtlShown = false;
 };
 
 // Stores expression and colour in the entry and compiles a non-empty expression. The entry is

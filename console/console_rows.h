@@ -181,9 +181,9 @@ class ConsoleRowSink : public DecodeSink {
     const bool formsKeepRows_;
     const bool formsKeepFields_;
     const bool streams_;  // the form's text takes each piece as it comes
-    bool keepRows_;      // the row's text
-    bool keepFields_;    // and its fields
-    bool open_ = false;  // row_ is a row in progress
+    bool keepRows_;       // the row's text
+    bool keepFields_;     // and its fields
+    bool open_ = false;   // row_ is a row in progress
     // The text row's last byte so far is a CR, held back: a line feed next makes it a line end.
     bool pendingCr_ = false;
     bool stopped_ = false;

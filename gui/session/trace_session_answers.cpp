@@ -9,9 +9,20 @@
 #include "gui/model/list/display_text.h"
 #include "gui/session/trace_session.h"
 
-bool TraceSession::RowsBusy() const {
-    return filterPass_ != nullptr || quickPass_ != nullptr || answersPass_ != nullptr ||
+bool TraceSession::AnswersUseRows() const {
+    return quickPass_ != nullptr || answersPass_ != nullptr ||
            (relisting_ && relisting_->InPlace());
+}
+
+void TraceSession::FinishAnswerJobs() {
+    if (answersPass_ != nullptr) {
+        answersPass_->Wait();
+        OnAnswersProgress();
+    }
+    if (quickPass_ != nullptr) quickPass_->Wait();
+    // Each call lists a step more, until the listing is complete.
+    while (relisting_ && relisting_->InPlace())
+        ContinueRelisting();
 }
 
 void TraceSession::ClearAnswers(int32_t rowsKnownByText) {
@@ -145,7 +156,7 @@ bool TraceSession::ToggleFold(long position) {
 
 bool TraceSession::FoldBlock(long position, bool fold) {
     const IndexedBlock* block = BlockAt(position);
-    if (block == nullptr || !block->Closed() || Matching() || RowsBusy()) return false;
+    if (block == nullptr || !block->Closed() || Matching() || RowsInUse()) return false;
     if (folds_.Folded(block->openRow) == fold) return false;
     folds_.Set(block->openRow, fold);
     Relist(static_cast<int32_t>(position), block->openRow, block->closeRow + 1);
@@ -154,7 +165,7 @@ bool TraceSession::FoldBlock(long position, bool fold) {
 
 int32_t TraceSession::FoldAllLike(long position, bool fold) {
     const IndexedBlock* at = BlockAt(position);
-    if (at == nullptr || Matching() || RowsBusy()) return 0;
+    if (at == nullptr || Matching() || RowsInUse()) return 0;
     const uint32_t message = at->message;
     int32_t changed = 0;
     for (const IndexedBlock& block : answers_.Blocks().Blocks()) {

@@ -85,6 +85,8 @@ class RowAnswersPass {
     // every row has been taken.
     bool Collect();
     int Percent() const { return job_->Percent(); }
+    // Waits until every slice is taken by the workers (then Collect merges them all).
+    void Wait() { job_->Wait(); }
     // Stops the workers and waits for them (also the destructor); the answers keep the slices
     // merged so far, and the rows after them are taken later.
     void Cancel() { job_->Stop(); }

@@ -72,6 +72,8 @@ class QuickFilterPass {
     bool Done() { return KnownRows() == rowCount_; }
     int32_t RowCount() const { return rowCount_; }
     int Percent() const { return job_->Percent(); }
+    // Waits until every row is matched.
+    void Wait() { job_->Wait(); }
     // Stops the workers and waits for them (also the destructor).
     void Cancel() { job_->Stop(); }
 

@@ -34,8 +34,9 @@ bool MatchFilters(const FilterList& filters, std::string_view rowText, wxColour*
     auto enabled = [](const FilterEntry& f) { return f.enabled ? &f.compiled : nullptr; };
     // The text is converted only when a filter is there to match it.
     if (std::none_of(filters.begin(), filters.end(), enabled)) return false;
-    const auto match = FirstMatch(filters.begin(), filters.end(),
-                                  DisplayUtf8(rowText, conversion_buffer()), enabled);
+    const auto match =
+        FirstMatch(filters.begin(), filters.end(),
+                   DisplayUtf8(rowText, conversion_buffer(), kMaxShownCharacters), enabled);
     if (match == filters.end()) return false;
     if (colour != nullptr) *colour = match->colour;
     if (index != nullptr) *index = static_cast<int>(match - filters.begin());
@@ -74,7 +75,7 @@ bool FilterSet::SameAs(const FilterList& filters) const {
 
 uint8_t FilterSet::Classify(std::string_view rowText) const {
     if (enabled_.empty()) return kNoFilter;
-    const std::string_view text = DisplayUtf8(rowText, scratch_);
+    const std::string_view text = DisplayUtf8(rowText, scratch_, kMaxShownCharacters);
     // The alternation says which filter only by searching them in turn; its "none" holds
     // unless it gave up, when each filter is searched on its own.
     bool gaveUp = false;
@@ -88,9 +89,13 @@ uint8_t MatchedFilter(RowStore& rows, const RowClassifier& filters, int32_t row)
     uint8_t& matched = rows.rowMatch[static_cast<size_t>(row)];
     if (matched == kNotMatched) {
         static std::string text;  // the GUI thread's
-        matched = filters.Classify(rows.rowText.text(static_cast<size_t>(row), text));
+        matched = filters.Classify(MatchedText(rows, row, text));
     }
     return matched;
+}
+
+std::string_view MatchedText(const RowStore& rows, int32_t row, std::string& scratch) {
+    return rows.rowText.text(static_cast<size_t>(row), scratch, kShownTextBytes);
 }
 
 void ForgetMatches(RowStore& rows) {

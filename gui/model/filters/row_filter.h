@@ -3,8 +3,12 @@
 // rows the exclusive option lists, and the rebuild of the listed rows when that option changes.
 //
 // A row's bytes are matched as the list shows them (display_text.h), so an expression sees »
-// where the row holds the level marker 0xBB. The filters are the five FilterEntry values of the
-// configuration record; matching never compiles anything and never fails.
+// where the row holds the level marker 0xBB, and as far as the list shows them: the first
+// kMaxShownCharacters characters, then "…" when the row goes on. What lies beyond is never
+// matched, so a row that grows without end (a string or arguments that never stop) costs the
+// same to match at any length, and its match stays once it is that long. The filters are the
+// five FilterEntry values of the configuration record; matching never compiles anything and
+// never fails.
 //
 // Each row is matched once: the answer goes into the row's byte in the row store (row_store.h),
 // where the list's colours, the time-line's bands and the exclusive listing find it, until text
@@ -36,8 +40,8 @@ class RowListing;
 using FilterList = std::array<FilterEntry, kFilterCount>;
 
 // The first enabled filter, in order 1 to 5, whose expression matches anywhere in the row's
-// text. On a match its colour and its index (0 to 4) go to the outputs that are given and the
-// result is true; otherwise the outputs are left alone.
+// text as the list shows it. On a match its colour and its index (0 to 4) go to the outputs that
+// are given and the result is true; otherwise the outputs are left alone.
 bool MatchFilters(const FilterList& filters, std::string_view rowText, wxColour* colour,
                   int* index);
 
@@ -88,8 +92,12 @@ class FilterSet final : public RowClassifier {
 };
 
 // The filter a row matched: its byte in the store, after matching the row with filters when it
-// was not matched yet. The row must exist.
+// was not matched yet. The row must exist. The classifier is handed the row's text as far as
+// the list can show it (MatchedText).
 uint8_t MatchedFilter(RowStore& rows, const RowClassifier& filters, int32_t row);
+// The part of a row's text that matching looks at: its first kShownTextBytes bytes, composed in
+// scratch when the row has a level (RowTextArena::text).
+std::string_view MatchedText(const RowStore& rows, int32_t row, std::string& scratch);
 
 // Makes every row unmatched, after the filters changed; link events stay kNoFilter.
 void ForgetMatches(RowStore& rows);

@@ -71,6 +71,8 @@ class SearchPass {
     int Percent() const { return job_->Percent(); }
     // Stops the workers and waits for them (also the destructor).
     void Cancel() { job_->Stop(); }
+    // Waits until the walk is done (then Collect knows the answer).
+    void Wait() { job_->Wait(); }
 
   private:
     const RowStore& rows_;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "gui/model/rows/decoding_pump.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "config/config_store.h"
@@ -12,10 +13,14 @@
 DecodingPump::DecodingPump(RowStore& rows, ListView& list) : rows_(rows), list_(list) {}
 
 bool DecodingPump::Tick(const PumpInputs& inputs, const Dequeue& dequeue, bool paused,
-                        size_t maxPackets) {
+                        size_t maxPackets, const std::function<bool()>& timeUp,
+                        int32_t quietPeriods) {
+    // The clock is read once per this many packets: a few microseconds of decoding.
+    constexpr size_t kPacketsPerLook = 32;
     unsigned char buffer[64];
     bool data = false;
     for (size_t taken = 0; taken < maxPackets; ++taken) {
+        if (timeUp && taken % kPacketsPerLook == kPacketsPerLook - 1 && timeUp()) break;
         int32_t stamp = 0;
         const int length = dequeue(buffer, stamp);
         if (length <= 0) break;
@@ -24,7 +29,7 @@ bool DecodingPump::Tick(const PumpInputs& inputs, const Dequeue& dequeue, bool p
     }
     FinishBatch(inputs);
     if (paused) return false;
-    if (!data && --idleCountdown > 0) return false;
+    if (!data && (idleCountdown -= std::max(quietPeriods, 1)) > 0) return false;
     idleCountdown = kIdleTicksPerRefresh;
     return true;
 }

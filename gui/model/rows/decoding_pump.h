@@ -65,15 +65,18 @@ class DecodingPump final : private RowOutput {
 
     DecodingPump(RowStore& rows, ListView& list);
 
-    // One timer tick: takes packets with dequeue until the queue is empty, or until it has
-    // taken maxPackets, and decodes each. The window passes the number queued when the tick
-    // begins, so that a target sending faster than the viewer decodes cannot keep the GUI
-    // thread in one tick for ever; what arrives meanwhile waits for the next tick.
+    // One timer tick: takes packets with dequeue until the queue is empty, until it has taken
+    // maxPackets, or until timeUp (asked every few packets, when given) says the tick's time
+    // is over, and decodes each. The window passes the number queued when the tick begins and
+    // a budget of a few milliseconds, so that a target sending faster than the viewer decodes
+    // cannot keep the GUI thread in one tick; what is left waits for the next tick.
     // Returns true when the time-line is to be brought up to date now: after every tick that
-    // brought data, and after every fifth tick without; never while paused (the queue is still
-    // drained).
+    // brought data, and once five tick periods have passed without (quietPeriods: how many
+    // periods this tick stands for, when ticks come less often while nothing arrives); never
+    // while paused (the queue is still drained).
     bool Tick(const PumpInputs& inputs, const Dequeue& dequeue, bool paused,
-              size_t maxPackets = SIZE_MAX);
+              size_t maxPackets = SIZE_MAX, const std::function<bool()>& timeUp = {},
+              int32_t quietPeriods = 1);
 
     // Decodes the bytes of one packet received at stamp (milliseconds of the reception clock).
     void DecodePacket(const PumpInputs& inputs, const unsigned char* bytes, size_t count,

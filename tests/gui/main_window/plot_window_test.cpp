@@ -191,7 +191,7 @@ TEST_F(PlotWindow, TheListsPopupPlotsANumericArgumentOfTheRowsMessage) {
     Settle();
 
     const std::vector<std::string> items = ListPopupOnItem(4);  // the fourth reading
-    const std::vector<std::string> tail(items.end() - 6, items.end());
+    const std::vector<std::string> tail(items.end() - 7, items.end());
     const std::string plot = std::string("  Plot '") + kSensor;
     EXPECT_EQ(tail, (std::vector<std::string>{
                         "-",
@@ -200,9 +200,11 @@ TEST_F(PlotWindow, TheListsPopupPlotsANumericArgumentOfTheRowsMessage) {
                         plot + "' argument 2 (30)",
                         plot + "' argument 3 (21.5)",
                         "Show plot\tCtrl+P | Show the plot below the list",
+                        "Show row details\tCtrl+D | Show the whole selected row and its decoded "
+                        "fields below the list",
                     }));
     // A text row has no arguments to plot.
-    EXPECT_EQ(ListPopupOnItem(3).at(items.size() - 6 + 1),
+    EXPECT_EQ(ListPopupOnItem(3).at(items.size() - 7 + 1),
               "Plot | Plot an argument of this message (off)");
 
     // Choosing the third argument (the menu was dismissed: the command as the item sends it).
@@ -233,7 +235,7 @@ TEST_F(PlotWindow, TheListsPopupPlotsANumericArgumentOfTheRowsMessage) {
         qt_u32(4000000000u);
     }));
     Settle();
-    EXPECT_EQ(ListPopupOnItem(12).at(items.size() - 4),
+    EXPECT_EQ(ListPopupOnItem(12).at(items.size() - 5),
               "  Plot 'Heartbeat & uptime (ms)' argument 1 (ee6b2800)");  // hexadecimal, as the
                                                                           // list shows it
 }

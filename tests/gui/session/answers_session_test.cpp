@@ -45,6 +45,15 @@ class AnswersSession : public SessionTest {
         // A tick without bytes completes the last row.
         Tick();
     }
+    using Status = TraceSession::FileCommandEnd::Status;
+    // A file command run to its end: how it ended.
+    Status Run(void (TraceSession::*command)(const std::string&, TraceSession::FileCommandDone),
+               const std::string& path) {
+        return RunFileCommand([&](TraceSession::FileCommandDone done) {
+                   (session.get()->*command)(path, std::move(done));
+               })
+            .status;
+    }
     std::vector<std::string> Listed() const {
         std::vector<std::string> texts;
         for (long p = 0; p < ItemCount(); ++p)
@@ -121,7 +130,7 @@ TEST_F(AnswersSession, TheQuickFilterMatchesManyRowsOnWorkers) {
     ASSERT_TRUE(RowWorkDone());
     ASSERT_TRUE(session->SetQuickFilter("sens"));
     ASSERT_TRUE(session->SetQuickFilter("crc"));  // at once: the first pass is cancelled
-    EXPECT_TRUE(session->RowsBusy());
+    EXPECT_TRUE(session->RowsInUse());
     ASSERT_TRUE(RowWorkDone());
     EXPECT_EQ(ItemCount(), kRows / 1000);
     EXPECT_EQ(ItemText(1), "Error: CRC 1000");
@@ -196,20 +205,19 @@ TEST_F(AnswersSession, BookmarksAreKeptWithACapture) {
         EXPECT_EQ(session->NextBookmark(4, false), 1);
         EXPECT_EQ(session->NextBookmark(-1, true), 4);
         const std::string path = files.file(recorded ? "recorded.qscap" : "kept.qscap");
-        std::string reason;
-        ASSERT_TRUE(session->SaveCapture(path, reason)) << reason;
+        ASSERT_EQ(Run(&TraceSession::SaveCapture, path), Status::kDone);
 
         session->Clear();
         EXPECT_TRUE(session->RowBookmarks().Rows().empty());
-        EXPECT_EQ(session->OpenCapture(path, reason), TraceSession::CaptureOpen::kOpened) << reason;
+        ASSERT_EQ(Run(&TraceSession::OpenCapture, path), Status::kDone);
         ASSERT_TRUE(RowWorkDone());
         EXPECT_EQ(session->RowBookmarks().Rows(), (std::vector<int32_t>{1, 4}));
         EXPECT_EQ(ItemText(4), "Temperature 2");
         // Saved again from the opened capture: still there, once.
         const std::string again = files.file(recorded ? "again-r.qscap" : "again-m.qscap");
-        ASSERT_TRUE(session->SaveCapture(again, reason)) << reason;
+        ASSERT_EQ(Run(&TraceSession::SaveCapture, again), Status::kDone);
         session->Clear();
-        EXPECT_EQ(session->OpenCapture(again, reason), TraceSession::CaptureOpen::kOpened);
+        ASSERT_EQ(Run(&TraceSession::OpenCapture, again), Status::kDone);
         EXPECT_EQ(session->RowBookmarks().Rows(), (std::vector<int32_t>{1, 4}));
         session.reset();
         link_close();
@@ -223,7 +231,7 @@ TEST_F(AnswersSession, LoadedRowsAreCounted) {
         "t.trace",
         "Timestamp,Level,Message\r\n0.000,1,Begin transaction 5\r\n0.002,2,Step 1\r\n"
         "0.012,2,End transaction 0\r\n0.020,1,Temperature 21\r\n0.030,1,Temperature 25\r\n");
-    ASSERT_TRUE(session->LoadTraceFile(path, nullptr, nullptr));
+    ASSERT_EQ(Run(&TraceSession::LoadTraceFile, path), Status::kDone);
     ASSERT_TRUE(RowWorkDone());
     const analysis::Statistics& stats = session->Answers().Statistics();
     EXPECT_EQ(stats.Rows(), 5u);
