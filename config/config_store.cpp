@@ -123,6 +123,8 @@ void LoadConfig(const ConfigFile& file, ConfigRecord& record, wxPoint* position,
         height > 0 && height <= INT32_MAX ? static_cast<int32_t>(height) : kDefaultPlotHeight;
     record.pltSeries = file.GetString(section, "pltSeries");
     record.pltSharedScale = file.GetBool(section, "pltSharedScale", false);
+    record.pltRowAxis = file.GetBool(section, "pltRowAxis", false);
+    record.dtlShown = file.GetBool(section, "dtlShown", false);
 }
 
 void SaveConfig(ConfigFile& file, ConfigRecord& record, const wxPoint* position, const wxSize* size,
@@ -161,6 +163,8 @@ void SaveConfig(ConfigFile& file, ConfigRecord& record, const wxPoint* position,
     file.PutLong(section, "pltHeight", record.pltHeight);
     file.PutString(section, "pltSeries", record.pltSeries);
     file.PutBool(section, "pltSharedScale", record.pltSharedScale);
+    file.PutBool(section, "pltRowAxis", record.pltRowAxis);
+    file.PutBool(section, "dtlShown", record.dtlShown);
 }
 
 void SetActiveConfig(ConfigFile& file, const wxString& name) {

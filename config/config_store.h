@@ -49,11 +49,15 @@ struct ConfigRecord {
     bool fltExclusive = false;
     bool AutoReconnect = true;  // reopen a lost port by its name until it opens again
     // The plot panel below the list: shown or hidden, its height in pixels, its series (the
-    // text the plot writes and reads) and whether the series share one value scale.
+    // text the plot writes and reads), whether the series share one value scale and whether
+    // the points lie along the rows instead of the time.
     bool pltShown = false;
     int32_t pltHeight = kDefaultPlotHeight;
     wxString pltSeries;
     bool pltSharedScale = false;
+    bool pltRowAxis = false;
+    // The row details below the list: shown or hidden.
+    bool dtlShown = false;
 };
 
 // Stores expression and colour in the entry and compiles a non-empty expression. The entry is

@@ -12,13 +12,17 @@ void ConsoleRowSink::SetObserver(RowObserver observer) {
     keepFields_ = formsKeepFields_ || observer_ != nullptr;
 }
 
-ConsoleRow ConsoleRowSink::TimesAt(uint32_t tick) const {
+ConsoleRow row_times_at(const LineClock& clock, int32_t utcOffsetSeconds, uint32_t tick) {
     ConsoleRow row;
-    row.time = clock_.RelativeAt(tick);
-    row.wallKnown = clock_.WallKnown();
-    row.wall = row.wallKnown ? clock_.WallAt(tick) : 0;
-    row.utcOffsetSeconds = utcOffset_;
+    row.time = clock.RelativeAt(tick);
+    row.wallKnown = clock.WallKnown();
+    row.wall = row.wallKnown ? clock.WallAt(tick) : 0;
+    row.utcOffsetSeconds = utcOffsetSeconds;
     return row;
+}
+
+ConsoleRow ConsoleRowSink::TimesAt(uint32_t tick) const {
+    return row_times_at(clock_, utcOffset_, tick);
 }
 
 bool ConsoleRowSink::Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level, uint8_t placement) {
@@ -42,11 +46,7 @@ bool ConsoleRowSink::Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level, 
     return true;
 }
 
-void ConsoleRowSink::CutWhenFull(bool stringOpen) {
-    // The characters of the fields are also in the text: counted twice over, with the fields.
-    // A row that keeps nothing (the text form, unwatched) is never cut.
-    const size_t bytes = 2 * row_.text.size() + row_.fields.size() * sizeof(RowField);
-    if (!open_ || !keepRows_ || bytes < kMaxRowBytes) return;
+void ConsoleRowSink::Cut(bool stringOpen) {
     stringOpen = stringOpen && keepFields_ && !row_.fields.empty();
     const uint8_t openType = stringOpen ? row_.fields.back().value.type : 0;
     cutting_ = true;
@@ -76,12 +76,7 @@ void ConsoleRowSink::EndRow() {
 void ConsoleRowSink::AppendPendingCr() {
     if (!pendingCr_) return;
     pendingCr_ = false;
-    Append("\r");
-}
-
-void ConsoleRowSink::Append(std::string_view text) {
-    if (keepRows_) row_.text.append(text);
-    RowText(text);
+    Append('\r');
 }
 
 RowField& ConsoleRowSink::AddField(uint8_t type) {
@@ -98,7 +93,7 @@ RowField& ConsoleRowSink::AddField(uint8_t type) {
 void ConsoleRowSink::FieldStart(uint8_t header, int32_t level) {
     if (stopped_) return;
     if (wire::placement_of(header) == wire::kContinue && MessageRowOpen()) {
-        Append(" ");
+        Append(' ');
     } else {
         const uint32_t now = tick_();
         clock_.Start(now);
@@ -110,22 +105,25 @@ void ConsoleRowSink::FieldStart(uint8_t header, int32_t level) {
 void ConsoleRowSink::ValueOutput(uint8_t header, const uint8_t* payload) {
     if (stopped_) return;
     const uint8_t type = wire::type_of(header);
-    value_.clear();
+    // Straight into the text it belongs to: the row's when it is kept (and copied to the
+    // streamed text), else the streamed text alone.
+    std::string& target = keepRows_ ? row_.text : out_;
+    const size_t at = target.size();
     if (type == wire::kMessage) {
         const auto id = static_cast<uint16_t>(payload[0] | payload[1] << 8);
         const char* text = msgfind(table_, id);
-        format_console_message(id, text, value_);
+        format_console_message(id, text, target);
         if (keepFields_) {
             RowField& field = row_.fields.back();
             field.value = TypedValue::FromPayload(type, payload);
             field.known = text != nullptr;
-            if (field.known) field.chars = value_;  // the text, measured once
+            if (field.known) field.chars.assign(target, at);  // the text, measured once
         }
     } else {
-        format_console_value(type, payload, table_, value_, formats_);
+        format_console_value(type, payload, table_, target, formats_);
         if (keepFields_) row_.fields.back().value = TypedValue::FromPayload(type, payload);
     }
-    Append(value_);
+    if (keepRows_ && streams_) out_.append(row_.text, at);
     CutWhenFull(false);
 }
 
@@ -177,7 +175,6 @@ void ConsoleRowSink::ReservedHeader(uint8_t header) {
     if (stopped_) return;
     if (!open_ && !Begin(ConsoleRow::Kind::kText, tick_(), 0)) return;
     AppendPendingCr();
-    const char byte = static_cast<char>(header);
-    Append(std::string_view(&byte, 1));
+    Append(static_cast<char>(header));
     CutWhenFull(false);
 }

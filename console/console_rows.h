@@ -21,10 +21,11 @@
 //     the continued row. The text form's line goes on across the cut.
 //
 // ConsoleRowSink applies the rule and hands each form its share of a row in order: RowStarted
-// once, RowText for each piece of the row's text as it comes, RowEnded once it is complete;
-// then the observer, if any, sees the complete row. Forms that write whole rows (JSON Lines,
-// CSV) keep the row's fields and text until it ends; the text form writes as the pieces come
-// and keeps nothing, unless an observer watches the rows.
+// once, then, for a form that streams (the text form), each piece of the row's text appended to
+// Text() as it comes, RowEnded once it is complete; then the observer, if any, sees the complete
+// row. Forms that write whole rows (JSON Lines, CSV) keep the row's fields and text until it
+// ends; the text form writes as the pieces come and keeps nothing, unless an observer watches
+// the rows.
 //
 // The message table is the caller's and must outlive the sink; message texts are copied into
 // the row, so a table replaced between packets leaves rows already begun intact. The tick
@@ -68,6 +69,10 @@ struct ConsoleRow {
     // that row's kind, time and level.
     bool continued = false;
 };
+
+// The times a row starting at tick has on clock (time and wall clock; no delta), with the time
+// zone's offset from UTC: one rule for every row and the hex dump's lines.
+ConsoleRow row_times_at(const LineClock& clock, int32_t utcOffsetSeconds, uint32_t tick);
 
 class ConsoleRowSink : public DecodeSink {
   public:
@@ -119,18 +124,19 @@ class ConsoleRowSink : public DecodeSink {
 
   protected:
     // keepRows: whether the form needs each row's whole text when it ends, and with keepFields
-    // its fields too (a form that writes only the text saves their copies).
+    // its fields too (a form that writes only the text saves their copies); a form that keeps
+    // no text streams: the pieces of the rows' text go to Text() as they come.
     ConsoleRowSink(const MessageTable& table, TickSource tick, bool keepRows,
                    bool keepFields = true)
         : table_(table),
           tick_(tick),
           formsKeepRows_(keepRows),
           formsKeepFields_(keepRows && keepFields),
+          streams_(!keepRows),
           keepRows_(keepRows),
           keepFields_(formsKeepFields_) {}
 
     virtual void RowStarted(const ConsoleRow& row) { (void)row; }
-    virtual void RowText(std::string_view text) { (void)text; }
     virtual void RowEnded(const ConsoleRow& row) { (void)row; }
     // During RowEnded: the row is cut at kMaxRowBytes, and a continued row follows at once.
     bool Cutting() const { return cutting_; }
@@ -141,10 +147,24 @@ class ConsoleRowSink : public DecodeSink {
     // Completes the row at hand and starts one; false once the sink is stopped.
     bool Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level, uint8_t placement = 0);
     // Hands the row on and goes on with a continued one when it has reached kMaxRowBytes; with
-    // stringOpen, the last field is a string whose characters are still coming.
-    void CutWhenFull(bool stringOpen);
+    // stringOpen, the last field is a string whose characters are still coming. The
+    // characters of the fields are also in the text: counted twice over, with the fields. A
+    // row that keeps nothing (the text form, unwatched) is never cut.
+    void CutWhenFull(bool stringOpen) {
+        if (keepRows_ && open_ &&
+            2 * row_.text.size() + row_.fields.size() * sizeof(RowField) >= kMaxRowBytes)
+            Cut(stringOpen);
+    }
+    void Cut(bool stringOpen);
     bool MessageRowOpen() const { return open_ && row_.kind == ConsoleRow::Kind::kMessage; }
-    void Append(std::string_view text);
+    void Append(std::string_view text) {
+        if (keepRows_) row_.text.append(text);
+        if (streams_) out_.append(text);
+    }
+    void Append(char c) {
+        if (keepRows_) row_.text += c;
+        if (streams_) out_ += c;
+    }
     // The held-back CR, when there is one, as text of the row.
     void AppendPendingCr();
     RowField& AddField(uint8_t type);
@@ -156,14 +176,14 @@ class ConsoleRowSink : public DecodeSink {
     int32_t utcOffset_ = 0;
     ConsoleFormats formats_;
     ConsoleRow row_;
-    std::string value_;  // the text of the value at hand
     // The character buffers of fields handed on, reused so a row costs no allocation.
     std::vector<std::string> spare_;
     const bool formsKeepRows_;
     const bool formsKeepFields_;
-    bool keepRows_;      // the row's text
-    bool keepFields_;    // and its fields
-    bool open_ = false;  // row_ is a row in progress
+    const bool streams_;  // the form's text takes each piece as it comes
+    bool keepRows_;       // the row's text
+    bool keepFields_;     // and its fields
+    bool open_ = false;   // row_ is a row in progress
     // The text row's last byte so far is a CR, held back: a line feed next makes it a line end.
     bool pendingCr_ = false;
     bool stopped_ = false;

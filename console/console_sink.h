@@ -32,7 +32,6 @@ class ConsoleSink : public ConsoleRowSink {
 
   protected:
     void RowStarted(const ConsoleRow& row) override;
-    void RowText(std::string_view text) override { out_.append(text); }
     void RowEnded(const ConsoleRow& row) override;
 
   private:

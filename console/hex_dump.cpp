@@ -6,12 +6,7 @@
 #include "diagnosis/raw_bytes.h"
 
 ConsoleRow HexDump::TimesAt(uint32_t tick) const {
-    ConsoleRow row;
-    row.time = clock_.RelativeAt(tick);
-    row.wallKnown = clock_.WallKnown();
-    row.wall = row.wallKnown ? clock_.WallAt(tick) : 0;
-    row.utcOffsetSeconds = utcOffset_;
-    return row;
+    return row_times_at(clock_, utcOffset_, tick);
 }
 
 void HexDump::Read(const uint8_t* bytes, size_t count, uint32_t tick) {

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -199,8 +200,14 @@ void BM_OpenALargeCapture(benchmark::State& state) {
         std::string reason;
         const long before = status_kib("VmRSS:");
         auto start = std::chrono::steady_clock::now();
-        if (session.OpenCapture(path, reason) != TraceSession::CaptureOpen::kOpened)
-            state.SkipWithError(reason.c_str());
+        std::optional<TraceSession::FileCommandEnd> ended;
+        session.OpenCapture(path, [&](const TraceSession::FileCommandEnd& end) { ended = end; });
+        while (!ended) {
+            observer.RunPosted();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (ended->status != TraceSession::FileCommandEnd::Status::kDone)
+            state.SkipWithError(ended->error.reason.c_str());
         const RowStore& rows = session.Rows();
         std::string scratch;
         for (int32_t row = 0; row < 40; ++row)

@@ -31,6 +31,7 @@ enum CommandId : int {
     kSaveCaptureCommand = 108,
     kOpenCaptureCommand = 109,
     kShowPlotCommand = 110,
+    kShowDetailsCommand = 118,
     // The list's "Plot" items, one per argument of the row: from this one on.
     kPlotArgumentCommand = 120,
 };

@@ -2,14 +2,10 @@
 // Captures: saving the packets kept beside the rows, and decoding a capture again in place of
 // the rows, with the dialogs and boxes around the plain reader and writer.
 #include <wx/msgdlg.h>
-#include <wx/progdlg.h>
 #include <wx/utils.h>
 
-#include <algorithm>
-#include <memory>
 #include <string>
 
-#include "capture/capture_index.h"
 #include "gui/main_window/file_dialogs.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/model/files/dialog_folders.h"
@@ -31,13 +27,10 @@ void wxQuillscopeAppFrame::OnSaveCapture(wxCommandEvent&) {
     const std::string path = AskSavePath(this, settingsFile, kTraceFolderKey, "Save capture...",
                                          kCaptureWildcard, "qscap");
     if (path.empty()) return;
-    std::string reason;
-    bool saved;
-    {
-        wxBusyCursor busy;
-        saved = session.SaveCapture(path, reason);
-    }
-    if (!saved) ShowCaptureError(this, "Failed to write the capture file", path);
+    session.SaveCapture(path, [this](const TraceSession::FileCommandEnd& end) {
+        if (end.status == TraceSession::FileCommandEnd::Status::kFailed)
+            ShowCaptureError(this, end.error.message.c_str(), end.error.path);
+    });
 }
 
 void wxQuillscopeAppFrame::OnOpenCapture(wxCommandEvent&) {
@@ -47,32 +40,13 @@ void wxQuillscopeAppFrame::OnOpenCapture(wxCommandEvent&) {
 }
 
 void wxQuillscopeAppFrame::OpenCaptureFile(const std::string& path) {
-    std::string reason;
-    TraceSession::CaptureOpen opened;
-    {
-        wxBusyCursor busy;
-        // The list hears of the whole capture at once.
-        TraceListView::Batch batch(listView);
-        // A large capture without checkpoints is read once to make them: that shows, and can
-        // be stopped.
-        std::unique_ptr<wxProgressDialog> progress;
-        opened = session.OpenCapture(path, reason, [&](uint64_t done, uint64_t total) {
-            if (!progress)
-                progress = std::make_unique<wxProgressDialog>(
-                    kCaption, "Reading the capture once to open it at once from now on", 1000, this,
-                    wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_CAN_ABORT | wxPD_ELAPSED_TIME |
-                        wxPD_REMAINING_TIME);
-            return progress->Update(static_cast<int>(1000 * done / std::max<uint64_t>(total, 1)));
-        });
-    }
-    if (opened == TraceSession::CaptureOpen::kNotOpened && reason == capture::kIndexCancelled)
-        return;
-    if (opened != TraceSession::CaptureOpen::kNotOpened) {
-        traceList->Refresh();
-        if (session.Rows().RowCount() > 0) timeLine->Show();
-    }
-    if (opened != TraceSession::CaptureOpen::kOpened)
-        ShowCaptureError(this, "Failed to read the capture file", path);
+    using Status = TraceSession::FileCommandEnd::Status;
+    session.OpenCapture(path, [this](const TraceSession::FileCommandEnd& end) {
+        if (end.status == Status::kCancelled) return;
+        if (end.status != Status::kNotOpened) ShowLoadedTrace();
+        if (end.status != Status::kDone)
+            ShowCaptureError(this, end.error.message.c_str(), end.error.path);
+    });
 }
 
 void wxQuillscopeAppFrame::RecordingFailed(const std::string& reason, const std::string& path) {

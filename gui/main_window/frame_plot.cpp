@@ -31,11 +31,13 @@ void wxQuillscopeAppFrame::CreatePlot() {
     PlotPanel::Owner owner;
     owner.formats = [this] { return session.Formats(); };
     owner.timeOffset = [this] { return session.TimeOffset(); };
-    owner.listedTimes = [this] {
-        return DisplayedTimes(session.Rows(), static_cast<int32_t>(traceList->GetTopItem()),
-                              static_cast<int32_t>(traceList->GetCountPerPage()));
+    owner.listedSpan = [this] {
+        return DisplayedSpan(session.Rows(), static_cast<int32_t>(traceList->GetTopItem()),
+                             static_cast<int32_t>(traceList->GetCountPerPage()),
+                             session.PlotData().Axis());
     };
     owner.showRow = [this](int32_t row) { ShowPlottedRow(row); };
+    owner.showEnd = [this] { ShowLastRow(); };
     owner.exportPlot = [this] { ExportPlot(); };
     owner.seriesChanged = [this] { session.KeepPlotInConfig(); };
     owner.resized = [this](int height) { SetPlotHeight(height); };
@@ -132,6 +134,18 @@ void wxQuillscopeAppFrame::ShowPlottedRow(int32_t row) {
         return;
     ScrollAround(listView, position, rows.ListedCount());
     traceList->SelectItem(position);
+    // The user chose a row, as by a click in the list: new rows no longer move it away.
+    FollowUser(VirtualListCtrl::UserAction::kSelected);
+}
+
+void wxQuillscopeAppFrame::ShowLastRow() {
+    // As End in the list: its last item, and auto scroll again.
+    const long count = traceList->GetItemCount();
+    if (count > 0) {
+        traceList->SelectItem(count - 1);
+        traceList->EnsureVisible(count - 1);
+    }
+    FollowUser(VirtualListCtrl::UserAction::kEnd);
 }
 
 void wxQuillscopeAppFrame::ExportPlot() {

@@ -4,7 +4,7 @@
 #include "gui/settings_dialog/wxQuillscopeSettingsDlg.h"
 
 void wxQuillscopeAppFrame::OnSettings(wxCommandEvent&) {
-    const TraceSession::ConfigurationInUse before = session.ReleaseLinkForSettings();
+    const TraceSession::ConfigurationInUse before = session.BeginSettings();
     wxWindow* shown = nullptr;
     auto* dialog = new wxQuillscopeSettingsDlg(
         this, settingsFile, config, {},
@@ -16,7 +16,6 @@ void wxQuillscopeAppFrame::OnSettings(wxCommandEvent&) {
     // The dialog may have loaded the record from the file: the plot of the configuration in use
     // is the one shown, another configuration brings its own.
     if (config.configName.IsSameAs(before.name, false)) KeepPlotPanelInConfig();
-    if (!session.Paused()) timeLine->Hide();
     session.ApplyConfiguration(ok, before);
     TakePlotPanelFromConfig();
     if (ok) traceList->Refresh();

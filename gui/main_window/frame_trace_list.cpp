@@ -105,13 +105,13 @@ void wxQuillscopeAppFrame::UpdateListNote() {
         if (rows.HasTime(first) && rows.HasTime(last)) {
             const int64_t apart = static_cast<int64_t>(rows.rowTime[static_cast<size_t>(last)]) -
                                   rows.rowTime[static_cast<size_t>(first)];
-            note = wxString::FromUTF8(SelectionDeltaText(apart, last - first));
+            note = wxString::FromUTF8(SelectionDeltaText(apart, selection.Count()));
         }
     } else if (scrollStoppedByUser) {
         note = kResumeHint;
     }
     if (!listLimitText.empty()) note = note.empty() ? listLimitText : note + "; " + listLimitText;
-    const wxString& matching = session.MatchingNotice();
+    const wxString& matching = session.WorkNotice();
     if (!matching.empty()) note = note.empty() ? matching : matching + "; " + note;
     if (note == listNote) return;
     listNote = note;

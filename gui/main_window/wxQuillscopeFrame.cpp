@@ -33,6 +33,7 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
     Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnSaveCapture, this, kSaveCaptureCommand);
     Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnOpenCapture, this, kOpenCaptureCommand);
     Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnToggleScroll, this, kAutoScrollTool);
+    Bind(wxEVT_CHAR_HOOK, &wxQuillscopeAppFrame::OnCharHook, this);
 
     SetUpTraceList();
     traceList->items.Show(session.Rows());
@@ -72,6 +73,7 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
         PlaceTimeLine();
     });
 
+    CreateRowDetails();
     CreatePlot();
     CreateLinkLight();
     // The message files (each problem in a box), the link and the reception thread; each trace
@@ -79,8 +81,14 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
     session.SetRecording(RecordingOptionsFrom(settingsFile));
     session.Start();
     TakePlotPanelFromConfig();
+    ShowRowDetails(config.dtlShown);
     toolBar->Realize();
 
+    // Without a stored size the window opens wide enough for the whole toolbar and the link
+    // field, centred as the layout centred its first size.
+    SetSize(wxSize(std::max(kFirstWindowSize.x, ClientToWindowSize(toolBar->GetBestSize()).x),
+                   kFirstWindowSize.y));
+    if (position == wxDefaultPosition) Centre(wxBOTH);
     SetSize(size);
     Move(position);
 
@@ -89,7 +97,7 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
 
     decodeTimer = std::make_unique<wxTimer>(this, kDecodeTimerId);
     Bind(wxEVT_TIMER, &wxQuillscopeAppFrame::OnDecodeTimer, this, kDecodeTimerId);
-    decodeTimer->Start(kDecodeTimerPeriodMs, wxTIMER_CONTINUOUS);
+    ScheduleTick();
 }
 
 wxQuillscopeAppFrame::~wxQuillscopeAppFrame() {
@@ -114,6 +122,7 @@ std::vector<wxAcceleratorEntry> wxQuillscopeAppFrame::AcceleratorEntries() {
         {wxACCEL_CTRL | wxACCEL_SHIFT, 'S', kSaveCaptureCommand},
         {wxACCEL_CTRL | wxACCEL_SHIFT, 'O', kOpenCaptureCommand},
         {wxACCEL_CTRL, 'P', kShowPlotCommand},
+        {wxACCEL_CTRL, 'D', kShowDetailsCommand},
     };
 }
 
@@ -237,7 +246,8 @@ void wxQuillscopeAppFrame::UpdateStatusFields() {
     // bar's is not yet.
     texts.gripWidth = statusBar->GetClientSize().y - 2;
     texts.barWidth = GetClientSize().x - texts.gripWidth;
-    texts.linkWanted = StatusTextWidth(statusBar->GetStatusText(kLinkField));
+    texts.linkWanted =
+        std::max(StatusTextWidth(statusBar->GetStatusText(kLinkField)), linkFieldWidth);
     texts.scrollWidth = scrollFieldWidth;
     texts.noteWanted = StatusTextWidth(listNote);
     const std::vector<int> widths = StatusFieldWidths(texts);
@@ -286,6 +296,7 @@ void wxQuillscopeAppFrame::OnListRightDown(wxMouseEvent& event) {
     const std::unique_ptr<wxMenu> menu = MakeTraceMenu();
     menu->Check(kToggleScrollCommand, session.AutoScroll());
     AppendPlotItems(*menu);
+    AppendRowDetailsItem(*menu);
     PopupMenu(menu.get(), ScreenToClient(screen));
 }
 

@@ -8,9 +8,9 @@
 // The class spans several files, one per concern: wxQuillscopeFrame.cpp (construction, pause,
 // clear, close, the link field and the status bar, pop-up menu, time display),
 // frame_trace_list.cpp (the list's columns, auto scroll, the list's note), frame_pump.cpp (the
-// decode timer and what the session tells the window), frame_time_line.cpp, frame_plot.cpp,
-// frame_search.cpp, frame_trace_files.cpp, frame_captures.cpp, frame_tool.cpp and
-// frame_settings.cpp. Members are grouped the same way.
+// decode timer and what the session tells the window), frame_time_line.cpp, frame_details.cpp,
+// frame_plot.cpp, frame_search.cpp, frame_trace_files.cpp, frame_captures.cpp, frame_tool.cpp
+// and frame_settings.cpp. Members are grouped the same way.
 //
 // The window is handed the settings file and the current configuration record, which outlive
 // it: the session reads the record as its commands run, and closing saves it with the window's
@@ -21,6 +21,7 @@
 #include <wx/panel.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -38,10 +39,13 @@
 #include "gui/widgets/virtual_list_ctrl.h"
 
 class wxMenu;
+class wxTextCtrl;
 class wxQuillscopeBaudSearchDlg;
 
 constexpr int kDecodeTimerId = 2000;
-constexpr int kDecodeTimerPeriodMs = 50;
+// The window's size at the first start, before any is stored: the toolbar's tools all show,
+// and the link field has room for its texts; wider when the toolbar needs it.
+inline const wxSize kFirstWindowSize(800, 500);
 // The time-line panel's least height, so that its six bands can be told apart.
 constexpr int kTimeLineMinHeight = 24;
 
@@ -57,7 +61,7 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     // does, any other file as a trace file, as Load does; every failure is shown in a box.
     void OpenStartupFile(const std::string& path);
 
-    // The fourteen key bindings of the window.
+    // The key bindings of the window.
     static std::vector<wxAcceleratorEntry> AcceleratorEntries();
     // The list's pop-up menu.
     static std::unique_ptr<wxMenu> MakeTraceMenu();
@@ -85,12 +89,13 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     void Post(std::function<void()> work) override;
     void ShowLoadProblems(const wxString& text) override;
     void LinkChanged() override;
-    void MatchingChanged() override;
+    void WorkChanged() override;
     void RowsMatched() override;
     void TraceCleared() override;
     void TimesChanged() override;
     void DefinitionsChanged() override;
     void BaudSearchChanged() override;  // frame_link.cpp
+    void WakeUp() override;
     void RecordingFailed(const std::string& reason, const std::string& path) override;
 
     // The link field's light, the link's diagnosis box and the baud-rate search
@@ -109,6 +114,9 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
                                                 std::vector<uint32_t> rates);
     StatusLight* linkLight = nullptr;
     wxQuillscopeBaudSearchDlg* baudSearchDialog = nullptr;
+    wxString resolvedPortOf;  // the port whose device resolvedPort is
+    wxString resolvedPort;
+    int linkFieldWidth = 0;  // the field's width for the port's widest texts
 
     // The keyboard focus: the list has it when the window first shows, and again after every
     // dialog and box, so that the keys work without a click (wxQuillscopeFrame.cpp).
@@ -157,9 +165,24 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     void OnTimeOrigin(wxCommandEvent& event);
     void OnAbsoluteTime(wxCommandEvent& event);
 
-    // Decode timer (frame_pump.cpp).
+    // Decode timer (frame_pump.cpp): a tick when the session says one is due, none while
+    // nothing can change.
     void OnDecodeTimer(wxTimerEvent& event);
+    void ScheduleTick();
+    std::chrono::steady_clock::time_point lastTick;
+    // The list, the time-line and the plot after a file took the trace's place.
+    void ShowLoadedTrace();
     std::unique_ptr<wxTimer> decodeTimer;
+
+    // Row details (frame_details.cpp).
+    void CreateRowDetails();
+    void ShowRowDetails(bool shown);
+    // Shows the selected row's details again; with onlyGrowing, only when it is the last row,
+    // which new bytes may extend.
+    void RefreshRowDetails(bool onlyGrowing);
+    void OnShowRowDetails(wxCommandEvent& event);
+    void AppendRowDetailsItem(wxMenu& menu);
+    wxTextCtrl* detailsPane = nullptr;
 
     // Plot (frame_plot.cpp).
     void CreatePlot();
@@ -174,6 +197,7 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     void OnShowPlot(wxCommandEvent& event);
     void OnPlotArgument(wxCommandEvent& event);
     void ShowPlottedRow(int32_t row);
+    void ShowLastRow();
     void ExportPlot();
     PlotPanel* plotPanel = nullptr;
     std::vector<PlotSeriesKey> plotMenuKeys;  // of the items the last pop-up menu offered
@@ -192,6 +216,8 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     // Asks for the search expression as Find does; false when the answer is empty.
     bool AskSearchText();
     void SearchForward();
+    // Finds the next match below start with the session's search, and shows how it ended.
+    void SearchFrom(const Regex& expression, int32_t start);
     // Selects the row found or gone to and shows it in the middle of the list.
     void ShowFoundRow(int32_t position);
     // The box that says there is nothing to find (or to go to).
@@ -204,6 +230,8 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     // rows and is reported only with reportOpenFailure (a file named on the command line; the
     // Load command passes over it without a word).
     void LoadTraceFile(const std::string& path, bool reportOpenFailure);
+    // Escape while a long command runs (Find, Save, Load, the captures) cancels it.
+    void OnCharHook(wxKeyEvent& event);
 
     // Captures (frame_captures.cpp).
     void OnOpenCapture(wxCommandEvent& event);

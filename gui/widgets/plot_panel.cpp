@@ -5,9 +5,11 @@
 #include <wx/dcclient.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -39,7 +41,10 @@ PlotPanel::PlotPanel(wxWindow* parent, Plot& plot, const RowStore& rows, Owner o
     Bind(wxEVT_MOUSEWHEEL, &PlotPanel::OnWheel, this);
     Bind(wxEVT_RIGHT_DOWN, &PlotPanel::OnRightDown, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &PlotPanel::OnCaptureLost, this);
-    Bind(wxEVT_MENU, &PlotPanel::OnCommand, this, kExportCommand, kHideCommand);
+    Bind(wxEVT_MENU, &PlotPanel::OnCommand, this, kExportCommand, kRowAxisCommand);
+    Bind(wxEVT_KEY_DOWN, &PlotPanel::OnKeyDown, this);
+    clickTimer_.SetOwner(this);
+    Bind(wxEVT_TIMER, &PlotPanel::OnClickTimer, this);
 }
 
 PlotFrame PlotPanel::Frame() const {
@@ -51,7 +56,7 @@ PlotFrame PlotPanel::Frame() const {
     frame.lineHeight = GetCharHeight();
     frame.charWidth = GetCharWidth();
     frame.timeOffset = owner_.timeOffset ? owner_.timeOffset() : 0;
-    if (owner_.listedTimes) frame.listed = owner_.listedTimes();
+    if (owner_.listedSpan) frame.listed = owner_.listedSpan();
     frame.pointer = pointer_;
     return frame;
 }
@@ -133,15 +138,38 @@ void PlotPanel::OnLeftUp(wxMouseEvent& event) {
     const Drag drag = drag_;
     drag_ = Drag::kNone;
     if (HasCapture()) ReleaseMouse();
+    // The release that ends a double click is no click of its own.
+    if (std::exchange(doubleClicked_, false)) return;
     if (drag != Drag::kPan || dragMoved_) return;
     const wxPoint at = event.GetPosition();
-    if (const std::optional<PlotPoint> point = PointAt(at.x, at.y); point && owner_.showRow)
-        owner_.showRow(plot_.Series(point->series).Row(point->index));
+    const std::optional<PlotPoint> point = PointAt(at.x, at.y);
+    if (!point || !owner_.showRow) return;
+    // The first click of a double click must not move the list (which would stop its auto
+    // scroll, and the plot's following with it).
+    clickedRow_ = plot_.Series(point->series).Row(point->index);
+    clickTimer_.StartOnce(std::max(wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC), 1));
+}
+
+void PlotPanel::OnClickTimer(wxTimerEvent&) {
+    const std::optional<int32_t> row = std::exchange(clickedRow_, std::nullopt);
+    if (row && owner_.showRow) owner_.showRow(*row);
 }
 
 void PlotPanel::OnDoubleClick(wxMouseEvent&) {
+    clickTimer_.Stop();
+    clickedRow_.reset();
+    doubleClicked_ = true;
     plot_.FitAll();
     Refresh(false);
+}
+
+void PlotPanel::OnKeyDown(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if ((key == WXK_END || key == WXK_NUMPAD_END) && !event.HasAnyModifiers() && owner_.showEnd) {
+        owner_.showEnd();
+        return;
+    }
+    event.Skip();
 }
 
 void PlotPanel::OnWheel(wxMouseEvent& event) {
@@ -166,12 +194,16 @@ std::unique_ptr<wxMenu> PlotPanel::MakeMenu(std::optional<size_t> series) const 
     menu->AppendSeparator();
     menu->AppendCheckItem(kSharedScaleCommand, "One value scale for all series",
                           "Plot every series on one value scale instead of each on its own");
+    menu->AppendCheckItem(kRowAxisCommand, "Rows along the axis",
+                          "Place the points by their rows instead of their times, so that "
+                          "points of one millisecond stand apart");
     menu->Append(kFitAllCommand, "Fit all", "Show every point of every series");
     menu->AppendSeparator();
     menu->Append(kHideCommand, "Hide plot\tCtrl+P", "Hide the plot below the list");
     menu->Enable(kExportCommand, plot_.SeriesCount() > 0);
     menu->Enable(kRemoveCommand, series.has_value());
     menu->Check(kSharedScaleCommand, plot_.sharedScale);
+    menu->Check(kRowAxisCommand, plot_.Axis() == PlotAxis::kRow);
     return menu;
 }
 
@@ -201,6 +233,10 @@ void PlotPanel::OnCommand(wxCommandEvent& event) {
             break;
         case kSharedScaleCommand:
             plot_.sharedScale = !plot_.sharedScale;
+            if (owner_.seriesChanged) owner_.seriesChanged();
+            break;
+        case kRowAxisCommand:
+            plot_.SetAxis(plot_.Axis() == PlotAxis::kRow ? PlotAxis::kTime : PlotAxis::kRow);
             if (owner_.seriesChanged) owner_.seriesChanged();
             break;
         case kFitAllCommand:

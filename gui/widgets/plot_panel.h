@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The plot panel: paints a Plot (gui/model/plot/plot_picture.h works out every pixel but the texts,
 // which the toolkit draws over them) and lets the user move about in it as in a logic
-// analyser: the wheel zooms around the pointer, a drag pans, a double click fits all, the point
-// nearest to the pointer is read out, and a click on it asks the owner to show its row. The
-// strip along the top edge is a grip: dragging it makes the panel taller or shorter. A
+// analyser: the wheel zooms around the pointer, a drag pans, a double click fits all (and goes
+// on following the data as the menu's Fit all does), the point nearest to the pointer is read
+// out, and a click on it asks the owner to show its row once the time for a double click has
+// passed without one (so that a double click leaves the list alone). End asks the owner for
+// the list's last row, as in the list. The strip along the top edge is a grip: dragging it
+// makes the panel taller or shorter. A
 // right-click opens the panel's pop-up menu: "Export plot as CSV..." (every series, a column
-// each), remove the series nearest to the pointer, one shared value scale, fit all, hide the
-// plot.
+// each), remove the series nearest to the pointer, one shared value scale, rows along the axis
+// instead of time, fit all, hide the plot.
 //
 // The panel refers to the plot and the row store its owner keeps, and learns what else a paint
 // needs (number formats, the list's time offset and displayed rows) from the owner's callbacks.
@@ -15,6 +18,7 @@
 #pragma once
 
 #include <wx/panel.h>
+#include <wx/timer.h>
 
 #include <cstdint>
 #include <functional>
@@ -36,10 +40,12 @@ class PlotPanel : public wxPanel {
         std::function<ViewerFormats()> formats;
         // The list's time offset (its time column shows a row's time minus it).
         std::function<int32_t()> timeOffset;
-        // The times of the rows the list displays; none without rows.
-        std::function<std::optional<TimeSpan>()> listedTimes;
+        // The rows the list displays, along the plot's axis (DisplayedSpan); none without rows.
+        std::function<std::optional<TimeSpan>()> listedSpan;
         // The user clicked the point of this row.
         std::function<void(int32_t row)> showRow;
+        // The user pressed End: the list's last row, and auto scroll again.
+        std::function<void()> showEnd;
         // "Export plot as CSV...": every series, a column each.
         std::function<void()> exportPlot;
         // The series or the shared scale changed (the owner keeps them in its configuration).
@@ -56,6 +62,7 @@ class PlotPanel : public wxPanel {
         kSharedScaleCommand = 113,
         kFitAllCommand = 114,
         kHideCommand = 115,
+        kRowAxisCommand = 116,
     };
     static constexpr int kGripHeight = 5;
 
@@ -80,6 +87,8 @@ class PlotPanel : public wxPanel {
     void OnRightDown(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnCommand(wxCommandEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnClickTimer(wxTimerEvent& event);
 
     PlotFrame Frame() const;
     // The point nearest to (x, y) in the last paint.
@@ -92,6 +101,10 @@ class PlotPanel : public wxPanel {
     std::vector<uint8_t> pixels_;
     std::optional<std::pair<int, int>> pointer_;
     std::optional<size_t> menuSeries_;
+    // A click's row, shown when no second click makes it a double click.
+    wxTimer clickTimer_;
+    std::optional<int32_t> clickedRow_;
+    bool doubleClicked_ = false;  // until the release of the double click
 
     enum class Drag : uint8_t { kNone, kPan, kGrip };
     Drag drag_ = Drag::kNone;

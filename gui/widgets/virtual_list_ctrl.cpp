@@ -352,6 +352,9 @@ void VirtualListCtrl::UpdateScrollBar() {
     scrollBarCount_ = count_;
     scrollBarPage_ = page;
     scrollBar_->SetScrollbar(static_cast<int>(top_), page, static_cast<int>(count_), page);
+    // GTK moves the thumb in its next layout but repaints the bar only when the pointer passes
+    // over it: a repaint asked for after this event shows the thumb where it now is.
+    CallAfter([this] { scrollBar_->Refresh(); });
 }
 
 bool VirtualListCtrl::EnsureVisible(long item) {
@@ -777,6 +780,11 @@ void TraceListView::RepaintItem(int32_t position) {
         return;
     }
     if (position >= 0 && position < list_.GetItemCount()) list_.RefreshItem(position);
+}
+
+void TraceListView::RepaintFrom(int32_t position) {
+    const long last = list_.GetItemCount() - 1;
+    if (position >= 0 && position <= last) list_.RefreshItems(position, last);
 }
 
 void TraceListView::DeleteAllItems() {

@@ -76,6 +76,8 @@ TEST_F(Store, FirstStartWithoutAFile) {
     EXPECT_EQ(record.pltHeight, kDefaultPlotHeight);
     EXPECT_EQ(record.pltSeries, "");
     EXPECT_FALSE(record.pltSharedScale);
+    EXPECT_FALSE(record.pltRowAxis);
+    EXPECT_FALSE(record.dtlShown);
     for (int i = 0; i < kFilterCount; ++i) {
         SCOPED_TRACE(i);
         EXPECT_FALSE(record.filters[i].enabled);
@@ -187,6 +189,8 @@ ConfigRecord sample_record() {
     r.pltHeight = 240;
     r.pltSeries = "0x0010:3 0x0012:1";
     r.pltSharedScale = true;
+    r.pltRowAxis = true;
+    r.dtlShown = true;
     return r;
 }
 
@@ -234,6 +238,8 @@ TEST_F(Store, SaveThenLoadRoundTripsEveryField) {
     EXPECT_EQ(record.pltHeight, saved.pltHeight);
     EXPECT_EQ(record.pltSeries, saved.pltSeries);
     EXPECT_EQ(record.pltSharedScale, saved.pltSharedScale);
+    EXPECT_EQ(record.pltRowAxis, saved.pltRowAxis);
+    EXPECT_EQ(record.dtlShown, saved.dtlShown);
     for (int i = 0; i < kFilterCount; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(record.filters[i].enabled, saved.filters[i].enabled);

@@ -31,9 +31,7 @@ FilterPass::FilterPass(const RowStore& rows, const FilterSet& filters, Shape sha
             for (int32_t row = begin; row < end; ++row) {
                 if ((row - begin) % kRowsBetweenChecks == 0 && control.Stopping()) return;
                 answers[static_cast<size_t>(row - begin)] =
-                    rows_.IsLinkEvent(row)
-                        ? kNoFilter
-                        : set.Classify(rows_.rowText.text(static_cast<size_t>(row), text));
+                    rows_.IsLinkEvent(row) ? kNoFilter : set.Classify(MatchedText(rows_, row, text));
             }
             answers_[static_cast<size_t>(slice)] = std::move(answers);
         },

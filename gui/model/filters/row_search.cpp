@@ -12,16 +12,16 @@ namespace {
 
 constexpr int32_t kRowsBetweenChecks = 1024;
 
-// Whether the expression matches the row's text as the list shows it. The quick test looks at
-// the row's bytes first: their printable ASCII bytes are the display text's.
-bool RowMatches(const RowStore& rows, int32_t row, const Regex& expression, std::string& text,
-                std::string& display) {
+}  // namespace
+
+bool RowTextMatches(const RowStore& rows, int32_t row, const Regex& expression, std::string& text,
+                    std::string& display) {
+    // The quick test looks at the row's bytes first: their printable ASCII bytes are the display
+    // text's.
     const std::string_view bytes = rows.rowText.text(static_cast<size_t>(row), text);
     if (!expression.MayMatch(bytes)) return false;
     return expression.SearchValidUtf8(DisplayUtf8(bytes, display));
 }
-
-}  // namespace
 
 SearchResult SearchListedRows(const RowStore& rows, const Regex& expression, int32_t start,
                               int32_t itemCount) {
@@ -60,7 +60,8 @@ SearchPass::SearchPass(const RowStore& rows, const Regex& expression, int32_t st
                     (control.Stopping() || lowestFound_.load(std::memory_order_relaxed) < slice))
                     return;
                 const int32_t row = rows_.RowAt(position);
-                if (!rows_.HasText(row) || !RowMatches(rows_, row, mine, text, display)) continue;
+                if (!rows_.HasText(row) || !RowTextMatches(rows_, row, mine, text, display))
+                    continue;
                 found_[static_cast<size_t>(slice)] = position;
                 int32_t lowest = lowestFound_.load(std::memory_order_relaxed);
                 while (slice < lowest && !lowestFound_.compare_exchange_weak(lowest, slice)) {
@@ -90,11 +91,54 @@ bool SearchPass::Collect() {
     return true;
 }
 
-long GotoOffer(int32_t lastGotoRow, int32_t itemCount) {
-    return std::clamp<long>(static_cast<long>(lastGotoRow) + 1, 1, std::max(itemCount, 1));
+long GotoOffer(int32_t lastGotoRow, int32_t rowCount) {
+    return std::clamp<long>(static_cast<long>(lastGotoRow) + 1, 1, std::max(rowCount, 1));
 }
 
-int32_t GotoPosition(long answer, int32_t itemCount) {
-    if (answer <= 0 || answer > itemCount) return -1;
-    return static_cast<int32_t>(answer - 1);
+GotoTarget GotoRowNumber(const RowStore& rows, long answer) {
+    GotoTarget target;
+    if (rows.ListedCount() == 0) return target;
+    if (answer < 1 || answer > rows.RowCount()) {
+        target.kind = GotoTarget::Kind::kNoSuchRow;
+        return target;
+    }
+    const auto row = static_cast<int32_t>(answer - 1);
+    // The listed rows ascend.
+    const auto after = std::lower_bound(rows.visibleRows.begin(), rows.visibleRows.end(), row);
+    auto at = after;
+    if (at == rows.visibleRows.end() ||
+        (*at != row && at != rows.visibleRows.begin() && row - *std::prev(at) <= *at - row))
+        at = std::prev(at);
+    target.kind = *at == row ? GotoTarget::Kind::kRow : GotoTarget::Kind::kNearest;
+    target.position = static_cast<int32_t>(at - rows.visibleRows.begin());
+    target.row = *at;
+    return target;
+}
+
+namespace {
+
+std::string Grouped(long long number) {
+    std::string digits = std::to_string(number);
+    for (size_t at = digits.size(); at > 3 && digits[at - 4] != '-'; at -= 3)
+        digits.insert(at - 3, 1, ',');
+    return digits;
+}
+
+}  // namespace
+
+std::string GotoNotice(const GotoTarget& target, long answer, int32_t rowCount) {
+    switch (target.kind) {
+        case GotoTarget::Kind::kRow:
+            return {};
+        case GotoTarget::Kind::kNearest:
+            return "Row " + Grouped(answer) +
+                   " is not listed (the Exclusive option hides it): the nearest listed row, " +
+                   Grouped(target.row + 1) + ", is shown.";
+        case GotoTarget::Kind::kNoSuchRow:
+            return "There is no row " + Grouped(answer) + ": the rows are numbered 1 to " +
+                   Grouped(rowCount) + ".";
+        case GotoTarget::Kind::kNothing:
+            break;
+    }
+    return "There are no rows to go to.";
 }

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "config/regex.h"
@@ -40,6 +41,11 @@ struct SearchResult {
     SearchOutcome outcome = SearchOutcome::kNoMatches;
     int32_t position = -1;
 };
+
+// Whether expression matches the text of row as the list shows it (display_text.h), level
+// indentation included; text and display are scratch space. Any thread that may read the rows.
+bool RowTextMatches(const RowStore& rows, int32_t row, const Regex& expression, std::string& text,
+                    std::string& display);
 
 // Walks the list positions from start + 1 (start is the selected position, -1 for none) up to
 // itemCount - 1 and stops at the first whose row's text the expression matches. A position is
@@ -65,6 +71,8 @@ class SearchPass {
     int Percent() const { return job_->Percent(); }
     // Stops the workers and waits for them (also the destructor).
     void Cancel() { job_->Stop(); }
+    // Waits until the walk is done (then Collect knows the answer).
+    void Wait() { job_->Wait(); }
 
   private:
     const RowStore& rows_;
@@ -79,10 +87,26 @@ class SearchPass {
     std::unique_ptr<Job> job_;
 };
 
-// The number the go-to dialog offers: the position after the last go-to, counted from 1,
-// brought within 1 to the item count (1 for an empty list, which has no valid number).
-long GotoOffer(int32_t lastGotoRow, int32_t itemCount);
+// The row number the go-to dialog offers: that of the row gone to last (lastGotoRow, from 0),
+// brought within 1 to the row count (1 for an empty trace, which has no valid number).
+long GotoOffer(int32_t lastGotoRow, int32_t rowCount);
 
-// The list position (from 0) that the dialog's answer chooses, or -1 for none: an answer of 0
-// or less, or beyond the item count.
-int32_t GotoPosition(long answer, int32_t itemCount);
+// Where the go-to dialog's answer, a row number as the Row column shows it, leads.
+struct GotoTarget {
+    enum class Kind {
+        kRow,        // the row is listed at position
+        kNearest,    // the row is not listed (the exclusive option hides it): position holds
+                     // the listed row nearest to it, the earlier of two as near
+        kNoSuchRow,  // no row has the number
+        kNothing,    // no row is listed at all
+    };
+    Kind kind = Kind::kNothing;
+    int32_t position = -1;  // kRow, kNearest: the list position to select
+    int32_t row = -1;       // kRow, kNearest: the row there, from 0
+};
+GotoTarget GotoRowNumber(const RowStore& rows, long answer);
+
+// What the window says of a target other than kRow: "Row 1,000 is not listed (the Exclusive
+// option hides it): the nearest listed row, 998, is shown.", "There is no row 20,000: the rows
+// are numbered 1 to 12,345.", "There are no rows to go to."; empty for kRow.
+std::string GotoNotice(const GotoTarget& target, long answer, int32_t rowCount);

@@ -77,8 +77,6 @@ std::string SelectedItemsText(const TraceItems& items, const ListSelection& sele
     return text;
 }
 
-namespace {
-
 std::string Grouped(long long number) {
     std::string digits = std::to_string(number);
     for (size_t at = digits.size(); at > 3 && digits[at - 4] != '-'; at -= 3)
@@ -86,17 +84,16 @@ std::string Grouped(long long number) {
     return digits;
 }
 
-}  // namespace
-
-std::string SelectionDeltaText(int64_t milliseconds, int64_t rows) {
+std::string SelectionDeltaText(int64_t milliseconds, int64_t selected) {
     const bool negative = milliseconds < 0;
     const uint64_t magnitude =
         negative ? 0 - static_cast<uint64_t>(milliseconds) : static_cast<uint64_t>(milliseconds);
-    char text[96];
-    std::snprintf(text, sizeof text, "\xCE\x94 %s%llu.%03llu s, %lld %s", negative ? "-" : "",
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "%s %s selected, \xCE\x94 %s%llu.%03llu s between the first and the last",
+                  Grouped(selected).c_str(), selected == 1 ? "row" : "rows", negative ? "-" : "",
                   static_cast<unsigned long long>(magnitude / 1000),
-                  static_cast<unsigned long long>(magnitude % 1000), static_cast<long long>(rows),
-                  rows == 1 || rows == -1 ? "row" : "rows");
+                  static_cast<unsigned long long>(magnitude % 1000));
     return text;
 }
 

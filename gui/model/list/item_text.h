@@ -58,9 +58,13 @@ struct TraceItems {
 std::string SelectedItemsText(const TraceItems& items, const ListSelection& selection,
                               const std::vector<long>& columns);
 
-// The measure between the first and last of two or more selected rows: their time apart in
-// seconds with milliseconds and how many rows apart they are, "Δ 12.345 s, 42 rows".
-std::string SelectionDeltaText(int64_t milliseconds, int64_t rows);
+// The measure of two or more selected rows: how many are selected and the time between the
+// first and the last in seconds with milliseconds, "8 rows selected, Δ 12.345 s between the
+// first and the last".
+std::string SelectionDeltaText(int64_t milliseconds, int64_t selected);
+
+// A count with its thousands grouped as the status bar shows counts: "93,373,000".
+std::string Grouped(long long number);
 
 // What the status bar says when the list control cannot take every listed row: "Showing the
 // first 93,373,000 of 95,000,000 rows (all are kept)". Empty when shown covers listed.

@@ -107,8 +107,7 @@ std::optional<TimeSpan> Plot::Extent() const {
     for (const Entry& entry : series_) {
         const PlotSeries& s = entry.series;
         if (s.empty()) continue;
-        const TimeSpan span{static_cast<double>(s.Time(0)),
-                            static_cast<double>(s.Time(s.size() - 1))};
+        const TimeSpan span{s.X(0, axis_), s.X(s.size() - 1, axis_)};
         if (!extent) {
             extent = span;
         } else {
@@ -123,17 +122,26 @@ void Plot::FitAll() {
     if (const std::optional<TimeSpan> extent = Extent()) view.Fit(*extent);
 }
 
+void Plot::SetAxis(PlotAxis axis) {
+    if (axis == axis_) return;
+    axis_ = axis;
+    lastListed_.reset();
+    FitAll();
+}
+
 void Plot::FollowList(const std::optional<TimeSpan>& listed) {
     if (listed == lastListed_) return;
     lastListed_ = listed;
     if (listed && Extent()) view.Reveal(*listed);
 }
 
-std::optional<TimeSpan> DisplayedTimes(const RowStore& rows, int32_t top, int32_t itemsPerPage) {
+std::optional<TimeSpan> DisplayedSpan(const RowStore& rows, int32_t top, int32_t itemsPerPage,
+                                      PlotAxis axis) {
     const int32_t listed = rows.ListedCount();
     if (listed == 0) return std::nullopt;
     auto timeAt = [&](int32_t position) {
         const int32_t row = rows.visibleRows[static_cast<size_t>(position)];
+        if (axis == PlotAxis::kRow) return static_cast<double>(row);
         return rows.HasTime(row) ? static_cast<double>(rows.rowTime[static_cast<size_t>(row)])
                                  : 0.0;
     };

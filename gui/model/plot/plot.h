@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// A plot of message arguments over the trace time: its series, the part of the time axis it
-// shows, and the moves a user makes on it (zoom around a point, pan, fit all), as a waveform
-// viewer has them. While the list scrolls with new rows the view follows the end of the data;
-// when the user scrolls the list elsewhere, the view moves to show the list's rows.
+// A plot of message arguments over the trace time or over the rows: its series, the part of the
+// axis it shows, and the moves a user makes on it (zoom around a point, pan, fit all), as a
+// waveform viewer has them. While the list scrolls with new rows the view follows the end of
+// the data; when the user scrolls the list elsewhere, the view moves to show the list's rows.
 //
 // Plain data and functions; the panel that paints it refers to it. GUI thread only.
 #pragma once
@@ -17,7 +17,7 @@
 
 struct RowStore;
 
-// A stretch of trace time in milliseconds, start before end.
+// A stretch of the axis (milliseconds of trace time, or rows), start before end.
 struct TimeSpan {
     double start = 0;
     double end = 0;
@@ -25,10 +25,10 @@ struct TimeSpan {
     bool operator==(const TimeSpan&) const = default;
 };
 
-// The part of the time axis a plot shows.
+// The part of the axis a plot shows.
 class PlotView {
   public:
-    static constexpr double kShortestSpan = 1;  // milliseconds
+    static constexpr double kShortestSpan = 1;  // a millisecond, or a row
     static constexpr double kLongestSpan = 1e10;
 
     const TimeSpan& Span() const { return span_; }
@@ -78,13 +78,16 @@ class Plot {
     // changed); the series stay and fill again from the rows.
     void Reset();
 
-    // From the first to the last point of all series; none without points.
+    // From the first to the last point of all series along the axis; none without points.
     std::optional<TimeSpan> Extent() const;
     // Shows every point.
     void FitAll();
+    // Puts the points along another axis, showing all of them.
+    void SetAxis(PlotAxis axis);
+    PlotAxis Axis() const { return axis_; }
 
-    // The list's displayed rows, as their times: each paint hands them over, and when they
-    // have changed and lie outside the view, the view moves to them.
+    // The list's displayed rows along the axis (DisplayedSpan): each paint hands them over, and
+    // when they have changed and lie outside the view, the view moves to them.
     void FollowList(const std::optional<TimeSpan>& listed);
 
     PlotView view;
@@ -96,14 +99,16 @@ class Plot {
         std::string label;
     };
     std::vector<Entry> series_;
+    PlotAxis axis_ = PlotAxis::kTime;
     std::optional<TimeSpan> lastListed_;
 };
 
-// The times of the rows the list displays from list position top, itemsPerPage of them (as
-// the time-line's box has them): from the top row's time to the time of the row just below
-// the page, or to the last listed row's time when the page reaches the end. None without
-// listed rows.
-std::optional<TimeSpan> DisplayedTimes(const RowStore& rows, int32_t top, int32_t itemsPerPage);
+// The rows the list displays from list position top, itemsPerPage of them, along an axis (as
+// the time-line's box has them): from the top row's time (or the row itself) to that of the
+// row just below the page, or of the last listed row when the page reaches the end. None
+// without listed rows.
+std::optional<TimeSpan> DisplayedSpan(const RowStore& rows, int32_t top, int32_t itemsPerPage,
+                                      PlotAxis axis = PlotAxis::kTime);
 
 // The list position of a row, or of the first listed row after it; the listed count when there
 // is none. Listed rows ascend, so this is a binary search.

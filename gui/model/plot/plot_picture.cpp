@@ -135,16 +135,19 @@ void DecimateSeries(const PlotSeries& series, const PlotXAxis& axis, PlotColumns
     const size_t width = static_cast<size_t>(std::max(axis.width, 0));
     columns.first.assign(width + 1, 0);
     columns.range.assign(width, ValueRange{});
+    columns.joinsBefore.assign(width, 0);
+    columns.afterJoins = false;
     columns.before = PlotColumns::kNone;
     columns.after = PlotColumns::kNone;
     const size_t n = series.size();
     if (width == 0) return;
+    auto at = [&](size_t i) { return series.X(i, axis.by); };
     // The first point of each column and the first beyond the last, by the one column
-    // function, so that every point falls where a brute-force count puts it. Times are whole
-    // milliseconds: each column begins at the first whole time the function puts into it, and
-    // the searches compare times only. Each search starts where the previous column ended and
-    // first looks one column's worth of points on (the average so far), so it mostly stays
-    // within a few cache lines.
+    // function, so that every point falls where a brute-force count puts it. Times and rows
+    // are whole numbers: each column begins at the first whole number the function puts into
+    // it, and the searches compare those only. Each search starts where the previous column
+    // ended and first looks one column's worth of points on (the average so far), so it mostly
+    // stays within a few cache lines.
     auto firstTimeOf = [&](double column) {
         double t = std::ceil(axis.TimeAt(column));
         while (axis.ColumnOf(t - 1) >= column)
@@ -154,7 +157,7 @@ void DecimateSeries(const PlotSeries& series, const PlotXAxis& axis, PlotColumns
         return t;
     };
     auto firstAtLeast = [&](size_t lo, size_t guess, double time) {
-        auto before = [&](size_t i) { return static_cast<double>(series.Time(i)) < time; };
+        auto before = [&](size_t i) { return at(i) < time; };
         size_t step = std::max<size_t>(guess, 1);
         size_t hi = lo;
         while (hi < n && before(hi)) {
@@ -185,20 +188,24 @@ void DecimateSeries(const PlotSeries& series, const PlotXAxis& axis, PlotColumns
     if (columns.first[width] < n) columns.after = columns.first[width];
     columns.firstValue.assign(width, 0);
     columns.lastValue.assign(width, 0);
+    const double gap = series.GapThreshold(axis.by);
     for (size_t c = 0; c < width; ++c) {
         const size_t first = columns.first[c], end = columns.first[c + 1];
         if (first == end) continue;
         columns.range[c] = series.Range(first, end);
         columns.firstValue[c] = series.Value(first);
         columns.lastValue[c] = series.Value(end - 1);
+        // The point before a column's first is the last of the column before with points.
+        columns.joinsBefore[c] = series.JoinsPrevious(first, axis.by, gap) ? 1 : 0;
     }
     if (columns.before != PlotColumns::kNone) {
-        columns.beforeTime = series.Time(columns.before);
+        columns.beforeTime = at(columns.before);
         columns.beforeValue = series.Value(columns.before);
     }
     if (columns.after != PlotColumns::kNone) {
-        columns.afterTime = series.Time(columns.after);
+        columns.afterTime = at(columns.after);
         columns.afterValue = series.Value(columns.after);
+        columns.afterJoins = series.JoinsPrevious(columns.after, axis.by, gap);
     }
 }
 
@@ -236,6 +243,13 @@ std::string ValueTickText(double value, double step) {
         std::snprintf(text, sizeof text, "%.*f", std::min(decimals, 12), value);
     }
     return text;
+}
+
+double RowTickStep(double pixelsPerRow, int spacing) {
+    for (double power = 1; power < 1e12; power *= 10)
+        for (const double m : {1.0, 2.0, 5.0})
+            if (m * power * pixelsPerRow >= spacing) return m * power;
+    return 1e12;
 }
 
 double TimeTickStep(double pixelsPerMs, int spacing) {
@@ -278,7 +292,7 @@ void ComputePlot(const Plot& plot, const RowStore& rows, const ViewerFormats& fo
                                      PlotText::Align::kCentre, kText});
         return;
     }
-    picture.axis = {plot.view.Span(), picture.right - picture.left};
+    picture.axis = {plot.view.Span(), picture.right - picture.left, plot.Axis()};
     const PlotXAxis& axis = picture.axis;
 
     // Columns and scales: each series over what it shows (over all its points when it shows
@@ -318,17 +332,22 @@ void ComputePlot(const Plot& plot, const RowStore& rows, const ViewerFormats& fo
         }
     }
 
-    // Time ticks, at round times as the list's time column reads them.
-    const double step = TimeTickStep(axis.width / axis.span.Length(), frame.charWidth * 12);
-    const double offset = frame.timeOffset;
+    // Time ticks, at round times as the list's time column reads them; or row ticks, at
+    // round row numbers as the list's row column counts them (from 1).
+    const bool byRow = axis.by == PlotAxis::kRow;
+    const double pixels = axis.width / axis.span.Length();
+    const double step = byRow ? RowTickStep(pixels, frame.charWidth * 10)
+                              : TimeTickStep(pixels, frame.charWidth * 12);
+    const double offset = byRow ? -1 : frame.timeOffset;
     for (double shown = std::ceil((axis.span.start - offset) / step) * step;
          shown + offset < axis.span.end && picture.gridX.size() < 200; shown += step) {
         const int x = picture.left + static_cast<int>(std::floor(axis.XOf(shown + offset)));
-        if (x < picture.left || x >= picture.right) continue;
+        if (x < picture.left || x >= picture.right || (byRow && shown < 1)) continue;
         picture.gridX.push_back(x);
         const double clamped = std::clamp(shown, -2147483647.0, 2147483647.0);
-        picture.texts.push_back({TimeText(static_cast<int32_t>(clamped)), x, picture.bottom + 3,
-                                 PlotText::Align::kCentre, kText});
+        picture.texts.push_back(
+            {byRow ? ValueTickText(clamped, step) : TimeText(static_cast<int32_t>(clamped)), x,
+             picture.bottom + 3, PlotText::Align::kCentre, kText});
     }
 
     // Value ticks of the scale shown: the shared one, the chosen series', the one under the
@@ -405,7 +424,7 @@ void RenderPlot(const PlotPicture& picture, std::vector<uint8_t>& rgb) {
             if (first == end) continue;
             const double x = picture.left + c;
             const ValueRange& r = columns.range[static_cast<size_t>(c)];
-            if (have)
+            if (have && columns.joinsBefore[static_cast<size_t>(c)] != 0)
                 canvas.Line(lastX, lastY, x,
                             YOf(picture, part.scale, columns.firstValue[static_cast<size_t>(c)]),
                             part.colour);
@@ -415,7 +434,7 @@ void RenderPlot(const PlotPicture& picture, std::vector<uint8_t>& rgb) {
             lastY = YOf(picture, part.scale, columns.lastValue[static_cast<size_t>(c)]);
             have = true;
         }
-        if (have && columns.after != PlotColumns::kNone)
+        if (have && columns.after != PlotColumns::kNone && columns.afterJoins)
             canvas.Line(lastX, lastY, picture.left + picture.axis.XOf(columns.afterTime),
                         YOf(picture, part.scale, columns.afterValue), part.colour);
     }

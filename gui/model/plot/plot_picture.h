@@ -8,8 +8,8 @@
 // A series is drawn as a waveform viewer draws one: each pixel column holding points gets a
 // vertical line over the range of their values, from the summary pyramid, and a line joins the
 // last point of a column to the first of the next one holding points (also to the points just
-// beyond either edge). So a paint costs a few binary searches and pyramid look-ups per column,
-// however many points there are.
+// beyond either edge), unless a gap lies between them (plot_series.h). So a paint costs a few
+// binary searches and pyramid look-ups per column, however many points there are.
 //
 // Plain functions; GUI thread only (the plot is not locked).
 #pragma once
@@ -24,11 +24,12 @@
 
 #include "gui/model/plot/plot.h"
 
-// The mapping of a view onto pixel columns: time t falls into column
-// floor((t - start) * width / length); columns 0 to width - 1 are shown.
+// The mapping of a view onto pixel columns: a point at t along the axis (its time or its row)
+// falls into column floor((t - start) * width / length); columns 0 to width - 1 are shown.
 struct PlotXAxis {
     TimeSpan span;
     int width = 0;
+    PlotAxis by = PlotAxis::kTime;
     double ColumnOf(double time) const {
         return std::floor((time - span.start) * width / span.Length());
     }
@@ -47,13 +48,17 @@ struct PlotColumns {
     std::vector<double> lastValue;
     size_t before = kNone;  // the last point left of column 0
     size_t after = kNone;   // the first point right of the last column
+    // Whether a line joins each column's first point to the point before it (0 for a column
+    // without points), and the point after the last column to the one before it.
+    std::vector<uint8_t> joinsBefore;
+    bool afterJoins = false;
     // Their times and values, which the joins at the edges need.
     double beforeTime = 0, beforeValue = 0;
     double afterTime = 0, afterValue = 0;
 };
 
 // Fills columns for series over axis: binary searches for the column boundaries, the
-// pyramid for each column's range.
+// pyramid for each column's range, the series' gaps for the joins.
 void DecimateSeries(const PlotSeries& series, const PlotXAxis& axis, PlotColumns& columns);
 
 using Rgb = std::array<uint8_t, 3>;
@@ -69,7 +74,7 @@ struct PlotFrame {
     int charWidth = 7;    // an average character of the panel's font
     // The list's time offset: tick and hover times read as the list's time column does.
     int32_t timeOffset = 0;
-    std::optional<TimeSpan> listed;              // the times of the list's displayed rows
+    std::optional<TimeSpan> listed;              // the list's displayed rows along the plot's axis
     std::optional<std::pair<int, int>> pointer;  // over the panel, in its pixels
     // The series whose scale the value axis shows when each has its own; -1: the one under the
     // pointer, else the first.
@@ -109,7 +114,7 @@ struct PlotPicture {
         PlotColumns columns;
     };
     std::vector<SeriesPart> series;
-    std::vector<int> gridX;  // pixel columns of the time ticks
+    std::vector<int> gridX;  // pixel columns of the time (or row) ticks
     std::vector<int> gridY;  // pixel rows of the value ticks
     bool boxShown = false;   // the list's displayed rows, from boxLeft to boxRight
     int boxLeft = 0, boxRight = 0;
@@ -138,3 +143,6 @@ std::string ValueTickText(double value, double step);
 // The time axis: the tick step in milliseconds for a view of length pixels per millisecond,
 // with ticks at least spacing pixels apart.
 double TimeTickStep(double pixelsPerMs, int spacing);
+// The row axis: a step of 1, 2 or 5 times a power of ten rows, ticks at least spacing pixels
+// apart.
+double RowTickStep(double pixelsPerRow, int spacing);

@@ -2,10 +2,12 @@
 #include "gui/model/plot/plot_series.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "core/msglist.h"
 #include "core/wire.h"
@@ -200,16 +202,50 @@ size_t PlotSeries::Update(const RowStore& rows, const ViewerFormats& formats) {
         std::copy_n(record.payload + slot.second, wire::payload_size(slot.first), value.raw);
         const std::optional<double> number = PlotNumber(value, formats);
         if (!number) continue;
-        Append(row, rows.HasTime(row) ? rows.rowTime[static_cast<size_t>(row)] : 0, *number);
+        bool afterLinkEvent = false;
+        const RowIndexList& events = rows.linkEvents;
+        for (; nextLinkEvent_ < events.size() && events[nextLinkEvent_] < row; ++nextLinkEvent_)
+            afterLinkEvent = true;
+        Append(row, rows.HasTime(row) ? rows.rowTime[static_cast<size_t>(row)] : 0, *number,
+               afterLinkEvent);
     }
     return size() - before;
 }
 
-void PlotSeries::Append(int32_t row, int32_t time, double value) {
+void PlotSeries::Append(int32_t row, int32_t time, double value, bool afterLinkEvent) {
+    if (!empty()) {
+        if (afterLinkEvent) breaks_.push_back(size());
+        const int64_t apart[2] = {static_cast<int64_t>(time) - times_[size() - 1],
+                                  static_cast<int64_t>(row) - rows_[size() - 1]};
+        for (size_t axis = 0; axis < 2; ++axis) {
+            if (apart[axis] < 1) continue;  // points of one read
+            const auto octave = std::bit_width(static_cast<uint64_t>(apart[axis])) - 1;
+            ++distances_[axis][std::min<size_t>(static_cast<size_t>(octave), 31)];
+        }
+    }
     rows_.push_back(row);
     times_.push_back(time);
     values_.push_back(value);
     pyramid_.Append(value);
+}
+
+double PlotSeries::GapThreshold(PlotAxis axis) const {
+    const auto& counts = distances_[axis == PlotAxis::kTime ? 0 : 1];
+    uint64_t total = 0;
+    for (const uint32_t n : counts)
+        total += n;
+    if (total == 0) return std::numeric_limits<double>::infinity();
+    uint64_t seen = 0;
+    size_t octave = 0;
+    while ((seen += counts[octave]) * 2 < total)
+        ++octave;
+    return kGapPeriods * std::ldexp(1.0, static_cast<int>(octave) + 1);
+}
+
+bool PlotSeries::JoinsPrevious(size_t i, PlotAxis axis, double threshold) const {
+    if (i == 0 || i >= size()) return false;
+    if (X(i, axis) - X(i - 1, axis) > threshold) return false;
+    return !std::binary_search(breaks_.begin(), breaks_.end(), i);
 }
 
 void PlotSeries::Reset() {
@@ -217,11 +253,14 @@ void PlotSeries::Reset() {
     times_.clear();
     values_.clear();
     pyramid_.Clear();
+    distances_ = {};
+    std::vector<size_t>().swap(breaks_);
+    nextLinkEvent_ = 0;
     nextPosition_ = 0;
     slots_.clear();
 }
 
 size_t PlotSeries::Bytes() const {
     return rows_.Bytes() + times_.Bytes() + values_.Bytes() + pyramid_.Bytes() +
-           slots_.capacity() * sizeof(slots_[0]);
+           slots_.capacity() * sizeof(slots_[0]) + breaks_.capacity() * sizeof(size_t);
 }

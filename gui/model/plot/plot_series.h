@@ -6,6 +6,12 @@
 // incrementally: each Update looks only at the rows listed since the previous one, so a trace of
 // millions of rows costs one pass in all, and a row hidden by the exclusive filters is no point.
 //
+// A series keeps how far apart its points lie along either axis, so that a line is drawn
+// between two neighbouring points only where no gap lies between them: a gap is a distance
+// more than kGapPeriods times the series' usual one (the median distance rounded up to a power
+// of two; along the time axis the distances of 0 ms between points of one read do not count),
+// or a link event (a port lost, bytes lost) between their rows.
+//
 // Beside the points a series keeps a summary pyramid, the smallest and largest value of each
 // block of 16 points, of 16 such blocks, and so on, so that the range of any run of points is
 // found by looking at a few dozen entries, however long the run; a repaint never touches every
@@ -14,6 +20,7 @@
 // Plain data; GUI thread only.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -27,6 +34,10 @@
 #include "gui/model/rows/chunked_array.h"
 
 struct RowStore;
+
+// A plot's horizontal axis: the trace time in milliseconds, or the row (the sample index: the
+// points of one read, which share a millisecond, stand apart there).
+enum class PlotAxis : uint8_t { kTime, kRow };
 
 // Which series: a message number, the index of its argument (from 0) and the message's text as
 // its rows show it (row_values.h), so that rows of another definition of the same number are
@@ -97,6 +108,8 @@ class RangePyramid {
 
 class PlotSeries {
   public:
+    static constexpr double kGapPeriods = 3;
+
     explicit PlotSeries(PlotSeriesKey key) : key_(std::move(key)) {}
 
     const PlotSeriesKey& Key() const { return key_; }
@@ -110,13 +123,22 @@ class PlotSeries {
     // Forgets every point; the next Update starts from list position 0.
     void Reset();
     // Adds a point after the others (Update adds each point so); its time is not before the
-    // last one's.
-    void Append(int32_t row, int32_t time, double value);
+    // last one's, its row after the last one's. afterLinkEvent: a link event lies between the
+    // two rows, so no line joins them.
+    void Append(int32_t row, int32_t time, double value, bool afterLinkEvent = false);
 
     size_t size() const { return values_.size(); }
     bool empty() const { return values_.empty(); }
     int32_t Row(size_t i) const { return rows_[i]; }
     int32_t Time(size_t i) const { return times_[i]; }
+    // Where point i lies along an axis: its time or its row.
+    double X(size_t i, PlotAxis axis) const {
+        return axis == PlotAxis::kTime ? times_[i] : rows_[i];
+    }
+    // The least distance along axis that is a gap: points further apart are not joined.
+    double GapThreshold(PlotAxis axis) const;
+    // Whether a line joins point i to point i - 1 along axis (never for point 0).
+    bool JoinsPrevious(size_t i, PlotAxis axis, double threshold) const;
     double Value(size_t i) const { return values_[i]; }
     ValueRange Range(size_t first, size_t last) const {
         return pyramid_.Range(values_, first, last);
@@ -130,7 +152,11 @@ class PlotSeries {
     ChunkedArray<int32_t> times_;
     ChunkedArray<double> values_;
     RangePyramid pyramid_;
-    int32_t nextPosition_ = 0;  // the first list position not looked at yet
+    // How many distances between neighbouring points fall into [2^b, 2^(b+1)), by axis.
+    std::array<std::array<uint32_t, 32>, 2> distances_{};
+    std::vector<size_t> breaks_;  // the points that follow a link event, ascending
+    size_t nextLinkEvent_ = 0;    // the first of the store's link events not passed yet
+    int32_t nextPosition_ = 0;    // the first list position not looked at yet
     // The argument's type and payload offset in each row shape, by shape; kUnknown: not looked
     // up yet, kOtherText: a shape of another definition. They hold for one generation of the
     // row values.

@@ -178,3 +178,10 @@ bool RowPager::IsLinkEvent(int32_t row) const {
     if (page == nullptr) page = PageOf(row).get();
     return page != nullptr && page->rows->IsLinkEvent(row - page->first);
 }
+
+bool RowPager::IsTextRow(int32_t row) const {
+    const Page* page = Pinned(row);
+    if (page == nullptr) page = PageOf(row).get();
+    return page != nullptr && row - page->first < page->rows->RowCount() &&
+           page->rows->IsTextRow(row - page->first);
+}

@@ -74,6 +74,7 @@ class RowPager {
     int32_t Level(int32_t row) const;
     int32_t Time(int32_t row) const;
     bool IsLinkEvent(int32_t row) const;
+    bool IsTextRow(int32_t row) const;
 
     // Pages decoded so far (for tests and benchmarks).
     uint64_t Decoded() const;

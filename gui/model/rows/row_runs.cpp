@@ -62,6 +62,18 @@ void RowRunList::resize(size_t count) {
     size_ = count;
 }
 
+void RowRunList::splice(size_t first, size_t last, const RowRunList& with) {
+    RowRunList joined;
+    for (const_iterator it = begin(), stop = begin() + static_cast<std::ptrdiff_t>(first);
+         it != stop; ++it)
+        joined.push_back(*it);
+    for (const Run& run : with.runs_)
+        joined.push_run(run.first, run.count);
+    for (const_iterator it = begin() + static_cast<std::ptrdiff_t>(last); it != end(); ++it)
+        joined.push_back(*it);
+    swap(joined);
+}
+
 void RowRunList::clear() {
     std::deque<Run>().swap(runs_);
     std::deque<size_t>().swap(index_);

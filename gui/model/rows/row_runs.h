@@ -35,6 +35,9 @@ class RowRunList {
     void push_run(int32_t first, int32_t count);
     // Keeps the first count rows (count at most size()).
     void resize(size_t count);
+    // Puts the rows of with in the place of those at positions first to last - 1 (the rows
+    // ascend as before).
+    void splice(size_t first, size_t last, const RowRunList& with);
     void clear();
     void swap(RowRunList& other) noexcept;
     bool operator==(const RowRunList& other) const;

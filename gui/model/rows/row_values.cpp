@@ -37,6 +37,7 @@ void RowValues::OpenRow(int32_t row, uint16_t message, std::string_view text) {
 }
 
 uint32_t RowValues::TextNumber(uint16_t message, std::string_view text) {
+    std::unique_lock<std::shared_mutex> hold(shapesLock_.mutex);
     // Mostly the text the number had last: one comparison, no hashing of the text.
     if (message < lastText_.size()) {
         const uint32_t last = lastText_[message];
@@ -62,6 +63,7 @@ uint32_t RowValues::ShapeFor(uint32_t parent, uint16_t message, const TypedValue
 
 uint32_t RowValues::ShapeOf(uint32_t parent, uint16_t message, uint8_t type, uint16_t label,
                             uint32_t text) {
+    std::unique_lock<std::shared_mutex> hold(shapesLock_.mutex);
     const bool root = parent == kNoShape;
     if (!root) {
         const uint32_t next = shapes_[parent].next;
@@ -175,13 +177,14 @@ size_t RowValues::ReadHeader(const uint8_t* at, int32_t previousRow, int32_t& ro
     row = static_cast<int32_t>(static_cast<uint64_t>(previousRow) + delta);
     shape = static_cast<uint32_t>(number);
     payloadAt = n;
+    std::shared_lock<std::shared_mutex> hold(shapesLock_.mutex);
     return n + shapes_[shape].payloadSize;
 }
 
 void RowValues::clear() {
-    std::vector<Shape>().swap(shapes_);
+    std::deque<Shape>().swap(shapes_);
     std::unordered_map<uint64_t, uint32_t>().swap(shapeIndex_);
-    std::vector<std::string>().swap(texts_);
+    std::deque<std::string>().swap(texts_);
     std::unordered_map<std::string, uint32_t>().swap(textIndex_);
     std::vector<uint32_t>().swap(lastText_);
     std::deque<Block>().swap(blocks_);
@@ -206,16 +209,16 @@ size_t RowValues::capacity_bytes() const {
                              ? 0
                              : shapeIndex_.bucket_count() * sizeof(void*) +
                                    shapeIndex_.size() * (sizeof(uint64_t) + 2 * sizeof(void*));
-    size_t texts =
-        texts_.capacity() * sizeof(std::string) + lastText_.capacity() * sizeof(uint32_t);
+    size_t texts = texts_.size() * sizeof(std::string) + lastText_.capacity() * sizeof(uint32_t);
     for (const std::string& text : texts_)
         texts += 2 * text.capacity();  // the index keeps a copy
-    return blocks_.size() * kBlockSize + shapes_.capacity() * sizeof(Shape) + index + texts +
+    return blocks_.size() * kBlockSize + shapes_.size() * sizeof(Shape) + index + texts +
            checkpoints_.size() * sizeof(Checkpoint);
 }
 
 RowValues::Slot RowValues::ArgumentSlot(uint32_t shape, int index) const {
     if (index < 0) return {};
+    std::shared_lock<std::shared_mutex> hold(shapesLock_.mutex);
     while (shape != kNoShape && shapes_[shape].count > index + 1)
         shape = shapes_[shape].parent;
     if (shape == kNoShape || shapes_[shape].count != index + 1) return {};
@@ -223,6 +226,7 @@ RowValues::Slot RowValues::ArgumentSlot(uint32_t shape, int index) const {
 }
 
 bool RowValues::Argument(const Record& record, int index, TypedValue& out) const {
+    std::shared_lock<std::shared_mutex> hold(shapesLock_.mutex);
     uint32_t shape = record.shape;
     while (shape != kNoShape && shapes_[shape].count > index + 1)
         shape = shapes_[shape].parent;
@@ -240,7 +244,12 @@ bool RowValues::Argument(const Record& record, int index, TypedValue& out) const
 }
 
 std::vector<TypedValue> RowValues::Arguments(const Record& record) const {
-    std::vector<TypedValue> values(static_cast<size_t>(shapes_[record.shape].count));
+    size_t count;
+    {
+        std::shared_lock<std::shared_mutex> hold(shapesLock_.mutex);
+        count = shapes_[record.shape].count;
+    }
+    std::vector<TypedValue> values(count);
     for (int i = 0; i < static_cast<int>(values.size()); ++i)
         Argument(record, i, values[static_cast<size_t>(i)]);
     return values;
@@ -354,6 +363,11 @@ void RowValues::NextPage(Cursor& cursor) const {
 }
 
 uint32_t RowValues::MapShape(const RowValues& page, int32_t pageFirst, uint32_t shape) const {
+    std::lock_guard<std::mutex> hold(mappedLock_.mutex);
+    return MapShapeLocked(page, pageFirst, shape);
+}
+
+uint32_t RowValues::MapShapeLocked(const RowValues& page, int32_t pageFirst, uint32_t shape) const {
     std::vector<uint32_t>& map = mapped_[pageFirst];
     if (shape < map.size() && map[shape] != kNoShape) return map[shape];
     if (map.size() <= shape) map.resize(shape + 1, kNoShape);
@@ -366,7 +380,7 @@ uint32_t RowValues::MapShape(const RowValues& page, int32_t pageFirst, uint32_t 
         mapped = self.ShapeOf(kNoShape, s.message, s.type, s.value,
                               self.TextNumber(s.message, page.texts_[s.text]));
     } else {
-        const uint32_t parent = MapShape(page, pageFirst, s.parent);
+        const uint32_t parent = MapShapeLocked(page, pageFirst, s.parent);
         mapped =
             parent == kNoShape ? kNoShape : self.ShapeOf(parent, s.message, s.type, s.value, 0);
     }

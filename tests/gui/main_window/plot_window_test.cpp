@@ -8,7 +8,10 @@
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -188,7 +191,7 @@ TEST_F(PlotWindow, TheListsPopupPlotsANumericArgumentOfTheRowsMessage) {
     Settle();
 
     const std::vector<std::string> items = ListPopupOnItem(4);  // the fourth reading
-    const std::vector<std::string> tail(items.end() - 6, items.end());
+    const std::vector<std::string> tail(items.end() - 7, items.end());
     const std::string plot = std::string("  Plot '") + kSensor;
     EXPECT_EQ(tail, (std::vector<std::string>{
                         "-",
@@ -197,9 +200,11 @@ TEST_F(PlotWindow, TheListsPopupPlotsANumericArgumentOfTheRowsMessage) {
                         plot + "' argument 2 (30)",
                         plot + "' argument 3 (21.5)",
                         "Show plot\tCtrl+P | Show the plot below the list",
+                        "Show row details\tCtrl+D | Show the whole selected row and its decoded "
+                        "fields below the list",
                     }));
     // A text row has no arguments to plot.
-    EXPECT_EQ(ListPopupOnItem(3).at(items.size() - 6 + 1),
+    EXPECT_EQ(ListPopupOnItem(3).at(items.size() - 7 + 1),
               "Plot | Plot an argument of this message (off)");
 
     // Choosing the third argument (the menu was dismissed: the command as the item sends it).
@@ -230,7 +235,7 @@ TEST_F(PlotWindow, TheListsPopupPlotsANumericArgumentOfTheRowsMessage) {
         qt_u32(4000000000u);
     }));
     Settle();
-    EXPECT_EQ(ListPopupOnItem(12).at(items.size() - 4),
+    EXPECT_EQ(ListPopupOnItem(12).at(items.size() - 5),
               "  Plot 'Heartbeat & uptime (ms)' argument 1 (ee6b2800)");  // hexadecimal, as the
                                                                           // list shows it
 }
@@ -255,9 +260,10 @@ TEST_F(PlotWindow, ThePointerReadsOutTheNearestPointAndAClickSelectsItsRow) {
     list.EnsureVisible(10);
     Mouse(wxEVT_LEFT_DOWN, at);
     Mouse(wxEVT_LEFT_UP, at);
-    Settle();
-    EXPECT_EQ(list.SelectedItem(), 1);
+    EXPECT_EQ(list.SelectedItem(), -1) << "not before the time of a double click has passed";
+    EXPECT_TRUE(WaitFor([&] { return list.SelectedItem() == 1; }));
     EXPECT_LE(list.GetTopItem(), 1);
+    EXPECT_FALSE(Session().AutoScroll());
 
     // A press that moves is a drag: it pans and selects nothing.
     const TimeSpan before = Session().PlotData().view.Span();
@@ -266,9 +272,58 @@ TEST_F(PlotWindow, ThePointerReadsOutTheNearestPointAndAClickSelectsItsRow) {
     Mouse(wxEVT_LEFT_UP, PointPosition(5) + wxPoint(40, 0));
     EXPECT_EQ(list.SelectedItem(), 1);
     EXPECT_LT(Session().PlotData().view.Span().start, before.start);
-    // A double click shows everything again.
+
+    // End, with the plot focused as a click leaves it: the list's last row, and auto scroll.
+    wxKeyEvent end(wxEVT_KEY_DOWN);
+    end.m_keyCode = WXK_END;
+    end.SetEventObject(&PlotPane());
+    PlotPane().ProcessWindowEvent(end);
+    EXPECT_EQ(list.SelectedItem(), 10);
+    EXPECT_TRUE(Session().AutoScroll());
+
+    // A double click shows everything again, leaves the list alone and goes on following the
+    // new points.
+    Mouse(wxEVT_LEFT_DOWN, at);
+    Mouse(wxEVT_LEFT_UP, at);
+    Mouse(wxEVT_LEFT_DOWN, at);
     Mouse(wxEVT_LEFT_DCLICK, at);
+    Mouse(wxEVT_LEFT_UP, at);
     EXPECT_TRUE(Session().PlotData().view.Fitted());
+    WaitFor([] { return false; },
+            std::chrono::milliseconds(wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC) + 200));
+    EXPECT_EQ(list.SelectedItem(), 10) << "the list did not move";
+    EXPECT_TRUE(Session().AutoScroll());
+    stamp += 5000;
+    Receive(trace([] {
+        qt_msg(0x0010);
+        qt_u8(1);
+        qt_i16(7);
+    }));
+    ASSERT_EQ(Session().PlotData().Series(0).size(), 11u);
+    EXPECT_TRUE(Session().PlotData().view.Fitted());
+    EXPECT_GT(Session().PlotData().view.Span().end, Session().PlotData().Series(0).Time(10));
+}
+
+// Along the rows, the points lie a row apart whatever their times; the choice is kept with the
+// configuration.
+TEST_F(PlotWindow, TheRowAxisKeepsItsPlaceInTheConfiguration) {
+    Start("pltShown=1\npltSeries=0x0010:2\n");
+    ReceiveReadings();
+    ASSERT_TRUE(WaitForPoints(10));
+    const std::vector<std::string> items = PopupAt(PlotPane(), PointPosition(3));
+    EXPECT_NE(std::find(items.begin(), items.end(),
+                        "Rows along the axis | Place the points by their rows instead of their "
+                        "times, so that points of one millisecond stand apart"),
+              items.end());
+    wxCommandEvent choose(wxEVT_MENU, PlotPanel::kRowAxisCommand);
+    PlotPane().ProcessWindowEvent(choose);
+    EXPECT_EQ(Session().PlotData().Axis(), PlotAxis::kRow);
+    EXPECT_TRUE(Config().pltRowAxis);
+    // The readings are rows 0 to 2 and 4 to 10: the view spans the rows.
+    const TimeSpan span = Session().PlotData().view.Span();
+    EXPECT_LT(span.start, 0);
+    EXPECT_GT(span.end, 10);
+    EXPECT_LT(span.end, 11);
 }
 
 TEST_F(PlotWindow, ExportWritesEverySeriesToAFileNamedCsv) {

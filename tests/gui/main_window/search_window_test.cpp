@@ -174,20 +174,30 @@ TEST_F(Search, GoToRowOffersThePositionAfterTheLastGoTo) {
     EXPECT_EQ(Session().LastGotoRow(), 2);
 }
 
-TEST_F(Search, GoToRowOutsideTheListDoesNothing) {
+// A number no row has is said, and nothing moves; an empty answer says nothing.
+TEST_F(Search, GoToRowOutsideTheTraceSaysSo) {
     for (int32_t count : {1, 10}) {
         SCOPED_TRACE(count);
         Fill(count, {});
         List().SelectItem(count - 1);
-        const std::string outside[] = {"0", std::to_string(count + 1), "", "00",
-                                       "99999999999999999999"};
+        const std::string range = ": the rows are numbered 1 to " + std::to_string(count) + ".";
+        const std::string outside[] = {"0", std::to_string(count + 1), "00"};
         for (const std::string& typed : outside) {
             SCOPED_TRACE("typed \"" + typed + "\"");
-            wxTEST_DIALOG(Command(kGotoRowCommand),
-                          wxExpectModal<TypedNumberDialog>(typed).Offers("1"));
+            wxTEST_DIALOG(
+                Command(kGotoRowCommand), wxExpectModal<TypedNumberDialog>(typed).Offers("1"),
+                ExpectMessageBox("There is no row " + std::to_string(std::stol(typed)) + range,
+                                 "Quillscope", wxOK | wxICON_INFORMATION, wxOK)
+                    .Parent(frame));
             EXPECT_EQ(Selected(), count - 1);
             EXPECT_EQ(Session().LastGotoRow(), 0);
         }
+        wxTEST_DIALOG(Command(kGotoRowCommand),
+                      wxExpectModal<TypedNumberDialog>("99999999999999999999"),
+                      ExpectMessageBox("There is no row 9,223,372,036,854,775,807" + range,
+                                       "Quillscope", wxOK | wxICON_INFORMATION, wxOK));
+        wxTEST_DIALOG(Command(kGotoRowCommand), wxExpectModal<TypedNumberDialog>(""));
+        EXPECT_EQ(Selected(), count - 1);
         // The ends of the range are taken.
         wxTEST_DIALOG(Command(kGotoRowCommand),
                       wxExpectModal<TypedNumberDialog>(std::to_string(count)));
@@ -202,6 +212,27 @@ TEST_F(Search, GoToRowOutsideTheListDoesNothing) {
     wxTEST_DIALOG(Command(kGotoRowCommand),
                   ExpectMessageBox("No matches", "Quillscope", wxOK | wxICON_NONE, wxOK));
     EXPECT_EQ(Session().LastGotoRow(), 0);
+}
+
+// With rows left out by the exclusive option the number is the Row column's: the row itself, or
+// the nearest listed one with a word.
+TEST_F(Search, GoToRowTakesTheRowNumberWhileRowsAreLeftOut) {
+    std::vector<std::string> texts;
+    std::vector<bool> listed;
+    for (int row = 0; row < 2000; ++row) {
+        texts.push_back("row " + std::to_string(row + 1));
+        listed.push_back(row % 10 == 0);  // rows 1, 11, 21, ...
+    }
+    AddRows(texts, std::vector<int32_t>(texts.size(), 0), listed);
+    wxTEST_DIALOG(Command(kGotoRowCommand), wxExpectModal<TypedNumberDialog>("1001"));
+    EXPECT_EQ(Selected(), 100);
+    EXPECT_EQ(List().GetItemText(100, 0), "1001");
+    wxTEST_DIALOG(Command(kGotoRowCommand), wxExpectModal<TypedNumberDialog>("1000").Offers("1001"),
+                  ExpectMessageBox("Row 1,000 is not listed (the Exclusive option hides it): the "
+                                   "nearest listed row, 1,001, is shown.",
+                                   "Quillscope", wxOK | wxICON_INFORMATION, wxOK));
+    EXPECT_EQ(Selected(), 100);
+    EXPECT_TRUE(Shown(100));
 }
 
 }  // namespace

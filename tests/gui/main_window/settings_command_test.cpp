@@ -50,18 +50,18 @@ TEST_F(SettingsCommand, OkWithAChangedExclusiveOptionRebuildsTheList) {
     ASSERT_EQ(List().GetItemCount(), 3);
 
     wxWeakRef<wxWindow> shown;
-    bool linkClosed = false;
+    bool linkOpen = false;
     wxTEST_DIALOG(Settings(),
                   wxExpectModal<wxQuillscopeSettingsDlg>(wxID_OK, [&](wxQuillscopeSettingsDlg& d) {
                       shown = &d;
-                      linkClosed = !link_isopen();
+                      linkOpen = link_isopen();
                       EXPECT_EQ(d.GetParent(), frame.get());
                       auto* exclusive = dynamic_cast<wxCheckBox*>(
                           wxWindow::FindWindowByLabel("E&xclusive (hide unmatched lines)", &d));
                       ASSERT_NE(exclusive, nullptr);
                       exclusive->SetValue(true);
                   }));
-    EXPECT_TRUE(linkClosed);
+    EXPECT_TRUE(linkOpen) << "reception goes on while the dialog is shown";
     EXPECT_TRUE(Config().fltExclusive);
     EXPECT_EQ(List().GetItemCount(), 2);
     EXPECT_EQ(Message(0), "keep 1");
@@ -76,21 +76,25 @@ TEST_F(SettingsCommand, OkWithAChangedExclusiveOptionRebuildsTheList) {
     EXPECT_EQ(List().GetItemCount(), 3);
 }
 
-TEST_F(SettingsCommand, CancelWhileNotPausedReopensTheLink) {
+// The rows keep coming while the dialog is shown, and Cancel leaves the link as it was.
+TEST_F(SettingsCommand, RowsKeepComingWhileTheDialogIsShown) {
     PtyPair pty;
     Start("[p.Default]\r\nPort=" + pty.device() + "\r\nBaud=115200\r\n");
-    const wxString listening = "Listening at " + pty.device() + " : 115200";
+    const wxString listening = "Listening at " + FieldName(pty) + " : 115200";
     ASSERT_EQ(Status(), listening);
     const std::string ini = home.ReadIni();
-    bool linkClosed = false;
-    wxTEST_DIALOG(Settings(),
-                  wxExpectModal<wxQuillscopeSettingsDlg>(
-                      wxID_CANCEL, [&](wxQuillscopeSettingsDlg&) { linkClosed = !link_isopen(); }));
-    EXPECT_TRUE(linkClosed);
+    bool rowsCame = false;
+    wxTEST_DIALOG(
+        Settings(),
+        wxExpectModal<wxQuillscopeSettingsDlg>(wxID_CANCEL, [&](wxQuillscopeSettingsDlg&) {
+            pty.Write("text while the dialog is open\n");
+            rowsCame = WaitFor([&] { return Session().Rows().RowCount() == 1; });
+        }));
+    EXPECT_TRUE(rowsCame);
     EXPECT_TRUE(link_isopen());
     EXPECT_FALSE(Session().Paused());
     EXPECT_EQ(Status(), listening);
-    EXPECT_FALSE(TimeLine().IsShown());
+    EXPECT_TRUE(TimeLine().IsShown()) << "it shows the row";
     EXPECT_EQ(home.ReadIni(), ini);
     EXPECT_EQ(Config().Port, pty.device());
 }
@@ -135,7 +139,7 @@ TEST_F(SettingsCommand, ARemovedConfigurationInUseStaysRemoved) {
         PtyPair spare;
         Start("[Settings]\r\nProject=Board\r\n[p.Board]\r\nPort=" + board.device() +
               "\r\nBaud=115200\r\n[p.Spare]\r\nPort=" + spare.device() + "\r\nBaud=57600\r\n");
-        ASSERT_EQ(Status(), "Listening at " + board.device() + " : 115200");
+        ASSERT_EQ(Status(), "Listening at " + FieldName(board) + " : 115200");
         wxTEST_DIALOG(Settings(),
                       wxExpectModal<wxQuillscopeSettingsDlg>(
                           button,
@@ -150,7 +154,7 @@ TEST_F(SettingsCommand, ARemovedConfigurationInUseStaysRemoved) {
                           "Please confirm: do you wish to remove configuration Board?", "Remove",
                           wxYES_NO | wxICON_QUESTION, wxID_YES));
         EXPECT_EQ(Config().configName, "Spare");
-        EXPECT_EQ(Status(), "Listening at " + spare.device() + " : 57600");
+        EXPECT_EQ(Status(), "Listening at " + FieldName(spare) + " : 57600");
 
         Command(kExitTool);
         ASSERT_TRUE(WaitFor([&] { return !frame; }));

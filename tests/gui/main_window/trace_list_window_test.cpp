@@ -2,13 +2,19 @@
 // The trace list as a user drives it: columns as wide as their texts and widths the user
 // drags, auto scroll that follows the user's scrolling and selecting, selecting several rows,
 // copying them, and the time between two of them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 #include <wx/clipbrd.h>
 #include <wx/headerctrl.h>
 #include <wx/scrolbar.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <wx/uiaction.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -16,9 +22,15 @@
 #include "gui/model/list/time_text.h"
 #include "tests/gui/gui_testing.h"
 #include "tests/gui/window_fixture.h"
+#include "tests/support/child_process.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/trace_builder.h"
+
+// Last: the X11 headers define macros such as Status and None.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef Status
 
 namespace {
 
@@ -314,6 +326,76 @@ TEST_F(TraceListClipboard, ClicksAndKeysSelectSeveralRowsAndCtrlCCopiesThemInLis
     EXPECT_EQ(List().GetSelectedItemCount(), 30);
 }
 
+// Where a scroll bar's thumb (grey, darker than its trough) lies in a column of the screen, from
+// 0 (the top of the column) to 1 (its bottom); -1 when the column shows no trough and thumb.
+// Read from the X server's root window as a screenshot reads it, with the windows of every
+// program on it.
+double ThumbInColumn(int x, int top, int height) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return -1;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, top, 1,
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    double sum = 0;
+    int thumb = 0;
+    int trough = 0;
+    for (int y = 0; image != nullptr && y < height; ++y) {
+        const int green = static_cast<int>((XGetPixel(image, 0, y) >> 8) & 0xFF);
+        if (green > 160 && green < 240) ++trough;
+        if (green < 80 || green > 160) continue;
+        sum += y;
+        ++thumb;
+    }
+    if (image != nullptr) XDestroyImage(image);
+    XCloseDisplay(display);
+    return thumb == 0 || trough == 0 ? -1 : sum / thumb / height;
+}
+
+// Home and End move the thumb on the screen at once, not only when the pointer passes over the
+// bar. The program itself is started for this, as a user starts it: inside the tests' event
+// loop the toolkit never repaints the bar after its first change, with or without the fault.
+TEST_F(TraceListWindow, TheScrollBarsThumbIsDrawnWhereTheViewIsAfterHomeAndEnd) {
+    TempDir dir;
+    std::string rows = "Timestamp,Level,Message\r\n";
+    for (int row = 0; row < 12000; ++row)
+        rows += std::to_string(row / 1000) + "." + std::to_string(1000 + row % 1000).substr(1) +
+                ",0,\"row " + std::to_string(row) + "\"\r\n";
+    const std::string trace = dir.write("rows.trace", rows);
+    // No window manager here: the window lies where the settings put it.
+    const wxRect window(100, 100, 600, 400);
+    home.WriteIni("[Settings]\r\nFrame=100 100 600 400\r\n");
+    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    testing_support::ChildProcess viewer({QUILLSCOPE_GUI, trace}, "", nothing);
+    ::close(nothing);
+    // The bar's column below the list's header, clear of the size grip below.
+    const int x = window.GetRight() - 7;
+    const int top = window.y + 60;
+    const int height = window.height - 100;
+    ASSERT_TRUE(
+        WaitFor([&] { return ThumbInColumn(x, top, height) >= 0; }, std::chrono::seconds(10)))
+        << "no thumb where the window's scroll bar should be";
+    wxUIActionSimulator keys;
+    keys.MouseMove(window.x + 200, window.y + 200);  // the keys go to the window under it
+    // A key the program has no focus for yet goes again: a second press of the same key moves
+    // nothing, so it repaints nothing that the first left unpainted.
+    const auto press = [&](int key, const std::function<bool(double)>& drawn) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            keys.Char(key);
+            if (WaitFor([&] { return drawn(ThumbInColumn(x, top, height)); },
+                        std::chrono::seconds(1)))
+                return true;
+        }
+        return false;
+    };
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(press(WXK_END, [](double drawn) { return drawn > 0.6; }))
+            << "after End: " << ThumbInColumn(x, top, height);
+        EXPECT_TRUE(press(WXK_HOME, [](double drawn) { return drawn >= 0 && drawn < 0.4; }))
+            << "after Home: " << ThumbInColumn(x, top, height);
+    }
+    ::kill(viewer.pid(), SIGTERM);
+    viewer.Wait();
+}
+
 TEST_F(TraceListWindow, TwoSelectedRowsShowTheTimeBetweenThem) {
     StartWindow().SetSize(900, 500);
     AddRows(60);
@@ -322,8 +404,16 @@ TEST_F(TraceListWindow, TwoSelectedRowsShowTheTimeBetweenThem) {
     Click(7);
     EXPECT_EQ(Note(), "") << "one row measures nothing";
     Click(49, true);
-    EXPECT_EQ(Note(), wxString::FromUTF8("\xCE\x94 0.420 s, 42 rows"));
+    EXPECT_EQ(Note(), wxString::FromUTF8(
+                          "2 rows selected, \xCE\x94 0.420 s between the first and the last"));
     EXPECT_EQ(Status(kNoteField), Note());
+    // Eight rows selected: they are counted, not the rows between the first and the last.
+    for (const int row : {12, 20, 21, 22, 30, 40})
+        Click(row, true);
+    EXPECT_EQ(Note(), wxString::FromUTF8(
+                          "8 rows selected, \xCE\x94 0.420 s between the first and the last"));
+    for (const int row : {12, 20, 21, 22, 30, 40})
+        Click(row, true);
     Click(49, true);
     EXPECT_EQ(Note(), "");
     EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), kNoteField) << "no note, no field";

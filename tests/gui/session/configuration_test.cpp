@@ -4,6 +4,7 @@
 // link let go and taken back), and the message files loaded again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,37 +22,82 @@ constexpr const char* kMessages = "#define A 1 // Alpha\n#define B 2 // Beta\n";
 
 using Configuration = SessionTest;
 
-// The link goes while the dialog is shown and comes back afterwards with the port and rate
-// then configured, whichever way the dialog was left.
-TEST_F(Configuration, TheLinkGoesForTheDialogAndComesBackWithThePortConfiguredThen) {
-    for (const bool ok : {true, false}) {
-        SCOPED_TRACE(ok ? "OK" : "Cancel");
+// Reception goes on while the dialog is shown: the rows keep coming, and the link is opened
+// again afterwards only when its port or rate changed, whichever way the dialog was left.
+TEST_F(Configuration, ReceptionGoesOnWhileTheDialogIsShownAndOnlyAnotherPortOrRateReopens) {
+    const struct {
+        const char* name;
+        bool ok;
+        bool otherPort;
+        int32_t baud;
+    } cases[] = {
+        {"OK, the same link", true, false, 115200},
+        {"Cancel, the same link", false, false, 115200},
+        {"OK, another port", true, true, 57600},
+        {"Cancel, another rate", false, false, 57600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         StartOnPty(kMessages);
-        const TraceSession::ConfigurationInUse before = session->ReleaseLinkForSettings();
-        EXPECT_FALSE(link_isopen());
-        PtyPair other;
-        config.Port = other.device();
-        config.Baud = 57600;
-        session->ApplyConfiguration(ok, before);
+        const TraceSession::ConfigurationInUse before = session->BeginSettings();
         EXPECT_TRUE(link_isopen());
-        EXPECT_EQ(session->LinkText(), "Listening at " + other.device() + " : 57600");
-        other.Write(trace([] { qt_msg(1); }));
-        EXPECT_TRUE(TickUntil([&] { return RowTexts() == std::vector<std::string>{"Alpha"}; }));
+        // The dialog is modal; the decode timer still ticks.
+        pty.Write(trace([] { qt_msg(1); }));
+        EXPECT_TRUE(TickUntil([&] { return session->Rows().RowCount() == 1; }));
+        PtyPair other;
+        if (c.otherPort) config.Port = other.device();
+        config.Baud = c.baud;
+        const int changes = observer.linkChanges;
+        session->ApplyConfiguration(c.ok, before);
+        const bool reopened = c.otherPort || c.baud != before.baud;
+        EXPECT_EQ(observer.linkChanges, changes + (reopened ? 1 : 0));
+        EXPECT_TRUE(link_isopen());
+        EXPECT_EQ(session->LinkText(),
+                  wxString::Format("Listening at %s : %d", config.Port, config.Baud));
+        (c.otherPort ? other : pty).Write(trace([] { qt_msg(2); }));
+        EXPECT_TRUE(TickUntil([&] {
+            return RowTexts() == std::vector<std::string>{"Alpha", "Beta"};
+        }));
         session.reset();
         link_close();
+        config.Port = pty.device();
     }
+}
+
+// A port that failed to open pauses reception; settings that give a port that opens end that
+// pause (not one the user made).
+TEST_F(Configuration, AWorkingPortFromTheSettingsEndsThePauseOfAFailedOpen) {
+    config.Port = "/dev/no-such-tty";
+    Start();
+    ASSERT_TRUE(session->Paused());
+    ASSERT_FALSE(session->PausedByUser());
+    TraceSession::ConfigurationInUse before = session->BeginSettings();
+    config.Port = pty.device();
+    session->ApplyConfiguration(true, before);
+    EXPECT_TRUE(link_isopen());
+    EXPECT_FALSE(session->Paused());
+    pty.Write(trace([] { qt_msg(1); }));
+    EXPECT_TRUE(TickUntil([&] { return session->Rows().RowCount() == 1; }));
+
+    // The user's pause stays, whatever the settings.
+    ASSERT_TRUE(session->TogglePause());
+    before = session->BeginSettings();
+    config.Baud = 57600;
+    session->ApplyConfiguration(true, before);
+    EXPECT_TRUE(session->PausedByUser());
+    EXPECT_FALSE(link_isopen());
 }
 
 TEST_F(Configuration, WhilePausedTheLinkStaysClosedAndAFailedOpenLeavesReceptionOn) {
     StartOnPty(kMessages);
     ASSERT_TRUE(session->TogglePause());
-    session->ApplyConfiguration(true, session->ReleaseLinkForSettings());
+    session->ApplyConfiguration(true, session->BeginSettings());
     EXPECT_FALSE(link_isopen());
     EXPECT_TRUE(session->Paused());
     EXPECT_EQ(session->LinkText(), "Paused");
 
     ASSERT_FALSE(session->TogglePause());
-    const TraceSession::ConfigurationInUse before = session->ReleaseLinkForSettings();
+    const TraceSession::ConfigurationInUse before = session->BeginSettings();
     config.Port = "/dev/no-such-tty";
     session->ApplyConfiguration(true, before);
     EXPECT_FALSE(link_isopen());
@@ -68,11 +114,11 @@ TEST_F(Configuration, OkReadsTheMessageFilesAgain) {
     pty.Write(trace([] { qt_msg(1); }));
     ASSERT_TRUE(TickUntil([&] { return session->Rows().RowCount() == 1; }));
     files.write("messages.h", "#define A 1 // Alpha again\n");
-    session->ApplyConfiguration(false, session->ReleaseLinkForSettings());
+    session->ApplyConfiguration(false, session->BeginSettings());
     EXPECT_EQ(observer.definitionsChanged, 0);
     pty.Write(trace([] { qt_msg(1); }));
     ASSERT_TRUE(TickUntil([&] { return session->Rows().RowCount() == 2; }));
-    session->ApplyConfiguration(true, session->ReleaseLinkForSettings());
+    session->ApplyConfiguration(true, session->BeginSettings());
     EXPECT_EQ(observer.definitionsChanged, 1);
     EXPECT_EQ(session->PlotData().Label(0), "'Alpha again' argument 1");
     pty.Write(trace([] { qt_msg(1); }));
@@ -81,8 +127,8 @@ TEST_F(Configuration, OkReadsTheMessageFilesAgain) {
     EXPECT_TRUE(observer.problems.empty());
 }
 
-// The exclusive option lists the rows afresh after OK only; the filters themselves count
-// after either (Cancel keeps a configuration the dialog switched to).
+// The filters and the exclusive option count after OK and after Cancel (which keeps a
+// configuration the dialog switched to): the rows are listed as they ask.
 TEST_F(Configuration, FiltersAreFollowedAndTheExclusiveOptionListsTheRowsAfreshAfterOk) {
     StartOnPty(kMessages);
     RowStore rows;
@@ -100,7 +146,7 @@ TEST_F(Configuration, FiltersAreFollowedAndTheExclusiveOptionListsTheRowsAfreshA
         bool exclusive;
         long listed;
     } cases[] = {
-        {"Cancel, turned on", false, false, true, 3},
+        {"Cancel, turned on", false, false, true, 2},
         {"OK, turned on", true, false, true, 2},
         {"OK, left on", true, true, true, 2},
         {"OK, turned off", true, true, false, 3},
@@ -108,7 +154,7 @@ TEST_F(Configuration, FiltersAreFollowedAndTheExclusiveOptionListsTheRowsAfreshA
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         config.fltExclusive = c.exclusiveBefore;
-        const TraceSession::ConfigurationInUse before = session->ReleaseLinkForSettings();
+        const TraceSession::ConfigurationInUse before = session->BeginSettings();
         SetFilter(config.filters[0], true, "keep", *wxRED);
         config.fltExclusive = c.exclusive;
         session->ApplyConfiguration(c.ok, before);
@@ -122,12 +168,45 @@ TEST_F(Configuration, FiltersAreFollowedAndTheExclusiveOptionListsTheRowsAfreshA
 
 // With AutoReconnect a lost port is reopened by its name; without, reception is paused and
 // Resume tries it again. The setting counts from the dialog's end on.
+// With the exclusive option on, a filter edited (after OK, or by a configuration that Cancel
+// keeps) lists the rows afresh from the new matches, at any size: the listing equals a fresh
+// match.
+TEST_F(Configuration, AFilterEditWithExclusiveOnListsTheNewMatches) {
+    SetFilter(config.filters[0], true, "keep", *wxRED);
+    config.fltExclusive = true;
+    Start();
+    for (const int32_t count : {1000, 1'000'000}) {
+        for (const bool ok : {true, false}) {
+            SCOPED_TRACE(std::to_string(count) + (ok ? " rows, OK" : " rows, Cancel"));
+            SetFilter(config.filters[0], true, "keep", *wxRED);
+            RowStore rows;
+            for (int32_t i = 0; i < count; ++i)
+                rows.AppendRow(i % 3 == 0 ? "keep" : i % 3 == 1 ? "drop" : "other", i);
+            session->LoadRows(std::move(rows), true);
+            ASSERT_TRUE(MatchingDone());
+            ASSERT_EQ(ItemCount(), (count + 2) / 3);
+
+            const TraceSession::ConfigurationInUse before = session->BeginSettings();
+            SetFilter(config.filters[0], true, "drop|other", *wxRED);
+            session->ApplyConfiguration(ok, before);
+            ASSERT_TRUE(MatchingDone());
+            const RowStore& shown = session->Rows();
+            std::vector<int32_t> fresh;
+            for (int32_t row = 0; row < shown.RowCount(); ++row)
+                if (row % 3 != 0) fresh.push_back(row);
+            EXPECT_EQ(ItemCount(), static_cast<long>(fresh.size()));
+            EXPECT_TRUE(std::equal(shown.visibleRows.begin(), shown.visibleRows.end(),
+                                   fresh.begin(), fresh.end()));
+        }
+    }
+}
+
 TEST_F(Configuration, TheReconnectSettingDecidesWhatALostPortDoes) {
     for (const bool reconnect : {false, true}) {
         SCOPED_TRACE(reconnect ? "AutoReconnect" : "no AutoReconnect");
         config.AutoReconnect = !reconnect;
         StartOnPty(kMessages);
-        const TraceSession::ConfigurationInUse before = session->ReleaseLinkForSettings();
+        const TraceSession::ConfigurationInUse before = session->BeginSettings();
         config.AutoReconnect = reconnect;
         session->ApplyConfiguration(true, before);
         pty.Unplug();
@@ -163,12 +242,12 @@ TEST_F(Configuration, ThePlotsSeriesStayWithTheirConfiguration) {
     session->AddPlotSeries({2, 0});
     ASSERT_EQ(session->PlotData().SeriesCount(), 2u);
 
-    session->ApplyConfiguration(false, session->ReleaseLinkForSettings());
+    session->ApplyConfiguration(false, session->BeginSettings());
     EXPECT_EQ(config.pltSeries, "0x0001:1 0x0002:1") << "kept in the configuration in use";
     EXPECT_EQ(session->PlotData().SeriesCount(), 2u);
     EXPECT_EQ(session->PlotData().Label(1), "'Beta' argument 1");
 
-    const TraceSession::ConfigurationInUse before = session->ReleaseLinkForSettings();
+    const TraceSession::ConfigurationInUse before = session->BeginSettings();
     config.configName = "Other";
     config.pltSeries = "0x0002:2";
     session->ApplyConfiguration(true, before);
@@ -199,7 +278,7 @@ TEST_F(Configuration, APlotSeriesKeepsToItsMessagesDefinition) {
     ASSERT_TRUE(TickUntil([&] { return points().size() == 2; }));
 
     // Another configuration: message 1 is a voltage there.
-    const TraceSession::ConfigurationInUse before = session->ReleaseLinkForSettings();
+    const TraceSession::ConfigurationInUse before = session->BeginSettings();
     config.configName = "Other";
     config.MsgFiles = files.write("other.h", "#define V 1 // Voltage\n");
     session->ApplyConfiguration(true, before);
@@ -211,7 +290,7 @@ TEST_F(Configuration, APlotSeriesKeepsToItsMessagesDefinition) {
 
     // The same configuration, its file edited: the series follows the new text.
     files.write("other.h", "#define V 1 // Voltage (mV)\n");
-    session->ApplyConfiguration(true, session->ReleaseLinkForSettings());
+    session->ApplyConfiguration(true, session->BeginSettings());
     EXPECT_EQ(session->PlotData().Label(0), "'Voltage (mV)' argument 1");
     EXPECT_TRUE(points().empty());
     send(4900);
@@ -244,8 +323,13 @@ TEST_F(Configuration, TheToolTakesTheLinkAndGivesItBack) {
         if (c.pausedBefore) session->TogglePause();
         const int32_t frozen = session->ClockTime();
 
-        session->ReleaseLinkForTool();
+        session->ReleaseLinkForTool("flash", "/opt/flash -x");
         EXPECT_FALSE(link_isopen());
+        EXPECT_EQ(session->LinkText(), "Running tool flash");
+        EXPECT_EQ(session->LinkReason(), "/opt/flash -x");
+        EXPECT_TRUE(session->ToolRunning());
+        EXPECT_EQ(session->Rows().RowCount(), 1) << "kept until the tool has started";
+        session->ToolStarted();
         EXPECT_EQ(session->Rows().RowCount(), c.autoClear ? 0 : 1);
         if (!c.opens) config.Port = "/dev/no-such-tty";
         EXPECT_EQ(session->ReopenLinkAfterTool(), c.opens);

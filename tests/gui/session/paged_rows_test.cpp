@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture/capture_writer.h"
@@ -109,8 +113,8 @@ class PagedRows : public SessionTest {
     }
     // Matches every row again in both, as a change of the filters in the settings does.
     void Rematch(bool exclusive) {
-        const auto before = session->ReleaseLinkForSettings();
-        const auto keptBefore = kept->ReleaseLinkForSettings();
+        const auto before = session->BeginSettings();
+        const auto keptBefore = kept->BeginSettings();
         config.fltExclusive = exclusive;
         session->ApplyConfiguration(true, before);
         kept->ApplyConfiguration(true, keptBefore);
@@ -121,6 +125,34 @@ class PagedRows : public SessionTest {
         while (kept->Matching() && std::chrono::steady_clock::now() < end)
             keptObserver.RunPosted();
         ASSERT_FALSE(kept->Matching());
+    }
+
+    // A command of the kept session run to its end, as RunFileCommand runs the session's.
+    TraceSession::FileCommandEnd RunKept(
+        const std::function<void(TraceSession::FileCommandDone done)>& command) {
+        std::optional<TraceSession::FileCommandEnd> ended;
+        command([&ended](const TraceSession::FileCommandEnd& end) { ended = end; });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!ended && std::chrono::steady_clock::now() < end)
+            if (!keptObserver.RunPosted())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(ended);
+        return ended.value_or(TraceSession::FileCommandEnd{});
+    }
+    // Find in a session, run to its end with the work observer posts.
+    std::optional<SearchResult> Find(TraceSession& in, SessionObserver& posts,
+                                     const Regex& expression, int32_t start, int32_t count) {
+        std::optional<SearchResult> found;
+        bool ended = false;
+        in.StartSearch(expression, start, count, [&](const std::optional<SearchResult>& result) {
+            found = result;
+            ended = true;
+        });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!ended && std::chrono::steady_clock::now() < end)
+            if (!posts.RunPosted()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(ended);
+        return found;
     }
 
     RecordingListView keptList;
@@ -142,8 +174,8 @@ TEST_F(PagedRows, EveryReaderSeesTheRowsASessionThatKeepsThemAllSees) {
     // Another number format from here on: the rows before keep theirs.
     config.fmtSigned = 1 - config.fmtSigned;
     config.fmtUnsigned = 1 - config.fmtUnsigned;
-    session->ApplyConfiguration(false, session->ReleaseLinkForSettings());
-    kept->ApplyConfiguration(false, kept->ReleaseLinkForSettings());
+    session->ApplyConfiguration(false, session->BeginSettings());
+    kept->ApplyConfiguration(false, kept->BeginSettings());
     Feed(Generated(700'000, 4));
 
     const RowStore& paged = session->Rows();
@@ -170,15 +202,19 @@ TEST_F(PagedRows, EveryReaderSeesTheRowsASessionThatKeepsThemAllSees) {
     ASSERT_TRUE(expression.Compile("error"));
     for (int32_t start : {-1, 3, paged.ListedCount() / 2}) {
         SCOPED_TRACE(start);
-        const SearchResult found = session->Search(expression, start, paged.ListedCount());
-        const SearchResult expected = kept->Search(expression, start, paged.ListedCount());
-        EXPECT_EQ(found.position, expected.position);
+        const auto found = Find(*session, observer, expression, start, paged.ListedCount());
+        const auto expected = Find(*kept, keptObserver, expression, start, paged.ListedCount());
+        ASSERT_TRUE(found && expected);
+        EXPECT_EQ(found->position, expected->position);
     }
 
     const std::string pagedFile = files.file("paged.trace");
     const std::string keptFile = files.file("kept.trace");
-    ASSERT_TRUE(session->SaveTraceFile(pagedFile, {}));
-    ASSERT_TRUE(kept->SaveTraceFile(keptFile, {}));
+    using Status = TraceSession::FileCommandEnd::Status;
+    ASSERT_EQ(RunFileCommand([&](auto done) { session->SaveTraceFile(pagedFile, done); }).status,
+              Status::kDone);
+    ASSERT_EQ(RunKept([&](auto done) { kept->SaveTraceFile(keptFile, done); }).status,
+              Status::kDone);
     EXPECT_EQ(TempDir::read(pagedFile), TempDir::read(keptFile));
 }
 
@@ -200,9 +236,10 @@ TEST_F(PagedRows, ALargeCaptureOpensFromItsCheckpointsIntoTheRowsOfAWholeDecode)
     }
     ASSERT_TRUE(SetFilter(config.filters[1], true, "lost|warn", wxColour(0, 255, 0)));
     session->SetOpenWholeBytes(0);  // this one opens from its checkpoints, kept decodes it whole
-    std::string reason;
-    ASSERT_EQ(session->OpenCapture(path, reason), TraceSession::CaptureOpen::kOpened) << reason;
-    ASSERT_EQ(kept->OpenCapture(path, reason), TraceSession::CaptureOpen::kOpened) << reason;
+    using Status = TraceSession::FileCommandEnd::Status;
+    ASSERT_EQ(RunFileCommand([&](auto done) { session->OpenCapture(path, done); }).status,
+              Status::kDone);
+    ASSERT_EQ(RunKept([&](auto done) { kept->OpenCapture(path, done); }).status, Status::kDone);
     const RowStore& paged = session->Rows();
     EXPECT_EQ(paged.RowCount(), kept->Rows().RowCount()) << "all the rows at once";
     EXPECT_GT(paged.FirstResident(), paged.RowCount() / 2) << "read when needed";

@@ -156,25 +156,59 @@ TEST_F(RowSearch, AWalkOnWorkersFindsTheFirstMatchBelowTheStart) {
     }
 }
 
-TEST(GotoRow, TheDialogOffersThePositionAfterTheLastWithinTheItemCount) {
+TEST(GotoRow, TheDialogOffersTheRowGoneToLastWithinTheRowCount) {
     struct Case {
         int32_t last;
-        int32_t items;
+        int32_t rows;
         long offered;
     } const cases[] = {{0, 10, 1}, {39, 50, 40}, {39, 10, 10}, {0, 0, 1}};
     for (const Case& c : cases)
-        EXPECT_EQ(GotoOffer(c.last, c.items), c.offered) << c.last << " of " << c.items;
+        EXPECT_EQ(GotoOffer(c.last, c.rows), c.offered) << c.last << " of " << c.rows;
 }
 
-TEST(GotoRow, AnAnswerChoosesAPositionCountedFromOne) {
-    struct Case {
+// The answer is a row number as the Row column shows it: with rows left out by the exclusive
+// option it leads to the row itself, or to the nearest listed one, and says so when it is not
+// there.
+TEST(GotoRow, AnAnswerLeadsToTheRowWithThatNumberOrTheNearestListedOne) {
+    RowStore rows;
+    for (int32_t row = 0; row < 5000; ++row) {
+        rows.AppendRow("row", row);
+        // Listed: rows 0 to 9, then every hundredth (numbers 101, 201, ...), and the last.
+        if (row < 10 || row % 100 == 0 || row == 4999) rows.ListRow(row);
+    }
+    using Kind = GotoTarget::Kind;
+    const struct {
         long answer;
-        int32_t items;
+        Kind kind;
         int32_t position;
-    } const cases[] = {{1, 10, 0},  {10, 10, 9},  {40, 50, 39}, {11, 10, -1},
-                       {0, 10, -1}, {-1, 10, -1}, {1, 0, -1}};
-    for (const Case& c : cases)
-        EXPECT_EQ(GotoPosition(c.answer, c.items), c.position) << c.answer << " of " << c.items;
+        int32_t row;
+        const char* notice;
+    } cases[] = {
+        {1, Kind::kRow, 0, 0, ""},
+        {10, Kind::kRow, 9, 9, ""},
+        {1001, Kind::kRow, 19, 1000, ""},
+        {1000, Kind::kNearest, 19, 1000,
+         "Row 1,000 is not listed (the Exclusive option hides it): the nearest listed row, "
+         "1,001, is shown."},
+        {1051, Kind::kNearest, 19, 1000, nullptr},  // as near as 1101: the earlier
+        {1052, Kind::kNearest, 20, 1100, nullptr},
+        {11, Kind::kNearest, 9, 9, nullptr},
+        {4990, Kind::kNearest, 59, 4999, nullptr},
+        {5000, Kind::kRow, 59, 4999, ""},
+        {5001, Kind::kNoSuchRow, -1, -1,
+         "There is no row 5,001: the rows are numbered 1 to 5,000."},
+        {0, Kind::kNoSuchRow, -1, -1, "There is no row 0: the rows are numbered 1 to 5,000."},
+        {-3, Kind::kNoSuchRow, -1, -1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const GotoTarget target = GotoRowNumber(rows, c.answer);
+        EXPECT_EQ(target.kind, c.kind);
+        EXPECT_EQ(target.position, c.position);
+        EXPECT_EQ(target.row, c.row);
+        if (c.notice != nullptr) EXPECT_EQ(GotoNotice(target, c.answer, rows.RowCount()), c.notice);
+    }
+    EXPECT_EQ(GotoRowNumber(RowStore(), 1).kind, Kind::kNothing);
 }
 
 }  // namespace

@@ -117,12 +117,15 @@ TEST_F(ItemText, SelectedItemsCopyInListOrderOneLinePerItem) {
     EXPECT_EQ(SelectedItemsText(items, ListSelection(), {kRowColumn}), "");
 }
 
-TEST(SelectionDeltaText, SecondsWithMillisecondsAndTheRowsApart) {
-    EXPECT_EQ(SelectionDeltaText(12'345, 42), "\xCE\x94 12.345 s, 42 rows");
-    EXPECT_EQ(SelectionDeltaText(0, 1), "\xCE\x94 0.000 s, 1 row");
-    EXPECT_EQ(SelectionDeltaText(-1'500, 3), "\xCE\x94 -1.500 s, 3 rows");
+TEST(SelectionDeltaText, TheRowsSelectedAndTheTimeBetweenTheFirstAndTheLast) {
+    EXPECT_EQ(SelectionDeltaText(12'345, 8),
+              "8 rows selected, \xCE\x94 12.345 s between the first and the last");
+    EXPECT_EQ(SelectionDeltaText(0, 1),
+              "1 row selected, \xCE\x94 0.000 s between the first and the last");
+    EXPECT_EQ(SelectionDeltaText(-1'500, 3),
+              "3 rows selected, \xCE\x94 -1.500 s between the first and the last");
     EXPECT_EQ(SelectionDeltaText(4'294'967'295, 2'147'483'646),
-              "\xCE\x94 4294967.295 s, 2147483646 rows");
+              "2,147,483,646 rows selected, \xCE\x94 4294967.295 s between the first and the last");
 }
 
 TEST(ListLimitText, TellsHowManyOfTheListedRowsTheListShows) {

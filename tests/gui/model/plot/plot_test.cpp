@@ -112,6 +112,129 @@ TEST(PlotDecimation, EachColumnDrawsTheRangeOfItsPointsAsCountingEveryPointGives
     }
 }
 
+// A line joins two neighbouring points unless a gap lies between them: more than a few of the
+// series' usual distances along the axis, or a link event between their rows.
+TEST(PlotGaps, NoLineJoinsPointsAcrossAGap) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<int32_t, int32_t>> points;    // row, time
+        std::vector<int32_t> linkEvents;                    // rows
+        std::vector<size_t> unjoinedByTime, unjoinedByRow;  // points not joined to the one before
+    } cases[] = {
+        {"every 10 ms, one of them 100 ms late",
+         {{0, 0}, {1, 10}, {2, 20}, {3, 30}, {4, 130}, {5, 140}, {6, 150}},
+         {},
+         {4},
+         {}},
+        {"four samples per read, a read every 100 ms: the reads join",
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 100}, {5, 100}, {6, 100}, {7, 100}, {8, 200}},
+         {},
+         {},
+         {}},
+        {"rows of other messages between two runs",
+         {{0, 0}, {2, 10}, {4, 20}, {6, 30}, {100, 40}, {102, 50}, {104, 60}},
+         {},
+         {},
+         {4}},
+        {"a link event", {{0, 0}, {1, 10}, {2, 20}, {4, 30}, {5, 40}}, {3}, {3}, {3}},
+        {"two points", {{0, 0}, {9, 5000}}, {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowStore rows;
+        for (int32_t row = 0; row <= c.points.back().first; ++row) {
+            rows.AppendRow("x", 0);
+            rows.ListRow(row);
+        }
+        for (const int32_t row : c.linkEvents)
+            rows.MarkLinkEvent(row);
+        PlotSeries series(PlotSeriesKey{1, 0});
+        size_t event = 0;
+        for (const auto& [row, time] : c.points) {
+            bool after = false;
+            for (; event < c.linkEvents.size() && c.linkEvents[event] < row; ++event)
+                after = true;
+            series.Append(row, time, row, after);
+        }
+        for (const PlotAxis axis : {PlotAxis::kTime, PlotAxis::kRow}) {
+            const std::vector<size_t>& want =
+                axis == PlotAxis::kTime ? c.unjoinedByTime : c.unjoinedByRow;
+            std::vector<size_t> unjoined;
+            const double threshold = series.GapThreshold(axis);
+            for (size_t i = 1; i < series.size(); ++i)
+                if (!series.JoinsPrevious(i, axis, threshold)) unjoined.push_back(i);
+            EXPECT_EQ(unjoined, want) << (axis == PlotAxis::kTime ? "by time" : "by row");
+        }
+    }
+}
+
+TEST(PlotGaps, TheGapIsLeftBlack) {
+    Plot plot;
+    PlotSeries series(PlotSeriesKey{1, 0});
+    const std::pair<int32_t, int32_t> points[] = {{0, 0},   {1, 10},  {2, 20}, {3, 30},
+                                                  {4, 130}, {5, 140}, {6, 150}};
+    for (const auto& [row, time] : points)
+        series.Append(row, time, row % 2);
+    plot.AddSeries(std::move(series), "'Square' argument 1");
+    plot.FitAll();
+    RowStore rows;
+    PlotPicture picture;
+    ComputePlot(plot, rows, ViewerFormats{}, PlotFrame{400, 200}, picture);
+    std::vector<uint8_t> rgb;
+    RenderPlot(picture, rgb);
+    const auto lit = [&](double time) {
+        const int x = picture.left + static_cast<int>(picture.axis.ColumnOf(time));
+        int count = 0;
+        for (int y = picture.top; y < picture.bottom; ++y) {
+            const uint8_t* p = rgb.data() + (static_cast<size_t>(y) * picture.width + x) * 3;
+            count += Rgb{p[0], p[1], p[2]} == SeriesColour(0);
+        }
+        return count;
+    };
+    EXPECT_GT(lit(15), 0) << "joined where the points come every 10 ms";
+    EXPECT_EQ(lit(80), 0) << "nothing in the 100 ms without a point";
+}
+
+// Twenty thousand samples of one read share a millisecond: along the time axis they stand in
+// one pixel column, along the rows they fill the plot.
+TEST(PlotAxes, AlongTheRowsThePointsOfOneReadStandApart) {
+    RowStore rows;
+    for (int32_t i = 0; i < 20'000; ++i) {
+        rows.AppendRow("Burst", 500);
+        rows.ListRow(i);
+    }
+    for (const PlotAxis axis : {PlotAxis::kTime, PlotAxis::kRow}) {
+        SCOPED_TRACE(axis == PlotAxis::kTime ? "by time" : "by row");
+        PlotSeries series(PlotSeriesKey{1, 0});
+        for (int32_t i = 0; i < 20'000; ++i)
+            series.Append(i, 500, std::sin(i / 300.0));
+        Plot one;
+        one.AddSeries(std::move(series), "'Burst' argument 1");
+        one.SetAxis(axis);
+        one.FitAll();
+        PlotFrame frame{800,          200, 5, 14, 7, 0, DisplayedSpan(rows, 19'990, 10, axis),
+                        std::nullopt, -1};
+        PlotPicture picture;
+        ComputePlot(one, rows, ViewerFormats{}, frame, picture);
+        ASSERT_FALSE(picture.empty);
+        size_t columnsWithPoints = 0;
+        for (const ValueRange& range : picture.series[0].columns.range)
+            columnsWithPoints += !range.empty;
+        if (axis == PlotAxis::kTime) {
+            EXPECT_EQ(columnsWithPoints, 1u);
+        } else {
+            EXPECT_GT(columnsWithPoints, static_cast<size_t>(picture.axis.width) * 9 / 10);
+            // The list's last rows are boxed at the end; the ticks count rows from 1.
+            ASSERT_TRUE(picture.boxShown);
+            EXPECT_GT(picture.boxLeft, picture.left + picture.axis.width * 19 / 20);
+            bool tick = false;
+            for (const PlotText& text : picture.texts)
+                tick |= text.text == "10000";
+            EXPECT_TRUE(tick);
+        }
+    }
+}
+
 TEST(PlotSeriesText, KeysAndValuesReadAsTheConfigurationAndTheListHaveThem) {
     EXPECT_EQ(FormatPlotSeries({{0x10, 2}, {0xFFFF, 0}}), "0x0010:3 0xffff:1");
     const std::vector<PlotSeriesKey> parsed =
