@@ -61,7 +61,9 @@ std::vector<Row> RowsOf(const RowStore& rows, const FilterList& filters) {
     const FilterSet set(filters);
     std::vector<Row> out;
     for (int32_t r = 0; r < rows.RowCount(); ++r) {
-        const std::string text = rows.rowText.text(static_cast<size_t>(r));
+        std::string text = rows.rowText.text(static_cast<size_t>(r));
+        // The note before live rows says when each session began them: not the same second.
+        if (rows.IsLinkEvent(r) && text.starts_with("Live trace from")) text.resize(15);
         uint8_t match = rows.rowMatch[static_cast<size_t>(r)];
         if (match == kNotMatched) match = rows.IsLinkEvent(r) ? kNoFilter : set.Classify(text);
         Row row{text, rows.rowTime[static_cast<size_t>(r)], match, rows.IsLinkEvent(r), {}};
