@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gui/model/list/display_text.h"
+#include "gui/model/list/item_text.h"
 #include "gui/model/rows/row_store.h"
 
 namespace {
@@ -114,28 +115,17 @@ GotoTarget GotoRowNumber(const RowStore& rows, long answer) {
     return target;
 }
 
-namespace {
-
-std::string Grouped(long long number) {
-    std::string digits = std::to_string(number);
-    for (size_t at = digits.size(); at > 3 && digits[at - 4] != '-'; at -= 3)
-        digits.insert(at - 3, 1, ',');
-    return digits;
-}
-
-}  // namespace
-
 std::string GotoNotice(const GotoTarget& target, long answer, int32_t rowCount) {
     switch (target.kind) {
         case GotoTarget::Kind::kRow:
             return {};
         case GotoTarget::Kind::kNearest:
-            return "Row " + Grouped(answer) +
+            return "Row " + GroupedNumber(answer) +
                    " is not listed (the Exclusive option hides it): the nearest listed row, " +
-                   Grouped(target.row + 1) + ", is shown.";
+                   GroupedNumber(target.row + 1) + ", is shown.";
         case GotoTarget::Kind::kNoSuchRow:
-            return "There is no row " + Grouped(answer) + ": the rows are numbered 1 to " +
-                   Grouped(rowCount) + ".";
+            return "There is no row " + GroupedNumber(answer) + ": the rows are numbered 1 to " +
+                   GroupedNumber(rowCount) + ".";
         case GotoTarget::Kind::kNothing:
             break;
     }

@@ -77,16 +77,12 @@ std::string SelectedItemsText(const TraceItems& items, const ListSelection& sele
     return text;
 }
 
-namespace {
-
-std::string Grouped(long long number) {
+std::string GroupedNumber(long long number) {
     std::string digits = std::to_string(number);
     for (size_t at = digits.size(); at > 3 && digits[at - 4] != '-'; at -= 3)
         digits.insert(at - 3, 1, ',');
     return digits;
 }
-
-}  // namespace
 
 std::string SelectionDeltaText(int64_t milliseconds, int64_t selected) {
     const bool negative = milliseconds < 0;
@@ -95,14 +91,14 @@ std::string SelectionDeltaText(int64_t milliseconds, int64_t selected) {
     char text[128];
     std::snprintf(text, sizeof text,
                   "%s %s selected, \xCE\x94 %s%llu.%03llu s between the first and the last",
-                  Grouped(selected).c_str(), selected == 1 ? "row" : "rows", negative ? "-" : "",
-                  static_cast<unsigned long long>(magnitude / 1000),
+                  GroupedNumber(selected).c_str(), selected == 1 ? "row" : "rows",
+                  negative ? "-" : "", static_cast<unsigned long long>(magnitude / 1000),
                   static_cast<unsigned long long>(magnitude % 1000));
     return text;
 }
 
 std::string ListLimitText(int32_t listed, long shown) {
     if (listed <= shown) return {};
-    return "Showing the first " + Grouped(shown) + " of " + Grouped(listed) +
+    return "Showing the first " + GroupedNumber(shown) + " of " + GroupedNumber(listed) +
            " rows (all are kept)";
 }
