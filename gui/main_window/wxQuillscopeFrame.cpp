@@ -33,6 +33,7 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
     Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnSaveCapture, this, kSaveCaptureCommand);
     Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnOpenCapture, this, kOpenCaptureCommand);
     Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnToggleScroll, this, kAutoScrollTool);
+    Bind(wxEVT_CHAR_HOOK, &wxQuillscopeAppFrame::OnCharHook, this);
 
     SetUpTraceList();
     traceList->items.Show(session.Rows());
@@ -96,7 +97,7 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
 
     decodeTimer = std::make_unique<wxTimer>(this, kDecodeTimerId);
     Bind(wxEVT_TIMER, &wxQuillscopeAppFrame::OnDecodeTimer, this, kDecodeTimerId);
-    decodeTimer->Start(kDecodeTimerPeriodMs, wxTIMER_CONTINUOUS);
+    ScheduleTick();
 }
 
 wxQuillscopeAppFrame::~wxQuillscopeAppFrame() {

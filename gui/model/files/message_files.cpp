@@ -144,12 +144,12 @@ void LoadProblems::Add(const wxString& text) {
 
 wxString LoadProblems::Text() const {
     if (count_ <= 1) return first_.empty() ? wxString() : first_.front();
-    wxString text = wxString::FromUTF8(GroupedNumber(static_cast<long long>(count_))) +
+    wxString text = wxString::FromUTF8(Grouped(static_cast<long long>(count_))) +
                     " problems in the message files:";
     for (const wxString& problem : first_)
         text += "\n\n" + problem;
     if (count_ > first_.size())
         text += wxString::FromUTF8(
-            "\n\n(and " + GroupedNumber(static_cast<long long>(count_ - first_.size())) + " more)");
+            "\n\n(and " + Grouped(static_cast<long long>(count_ - first_.size())) + " more)");
     return text;
 }

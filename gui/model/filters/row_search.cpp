@@ -13,16 +13,16 @@ namespace {
 
 constexpr int32_t kRowsBetweenChecks = 1024;
 
-// Whether the expression matches the row's text as the list shows it. The quick test looks at
-// the row's bytes first: their printable ASCII bytes are the display text's.
-bool RowMatches(const RowStore& rows, int32_t row, const Regex& expression, std::string& text,
-                std::string& display) {
+}  // namespace
+
+bool RowTextMatches(const RowStore& rows, int32_t row, const Regex& expression, std::string& text,
+                    std::string& display) {
+    // The quick test looks at the row's bytes first: their printable ASCII bytes are the display
+    // text's.
     const std::string_view bytes = rows.rowText.text(static_cast<size_t>(row), text);
     if (!expression.MayMatch(bytes)) return false;
     return expression.SearchValidUtf8(DisplayUtf8(bytes, display));
 }
-
-}  // namespace
 
 SearchResult SearchListedRows(const RowStore& rows, const Regex& expression, int32_t start,
                               int32_t itemCount) {
@@ -61,7 +61,8 @@ SearchPass::SearchPass(const RowStore& rows, const Regex& expression, int32_t st
                     (control.Stopping() || lowestFound_.load(std::memory_order_relaxed) < slice))
                     return;
                 const int32_t row = rows_.RowAt(position);
-                if (!rows_.HasText(row) || !RowMatches(rows_, row, mine, text, display)) continue;
+                if (!rows_.HasText(row) || !RowTextMatches(rows_, row, mine, text, display))
+                    continue;
                 found_[static_cast<size_t>(slice)] = position;
                 int32_t lowest = lowestFound_.load(std::memory_order_relaxed);
                 while (slice < lowest && !lowestFound_.compare_exchange_weak(lowest, slice)) {
@@ -120,12 +121,12 @@ std::string GotoNotice(const GotoTarget& target, long answer, int32_t rowCount) 
         case GotoTarget::Kind::kRow:
             return {};
         case GotoTarget::Kind::kNearest:
-            return "Row " + GroupedNumber(answer) +
+            return "Row " + Grouped(answer) +
                    " is not listed (the Exclusive option hides it): the nearest listed row, " +
-                   GroupedNumber(target.row + 1) + ", is shown.";
+                   Grouped(target.row + 1) + ", is shown.";
         case GotoTarget::Kind::kNoSuchRow:
-            return "There is no row " + GroupedNumber(answer) + ": the rows are numbered 1 to " +
-                   GroupedNumber(rowCount) + ".";
+            return "There is no row " + Grouped(answer) + ": the rows are numbered 1 to " +
+                   Grouped(rowCount) + ".";
         case GotoTarget::Kind::kNothing:
             break;
     }

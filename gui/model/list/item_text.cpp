@@ -77,7 +77,7 @@ std::string SelectedItemsText(const TraceItems& items, const ListSelection& sele
     return text;
 }
 
-std::string GroupedNumber(long long number) {
+std::string Grouped(long long number) {
     std::string digits = std::to_string(number);
     for (size_t at = digits.size(); at > 3 && digits[at - 4] != '-'; at -= 3)
         digits.insert(at - 3, 1, ',');
@@ -91,14 +91,14 @@ std::string SelectionDeltaText(int64_t milliseconds, int64_t selected) {
     char text[128];
     std::snprintf(text, sizeof text,
                   "%s %s selected, \xCE\x94 %s%llu.%03llu s between the first and the last",
-                  GroupedNumber(selected).c_str(), selected == 1 ? "row" : "rows",
-                  negative ? "-" : "", static_cast<unsigned long long>(magnitude / 1000),
+                  Grouped(selected).c_str(), selected == 1 ? "row" : "rows", negative ? "-" : "",
+                  static_cast<unsigned long long>(magnitude / 1000),
                   static_cast<unsigned long long>(magnitude % 1000));
     return text;
 }
 
 std::string ListLimitText(int32_t listed, long shown) {
     if (listed <= shown) return {};
-    return "Showing the first " + GroupedNumber(shown) + " of " + GroupedNumber(listed) +
+    return "Showing the first " + Grouped(shown) + " of " + Grouped(listed) +
            " rows (all are kept)";
 }

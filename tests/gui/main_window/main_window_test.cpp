@@ -187,13 +187,13 @@ class DecodeTimerWatch : public wxEventFilter {
     int FilterEvent(wxEvent& event) override {
         if (event.GetEventType() == wxEVT_TIMER && event.GetId() == kDecodeTimerId) {
             const auto& tick = static_cast<wxTimerEvent&>(event);
-            running = tick.GetTimer().IsRunning();
-            interval = tick.GetInterval();
+            timer = &tick.GetTimer();
+            ++ticks;
         }
         return Event_Skip;
     }
-    bool running = false;
-    int interval = 0;
+    wxTimer* timer = nullptr;  // the window's, once it has ticked
+    int ticks = 0;
 };
 
 TEST_F(MainWindow, TheTimerDecodesEverythingQueued) {
@@ -214,8 +214,28 @@ TEST_F(MainWindow, TheTimerDecodesEverythingQueued) {
     }));
     EXPECT_EQ(Session().Rows().rowText.text(0), std::string(500, 'x'));
     EXPECT_EQ(List().GetItemCount(), 1);
-    ASSERT_TRUE(timer.running);
-    EXPECT_EQ(timer.interval, 50);
+}
+
+// The decode timer ticks only while something can change: once a second at most while the
+// link is listening and quiet, not at all while paused; the next bytes wake it.
+TEST_F(MainWindow, TheDecodeTimerSleepsWhilePausedAndIdleAndBytesWakeIt) {
+    PtyPair pty;
+    ConfigurePort(pty.device());
+    DecodeTimerWatch timer;
+    Start();
+    pty.Write("first\n");
+    ASSERT_TRUE(WaitFor([&] { return List().GetItemCount() == 1 && timer.timer != nullptr; }));
+    Settle();
+    EXPECT_TRUE(timer.timer->IsRunning()) << "listening: the link is judged once a second";
+    EXPECT_LE(timer.timer->GetInterval(), kQuietTickMs);
+
+    Command(kPauseTool);
+    Settle();
+    EXPECT_FALSE(timer.timer->IsRunning()) << "paused and idle: no tick";
+    Command(kPauseTool);
+    EXPECT_TRUE(timer.timer->IsRunning());
+    pty.Write("second\n");
+    EXPECT_TRUE(WaitFor([&] { return List().GetItemCount() == 2; }));
 }
 
 // Alt+L's window part; what Clear does to the trace is the session's.

@@ -204,9 +204,10 @@ TEST_F(RunTool, AutoClearEmptiesTheListBeforeTheToolRuns) {
         EXPECT_EQ(seen.rows, autoClear ? 0 : 3);
         EXPECT_EQ(seen.items, autoClear ? 0 : 3);
         EXPECT_FALSE(TimeLine().IsShown());
-        // The rows of the new run follow, from the link taken again.
+        // The rows of the new run follow, from the link taken again (after the rows that stand
+        // for a loaded trace, behind the note of when the live trace began).
         pty.Write(trace([] { qt_text("new run"); }));
-        EXPECT_TRUE(WaitFor([&] { return List().GetItemCount() == (autoClear ? 1 : 4); }));
+        EXPECT_TRUE(WaitFor([&] { return List().GetItemCount() == (autoClear ? 1 : 5); }));
         ASSERT_TRUE(CloseAndWait(frame));
     }
 }
