@@ -42,8 +42,8 @@ AppFrame::AppFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
     toolBar->Realize();
 
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-    quickBar = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
-                           "quickBar");
+    quickBar =
+        new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "quickBar");
     wxBoxSizer* bar = new wxBoxSizer(wxHORIZONTAL);
     bar->Add(new wxStaticText(quickBar, wxID_ANY, "Filter:"), 0,
              wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
@@ -54,9 +54,9 @@ AppFrame::AppFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
     quickCount = new wxStaticText(quickBar, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                   wxDefaultSize, 0, "quickCount");
     bar->Add(quickCount, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 6);
-    quickMenuButton = new wxButton(quickBar, wxID_ANY, wxString::FromUTF8("\u2630"),
-                                   wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
-                                   wxDefaultValidator, "quickMenu");
+    quickMenuButton =
+        new wxButton(quickBar, wxID_ANY, wxString::FromUTF8("\u2630"), wxDefaultPosition,
+                     wxDefaultSize, wxBU_EXACTFIT, wxDefaultValidator, "quickMenu");
     quickMenuButton->SetToolTip("Statistics, stop at a match");
     bar->Add(quickMenuButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
     quickBar->SetSizer(bar);

@@ -63,7 +63,8 @@ void wxQuillscopeAppFrame::OnQuickFilterText(wxCommandEvent&) {
     const bool valid = session.SetQuickFilter(quickText->GetValue());
     // An expression that does not compile leaves the filter as it was; the bar says so.
     quickText->SetBackgroundColour(valid ? wxNullColour : wxColour(255, 200, 200));
-    quickText->SetToolTip(valid ? wxString() : wxString("Invalid expression: the filter is as it was"));
+    quickText->SetToolTip(valid ? wxString()
+                                : wxString("Invalid expression: the filter is as it was"));
     quickText->Refresh();
     ShowQuickCount();
 }
@@ -99,8 +100,8 @@ void wxQuillscopeAppFrame::OnQuickFilterMenu(wxCommandEvent&) {
                 "Counts, rates, argument ranges and block durations of each message");
     menu.Append(kClearQuickFilterCommand, "Clear the filter\tEscape", "Show every row again");
     menu.Enable(kClearQuickFilterCommand, !quickText->IsEmpty());
-    quickBar->PopupMenu(&menu, quickMenuButton->GetPosition() +
-                                   wxPoint(0, quickMenuButton->GetSize().y));
+    quickBar->PopupMenu(&menu,
+                        quickMenuButton->GetPosition() + wxPoint(0, quickMenuButton->GetSize().y));
 }
 
 void wxQuillscopeAppFrame::ShowQuickCount() {
@@ -139,8 +140,7 @@ void wxQuillscopeAppFrame::OnNextBookmark(wxCommandEvent& event) {
 }
 
 void wxQuillscopeAppFrame::FoldAt(long position, std::optional<bool> fold) {
-    const bool changed =
-        fold ? session.FoldBlock(position, *fold) : session.ToggleFold(position);
+    const bool changed = fold ? session.FoldBlock(position, *fold) : session.ToggleFold(position);
     if (!changed) return;
     // The block's first row keeps its position: it stays the one selected.
     traceList->SelectItem(position);

@@ -12,9 +12,9 @@ constexpr int kRefreshMs = 500;
 wxQuillscopeStatisticsDlg::wxQuillscopeStatisticsDlg(wxWindow* parent, Owner owner)
     : StatisticsDlg(parent), owner_(std::move(owner)), timer_(this) {
     for (int c = 0; c < kStatsColumns; ++c)
-        table->InsertColumn(c, wxString::FromUTF8(kStatisticsHeadings[c]),
-                            c == kStatsMessage || c == kStatsDuration ? wxLIST_FORMAT_LEFT
-                                                                      : wxLIST_FORMAT_RIGHT);
+        table->InsertColumn(
+            c, wxString::FromUTF8(kStatisticsHeadings[c]),
+            c == kStatsMessage || c == kStatsDuration ? wxLIST_FORMAT_LEFT : wxLIST_FORMAT_RIGHT);
     note->SetLabel(wxString::FromUTF8(std::string(kDurationNote) +
                                       " (whole milliseconds). Click a message to show its rows, "
                                       "a minimum or maximum to go to its row."));

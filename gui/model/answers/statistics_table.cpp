@@ -11,8 +11,17 @@
 #include "gui/model/list/time_text.h"
 
 const char* const kStatisticsHeadings[kStatsColumns] = {
-    "Message", "Count", "Per s",  "Per s (last 10 s)", "First", "Last",
-    "Min",     "Max",   "Mean",   "Last value",        "Block duration (min / median / p99 / max)"};
+    "Message",
+    "Count",
+    "Per s",
+    "Per s (last 10 s)",
+    "First",
+    "Last",
+    "Min",
+    "Max",
+    "Mean",
+    "Last value",
+    "Block duration (min / median / p99 / max)"};
 
 namespace {
 
@@ -39,7 +48,8 @@ std::string Shown(const std::string& bytes) {
 }
 
 std::string Time(int64_t ms, int32_t offset) {
-    return TimeText(static_cast<int32_t>(static_cast<uint32_t>(ms) - static_cast<uint32_t>(offset)));
+    return TimeText(
+        static_cast<int32_t>(static_cast<uint32_t>(ms) - static_cast<uint32_t>(offset)));
 }
 
 }  // namespace
@@ -73,8 +83,7 @@ std::vector<StatisticsLine> StatisticsLines(const RowAnswers& answers, int32_t t
                     DurationText(m.durations.Percentile(99)) + " / " +
                     DurationText(m.durations.Max()) + " (" +
                     Grouped(static_cast<long long>(m.durations.Count())) + ")";
-            if (open[i] > 0)
-                d += (d.empty() ? "" : ", ") + Grouped(open[i]) + " open";
+            if (open[i] > 0) d += (d.empty() ? "" : ", ") + Grouped(open[i]) + " open";
         }
         for (size_t a = 0; a < m.args.size(); ++a) {
             const analysis::ArgumentStats& arg = m.args[a];
@@ -102,6 +111,7 @@ StatisticsClick ClickOnStatistics(const StatisticsLine& line, int column) {
         if (column == kStatsMax) click.row = line.maxRow;
         return click;
     }
-    if (column == kStatsMessage && !line.isText) click.quickFilter = QuickFilterForMessage(line.message);
+    if (column == kStatsMessage && !line.isText)
+        click.quickFilter = QuickFilterForMessage(line.message);
     return click;
 }

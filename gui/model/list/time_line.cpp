@@ -216,7 +216,7 @@ void RenderRowMarks(const TimeLinePicture& picture, const TimeLineRowMarks& mark
     const int w = picture.width;
     const int h = picture.height;
     if (picture.empty || rgb.size() < static_cast<size_t>(w) * static_cast<size_t>(h) * 3) return;
-    auto line = [&](int x, const uint8_t (&colour)[3]) {
+    auto line = [&](int x, const uint8_t(&colour)[3]) {
         if (x < 0 || x >= w) return;
         for (int y = 0; y < h; ++y) {
             uint8_t* p = &rgb[(static_cast<size_t>(y) * static_cast<size_t>(w) + x) * 3];

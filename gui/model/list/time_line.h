@@ -140,8 +140,7 @@ struct TimeLineRowMarks {
 // The x of each row as the picture places the marks (its slot times the scale). stopRow: -1
 // for none.
 void ComputeRowMarks(const TimeLinePicture& picture, const RowStore& rows,
-                     const std::vector<int32_t>& bookmarks, int32_t stopRow,
-                     TimeLineRowMarks& out);
+                     const std::vector<int32_t>& bookmarks, int32_t stopRow, TimeLineRowMarks& out);
 // Draws them into the pixels RenderTimeLine made of the same picture.
 void RenderRowMarks(const TimeLinePicture& picture, const TimeLineRowMarks& marks,
                     std::vector<uint8_t>& rgb);

@@ -47,7 +47,8 @@ class AnswersWindow : public WindowTest {
         wxRect rect;
         ASSERT_TRUE(List().GetItemRect(item, rect));
         wxMouseEvent event(wxEVT_LEFT_DOWN);
-        event.SetPosition(wxPoint(x, rect.y + rect.height / 2 - List().ItemArea()->GetPosition().y));
+        event.SetPosition(
+            wxPoint(x, rect.y + rect.height / 2 - List().ItemArea()->GetPosition().y));
         event.SetEventObject(List().ItemArea());
         List().ItemArea()->ProcessWindowEvent(event);
         wxMouseEvent up(wxEVT_LEFT_UP);
@@ -118,8 +119,7 @@ TEST_F(AnswersWindow, BlocksFoldFromTheirMarker) {
     ListKey(WXK_LEFT);
     Settle();
     EXPECT_EQ(List().GetItemCount(), 3);
-    EXPECT_NE(List().itemToolTip(0, kTimeColumn).Find(", 4 rows\nDuration: between"),
-              wxNOT_FOUND);
+    EXPECT_NE(List().itemToolTip(0, kTimeColumn).Find(", 4 rows\nDuration: between"), wxNOT_FOUND);
 }
 
 // Ctrl+B bookmarks the selected rows, F2 and Shift+F2 go from one to the next, round the end.
