@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gui/model/list/display_text.h"
+#include "gui/model/list/item_text.h"
 #include "gui/model/rows/row_store.h"
 
 namespace {
@@ -114,17 +115,6 @@ GotoTarget GotoRowNumber(const RowStore& rows, long answer) {
     target.row = *at;
     return target;
 }
-
-namespace {
-
-std::string Grouped(long long number) {
-    std::string digits = std::to_string(number);
-    for (size_t at = digits.size(); at > 3 && digits[at - 4] != '-'; at -= 3)
-        digits.insert(at - 3, 1, ',');
-    return digits;
-}
-
-}  // namespace
 
 std::string GotoNotice(const GotoTarget& target, long answer, int32_t rowCount) {
     switch (target.kind) {
