@@ -83,7 +83,8 @@ void wxQuillscopeAppFrame::OnClearQuickFilter(wxCommandEvent&) {
 }
 
 bool wxQuillscopeAppFrame::QuickFilterKey(const wxKeyEvent& event) {
-    if (event.GetKeyCode() != WXK_ESCAPE || event.HasAnyModifiers() || FindFocus() != quickText)
+    if (event.GetKeyCode() != WXK_ESCAPE || event.HasAnyModifiers() ||
+        event.GetEventObject() != quickText)
         return false;
     if (!quickText->IsEmpty())
         SetQuickFilterText(wxString());
