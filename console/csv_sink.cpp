@@ -52,7 +52,7 @@ void append_csv_field(std::string_view bytes, std::string& out) {
 
 // The CSV has the row's text, not its fields.
 CsvSink::CsvSink(const MessageTable& table, TickSource tick)
-    : ConsoleRowSink(table, tick, true, false) {
+    : ConsoleRowSink(table, tick, FormTakes::kText) {
     out_ += "t,wall,level,text\r\n";
 }
 
