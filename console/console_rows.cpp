@@ -112,6 +112,8 @@ void ConsoleRowSink::ValueOutput(uint8_t header, const uint8_t* payload) {
     if (stopped_) return;
     const uint8_t type = wire::type_of(header);
     if (countFields_) {
+        // Made in place: a copy of a value just written byte by byte would wait for its bytes
+        // to reach memory before it could be read.
         value_ = TypedValue();
         value_.type = type;
         std::memcpy(value_.raw, payload, static_cast<size_t>(wire::payload_size(type)));
@@ -124,16 +126,18 @@ void ConsoleRowSink::ValueOutput(uint8_t header, const uint8_t* payload) {
         const auto id = static_cast<uint16_t>(payload[0] | payload[1] << 8);
         const char* text = msgfind(table_, id);
         format_console_message(id, text, target);
-        // The text, measured once.
-        const std::string_view known =
-            text != nullptr ? std::string_view(target).substr(at) : std::string_view();
-        if (keepFields_) {
-            RowField& field = row_.fields.back();
-            field.value = value_;
-            field.known = text != nullptr;
-            field.chars.assign(known);
+        if (countFields_) {
+            // The text, measured once.
+            const std::string_view known =
+                text != nullptr ? std::string_view(target).substr(at) : std::string_view();
+            if (keepFields_) {
+                RowField& field = row_.fields.back();
+                field.value = value_;
+                field.known = text != nullptr;
+                field.chars.assign(known);
+            }
+            if (eachField_) FieldValue(value_, known, text != nullptr);
         }
-        if (eachField_) FieldValue(value_, known, text != nullptr);
     } else {
         format_console_value(type, payload, table_, target, formats_);
         if (keepFields_) row_.fields.back().value = value_;

@@ -75,6 +75,33 @@ struct ConsoleRow {
 // zone's offset from UTC: one rule for every row and the hex dump's lines.
 ConsoleRow row_times_at(const LineClock& clock, int32_t utcOffsetSeconds, uint32_t tick);
 
+// The text a form writes for a row's times, made once for each time: the rows of one read
+// share their times, so a form writing many rows makes that text once per read.
+class RowTimesText {
+  public:
+    // The text for row's times; make(row, text) writes it into the empty text when they
+    // differ from those of the row asked for before.
+    template <typename Make>
+    std::string_view For(const ConsoleRow& row, Make make) {
+        if (!valid_ || row.time != time_ || row.wallKnown != wallKnown_ || row.wall != wall_) {
+            valid_ = true;
+            time_ = row.time;
+            wallKnown_ = row.wallKnown;
+            wall_ = row.wall;
+            text_.clear();
+            make(row, text_);
+        }
+        return text_;
+    }
+
+  private:
+    bool valid_ = false;
+    uint32_t time_ = 0;
+    bool wallKnown_ = false;
+    int64_t wall_ = 0;
+    std::string text_;
+};
+
 class ConsoleRowSink : public DecodeSink {
   public:
     // Called with each complete row; returning false stops the sink: it hands on nothing more
@@ -194,9 +221,7 @@ class ConsoleRowSink : public DecodeSink {
     int32_t utcOffset_ = 0;
     ConsoleFormats formats_;
     ConsoleRow row_;
-    // The value field at hand, as it arrived: made in place, as a copy of a value just written
-    // byte by byte waits for its bytes to reach memory before it can be read.
-    TypedValue value_;
+    TypedValue value_;  // the value field at hand, as it arrived, when the fields are counted
     // The character buffers of fields handed on, reused so a row costs no allocation.
     std::vector<std::string> spare_;
     const bool formsKeepFields_;

@@ -81,22 +81,16 @@ constexpr size_t kValueRoom = 32;
 
 }  // namespace
 
-std::string_view JsonLinesSink::Times(uint32_t time, bool wallKnown, int64_t wall) {
-    TimesText& t = times_;
-    if (!t.valid || t.time != time || t.wallKnown != wallKnown || (wallKnown && t.wall != wall)) {
-        t.valid = true;
-        t.time = time;
-        t.wallKnown = wallKnown;
-        t.wall = wall;
-        t.json.assign("{\"t\":");
-        trace_line::AppendTime(time, t.json);
-        if (wallKnown) {
-            t.json += ",\"wall\":\"";
-            wall_.Append(wall, t.json);
-            t.json += '"';
+std::string_view JsonLinesSink::Times(const ConsoleRow& row) {
+    return times_.For(row, [this](const ConsoleRow& times, std::string& text) {
+        text.assign("{\"t\":");
+        trace_line::AppendTime(times.time, text);
+        if (times.wallKnown) {
+            text += ",\"wall\":\"";
+            wall_.Append(times.wall, text);
+            text += '"';
         }
-    }
-    return t.json;
+    });
 }
 
 std::string_view JsonLinesSink::Name(uint64_t number, std::string_view text, bool known) {
@@ -116,7 +110,7 @@ void JsonLinesSink::RowStarted(const ConsoleRow& row) {
     idPending_ = argsOpen_ = stringOpen_ = false;
     args_ = 0;
     row_.Clear();
-    const std::string_view times = Times(row.time, row.wallKnown, row.wall);
+    const std::string_view times = Times(row);
     char* p = row_.Room(times.size() + 64);
     p = put(p, times);
     if (row.continued) p = put(p, ",\"continued\":true");
@@ -205,8 +199,7 @@ void JsonLinesSink::RowEnded(const ConsoleRow& row) {
 
 void JsonLinesSink::AppendEvent(std::string_view kind, std::string_view text,
                                 std::string_view detail, uint32_t tick) {
-    const ConsoleRow times = TimesAt(tick);
-    out_ += Times(times.time, times.wallKnown, times.wall);
+    out_ += Times(TimesAt(tick));
     out_ += ",\"event\":";
     append_json_string(kind, out_);
     out_ += ",\"text\":";

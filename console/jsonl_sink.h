@@ -67,22 +67,15 @@ class JsonLinesSink : public ConsoleRowSink {
         size_t size_ = 0;
     };
 
-    // "t" and "wall" as an object's first members ({"t":...,"wall":"..."): the same for every
-    // row of a read, so made once for each time.
-    std::string_view Times(uint32_t time, bool wallKnown, int64_t wall);
+    // "t" and "wall" as an object's first members: {"t":...,"wall":"..."
+    std::string_view Times(const ConsoleRow& row);
     // "name":..., the JSON of a message number's text, escaped once per text.
     std::string_view Name(uint64_t number, std::string_view text, bool known);
     // The string field at hand is complete: its value and the end of its object.
     void EndString();
 
     Iso8601UtcWriter wall_;
-    struct TimesText {
-        bool valid = false;
-        uint32_t time = 0;
-        bool wallKnown = false;
-        int64_t wall = 0;
-        std::string json;
-    } times_;
+    RowTimesText times_;
     struct NameText {
         uint64_t number = 0;
         std::string text;  // as the row has it
