@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "analysis/durations.h"
 
+#include <cstddef>
+
 namespace analysis {
 
 void Durations::Add(uint32_t ms) {
@@ -13,6 +15,18 @@ void Durations::Add(uint32_t ms) {
     if (count_ == 0 || ms < min_) min_ = ms;
     if (count_ == 0 || ms > max_) max_ = ms;
     ++count_;
+}
+
+void Durations::Merge(const Durations& other) {
+    if (other.count_ == 0) return;
+    if (dense_.size() < other.dense_.size()) dense_.resize(other.dense_.size());
+    for (std::size_t ms = 0; ms < other.dense_.size(); ++ms)
+        dense_[ms] += other.dense_[ms];
+    for (const auto& [ms, n] : other.sparse_)
+        sparse_[ms] += n;
+    if (count_ == 0 || other.min_ < min_) min_ = other.min_;
+    if (count_ == 0 || other.max_ > max_) max_ = other.max_;
+    count_ += other.count_;
 }
 
 uint32_t Durations::Percentile(unsigned percent) const {

@@ -19,6 +19,8 @@ namespace analysis {
 class Durations {
   public:
     void Add(uint32_t ms);
+    // Adds every duration of other.
+    void Merge(const Durations& other);
 
     uint64_t Count() const { return count_; }
     // Meaningful once Count() is not 0.

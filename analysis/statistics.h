@@ -16,6 +16,12 @@
 // Memory: a few dozen bytes per message and argument position, the durations as durations.h
 // keeps them, and 16 bytes per row of the last 10 s.
 //
+// A viewer that keeps the block structure itself (the desktop viewer folds blocks) makes the
+// statistics without blocks: the rows' placements are ignored and it adds each closed block's
+// duration with AddDuration. Statistics without blocks of consecutive runs of rows, made on
+// several threads, merge into those of all the rows (Merge), exactly as if one had taken them
+// all.
+//
 // One thread at a time: the one that feeds the rows.
 #pragma once
 
@@ -54,10 +60,18 @@ class Statistics {
   public:
     static constexpr int64_t kRecentMs = 10000;
 
-    explicit Statistics(ValueReading reading = {}) : reading_(reading) {}
+    explicit Statistics(ValueReading reading = {}, bool blocks = true)
+        : reading_(reading), trackBlocks_(blocks) {}
 
     // Takes the next complete row; returns the index of its entry in Messages().
     uint32_t Add(const TraceRow& row);
+
+    // Without blocks: a block that the message of entry opened has closed after ms.
+    void AddDuration(uint32_t entry, int64_t ms);
+    // Without blocks, both: takes the statistics of the rows that follow this one's rows, as if
+    // each of them had been added here in turn. entries, when given, receives for each entry
+    // of later its index here.
+    void Merge(const Statistics& later, std::vector<uint32_t>* entries = nullptr);
 
     // In the order of their first row.
     const std::vector<MessageStats>& Messages() const { return messages_; }
@@ -78,6 +92,7 @@ class Statistics {
 
   private:
     ValueReading reading_;
+    bool trackBlocks_ = true;
     MessageIndex index_;
     std::vector<MessageStats> messages_;
     BlockTracker blocks_;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "capture/capture_format.h"
 
@@ -23,7 +24,9 @@ std::unique_ptr<CaptureReader> OpenCaptureFile(const std::string& path, std::str
 
 // Copies the capture at from to the file at to (replaced only once the copy is whole), up to
 // the end from has now; for a recording that is still being written, every record it holds.
-bool CopyCapture(const std::string& from, const std::string& to, std::string& reason);
+// The encoded records of extra follow them.
+bool CopyCapture(const std::string& from, const std::string& to, std::string& reason,
+                 std::string_view extra = {});
 
 // A capture file open for reading at any offset, by any number of threads at once (each read
 // says where it reads). Shared by the readers made from it; closed when the last one goes.

@@ -104,7 +104,8 @@ std::unique_ptr<CaptureReader> CaptureBytes::ReaderAt(uint64_t offset) const {
     return std::make_unique<CaptureReader>(std::move(source), offset);
 }
 
-bool CopyCapture(const std::string& from, const std::string& to, std::string& reason) {
+bool CopyCapture(const std::string& from, const std::string& to, std::string& reason,
+                 std::string_view extra) {
     const std::shared_ptr<CaptureBytes> source = CaptureBytes::Open(from, reason);
     if (!source) return false;
     AtomicReplace out(to);
@@ -120,6 +121,7 @@ bool CopyCapture(const std::string& from, const std::string& to, std::string& re
         if (!out.Write(piece.data(), static_cast<size_t>(n), reason)) return false;
         at += static_cast<uint64_t>(n);
     }
+    if (!extra.empty() && !out.Write(extra.data(), extra.size(), reason)) return false;
     return out.Commit(reason);
 }
 

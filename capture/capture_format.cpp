@@ -115,6 +115,20 @@ void AppendNote(uint32_t stamp, std::string_view text, std::string& out) {
     out += text;
 }
 
+void AppendBookmarks(const std::vector<uint32_t>& rows, std::string& out) {
+    put_record_header(RecordType::kBookmarks, 4 + 4 * rows.size(), out);
+    put_u32(static_cast<uint32_t>(rows.size()), out);
+    for (const uint32_t row : rows)
+        put_u32(row, out);
+}
+
+std::vector<uint32_t> ReadBookmarks(std::string_view body) {
+    std::vector<uint32_t> rows;
+    for (size_t at = 4; at + 4 <= body.size(); at += 4)
+        rows.push_back(get_u32(body.data() + at));
+    return rows;
+}
+
 CaptureReader::CaptureReader(Source source) : source_(std::move(source)) {}
 
 CaptureReader::CaptureReader(Source source, uint64_t offset)
@@ -167,6 +181,11 @@ bool CaptureReader::ParseBody(RecordType type, std::string_view body, Record& re
             record.bytes = body.substr(4);
             return true;
         case RecordType::kCheckpoint:  // read by ParseCheckpoint, for those that use them
+            record.bytes = body;
+            return true;
+        case RecordType::kBookmarks:
+            if (body.size() < 4 || body.size() != 4 + 4 * size_t{get_u32(body.data())})
+                return false;
             record.bytes = body;
             return true;
         case RecordType::kWallClock:
@@ -234,6 +253,7 @@ CaptureReader::Result CaptureReader::Next(Record& record) {
             case RecordType::kEnd:
             case RecordType::kCheckpoint:
             case RecordType::kNote:
+            case RecordType::kBookmarks:
                 recordOffset_ = at;
                 if (!ParseBody(type, body, record))
                     return Fail("Damaged record at byte " + std::to_string(at));

@@ -32,6 +32,10 @@
 //   kNote (6)         stamp u32, then text: a row the desktop viewer made of its own between
 //                     the bytes (a link event, "Port /dev/ttyUSB0 lost"); a field in progress
 //                     ends unfinished there.
+//   kBookmarks (7)    count u32, then count row numbers u32, ascending: the rows the desktop
+//                     viewer's user had bookmarked when the capture was saved, counted from 0 in
+//                     the order a replay of the whole capture makes the viewer's rows (its note
+//                     rows included). The last one in a file holds.
 // Stamps are 32-bit milliseconds of the recording viewer's reception clock; only their
 // differences count, taken modulo 2^32. Readers skip records of types they do not know, so
 // later additions of the same version stay readable; a new version is a new layout.
@@ -63,6 +67,7 @@ enum class RecordType : uint8_t {
     kEnd = 4,
     kCheckpoint = 5,
     kNote = 6,
+    kBookmarks = 7,
 };
 
 struct DefinitionFile {
@@ -99,13 +104,18 @@ void AppendPacket(uint32_t stamp, const uint8_t* bytes, size_t count, std::strin
 void AppendEnd(uint32_t stamp, std::string& out);
 // text: at most kMaxPacketBytes.
 void AppendNote(uint32_t stamp, std::string_view text, std::string& out);
+// rows: ascending, at most kMaxRecordBytes / 4 - 1 of them.
+void AppendBookmarks(const std::vector<uint32_t>& rows, std::string& out);
+// The rows of a kBookmarks record's body (Record::bytes).
+std::vector<uint32_t> ReadBookmarks(std::string_view body);
 
 // One record as read. Only the member of its type is meaningful.
 struct Record {
     RecordType type = RecordType::kPacket;
     uint32_t stamp = 0;  // kPacket, kEnd, kNote
     // kPacket: the read's bytes; kNote: its text; kCheckpoint: the whole body, which
-    // ParseCheckpoint (checkpoint.h) reads. Valid until the next call of Next.
+    // ParseCheckpoint (checkpoint.h) reads; kBookmarks: the whole body (ReadBookmarks). Valid
+    // until the next call of Next.
     std::string_view bytes;
     Definitions definitions;
     WallClock wall;

@@ -336,6 +336,7 @@ std::unique_ptr<CaptureIndex> IndexByPass(const CaptureBytes& file, std::string&
                 continue;
             }
             case RecordType::kEnd:
+            case RecordType::kBookmarks:
                 continue;
         }
         if (reader->Offset() >= nextProgress) {

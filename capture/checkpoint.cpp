@@ -536,6 +536,7 @@ bool CheckpointStage::Take(std::string_view records, size_t& size, bool& due, bo
             end = true;
             return true;
         case RecordType::kCheckpoint:
+        case RecordType::kBookmarks:
             return true;
     }
     due = tally_.RowsSince() >= spacing_.rows || packetBytes_ >= spacing_.packetBytes;

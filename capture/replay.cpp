@@ -65,6 +65,9 @@ Replay::Result Replay::Next(ReplayItem& item) {
             item.stamp = record_.stamp;
             item.bytes = record_.bytes;
             break;
+        case RecordType::kBookmarks:
+            item.bytes = record_.bytes;
+            break;
         case RecordType::kCheckpoint:
             break;
         case RecordType::kPacket:

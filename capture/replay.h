@@ -28,7 +28,8 @@ struct ReplayItem {
     // kWallClock: the stamp its time belongs to; kEnd: when the recorded trace ended; kNote: when
     // the viewer made its row.
     uint32_t stamp = 0;
-    // kPacket: the read's bytes; kNote: the row's text. Valid until the next Next.
+    // kPacket: the read's bytes; kNote: the row's text; kBookmarks: the record's body
+    // (capture::ReadBookmarks). Valid until the next Next.
     std::string_view bytes;
     bool wallKnown = false;  // kPacket: the capture gave a wall clock before it
     int64_t wallMs = 0;      // kPacket: its wall-clock time, ms since 1970 UTC
@@ -56,6 +57,8 @@ class Replay {
     // is damaged (Error() says why, as CaptureReader::Error does); items before stay valid.
     Result Next(ReplayItem& item);
     const std::string& Error() const { return reader_->Error(); }
+    // Bytes of the capture read so far (for a progress report against its size).
+    uint64_t Offset() const { return reader_->Offset(); }
 
     // Whether the capture's definitions are in force (a table was given).
     bool OwnDefinitions() const { return table_ != nullptr; }

@@ -128,6 +128,7 @@ class CaptureRows : public RunRows {
             case capture::RecordType::kDefinitions:
             case capture::RecordType::kEnd:
             case capture::RecordType::kCheckpoint:
+            case capture::RecordType::kBookmarks:
             case capture::RecordType::kNote:  // the desktop viewer's own rows
                 return;
         }

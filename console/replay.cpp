@@ -58,6 +58,7 @@ void run_replay(TraceRun& s, capture::Replay& replay) {
                 endStamp = item.stamp;
                 break;
             case capture::RecordType::kCheckpoint:
+            case capture::RecordType::kBookmarks:
             case capture::RecordType::kNote:  // the desktop viewer's own rows: not the target's
                 break;
             case capture::RecordType::kPacket: {

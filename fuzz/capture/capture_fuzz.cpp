@@ -33,6 +33,9 @@ std::string encode(const Record& record) {
         case RecordType::kNote:
             AppendNote(record.stamp, record.bytes, out);
             break;
+        case RecordType::kBookmarks:
+            AppendBookmarks(ReadBookmarks(record.bytes), out);
+            break;
         case RecordType::kCheckpoint: {
             // Its body is read on its own; whatever it holds, reading it is safe.
             Checkpoint checkpoint;

@@ -27,13 +27,10 @@ void wxQuillscopeAppFrame::OnSaveCapture(wxCommandEvent&) {
     const std::string path = AskSavePath(this, settingsFile, kTraceFolderKey, "Save capture...",
                                          kCaptureWildcard, "qscap");
     if (path.empty()) return;
-    std::string reason;
-    bool saved;
-    {
-        wxBusyCursor busy;
-        saved = session.SaveCapture(path, reason);
-    }
-    if (!saved) ShowCaptureError(this, "Failed to write the capture file", path);
+    session.SaveCapture(path, [this](const TraceSession::FileCommandEnd& end) {
+        if (end.status == TraceSession::FileCommandEnd::Status::kFailed)
+            ShowCaptureError(this, end.error.message.c_str(), end.error.path);
+    });
 }
 
 void wxQuillscopeAppFrame::OnOpenCapture(wxCommandEvent&) {
@@ -43,20 +40,13 @@ void wxQuillscopeAppFrame::OnOpenCapture(wxCommandEvent&) {
 }
 
 void wxQuillscopeAppFrame::OpenCaptureFile(const std::string& path) {
-    std::string reason;
-    TraceSession::CaptureOpen opened;
-    {
-        wxBusyCursor busy;
-        // The list hears of the whole capture at once.
-        TraceListView::Batch batch(listView);
-        opened = session.OpenCapture(path, reason);
-    }
-    if (opened != TraceSession::CaptureOpen::kNotOpened) {
-        traceList->Refresh();
-        if (session.Rows().RowCount() > 0) timeLine->Show();
-    }
-    if (opened != TraceSession::CaptureOpen::kOpened)
-        ShowCaptureError(this, "Failed to read the capture file", path);
+    using Status = TraceSession::FileCommandEnd::Status;
+    session.OpenCapture(path, [this](const TraceSession::FileCommandEnd& end) {
+        if (end.status == Status::kCancelled) return;
+        if (end.status != Status::kNotOpened) ShowLoadedTrace();
+        if (end.status != Status::kDone)
+            ShowCaptureError(this, end.error.message.c_str(), end.error.path);
+    });
 }
 
 void wxQuillscopeAppFrame::RecordingFailed(const std::string& reason, const std::string& path) {

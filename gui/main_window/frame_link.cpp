@@ -3,6 +3,9 @@
 // box and from the settings dialog).
 #include <wx/msgdlg.h>
 
+#include <algorithm>
+#include <string>
+
 #include "gui/main_window/link_dialogs.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/model/window/caption.h"
@@ -22,9 +25,23 @@ void wxQuillscopeAppFrame::CreateLinkLight() {
 }
 
 void wxQuillscopeAppFrame::ShowLinkField() {
+    LinkPortNames port{config.Port, config.Port};
+    if (!config.Port.empty()) {
+        const std::string resolved = ResolvedPortPath(config.Port.utf8_string());
+        // A link that has gone with its adapter keeps the name it led to.
+        if (!resolved.empty() || config.Port != resolvedPortOf) {
+            resolvedPortOf = config.Port;
+            resolvedPort = wxString::FromUTF8(resolved);
+        }
+        port.shortName = ShortPortName(config.Port, resolvedPort);
+    }
     const LinkField field =
         MakeLinkField(session.LinkText(), session.LinkReason(), session.Receiving(),
-                      session.Paused() || session.BaudSearching(), session.Diagnosis());
+                      session.Paused() || session.BaudSearching() || session.ToolRunning(),
+                      session.Diagnosis(), port);
+    linkFieldWidth = 0;
+    for (const wxString& sample : LinkFieldSamples(port.shortName, config.Baud))
+        linkFieldWidth = std::max(linkFieldWidth, StatusTextWidth(sample));
     ShowLinkStatus(field.text, field.tip);
     if (linkLight == nullptr) return;
     const wxString hint =

@@ -4,6 +4,8 @@
 // time bases and definitions read again.
 #include <wx/msgdlg.h>
 
+#include <algorithm>
+
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/model/window/caption.h"
 
@@ -14,6 +16,8 @@ void wxQuillscopeAppFrame::OnDecodeTimer(wxTimerEvent&) {
         TraceListView::Batch batch(listView);
         tick = session.Tick();
     }
+    lastTick = std::chrono::steady_clock::now();
+    ScheduleTick();
     if (tick.plotChanged) RefreshPlot();
     RefreshRowDetails(true);
     if (!tick.refreshTimeLine) return;
@@ -22,6 +26,38 @@ void wxQuillscopeAppFrame::OnDecodeTimer(wxTimerEvent&) {
     } else if (session.Rows().RowCount() > 0) {
         timeLine->Show();
     }
+}
+
+void wxQuillscopeAppFrame::ScheduleTick() {
+    if (!decodeTimer) return;
+    const std::optional<int32_t> due = session.NextTickMs();
+    if (!due) {
+        decodeTimer->Stop();
+        return;
+    }
+    decodeTimer->StartOnce(std::max(*due, 1));
+}
+
+void wxQuillscopeAppFrame::WakeUp() {
+    if (!decodeTimer) return;
+    // The bytes that come while the decode timer waits are decoded a tick period after the
+    // last tick, so that a trickle is still taken in batches.
+    using namespace std::chrono;
+    const auto since = duration_cast<milliseconds>(steady_clock::now() - lastTick).count();
+    const int wait =
+        static_cast<int>(std::clamp<long long>(kTickPeriodMs - since, 1, kTickPeriodMs));
+    if (!decodeTimer->IsRunning() || decodeTimer->GetInterval() > wait)
+        decodeTimer->StartOnce(wait);
+}
+
+void wxQuillscopeAppFrame::ShowLoadedTrace() {
+    traceList->Refresh();
+    // Reception is paused now: no tick brings the time-line up for the file's rows.
+    if (session.Rows().RowCount() > 0) {
+        timeLine->Show();
+        timeLine->Refresh(true);
+    }
+    RefreshPlot();
 }
 
 void wxQuillscopeAppFrame::Post(std::function<void()> work) {
@@ -45,10 +81,13 @@ void wxQuillscopeAppFrame::ShowLoadProblems(const wxString& text) {
 void wxQuillscopeAppFrame::LinkChanged() {
     ShowLinkField();
     ShowPauseImage(session.Paused());
+    // A resumed link is judged, and its clock moves the time-line, with no bytes arriving.
+    ScheduleTick();
 }
 
-void wxQuillscopeAppFrame::MatchingChanged() {
+void wxQuillscopeAppFrame::WorkChanged() {
     UpdateListNote();
+    ScheduleTick();  // the bytes that waited for the work
 }
 
 void wxQuillscopeAppFrame::RowsMatched() {

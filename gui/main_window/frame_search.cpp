@@ -40,26 +40,27 @@ void wxQuillscopeAppFrame::SearchForward() {
         wxMessageBox("Invalid search expression", kCaption, wxOK | wxICON_EXCLAMATION, nullptr);
         return;
     }
-    int32_t start = static_cast<int32_t>(traceList->SelectedItem());
+    const int32_t start = static_cast<int32_t>(traceList->SelectedItem());
     // The selection goes whatever the outcome; selecting nothing only deselects.
     traceList->SelectItem(-1);
-    for (;;) {
-        // The count as it is now: the decoder may have listed rows while a box was open.
-        const SearchResult result =
-            session.Search(expression, start, static_cast<int32_t>(traceList->GetItemCount()));
-        if (result.outcome == SearchOutcome::kFound) {
-            ShowFoundRow(result.position);
-            return;
-        }
-        if (result.outcome == SearchOutcome::kNoMatches) {
-            ShowNoMatches();
-            return;
-        }
-        if (wxMessageBox("No (more) matches\nRestart from top?", kCaption,
-                         wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
-            return;
-        start = -1;
-    }
+    SearchFrom(expression, start);
+}
+
+void wxQuillscopeAppFrame::SearchFrom(const Regex& expression, int32_t start) {
+    // The count as it is now: the decoder may have listed rows while a box was open.
+    session.StartSearch(
+        expression, start, static_cast<int32_t>(traceList->GetItemCount()),
+        [this, expression](const std::optional<SearchResult>& result) {
+            if (!result) return;  // cancelled
+            if (result->outcome == SearchOutcome::kFound) {
+                ShowFoundRow(result->position);
+            } else if (result->outcome == SearchOutcome::kNoMatches) {
+                ShowNoMatches();
+            } else if (wxMessageBox("No (more) matches\nRestart from top?", kCaption,
+                                    wxYES_NO | wxICON_QUESTION, nullptr) == wxYES) {
+                SearchFrom(expression, -1);
+            }
+        });
 }
 
 void wxQuillscopeAppFrame::OnGotoRow(wxCommandEvent&) {

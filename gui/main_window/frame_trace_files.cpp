@@ -30,27 +30,27 @@ void wxQuillscopeAppFrame::OnLoadTrace(wxCommandEvent&) {
 }
 
 void wxQuillscopeAppFrame::LoadTraceFile(const std::string& path, bool reportOpenFailure) {
-    std::optional<TraceFileError> openFailure;
-    std::optional<TraceFileError> readFailure;
-    {
-        wxBusyCursor busy;
-        session.LoadTraceFile(
-            path, [&openFailure](const TraceFileError& error) { openFailure = error; },
-            [&readFailure](const TraceFileError& error) { readFailure = error; });
-    }
-    if (openFailure && reportOpenFailure) ShowTraceFileError(this, *openFailure);
-    if (readFailure) ShowTraceFileError(this, *readFailure);
+    using Status = TraceSession::FileCommandEnd::Status;
+    session.LoadTraceFile(path, [this, reportOpenFailure](const TraceSession::FileCommandEnd& end) {
+        if (end.status == Status::kDone || end.status == Status::kDamaged) ShowLoadedTrace();
+        if ((end.status == Status::kNotOpened && reportOpenFailure) ||
+            end.status == Status::kDamaged)
+            ShowTraceFileError(this, end.error);
+    });
 }
 
 void wxQuillscopeAppFrame::OnSaveTrace(wxCommandEvent&) {
     const std::string path =
         AskSavePath(this, settingsFile, kTraceFolderKey, "Save file...", kTraceWildcard, "trace");
     if (path.empty()) return;
+    session.SaveTraceFile(path, [this](const TraceSession::FileCommandEnd& end) {
+        if (end.status == TraceSession::FileCommandEnd::Status::kFailed)
+            ShowTraceFileError(this, end.error);
+    });
+}
 
-    std::optional<TraceFileError> failure;
-    {
-        wxBusyCursor busy;
-        session.SaveTraceFile(path, [&failure](const TraceFileError& error) { failure = error; });
-    }
-    if (failure) ShowTraceFileError(this, *failure);
+void wxQuillscopeAppFrame::OnCharHook(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers() && session.CancelCommands())
+        return;
+    event.Skip();
 }

@@ -111,7 +111,7 @@ void wxQuillscopeAppFrame::UpdateListNote() {
         note = kResumeHint;
     }
     if (!listLimitText.empty()) note = note.empty() ? listLimitText : note + "; " + listLimitText;
-    const wxString& matching = session.MatchingNotice();
+    const wxString& matching = session.WorkNotice();
     if (!matching.empty()) note = note.empty() ? matching : matching + "; " + note;
     if (note == listNote) return;
     listNote = note;

@@ -33,6 +33,7 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
     Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnSaveCapture, this, kSaveCaptureCommand);
     Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnOpenCapture, this, kOpenCaptureCommand);
     Bind(wxEVT_MENU, &wxQuillscopeAppFrame::OnToggleScroll, this, kAutoScrollTool);
+    Bind(wxEVT_CHAR_HOOK, &wxQuillscopeAppFrame::OnCharHook, this);
 
     SetUpTraceList();
     traceList->items.Show(session.Rows());
@@ -83,6 +84,11 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
     ShowRowDetails(config.dtlShown);
     toolBar->Realize();
 
+    // Without a stored size the window opens wide enough for the whole toolbar and the link
+    // field, centred as the layout centred its first size.
+    SetSize(wxSize(std::max(kFirstWindowSize.x, ClientToWindowSize(toolBar->GetBestSize()).x),
+                   kFirstWindowSize.y));
+    if (position == wxDefaultPosition) Centre(wxBOTH);
     SetSize(size);
     Move(position);
 
@@ -91,7 +97,7 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
 
     decodeTimer = std::make_unique<wxTimer>(this, kDecodeTimerId);
     Bind(wxEVT_TIMER, &wxQuillscopeAppFrame::OnDecodeTimer, this, kDecodeTimerId);
-    decodeTimer->Start(kDecodeTimerPeriodMs, wxTIMER_CONTINUOUS);
+    ScheduleTick();
 }
 
 wxQuillscopeAppFrame::~wxQuillscopeAppFrame() {
@@ -240,7 +246,8 @@ void wxQuillscopeAppFrame::UpdateStatusFields() {
     // bar's is not yet.
     texts.gripWidth = statusBar->GetClientSize().y - 2;
     texts.barWidth = GetClientSize().x - texts.gripWidth;
-    texts.linkWanted = StatusTextWidth(statusBar->GetStatusText(kLinkField));
+    texts.linkWanted =
+        std::max(StatusTextWidth(statusBar->GetStatusText(kLinkField)), linkFieldWidth);
     texts.scrollWidth = scrollFieldWidth;
     texts.noteWanted = StatusTextWidth(listNote);
     const std::vector<int> widths = StatusFieldWidths(texts);

@@ -21,6 +21,7 @@
 #include <wx/panel.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -42,7 +43,9 @@ class wxTextCtrl;
 class wxQuillscopeBaudSearchDlg;
 
 constexpr int kDecodeTimerId = 2000;
-constexpr int kDecodeTimerPeriodMs = 50;
+// The window's size at the first start, before any is stored: the toolbar's tools all show,
+// and the link field has room for its texts; wider when the toolbar needs it.
+inline const wxSize kFirstWindowSize(800, 500);
 // The time-line panel's least height, so that its six bands can be told apart.
 constexpr int kTimeLineMinHeight = 24;
 
@@ -86,12 +89,13 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     void Post(std::function<void()> work) override;
     void ShowLoadProblems(const wxString& text) override;
     void LinkChanged() override;
-    void MatchingChanged() override;
+    void WorkChanged() override;
     void RowsMatched() override;
     void TraceCleared() override;
     void TimesChanged() override;
     void DefinitionsChanged() override;
     void BaudSearchChanged() override;  // frame_link.cpp
+    void WakeUp() override;
     void RecordingFailed(const std::string& reason, const std::string& path) override;
 
     // The link field's light, the link's diagnosis box and the baud-rate search
@@ -110,6 +114,9 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
                                                 std::vector<uint32_t> rates);
     StatusLight* linkLight = nullptr;
     wxQuillscopeBaudSearchDlg* baudSearchDialog = nullptr;
+    wxString resolvedPortOf;  // the port whose device resolvedPort is
+    wxString resolvedPort;
+    int linkFieldWidth = 0;  // the field's width for the port's widest texts
 
     // The keyboard focus: the list has it when the window first shows, and again after every
     // dialog and box, so that the keys work without a click (wxQuillscopeFrame.cpp).
@@ -158,8 +165,13 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     void OnTimeOrigin(wxCommandEvent& event);
     void OnAbsoluteTime(wxCommandEvent& event);
 
-    // Decode timer (frame_pump.cpp).
+    // Decode timer (frame_pump.cpp): a tick when the session says one is due, none while
+    // nothing can change.
     void OnDecodeTimer(wxTimerEvent& event);
+    void ScheduleTick();
+    std::chrono::steady_clock::time_point lastTick;
+    // The list, the time-line and the plot after a file took the trace's place.
+    void ShowLoadedTrace();
     std::unique_ptr<wxTimer> decodeTimer;
 
     // Row details (frame_details.cpp).
@@ -204,6 +216,8 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     // Asks for the search expression as Find does; false when the answer is empty.
     bool AskSearchText();
     void SearchForward();
+    // Finds the next match below start with the session's search, and shows how it ended.
+    void SearchFrom(const Regex& expression, int32_t start);
     // Selects the row found or gone to and shows it in the middle of the list.
     void ShowFoundRow(int32_t position);
     // The box that says there is nothing to find (or to go to).
@@ -216,6 +230,8 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     // rows and is reported only with reportOpenFailure (a file named on the command line; the
     // Load command passes over it without a word).
     void LoadTraceFile(const std::string& path, bool reportOpenFailure);
+    // Escape while a long command runs (Find, Save, Load, the captures) cancels it.
+    void OnCharHook(wxKeyEvent& event);
 
     // Captures (frame_captures.cpp).
     void OnOpenCapture(wxCommandEvent& event);

@@ -72,6 +72,8 @@ class SerialTask::QueueSink : public LinkReaderSink {
         task_.packetsQueued += static_cast<int64_t>(PacketsOf(count));
         if (!task_.TextQueue.PushBytes(bytes, count, stamp))
             task_.packetsQueued -= static_cast<int64_t>(PacketsOf(count));
+        // Also for bytes dropped: the ring's report of them is queued.
+        task_.NoticeArrival();
     }
     void Event(const LinkEvent& event) override {
         if (!task_.linkEventsOn) return;
@@ -81,6 +83,7 @@ class SerialTask::QueueSink : public LinkReaderSink {
             task_.eventStamps.push_back(stamp);
         }
         task_.TextQueue.PushEvent(event);
+        task_.NoticeArrival();
     }
 
   private:
@@ -98,6 +101,21 @@ wxThread::ExitCode SerialTask::Entry() {
     options.read_size = std::min(options.read_size, readSize);
     link_reader_loop(sink, options, [this] { return TestDestroy(); });
     return 0;
+}
+
+void SerialTask::NoticeArrival() {
+    // After the push, whose lock orders it after an arming that found the ring empty.
+    if (arrivalNotice && arrivalArmed.exchange(false)) arrivalNotice();
+}
+
+bool SerialTask::ArmArrivalNotice() {
+    arrivalArmed.store(true);
+    // Checked after arming: a push that came first is seen here, one that comes later finds
+    // the notice armed.
+    if (takenEvents.empty() && takenBytes >= taking.size() && TextQueue.UsedBytes() == 0)
+        return true;
+    arrivalArmed.store(false);
+    return false;
 }
 
 bool SerialTask::TakeFromRing() {

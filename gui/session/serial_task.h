@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -86,6 +87,15 @@ class SerialTask : public wxThread {
     // Whether link events are queued for TakeLinkEvent. Off until the viewer turns it on: while
     // off they are dropped, and Dequeue never stops before one. Any thread.
     void SetLinkEvents(bool on) { linkEventsOn = on; }
+
+    // The wake-up of an idle GUI thread: notice is called on the reception thread when it has
+    // queued bytes or an event (or dropped bytes for want of room) while the notice was armed,
+    // once per ArmArrivalNotice, so that a GUI thread with nothing to do needs no timer to hear
+    // of the next bytes. Set before Launch; it must not block.
+    void SetArrivalNotice(std::function<void()> notice) { arrivalNotice = std::move(notice); }
+    // Arms the notice for the next bytes or event; false, with the notice not armed, when
+    // something is queued already (the GUI thread then has work now). GUI thread.
+    bool ArmArrivalNotice();
 
     // Drops every queued packet (the link events keep their turn, now first), then starts the
     // clock at 0 (running, also when it was paused) and takes the wall-clock time of that
@@ -149,6 +159,10 @@ class SerialTask : public wxThread {
     std::deque<TakenEvent> takenEvents;
     std::atomic<bool> autoReconnect{false};
     std::atomic<bool> linkEventsOn{false};
+    // Something was queued: the armed notice goes, once (reception thread).
+    void NoticeArrival();
+    std::function<void()> arrivalNotice;
+    std::atomic<bool> arrivalArmed{false};
 
     mutable wxCriticalSection clockLock;
     wxStopWatch clock;

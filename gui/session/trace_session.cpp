@@ -14,6 +14,7 @@
 #include "gui/model/files/message_files.h"
 #include "gui/model/plot/plot_export.h"
 #include "gui/session/serial_task.h"
+#include "gui/session/trace_session_commands.h"
 #include "links/link.h"
 
 namespace {
@@ -21,21 +22,21 @@ namespace {
 // A store of at most one slice is matched on the GUI thread as its rows are needed: a few tens
 // of milliseconds at most, less than starting the workers is worth.
 constexpr int32_t kSliceRows = FilterPass::Shape{}.sliceRows;
-// The note appears only when the work takes long enough to be noticed.
-constexpr auto kQuietWork = std::chrono::milliseconds(200);
-
-int Percent(int32_t done, int32_t total) {
-    return static_cast<int>(100 * static_cast<int64_t>(done) / std::max<int32_t>(total, 1));
-}
 
 }  // namespace
 
 TraceSession::TraceSession(ConfigRecord& config, ListView& list, Observer& observer,
                            size_t queueBytes)
-    : config_(config), list_(list), observer_(observer), queueBytes_(queueBytes) {}
+    : config_(config), list_(list), observer_(observer), queueBytes_(queueBytes) {
+    listing_.SetFolds(answers_.Blocks(), folds_);
+}
 
 TraceSession::~TraceSession() {
     // Without Clear: the owner's windows may be going too, and hear nothing more.
+    find_.reset();
+    traceSave_.reset();
+    captureSave_.reset();
+    load_.reset();
     filterPass_.reset();
     relisting_.reset();
     if (receiver_ != nullptr) {
@@ -50,6 +51,13 @@ bool TraceSession::Start() {
     paused_ = !OpenLink();
     receiver_ = new SerialTask(queueBytes_);
     receiver_->SetLinkEvents(true);
+    // The reception thread tells of the first bytes after a quiet spell: the posted WakeUp.
+    const std::weak_ptr<bool> alive = alive_;
+    receiver_->SetArrivalNotice([this, alive] {
+        observer_.Post([this, alive] {
+            if (!alive.expired()) observer_.WakeUp();
+        });
+    });
     receiver_->SetAutoReconnect(config_.AutoReconnect);
     receiver_->Launch();  // a thread that does not start simply never delivers anything
     AnchorWallClock(true);
@@ -74,6 +82,10 @@ bool TraceSession::OpenLink() {
 }
 
 bool TraceSession::ShowLinkState() {
+    if (config_.Port.empty()) {
+        SetLinkText(kNoPortText);
+        return false;
+    }
     if (link_isopen()) {
         SetLinkText(wxString::Format("Listening at %s : %d", config_.Port, config_.Baud));
         return true;
@@ -107,8 +119,9 @@ bool TraceSession::TogglePause() {
 }
 
 void TraceSession::LinkEventTaken(const PumpInputs& inputs, const LinkEvent& event, int32_t stamp) {
-    if (Recording()) recorder_.Note(static_cast<uint32_t>(stamp), event.text);
-    pump_.AppendNoteRow(inputs, event.text, stamp);
+    if (followLoaded_) BeginLiveRows(inputs, stamp);
+    if (Recording()) recorder_.Note(static_cast<uint32_t>(Shifted(stamp)), event.text);
+    pump_.AppendNoteRow(inputs, event.text, Shifted(stamp));
     // News of a link the viewer has let go of since (paused) changes nothing more.
     if (paused_) return;
     const wxString text = wxString::FromUTF8(event.text);
@@ -155,7 +168,10 @@ size_t TraceSession::QueuedPackets() const {
 }
 
 int64_t TraceSession::Elapsed() const {
-    return static_cast<int64_t>(ClockTime()) - pump_.TimeBase();
+    if (stampShift_ == 0) return static_cast<int64_t>(ClockTime()) - pump_.TimeBase();
+    // After rows from a file: as a row's time, wrapping.
+    return static_cast<int32_t>(static_cast<uint32_t>(Shifted(ClockTime())) -
+                                static_cast<uint32_t>(pump_.TimeBase()));
 }
 
 TraceSession::TickResult TraceSession::Tick() {
@@ -166,12 +182,13 @@ TraceSession::TickResult TraceSession::Tick() {
         return result;
     }
     FollowFilters();
-    if (filterPass_ != nullptr) {
+    if (RowsInUse()) {
         // The workers read the rows, so they must not grow yet; the packets wait in the queue.
-        ShowMatchingProgress();
+        ShowWorkProgress();
         return result;
     }
-    const PumpInputs inputs{msgTable_, config_, autoScroll_, &filterSet_};
+    const PumpInputs inputs{msgTable_, config_, autoScroll_, &filterSet_, &listing_};
+    bool received = false;
     // The link's events come in their place among the packets: an event that stands before
     // the next packet is shown first.
     auto takeEvents = [this, &inputs] {
@@ -180,19 +197,34 @@ TraceSession::TickResult TraceSession::Tick() {
         while (receiver_ != nullptr && receiver_->TakeLinkEvent(event, stamp))
             LinkEventTaken(inputs, event, stamp);
     };
-    const DecodingPump::Dequeue dequeue = [this, &takeEvents](unsigned char* buffer,
-                                                              int32_t& stamp) {
+    const DecodingPump::Dequeue dequeue = [this, &takeEvents, &inputs, &received](
+                                              unsigned char* buffer, int32_t& stamp) {
         int length = receiver_->Dequeue(buffer, stamp);
         if (length <= 0) {
             takeEvents();
             length = receiver_->Dequeue(buffer, stamp);
         }
+        if (length > 0 && followLoaded_) BeginLiveRows(inputs, stamp);
         KeepPacket(stamp, buffer, length);
+        if (length > 0) received = true;
+        stamp = Shifted(stamp);
         return length;
     };
-    result.refreshTimeLine = pump_.Tick(inputs, dequeue, paused_, receiver_->QueuedPackets());
+    const auto start = std::chrono::steady_clock::now();
+    // The periods of the decode timer since the last tick: fewer ticks come while nothing
+    // arrives, and the time-line still moves on as often as before.
+    const auto quiet =
+        static_cast<int32_t>((start - lastTick_) / std::chrono::milliseconds(kTickPeriodMs));
+    lastTick_ = start;
+    bool timeUp = false;
+    const auto budget = std::chrono::milliseconds(kTickBudgetMs);
+    result.refreshTimeLine = pump_.Tick(
+        inputs, dequeue, paused_, receiver_->QueuedPackets(),
+        [&] { return timeUp = std::chrono::steady_clock::now() - start >= budget; }, quiet);
+    behind_ = timeUp;
     // Those after the tick's last packet, also on a quiet line (a port lost).
     takeEvents();
+    FollowAnswers(!received);
     result.plotChanged = UpdatePlot();
     FollowTimeBase();
     JudgeLink();
@@ -201,21 +233,26 @@ TraceSession::TickResult TraceSession::Tick() {
 
 void TraceSession::DecodeReceived(const uint8_t* bytes, size_t count, int32_t stamp) {
     FollowFilters();
-    const PumpInputs inputs{msgTable_, config_, autoScroll_, &filterSet_};
+    FinishReadingJobs();
+    const PumpInputs inputs{msgTable_, config_, autoScroll_, &filterSet_, &listing_};
+    if (followLoaded_) BeginLiveRows(inputs, stamp);
     KeepPacket(stamp, bytes, static_cast<int>(count));
-    pump_.DecodePacket(inputs, bytes, count, stamp);
+    pump_.DecodePacket(inputs, bytes, count, Shifted(stamp));
     pump_.FinishBatch(inputs);
+    FollowAnswers(false);
     UpdatePlot();
     FollowTimeBase();
 }
 
 void TraceSession::KeepPacket(int32_t stamp, const unsigned char* bytes, int length) {
     if (length <= 0) return;
+    // The rows' stamps: moved on after rows from a file (the reception clock's for the doctor).
+    const int32_t kept = Shifted(stamp);
     if (Recording())
-        recorder_.Packet(static_cast<uint32_t>(stamp), bytes, static_cast<size_t>(length));
+        recorder_.Packet(static_cast<uint32_t>(kept), bytes, static_cast<size_t>(length));
     else
-        packets_.Add(stamp, bytes, static_cast<size_t>(length));
-    rawBytes_.Add(stamp, bytes, static_cast<size_t>(length));
+        packets_.Add(kept, bytes, static_cast<size_t>(length));
+    rawBytes_.Add(kept, bytes, static_cast<size_t>(length));
     if (doctor_)
         doctor_->Received(bytes, static_cast<size_t>(length), static_cast<uint32_t>(stamp));
 }
@@ -260,10 +297,17 @@ void TraceSession::FinishRecording() {
 }
 
 void TraceSession::Clear() {
+    // The jobs read the rows, the packets and the recording: they stop before those go.
+    CancelJobs(true);
     FinishRecording();
     // The workers read the rows: they stop before the rows go, and nothing is left to relist.
     StopMatching();
+    quickPass_.reset();
+    answersPass_.reset();
     relistWhenMatched_ = false;
+    relistingWaits_ = false;
+    followLoaded_ = false;
+    stampShift_ = 0;
     rows_.Clear();
     packets_.Clear();
     rawBytes_.Clear();
@@ -279,18 +323,29 @@ void TraceSession::Clear() {
         UpdateTimeOffsets();
     }
     plot_.Reset();
+    ClearAnswers();
     observer_.TraceCleared();
 }
 
-void TraceSession::LoadRows(RowStore rows, bool relist) {
+void TraceSession::LoadRows(RowStore rows, bool relist, bool knownByText) {
+    int32_t last = 0;
+    for (const int32_t time : rows.rowTime)
+        last = std::max(last, time);
+    ReplaceRows(std::move(rows), relist, last, knownByText);
+}
+
+void TraceSession::ReplaceRows(RowStore rows, bool relist, int32_t lastTime, bool knownByText) {
     Clear();
     FollowFilters();
     rows_ = std::move(rows);
     list_.SetItemCount(rows_.ListedCount());
     // The rows are matched now, on worker threads when there are many; listed afresh once
-    // they are when that was asked for.
-    if (relist) relistWhenMatched_ = true;
+    // they are when that was asked for, or when the quick filter narrows the list.
+    if (relist || listing_.HasQuickFilter()) relistWhenMatched_ = true;
     MatchAllRows();
+    FollowLoadedRows(lastTime);
+    if (knownByText) ClearAnswers(rows_.RowCount());
+    FollowAnswers(true);
 }
 
 TraceSession::ConfigurationInUse TraceSession::BeginSettings() const {
@@ -323,13 +378,20 @@ void TraceSession::ApplyConfiguration(bool ok, const ConfigurationInUse& before)
     observer_.LinkChanged();
 }
 
-void TraceSession::ReleaseLinkForTool() {
+void TraceSession::ReleaseLinkForTool(const wxString& program, const wxString& command) {
     link_close();
+    toolRunning_ = true;
     StartDoctor();
+    SetLinkText("Running tool " + program, command);
+    observer_.LinkChanged();
+}
+
+void TraceSession::ToolStarted() {
     if (config_.AutoClear) Clear();
 }
 
 bool TraceSession::ReopenLinkAfterTool() {
+    toolRunning_ = false;
     const bool wasPaused = paused_;
     const bool opened = OpenLink();
     if (opened) {
@@ -360,16 +422,30 @@ void TraceSession::LoadMessageFiles() {
     toldFor_ = config_.MsgFiles;
     definitionFiles_ = static_cast<int>(kept.size());
     if (doctor_) doctor_->SetDefinitions(definitionFiles_, DefinitionCount());
-    packets_.SetDefinitions(std::move(kept), ClockTime());
+    // A capture being saved reads the packets' definitions and the recording: they change
+    // once it is written.
+    if (captureSave_)
+        pendingDefinitions_ = std::move(kept);
+    else
+        TakeDefinitions(std::move(kept));
+}
+
+void TraceSession::TakeDefinitions(std::vector<capture::DefinitionFile> files) {
+    packets_.SetDefinitions(std::move(files), Shifted(ClockTime()));
     if (recordingTried_ && recorder_.Recording())
         recorder_.Definitions(packets_.DefinitionsInForce());
 }
 
 void TraceSession::ReloadMessageFiles() {
+    // A capture being opened decodes with the table: it begins again with the one read now.
+    std::string reopen;
+    FileCommandDone reopenDone;
+    const bool reopening = StopOpenForDefinitions(reopen, reopenDone);
     msgfree(msgTable_);
     LoadMessageFiles();
     RetiePlot();
     observer_.DefinitionsChanged();
+    if (reopening) OpenCapture(reopen, std::move(reopenDone));
 }
 
 bool TraceSession::ItemColours(long position, wxColour& background, wxColour& text) {
@@ -380,8 +456,8 @@ bool TraceSession::ItemColours(long position, wxColour& background, wxColour& te
 
 void TraceSession::AnchorWallClock(bool reset) {
     if (receiver_ == nullptr) return;
-    // A reset reads the wall clock itself, at the clock's 0.
-    const int32_t clock = reset ? 0 : ClockTime();
+    // A reset reads the wall clock itself, at the clock's 0; the stamp is the rows'.
+    const int32_t clock = Shifted(reset ? 0 : ClockTime());
     const int64_t wall = reset ? receiver_->wallClockStart() : wall_clock_ms();
     const capture::WallClock reading{wall, static_cast<uint32_t>(clock), utc_offset_seconds(wall)};
     packets_.AddWallClock(reading);
@@ -426,145 +502,6 @@ void TraceSession::SetTimeOrigin(long position) {
 void TraceSession::ShowTimeOfDay() {
     absoluteTime_ = true;
     UpdateTimeOffsets();
-}
-
-SearchResult TraceSession::Search(const Regex& expression, int32_t start, int32_t itemCount) const {
-    return SearchListedRows(rows_, expression, start, itemCount);
-}
-
-bool TraceSession::LoadTraceFile(const std::string& path, const TraceFileReport& openFailure,
-                                 const TraceFileReport& readFailure) {
-    // Opened before the trace goes, so that a file that cannot be read keeps the rows.
-    TraceFileReader reader;
-    if (!reader.Open(path, openFailure)) return false;
-    Clear();
-    std::optional<TraceFileError> failure;
-    // With the exclusive option on, the rows are listed once they are matched.
-    const bool exclusive = config_.fltExclusive;
-    RowStore loaded;
-    reader.ReadInto(
-        loaded, [exclusive](std::string_view) { return !exclusive; }, nullptr,
-        [&failure](const TraceFileError& error) { failure = error; });
-    LoadRows(std::move(loaded), exclusive);
-    if (failure && readFailure) readFailure(*failure);
-    return true;
-}
-
-bool TraceSession::SaveTraceFile(const std::string& path, const TraceFileReport& report) const {
-    return ::SaveTraceFile(path, rows_, report);
-}
-
-bool TraceSession::SaveCapture(const std::string& path, std::string& reason) {
-    if (!recordingTried_ && openedCapture_.empty()) return packets_.Save(path, reason);
-    const bool onlyRecorded = openedCapture_.empty() && packets_.PacketCount() == 0 &&
-                              !recorder_.Path().empty() && !recorder_.Failed();
-    if (onlyRecorded && recorder_.WaitWritten())
-        return capture::CopyCapture(recorder_.Path(), path, reason);
-    return WriteJoinedCapture(path, reason);
-}
-
-bool TraceSession::WriteJoinedCapture(const std::string& path, std::string& reason) {
-    capture::CaptureFile out;
-    if (!out.Begin(path, reason)) return false;
-    recorder_.WaitWritten();
-    for (const std::string& source : {openedCapture_, recorder_.Path()}) {
-        if (source.empty()) continue;
-        const std::unique_ptr<capture::Replay> replay =
-            capture::Replay::Open(source, nullptr, reason);
-        if (!replay) return false;
-        capture::ReplayItem item;
-        bool ok = true;
-        while (ok && replay->Next(item) == capture::Replay::Result::kItem) {
-            switch (item.type) {
-                case capture::RecordType::kDefinitions:
-                    ok = out.Definitions(*item.definitions, reason);
-                    break;
-                case capture::RecordType::kWallClock:
-                    ok = out.WallClock(*item.wall, reason);
-                    break;
-                case capture::RecordType::kPacket:
-                    ok = out.Packet(item.stamp, reinterpret_cast<const uint8_t*>(item.bytes.data()),
-                                    item.bytes.size(), reason);
-                    break;
-                case capture::RecordType::kNote:
-                    ok = out.Note(item.stamp, item.bytes, reason);
-                    break;
-                case capture::RecordType::kEnd:  // the next source goes on
-                case capture::RecordType::kCheckpoint:
-                    break;
-            }
-        }
-        if (!ok) return false;
-    }
-    // The packets kept in memory after a recording stopped.
-    return packets_.WriteTo(out, reason) && out.Commit(reason);
-}
-
-TraceSession::CaptureOpen TraceSession::OpenCapture(const std::string& path, std::string& reason) {
-    // Configured message files win over the capture's own.
-    const bool ownDefinitions = config_.MsgFiles.empty();
-    const std::unique_ptr<capture::Replay> replay =
-        capture::Replay::Open(path, ownDefinitions ? &msgTable_ : nullptr, reason);
-    if (!replay) return CaptureOpen::kNotOpened;
-    // The first record shows whether it is a capture at all, before the trace goes.
-    capture::ReplayItem item;
-    capture::Replay::Result result = replay->Next(item);
-    if (result == capture::Replay::Result::kError) {
-        reason = replay->Error();
-        return CaptureOpen::kNotOpened;
-    }
-    Clear();
-    // The capture's own wall-clock readings, if any, stand for its rows.
-    packets_.ForgetWallClocks();
-    // With the flight recorder on, its packets stay in the file, which a save copies.
-    if (recorder_.Enabled()) openedCapture_ = path;
-    FollowFilters();
-    const PumpInputs inputs{msgTable_, config_, autoScroll_, &filterSet_};
-    bool definitionsRead = false;
-    for (; result == capture::Replay::Result::kItem; result = replay->Next(item)) {
-        switch (item.type) {
-            case capture::RecordType::kDefinitions:
-                // In force from here on: the replay has read them into the table.
-                if (!ownDefinitions) break;
-                packets_.SetDefinitions(std::move(item.definitions->files),
-                                        static_cast<int32_t>(item.stamp));
-                definitionsRead = true;
-                break;
-            case capture::RecordType::kWallClock:
-                packets_.AddWallClock(*item.wall);
-                break;
-            case capture::RecordType::kEnd:  // the viewer decodes the packets alone
-            case capture::RecordType::kCheckpoint:
-                break;
-            case capture::RecordType::kNote:
-                pump_.AppendNoteRow(inputs, item.bytes, static_cast<int32_t>(item.stamp));
-                break;
-            case capture::RecordType::kPacket: {
-                const auto* bytes = reinterpret_cast<const unsigned char*>(item.bytes.data());
-                const auto stamp = static_cast<int32_t>(item.stamp);
-                if (openedCapture_.empty()) packets_.Add(stamp, bytes, item.bytes.size());
-                pump_.DecodePacket(inputs, bytes, item.bytes.size(), stamp);
-                break;
-            }
-        }
-    }
-    pump_.FinishBatch(inputs);
-    if (definitionsRead) {
-        RetiePlot();
-        observer_.DefinitionsChanged();
-    }
-    // The recording machine's times of day, in its time zone then.
-    UpdateTimeOffsets();
-    UpdatePlot();
-    if (result == capture::Replay::Result::kError) {
-        reason = replay->Error();
-        return CaptureOpen::kDamaged;
-    }
-    if (!replay->Notice().empty()) {  // every row is there, but not the wall clock
-        reason = replay->Notice();
-        return CaptureOpen::kDamaged;
-    }
-    return CaptureOpen::kOpened;
 }
 
 bool TraceSession::FoldMarks(int32_t rowCount) {
@@ -687,20 +624,15 @@ void TraceSession::StopMatching() {
     // A listing cut short is still owed; Clear forgets it.
     if (relisting_) relistWhenMatched_ = true;
     relisting_.reset();
-    ClearMatchingNote();
-}
-
-void TraceSession::ClearMatchingNote() {
-    if (matchingText_.empty()) return;
-    matchingText_.clear();
-    observer_.MatchingChanged();
+    relistingWaits_ = false;
+    ShowWorkProgress();
 }
 
 void TraceSession::OnMatchingProgress() {
     // The wake-up of a pass that has since been stopped finds none, or a later one.
     if (filterPass_ == nullptr) return;
     if (!filterPass_->Collect(rows_)) {
-        ShowMatchingProgress();
+        ShowWorkProgress();
         return;
     }
     filterPass_.reset();
@@ -710,11 +642,16 @@ void TraceSession::OnMatchingProgress() {
 void TraceSession::FinishMatching() {
     if (relistWhenMatched_) {
         relistWhenMatched_ = false;
-        relisting_.emplace(config_.fltExclusive);
+        // With a quick filter every row is matched with it again.
+        if (listing_.HasQuickFilter()) {
+            StartQuickListing();
+            return;
+        }
+        relisting_.emplace(config_.fltExclusive, &listing_);
         ContinueRelisting();
         return;
     }
-    ClearMatchingNote();
+    ShowWorkProgress();
     observer_.RowsMatched();
 }
 
@@ -722,33 +659,37 @@ void TraceSession::ContinueRelisting() {
     // A step left over from a listing that has since been stopped finds none, or a later one,
     // which it merely helps along.
     if (!relisting_) return;
-    if (!relisting_->Step(rows_, filterSet_, kRowsPerEvent)) {
-        ShowMatchingProgress();
+    // The quick filter's listing lists the rows whose answers are known; the pass's wake-up
+    // goes on when it is through them. Find walks the listing shown: one made in place waits.
+    if (find_ && relisting_->InPlace()) {
+        relistingWaits_ = true;
+        return;
+    }
+    const int32_t known = quickPass_ != nullptr ? quickPass_->KnownRows() : INT32_MAX;
+    if (!relisting_->Step(rows_, filterSet_, kRowsPerEvent, known, &list_)) {
+        ShowWorkProgress();
+        if (relisting_->GatheredRows() >= known) return;
         const std::weak_ptr<bool> alive = alive_;
         observer_.Post([this, alive] {
             if (!alive.expired()) ContinueRelisting();
         });
         return;
     }
+    // Find walks the listing that is shown: the new one takes its place once Find has ended.
+    if (find_) {
+        relistingWaits_ = true;
+        return;
+    }
+    relistingWaits_ = false;
     relisting_->Finish(rows_, list_);
     relisting_.reset();
+    const bool quick = quickPass_ != nullptr;
+    quickPass_.reset();
     // The time-line's marks and the plot's points follow the listed rows.
     marks_.Discard();
     plot_.Reset();
     FinishMatching();
-}
-
-void TraceSession::ShowMatchingProgress() {
-    if (!Matching() || std::chrono::steady_clock::now() - matchingStart_ < kQuietWork) return;
-    const wxString text =
-        filterPass_ != nullptr
-            ? wxString::Format("Matching the filters: %d %%",
-                               Percent(filterPass_->CollectedRows(), filterPass_->RowCount()))
-            : wxString::Format("Listing the rows: %d %%",
-                               Percent(relisting_->GatheredRows(), rows_.RowCount()));
-    if (text == matchingText_) return;
-    matchingText_ = text;
-    observer_.MatchingChanged();
+    if (quick) observer_.QuickFilterChanged();
 }
 
 int TraceSession::DefinitionCount() const {
@@ -918,6 +859,21 @@ void TraceSession::EndBaudSearch(std::optional<uint32_t> baud, bool reopen) {
     if (!reopen || paused_) return;
     OpenLink();
     observer_.LinkChanged();
+}
+
+std::optional<int32_t> TraceSession::NextTickMs() {
+    if (receiver_ == nullptr) return std::nullopt;
+    // The baud-rate search times its windows at each tick.
+    if (search_) return kTickPeriodMs;
+    if (behind_) return kBehindTickMs;
+    if (!receiver_->ArmArrivalNotice()) return kTickPeriodMs;
+    // Nothing queued: only the clock brings something, and only while reception runs.
+    if (paused_) return std::nullopt;
+    std::optional<int32_t> due;
+    if (rows_.RowCount() > 0) due = kQuietTickMs;
+    if (doctor_ && !link_lost())
+        due = std::clamp(nextJudgement_ - ClockTime(), 1, due.value_or(kQuietTickMs));
+    return due;
 }
 
 bool TraceSession::Receiving() const {

@@ -12,6 +12,23 @@
 // one way to empty the trace, and every part joins it. What a command cannot do comes back as
 // its result, or as the report it is given; the window shows the boxes.
 //
+// Long work runs as jobs (gui/model/jobs/job.h) on worker threads while the window answers:
+// matching every row with the filters, Find, saving and loading trace files, saving and opening
+// captures. A job reports its progress in WorkNotice once it has taken 200 ms ("Searching:
+// 40 %", "Saving: 40 %", "Loading: 40 %", "Matching the filters: 40 %"), and is cancelled by a
+// newer job of its kind, by Clear, and by a load that replaces the rows (the saves excepted: a
+// load waits for them). Find, the saves and the loads end by calling the done function they
+// were given, on the GUI thread, also when they were cancelled (CancelCommands, Escape in the
+// window); work small enough to do at once (a walk or a store of one slice, a file below 1 MiB)
+// is done inside the call. While a job reads the rows or the packets (the matching, Find, the
+// saves), decoding waits and the received bytes stay in the reception queue. A load reads into
+// rows of its own, which take the place of the trace when it is complete.
+//
+// A file or capture opened in place of the trace pauses reception (the link field says so);
+// rows received after it never take the file's time base: the first of them is a note "Live
+// trace from HH:MM:SS", and the times go on from the last loaded row's time, counting the
+// reception clock from there (the packets kept for captures are stamped to match).
+//
 // The session reads the configuration record it is handed (it outlives the session) as each
 // command runs, tells the list through a ListView, and tells its owner through the Observer
 // what the window shows besides the list: the link's state, the message-file problems, the
@@ -46,12 +63,16 @@
 #include "diagnosis/link_doctor.h"
 #include "diagnosis/link_probe.h"
 #include "diagnosis/raw_bytes.h"
+#include "gui/model/answers/bookmarks.h"
+#include "gui/model/answers/row_answers.h"
 #include "gui/model/files/flight_recorder.h"
 #include "gui/model/files/trace_file.h"
 #include "gui/model/filters/filter_pass.h"
+#include "gui/model/filters/quick_filter.h"
 #include "gui/model/filters/row_filter.h"
 #include "gui/model/filters/row_search.h"
 #include "gui/model/list/list_view.h"
+#include "gui/model/list/row_listing.h"
 #include "gui/model/list/time_line.h"
 #include "gui/model/list/time_offsets.h"
 #include "gui/model/plot/plot.h"
@@ -61,9 +82,22 @@
 #include "gui/session/serial_task.h"
 #include "links/reader/link_event.h"
 
+// What the link field says while the configuration names no port.
+inline constexpr char kNoPortText[] = "No port configured: Settings (Alt+S)";
+
 // The most rows that one event walks over when it folds the time-line or lists the rows
 // afresh: about ten milliseconds of work, so that the window keeps answering at any size.
 inline constexpr int32_t kRowsPerEvent = 1 << 20;
+
+// The decode timer's period while bytes arrive: they are decoded in batches of this long.
+inline constexpr int32_t kTickPeriodMs = 50;
+// The most one tick decodes for: what is left waits for the next tick, which comes after
+// kBehindTickMs, so that the window answers its user throughout a flood.
+inline constexpr int32_t kTickBudgetMs = 8;
+inline constexpr int32_t kBehindTickMs = 12;
+// While reception runs and nothing arrives, the clock alone moves the time-line on and the link
+// doctor judges the link: a tick a second at most.
+inline constexpr int32_t kQuietTickMs = 1000;
 
 class TraceSession {
   public:
@@ -79,8 +113,8 @@ class TraceSession {
         virtual void ShowLoadProblems(const wxString& text) = 0;
         // LinkText, LinkReason, Paused or the link doctor's judgement changed.
         virtual void LinkChanged() {}
-        // MatchingNotice changed, or the matching began or ended.
-        virtual void MatchingChanged() {}
+        // WorkNotice changed, or long work began or ended.
+        virtual void WorkChanged() {}
         // Every row was matched again, or listed afresh: the colours, the time-line's bands and
         // the plot's points are to be painted again.
         virtual void RowsMatched() {}
@@ -93,11 +127,24 @@ class TraceSession {
         virtual void DefinitionsChanged() {}
         // The baud-rate search moved on to another rate, or ended.
         virtual void BaudSearchChanged() {}
+        // Bytes or a link event arrived after NextTickMs had said no tick was due soon: one
+        // is due now.
+        virtual void WakeUp() {}
         // The flight recorder could not begin or go on writing the trace's file: why, and the
         // file. The trace goes on, its packets kept in memory.
         virtual void RecordingFailed(const std::string& reason, const std::string& path) {
             (void)reason;
             (void)path;
+        }
+        // The statistics or the blocks took new rows.
+        virtual void AnswersChanged() {}
+        // The quick filter's count (QuickFilterCount) changed, or its pass began or ended.
+        virtual void QuickFilterChanged() {}
+        // A new row matched the stop expression: auto scroll is off now, and the row (at list
+        // position, -1 when the list does not show it) is to be selected and shown.
+        virtual void StoppedAtMatch(int32_t row, long position) {
+            (void)row;
+            (void)position;
         }
 
       protected:
@@ -130,9 +177,19 @@ class TraceSession {
     };
     TickResult Tick();
 
+    // When the next tick is due, in milliseconds from now, or none while nothing can change
+    // without an arrival: kTickPeriodMs while bytes are queued (the batching), kBehindTickMs
+    // after a tick whose time ran out, and while reception runs and nothing arrives the time
+    // until the link doctor's next judgement or the time-line's next move, at most
+    // kQuietTickMs. Whenever the queue is empty it arms the reception's arrival notice, so
+    // that the next bytes or link event bring WakeUp. The decode timer follows it, and
+    // sleeps without ticking while paused and idle.
+    std::optional<int32_t> NextTickMs();
+
     // Decodes bytes received at stamp (the reception clock's milliseconds) as a tick decodes a
     // packet it takes, keeping them for captures; the batch ends with them. For feeds of the
-    // session's own (benchmarks, tests) as for the reception queue.
+    // session's own (benchmarks, tests) as for the reception queue; a job that reads the rows
+    // is waited for first.
     void DecodeReceived(const uint8_t* bytes, size_t count, int32_t stamp);
 
     // Empties the trace: the rows, the list, the packets, the time-line's marks, the plot's
@@ -150,7 +207,8 @@ class TraceSession {
     // Paused by the user (TogglePause), not by a link that failed to open or was lost.
     bool PausedByUser() const { return paused_ && pausedByUser_; }
     // The link field's text ("Listening at PORT : BAUD", "Failed to open port PORT", "Paused",
-    // "Port PORT lost, reconnecting", ...) and the system's reason behind it (empty for none).
+    // "Port PORT lost, reconnecting", kNoPortText, ...) and the system's reason behind it (empty
+    // for none).
     const wxString& LinkText() const { return linkText_; }
     const wxString& LinkReason() const { return linkReason_; }
     // The link doctor: while the link is open and reception runs, the link is judged once a
@@ -213,11 +271,16 @@ class TraceSession {
     ConfigurationInUse BeginSettings() const;
     void ApplyConfiguration(bool ok, const ConfigurationInUse& before);
 
-    // The external tool: the link goes (and the trace with it when AutoClear is set) before the
-    // tool runs, and comes back after it. Reopened, reception runs again, a pause before it
-    // included; a link that does not open leaves reception paused. Returns whether it opened.
-    void ReleaseLinkForTool();
+    // The external tool: the link goes before the tool runs (the link field says "Running tool
+    // PROGRAM", with the command as the reason), the trace goes too once the tool has started
+    // when AutoClear is set (ToolStarted), and the link comes back after it. Reopened,
+    // reception runs again, a pause before it included; a link that does not open leaves
+    // reception paused. Returns whether it opened.
+    void ReleaseLinkForTool(const wxString& program, const wxString& command);
+    void ToolStarted();
     bool ReopenLinkAfterTool();
+    // Between ReleaseLinkForTool and ReopenLinkAfterTool: the link is down on purpose.
+    bool ToolRunning() const { return toolRunning_; }
 
     // Message files: the table is emptied and the configuration's files are loaded again; rows
     // already decoded keep their texts. Their problems go to ShowLoadProblems unless they are
@@ -231,8 +294,10 @@ class TraceSession {
     // Replaces the trace with these rows, as a trace file's load does with the rows it read:
     // cleared first, then the rows as given (their listing included) and the list told. With
     // relist (the exclusive option on while the rows were listed in full or not at all) they are
-    // listed afresh once matched.
-    void LoadRows(RowStore rows, bool relist);
+    // listed afresh once matched. Rows received afterwards follow them as after a loaded file
+    // (reception is left as it is). knownByText: the rows are known only by their texts (a
+    // trace file's), for the statistics.
+    void LoadRows(RowStore rows, bool relist, bool knownByText = false);
     const DecodingPump& Pump() const { return pump_; }
     const PacketLog& Packets() const { return packets_; }
 
@@ -240,9 +305,10 @@ class TraceSession {
     // when there are many rows, and decoding waits meanwhile.
     // Whether the rows are being matched on workers or listed afresh in steps.
     bool Matching() const { return filterPass_ != nullptr || relisting_.has_value(); }
-    // "Matching the filters: N %" or "Listing the rows: N %" once that has taken 200 ms; else
-    // empty.
-    const wxString& MatchingNotice() const { return matchingText_; }
+    // The long work in progress, each once it has taken 200 ms, joined by "; ": "Matching the
+    // filters: N %" or "Listing the rows: N %", "Searching: N %", "Saving: N %", "Loading:
+    // N %"; empty while there is none.
+    const wxString& WorkNotice() const { return workText_; }
     // The colours of the list item at position, as row_filter.h's ItemColours gives them with
     // the filters in force (matching the row when it has not been).
     bool ItemColours(long position, wxColour& background, wxColour& text);
@@ -273,28 +339,46 @@ class TraceSession {
     void SetSearchText(const wxString& text) { searchText_ = text; }
     int32_t LastGotoRow() const { return lastGotoRow_; }
     void SetLastGotoRow(int32_t row) { lastGotoRow_ = row; }
-    // The walk of row_search.h over the listed rows.
-    SearchResult Search(const Regex& expression, int32_t start, int32_t itemCount) const;
+    // Find and Find next: the walk of row_search.h over the listed rows, as a job (a newer
+    // search cancels it). done hears the result, or nothing when the search was cancelled.
+    using SearchDone = std::function<void(const std::optional<SearchResult>& result)>;
+    void StartSearch(const Regex& expression, int32_t start, int32_t itemCount, SearchDone done);
 
-    // Trace files. LoadTraceFile replaces the rows with the file's when it opens (the open
-    // failure goes to openFailure, and nothing changes); a read error after that goes to
-    // readFailure, and the rows read before it stay. Returns whether the file opened.
-    bool LoadTraceFile(const std::string& path, const TraceFileReport& openFailure,
-                       const TraceFileReport& readFailure);
-    bool SaveTraceFile(const std::string& path, const TraceFileReport& report) const;
+    // How a file command ended: done; the file could not be opened or is no capture, and the
+    // trace is as it was (kNotOpened); read in part, a read error or the damage of a capture
+    // after the rows read (kDamaged); not written, the former file untouched (kFailed); or
+    // cancelled, the trace and the former file as they were (kCancelled). error: what the box
+    // says, for all but kDone and kCancelled (message, path, the system's or the capture's
+    // reason).
+    struct FileCommandEnd {
+        enum class Status { kDone, kNotOpened, kDamaged, kFailed, kCancelled };
+        Status status = Status::kDone;
+        TraceFileError error;
+    };
+    using FileCommandDone = std::function<void(const FileCommandEnd& end)>;
+
+    // Trace files. LoadTraceFile replaces the rows with the file's once it is read (a read
+    // error keeps the rows read before it); SaveTraceFile writes every row, replacing the file
+    // only once the new one is complete.
+    void LoadTraceFile(const std::string& path, FileCommandDone done);
+    void SaveTraceFile(const std::string& path, FileCommandDone done);
 
     // Captures. SaveCapture writes the packets received since the last clear, with their
-    // definitions and wall clock, replacing the file only once it is complete (reason set on
-    // failure): a copy of the flight recorder's file where it recorded the trace (with the
-    // opened capture's records before it, and the packets kept after a failed write), else the
-    // packets kept in memory. OpenCapture decodes a capture again in place of the rows: with the
-    // definitions it holds when no message files are configured, else with the configured ones.
-    // A file that is no capture (or cannot be opened) keeps the rows: kNotOpened; a capture
-    // damaged further on keeps the rows read before the damage: kDamaged, as does one whose wall
-    // clock the replay left out (capture::Replay::Notice), with every row.
-    bool SaveCapture(const std::string& path, std::string& reason);
-    enum class CaptureOpen { kOpened, kNotOpened, kDamaged };
-    CaptureOpen OpenCapture(const std::string& path, std::string& reason);
+    // definitions and wall clocks, replacing the file only once it is complete: a copy of the
+    // flight recorder's file where it recorded the trace (with the opened capture's records
+    // before it, and the packets kept after a failed write), else the packets kept in memory.
+    // OpenCapture decodes a capture again in place of the rows: with the definitions it holds
+    // when no message files are configured, else with the configured ones (when those are read
+    // again meanwhile, the open begins again). A capture damaged further on keeps the rows read
+    // before the damage, as does one whose wall clock the replay left out
+    // (capture::Replay::Notice), with every row: kDamaged.
+    void SaveCapture(const std::string& path, FileCommandDone done);
+    void OpenCapture(const std::string& path, FileCommandDone done);
+
+    // Cancels Find, the saves and the loads in progress (Escape); true when there was one.
+    bool CancelCommands();
+    // Whether one of them is in progress.
+    bool CommandsRunning() const;
 
     // The flight recorder (gui/model/files/flight_recorder.h): while options name a folder,
     // every trace from the next one on is written to a file of its own as it is received, and
@@ -304,6 +388,68 @@ class TraceSession {
     void SetRecording(const RecordingOptions& options) { recorder_.SetOptions(options); }
     // The file the trace is recorded in (empty when none is).
     const std::string& RecordingPath() const { return recorder_.Path(); }
+
+    // Answers from the rows (trace_session_answers.cpp): the quick filter, the blocks and their
+    // folds, the statistics, the bookmarks and the stop at a match. Rows are taken by the
+    // statistics and the blocks when complete (row_answers.h): as a tick ends, every row but the
+    // last, which may still grow, and the last one too after a tick without bytes; a loaded
+    // file's or an opened capture's rows on worker threads.
+    const RowAnswers& Answers() const { return answers_; }
+    // Whether a job reads the rows or the packets now (the matching, Find, the saves, the quick
+    // filter's or the answers' pass), or the rows are listed afresh in place: decoding waits
+    // meanwhile, and the folds wait too.
+    bool RowsInUse() const;
+
+    // The quick filter bar's text (quick_filter.h): the list shows only the rows it matches, on
+    // top of the filters and the exclusive option, and the time-line only theirs. The rows held
+    // now are matched on worker threads (decoding waits meanwhile) and the list shows each
+    // matched run of rows as soon as it is known; a newer text cancels the pass. An empty text
+    // lists every row again. Neither the link nor the settings are touched. False, with the
+    // filter left as it was, for a "/" expression that does not compile.
+    bool SetQuickFilter(const wxString& text);
+    const wxString& QuickFilterText() const { return quickText_; }
+    // "1 234 of 10 000 000 rows" (the rows the quick filter matches of all), "Filtering:
+    // N %" while they are being matched; empty without a quick filter.
+    wxString QuickFilterCount() const;
+    // The quick filter text that matches exactly the rows of a message (its text as the row
+    // shows it, followed by a space or the row's end, at any level).
+    static wxString MessageFilterText(const std::string& message);
+
+    // Blocks (block_index.h) and folds. A block is folded to its first row; only closed blocks
+    // fold. False when nothing changed: no closed block begins at the list position, or the
+    // rows are being listed afresh.
+    bool FoldBlock(long position, bool fold);
+    bool ToggleFold(long position);
+    // Folds (or opens) every closed block of the message whose block begins at the position;
+    // the number of blocks changed.
+    int32_t FoldAllLike(long position, bool fold);
+    // The block whose first row the list shows at position; null when none.
+    const IndexedBlock* BlockAt(long position) const;
+    // What the Row column draws before the number (the fold marker, the bookmark), and the
+    // tool tip of an item: the message, duration and rows of a block's first row.
+    std::string_view ItemMarks(long position) const;
+    wxString ItemToolTip(long position) const;
+
+    // Bookmarks, kept with saved captures. Toggle: on the rows at the list positions (all get
+    // one unless all have one); Next: the list position of the next (or previous) bookmarked
+    // row the list shows after position, going round; -1 for none.
+    bool ToggleBookmarks(const std::vector<long>& positions);
+    long NextBookmark(long position, bool backwards) const;
+    const Bookmarks& RowBookmarks() const { return bookmarks_; }
+
+    // Stop at a match: while auto scroll is on, the first new complete row that the expression
+    // (the quick filter's rules) matches turns auto scroll off and is told through
+    // StoppedAtMatch; reception goes on. False, with the expression as it was, for one that
+    // does not compile; an empty text stops at nothing.
+    bool SetStopExpression(const wxString& text);
+    const wxString& StopExpression() const { return stopText_; }
+    // The row it stopped at last, marked on the time-line; -1 for none.
+    int32_t StoppedRow() const { return stoppedRow_; }
+    // "Stopped at row N: text".
+    wxString StopText() const;
+
+    // The list position that shows row, or -1.
+    long PositionOfRow(int32_t row) const;
 
     // Time-line: folds the listed rows into the marks, at most rowCount of them (not while
     // matching). False when rows are left to fold now.
@@ -340,13 +486,12 @@ class TraceSession {
     void SetLinkText(const wxString& text, const wxString& reason = wxString());
     void LinkEventTaken(const PumpInputs& inputs, const LinkEvent& event, int32_t stamp);
     void LoadMessageFiles();
+    // stamp: the reception clock's; the rows and the packets kept take it Shifted.
     void KeepPacket(int32_t stamp, const unsigned char* bytes, int length);
     // Whether the flight recorder takes the trace's records (its file begun for the first one);
     // a failure seen now is told.
     bool Recording();
     void FinishRecording();
-    // Writes the sources of the trace one after the other into a capture at path.
-    bool WriteJoinedCapture(const std::string& path, std::string& reason);
     // Reads the wall clock against the reception clock, which has just been reset or gone on.
     void AnchorWallClock(bool reset);
     // Lets a paused reception clock go on, anchoring the wall clock when it did.
@@ -378,11 +523,71 @@ class TraceSession {
     // Stops the workers and the listing in steps, so that the rows may change; a listing cut
     // short is done after the next matching.
     void StopMatching();
+
+    // Answers (trace_session_answers.cpp).
+    // Whether the quick filter's or the answers' workers read the rows, or the rows are listed
+    // afresh in place.
+    bool AnswersUseRows() const;
+    // Waits for those workers and completes the listing (for DecodeReceived).
+    void FinishAnswerJobs();
+    // Takes the rows that are complete after decoding (quiet: the last one too) into the
+    // answers, on workers when there are many, and checks the new ones for the stop.
+    void FollowAnswers(bool quiet);
+    void OnAnswersProgress();
+    // The trace was cleared; rowsKnownByText: the rows to come are a loaded trace file's.
+    void ClearAnswers(int32_t rowsKnownByText = 0);
+    // Matches the rows with the quick filter on workers and lists them afresh as they are.
+    void StartQuickListing();
+    void OnQuickProgress();
+    void CheckStop(int32_t from, int32_t to);
+    // The rows [firstRow, endRow) of a fold, the first of them at list position: listed afresh.
+    void Relist(int32_t position, int32_t firstRow, int32_t endRow);
     void OnMatchingProgress();
     void FinishMatching();
     void ContinueRelisting();
-    void ShowMatchingProgress();
-    void ClearMatchingNote();
+    // Brings WorkNotice up to the work in progress, and tells the observer when it changed.
+    void ShowWorkProgress();
+
+    // Long commands (trace_session_jobs.cpp).
+    struct SearchCommand;
+    struct SaveCommand;
+    struct LoadCommand;
+    // The wake function of a command's job: posts OnJobWake.
+    std::function<void()> JobWake();
+    void OnJobWake();
+    // Waits for the jobs that read the rows or the packets and ends them (for DecodeReceived).
+    void FinishReadingJobs();
+    void EndSearch(bool cancelled);
+    void StartSave(std::unique_ptr<SaveCommand>& slot, const std::string& path, bool capture,
+                   FileCommandDone done);
+    void EndSave(std::unique_ptr<SaveCommand>& slot, bool cancelled);
+    void StartLoad(std::unique_ptr<LoadCommand> command);
+    // Puts the rows of a load that is done in place of the trace, once no save reads them.
+    void FinishLoad();
+    void EndLoad(bool cancelled);
+    // Cancels every command but the saves, and those too with saves.
+    void CancelJobs(bool saves);
+    // Stops a capture open that decodes with the message table, so that the table may be read
+    // again: true, with what to open it again with.
+    bool StopOpenForDefinitions(std::string& path, FileCommandDone& done);
+    // The packets' definitions and the recording's from now on.
+    void TakeDefinitions(std::vector<capture::DefinitionFile> files);
+    // What Save capture writes (on the job's worker; decoding waits meanwhile).
+    bool WriteCapture(const std::string& path, std::string_view bookmarks, std::string& reason,
+                      const WorkProgress& progress) const;
+    // LoadRows with the rows' last time known.
+    void ReplaceRows(RowStore rows, bool relist, int32_t lastTime, bool knownByText = false);
+    // After a file opened in place of the trace: reception pauses, and says why.
+    void PauseForFile(const std::string& path);
+    // The rows from now on follow rows that came from a file, whose last time is lastTime: the
+    // reception clock's stamps are moved so that the present is lastTime now.
+    void FollowLoadedRows(int32_t lastTime);
+    // The first item received after loaded rows, at stamp: the note row before the live rows,
+    // and the wall clock of the packets kept from then on.
+    void BeginLiveRows(const PumpInputs& inputs, int32_t stamp);
+    int32_t Shifted(int32_t stamp) const {
+        return static_cast<int32_t>(static_cast<uint32_t>(stamp) + stampShift_);
+    }
 
     ConfigRecord& config_;
     ListView& list_;
@@ -392,6 +597,7 @@ class TraceSession {
     SerialTask* receiver_ = nullptr;  // detached thread: destroyed by the toolkit after Stop
     bool paused_ = false;
     bool pausedByUser_ = false;  // with paused_: TogglePause made the pause
+    bool toolRunning_ = false;
     wxString linkText_;
     wxString linkReason_;
 
@@ -413,11 +619,40 @@ class TraceSession {
     std::optional<ListingRebuild> relisting_;
     std::chrono::steady_clock::time_point matchingStart_;
     bool relistWhenMatched_ = false;
-    wxString matchingText_;
+    bool relistingWaits_ = false;  // a listing gathered waits for Find, which reads the listing
+    wxString workText_;
+
+    std::unique_ptr<SearchCommand> find_;
+    std::unique_ptr<SaveCommand> traceSave_;
+    std::unique_ptr<SaveCommand> captureSave_;
+    std::unique_ptr<LoadCommand> load_;
+    // Message files read again while a capture is being saved: the packets take them after it.
+    std::optional<std::vector<capture::DefinitionFile>> pendingDefinitions_;
+    // Rows from a file, and nothing received after them yet: the next item received begins
+    // the live rows.
+    bool followLoaded_ = false;
+    // Added to the reception clock's stamps (wrapping), so that live rows after loaded ones go
+    // on from the last loaded time; 0 for a trace that began live.
+    uint32_t stampShift_ = 0;
+    // The last tick left bytes queued because its time ran out.
+    bool behind_ = false;
+    std::chrono::steady_clock::time_point lastTick_ = std::chrono::steady_clock::now();
     // Tells posted work whether the session it was posted for still lives.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     TimeLineMarks marks_;  // markTimes, markMasks, the folded count and the filter pens
+
+    RowAnswers answers_;
+    std::unique_ptr<RowAnswersPass> answersPass_;
+    RowListing listing_;  // the quick filter and the folds, for the pump and the relisting
+    RowFolds folds_;
+    QuickMatches quickMatches_;
+    std::unique_ptr<QuickFilterPass> quickPass_;
+    wxString quickText_;
+    Bookmarks bookmarks_;
+    wxString stopText_;
+    Regex stopExpression_;
+    int32_t stoppedRow_ = -1;
     Plot plot_;
 
     bool absoluteTime_ = false;   // the time of day

@@ -88,10 +88,12 @@ SettingsDlg::SettingsDlg(wxWindow* parent, const wxArrayString& baudRates,
     baudLabel = NewLabel(interfacePage, "&Baud rate");
     interfaceGrid->Add(baudLabel, 0, wxLEFT | wxTOP, 10);
     auto* baudRow = new wxBoxSizer(wxHORIZONTAL);
-    baudChoice =
-        new wxChoice(interfacePage, wxID_ANY, wxDefaultPosition, wxDefaultSize, baudRates, 0);
+    baudChoice = new wxComboBox(interfacePage, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                wxDefaultSize, baudRates, wxCB_DROPDOWN);
     baudChoice->SetSelection(0);
-    baudChoice->SetToolTip("The Baud rate to use for the communication with the remote device.");
+    baudChoice->SetToolTip(
+        "The Baud rate to use for the communication with the remote device; you can also type "
+        "any rate the adapter takes.");
     baudRow->Add(baudChoice, 1, wxALIGN_CENTER_VERTICAL, 0);
     findBaudButton = new wxButton(interfacePage, wxID_ANY, "&Find baud rate", wxDefaultPosition,
                                   wxDefaultSize, 0);

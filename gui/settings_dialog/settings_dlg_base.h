@@ -47,7 +47,7 @@ class SettingsDlg : public wxDialog {
     wxStaticText* portLabel;
     wxComboBox* portChoice;  // editable
     wxStaticText* baudLabel;
-    wxChoice* baudChoice;
+    wxComboBox* baudChoice;  // editable
     wxButton* findBaudButton;
     wxStaticText* toolLabel;
     wxTextCtrl* toolText;

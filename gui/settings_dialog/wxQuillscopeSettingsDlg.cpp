@@ -13,6 +13,7 @@
 #include "gui/model/window/caption.h"
 #include "gui/model/window/settings_values.h"
 #include "gui/model/window/tool_command.h"
+#include "links/link.h"
 #include "links/portscan.h"
 
 namespace {
@@ -57,7 +58,9 @@ void wxQuillscopeSettingsDlg::ConfigToControls(const wxString& name) {
     wxArrayString detected;
     for (const std::string& port : listPorts_())
         detected.Add(wxString::FromUTF8(port.data(), port.size()));
-    ports_ = PortChoiceEntries(detected, record_.Port);
+    // The viewer keeps its link open while the dialog is shown: the scan may not list it.
+    const wxString openLink = link_isopen() ? wxString::FromUTF8(link_name()) : wxString();
+    ports_ = PortChoiceEntries(detected, record_.Port, PortPresent(record_.Port, openLink));
     portNames = ports_.names;
     portChoice->Set(ports_.labels);
     if (ports_.selection != wxNOT_FOUND) {
@@ -96,9 +99,7 @@ void wxQuillscopeSettingsDlg::ConfigToControls(const wxString& name) {
 SettingsControls wxQuillscopeSettingsDlg::ReadControls() const {
     SettingsControls controls;
     controls.port = ShownPort(ports_, portChoice->GetValue());
-    if (baudChoice->GetSelection() != wxNOT_FOUND)
-        controls.baudText =
-            baudChoice->GetString(static_cast<unsigned>(baudChoice->GetSelection()));
+    controls.baudText = baudChoice->GetValue().Strip(wxString::both);
     controls.tool = toolText->GetValue();
     controls.autoClear = autoClearCheck->GetValue();
     controls.autoReconnect = autoReconnectCheck->GetValue();
@@ -181,13 +182,15 @@ void wxQuillscopeSettingsDlg::OnConfigSelected(wxCommandEvent&) {
 }
 
 void wxQuillscopeSettingsDlg::OnAddConfig(wxCommandEvent&) {
-    wxString name = wxGetTextFromUser("Please give a name for the new configuration",
-                                      "New configuration", wxEmptyString, this);
-    if (name.empty()) return;
-    wxString problem = CheckNewConfigName(name, ItemsOf(*configList));
-    if (!problem.empty()) {
+    wxString name;
+    for (;;) {
+        // A name that cannot be taken is asked for again, as it was typed, after the reason.
+        name = wxGetTextFromUser("Please give a name for the new configuration",
+                                 "New configuration", name, this);
+        if (name.empty()) return;
+        const wxString problem = CheckNewConfigName(name, ItemsOf(*configList));
+        if (problem.empty()) break;
         wxMessageBox(problem, "New configuration", wxOK | wxICON_ERROR, this);
-        return;
     }
 
     StoreShownIfChanged();

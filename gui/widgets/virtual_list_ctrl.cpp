@@ -782,6 +782,11 @@ void TraceListView::RepaintItem(int32_t position) {
     if (position >= 0 && position < list_.GetItemCount()) list_.RefreshItem(position);
 }
 
+void TraceListView::RepaintFrom(int32_t position) {
+    const long last = list_.GetItemCount() - 1;
+    if (position >= 0 && position <= last) list_.RefreshItems(position, last);
+}
+
 void TraceListView::DeleteAllItems() {
     Discard();
     list_.DeleteAllItems();

@@ -241,6 +241,7 @@ class TraceListView : public ListView {
     void MakeVisible(int32_t position) override;
     void RepaintItem(int32_t position) override;
     void DeleteAllItems() override;
+    void RepaintFrom(int32_t position) override;
 
     // While a Batch lives, item counts, repaints and scrolls are gathered; when it ends the
     // control gets the last item count, one repaint of the items asked for, and the last item

@@ -217,3 +217,73 @@ TEST(Statistics, RatesNeedATraceThatLasts) {
 }
 
 }  // namespace
+
+// Every fact of two statistics, the sums within rounding (they are added in another order).
+void ExpectSameStatistics(const Statistics& a, const Statistics& b) {
+    ASSERT_EQ(a.Messages().size(), b.Messages().size());
+    EXPECT_EQ(a.Rows(), b.Rows());
+    EXPECT_EQ(a.FirstMs(), b.FirstMs());
+    EXPECT_EQ(a.LastMs(), b.LastMs());
+    for (size_t i = 0; i < a.Messages().size(); ++i) {
+        const analysis::MessageStats& x = a.Messages()[i];
+        const analysis::MessageStats& y = b.Messages()[i];
+        SCOPED_TRACE(x.key.name);
+        EXPECT_EQ(x.key, y.key);
+        EXPECT_EQ(std::tie(x.count, x.firstMs, x.lastMs, x.firstRow, x.lastRow, x.recent),
+                  std::tie(y.count, y.firstMs, y.lastMs, y.firstRow, y.lastRow, y.recent));
+        ASSERT_EQ(x.args.size(), y.args.size());
+        for (size_t p = 0; p < x.args.size(); ++p) {
+            const analysis::ArgumentStats& u = x.args[p];
+            const analysis::ArgumentStats& v = y.args[p];
+            EXPECT_EQ(
+                std::tie(u.type, u.count, u.min, u.max, u.last, u.minRow, u.maxRow, u.lastRow),
+                std::tie(v.type, v.count, v.min, v.max, v.last, v.minRow, v.maxRow, v.lastRow))
+                << p;
+            EXPECT_NEAR(static_cast<double>(u.sum), static_cast<double>(v.sum),
+                        1e-12 * std::fabs(static_cast<double>(v.sum)) + 1e-9);
+        }
+        EXPECT_EQ(x.durations.Count(), y.durations.Count());
+        for (unsigned percent : {1u, 50u, 99u, 100u})
+            EXPECT_EQ(x.durations.Percentile(percent), y.durations.Percentile(percent));
+        EXPECT_EQ(x.durations.Min(), y.durations.Min());
+    }
+    if (a.Rows() > 0 && a.LastMs() > a.FirstMs()) {
+        for (size_t i = 0; i < a.Messages().size(); ++i)
+            EXPECT_EQ(a.RecentRate(a.Messages()[i]), b.RecentRate(b.Messages()[i]));
+    }
+}
+
+// Statistics without blocks, made over consecutive runs of rows and merged in order, are those
+// of all the rows taken one by one, at any cut: a run of one row, runs shorter than the last
+// 10 s, one run for everything, an empty run. The durations are added by the owner.
+TEST(Statistics, MergedRunsAreTheStatisticsOfAllTheRows) {
+    DecodedRows decoded = simulated_rows(40);
+    const auto& rows = decoded.Rows();
+    auto add = [&rows](Statistics& stats, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const uint32_t entry = stats.Add(rows[i].row);
+            if (i % 5 == 0) stats.AddDuration(entry, static_cast<int64_t>(i % 37));
+        }
+    };
+    Statistics direct({}, false);
+    add(direct, 0, rows.size());
+    ASSERT_GT(direct.Messages().size(), 3u);
+    ASSERT_EQ(direct.Blocks().Open().size(), 0u);  // placements are not looked at
+
+    for (size_t runRows : {size_t{1}, size_t{97}, size_t{5000}, rows.size()}) {
+        SCOPED_TRACE(runRows);
+        Statistics merged({}, false);
+        Statistics empty({}, false);
+        merged.Merge(empty);
+        for (size_t begin = 0; begin < rows.size(); begin += runRows) {
+            Statistics run({}, false);
+            add(run, begin, std::min(rows.size(), begin + runRows));
+            std::vector<uint32_t> entries;
+            merged.Merge(run, &entries);
+            ASSERT_EQ(entries.size(), run.Messages().size());
+            for (size_t e = 0; e < entries.size(); ++e)
+                EXPECT_EQ(merged.Messages()[entries[e]].key, run.Messages()[e].key);
+        }
+        ExpectSameStatistics(merged, direct);
+    }
+}

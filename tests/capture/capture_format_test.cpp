@@ -20,7 +20,8 @@ struct ReadBack {
     std::vector<uint32_t> ends;
     std::vector<std::pair<uint32_t, std::string>> notes;
     std::vector<std::string> checkpoints;  // their bodies
-    std::string order;                     // one letter per record: d, w, p, e, n, c
+    std::vector<std::vector<uint32_t>> bookmarks;
+    std::string order;  // one letter per record: d, w, p, e, n, c, b
     CaptureReader::Result end = CaptureReader::Result::kEnd;
     std::string error;
 };
@@ -63,6 +64,10 @@ ReadBack read_all(std::string_view bytes, size_t piece = 0) {
                 back.checkpoints.emplace_back(record.bytes);
                 back.order += 'c';
                 break;
+            case RecordType::kBookmarks:
+                back.bookmarks.push_back(ReadBookmarks(record.bytes));
+                back.order += 'b';
+                break;
         }
     }
     back.error = reader.Error();
@@ -73,12 +78,13 @@ ReadBack read_all(std::string_view bytes, size_t piece = 0) {
 std::string write_again(const ReadBack& back) {
     std::string out;
     AppendFileHeader(out);
-    size_t d = 0, w = 0, p = 0, e = 0, n = 0, c = 0;
+    size_t d = 0, w = 0, p = 0, e = 0, n = 0, c = 0, b = 0;
     for (char kind : back.order) {
         if (kind == 'd') AppendDefinitions(back.definitions[d++], out);
         if (kind == 'w') AppendWallClock(back.walls[w++], out);
         if (kind == 'e') AppendEnd(back.ends[e++], out);
         if (kind == 'n') AppendNote(back.notes[n].first, back.notes[n].second, out), ++n;
+        if (kind == 'b') AppendBookmarks(back.bookmarks[b++], out);
         if (kind == 'c') {
             const std::string& body = back.checkpoints[c++];
             out.push_back(static_cast<char>(RecordType::kCheckpoint));
@@ -100,7 +106,7 @@ void add_packet(uint32_t stamp, std::string_view bytes, std::string& out) {
 
 // A capture with every kind of record: definitions (one file empty, one with a zero byte and
 // 8-bit bytes), the wall clock, packets of one byte and of the largest size, stamps that wrap,
-// and a second snapshot mid-capture.
+// a second snapshot mid-capture, and bookmarks.
 std::string sample_capture() {
     std::string out;
     AppendFileHeader(out);
@@ -115,6 +121,7 @@ std::string sample_capture() {
     add_packet(7, std::string(kMaxPacketBytes, '\xD4'), out);
     AppendDefinitions({9, {{"trace_ids.h", "#define TR_BOOT 1 /* Boot, again */\n"}}}, out);
     add_packet(12, "plain text\r\n", out);
+    AppendBookmarks({0, 2, 0xFFFFFFFFu}, out);
     AppendEnd(40, out);
     return out;
 }
@@ -123,7 +130,8 @@ TEST(CaptureFormat, WriteReadWriteGivesTheSameBytes) {
     const std::string first = sample_capture();
     const ReadBack back = read_all(first);
     ASSERT_EQ(back.end, CaptureReader::Result::kEnd) << back.error;
-    EXPECT_EQ(back.order, "dwpppdpe");
+    EXPECT_EQ(back.order, "dwpppdpbe");
+    EXPECT_EQ(back.bookmarks, (std::vector<std::vector<uint32_t>>{{0, 2, 0xFFFFFFFFu}}));
     EXPECT_EQ(back.ends, std::vector<uint32_t>{40});
     ASSERT_EQ(back.definitions.size(), 2u);
     ASSERT_EQ(back.definitions[0].files.size(), 3u);
@@ -154,6 +162,7 @@ TEST(CaptureFormat, LayoutIsLittleEndianAsDocumented) {
     add_packet(0x01020304, "AB", out);
     AppendWallClock({0x1122334455667788, 0x0A0B0C0D, -2}, out);
     AppendEnd(0x0E0F1011, out);
+    AppendBookmarks({0x01020304}, out);
     const std::string expected =
         std::string("\x89QSCAP\r\n\x01\x00\x00\x00", 12) +
         std::string(
@@ -162,7 +171,8 @@ TEST(CaptureFormat, LayoutIsLittleEndianAsDocumented) {
             11) +
         std::string("\x02\x10\x00\x00\x00", 5) +
         "\x88\x77\x66\x55\x44\x33\x22\x11\x0D\x0C\x0B\x0A\xFE\xFF\xFF\xFF" +
-        std::string("\x04\x04\x00\x00\x00\x11\x10\x0F\x0E", 9);
+        std::string("\x04\x04\x00\x00\x00\x11\x10\x0F\x0E", 9) +
+        std::string("\x07\x08\x00\x00\x00\x01\x00\x00\x00\x04\x03\x02\x01", 13);
     EXPECT_EQ(out, expected);
 }
 
@@ -195,6 +205,8 @@ TEST(CaptureFormat, DamagedFilesKeepWhatCameBeforeAndSayWhy) {
     bytesAfterFiles += std::string("\x01\x0A\x00\x00\x00\0\0\0\0\0\0\0\0xy", 15);
     std::string endTooLong = good.substr(0, afterFirst);
     endTooLong += std::string("\x04\x05\x00\x00\x00\x01\x02\x03\x04\x05", 10);
+    std::string bookmarksCut = good.substr(0, afterFirst);
+    bookmarksCut += std::string("\x07\x07\x00\x00\x00\x02\0\0\0\x01\0\0", 12);
     std::string nameTooLong = good.substr(0, afterFirst);
     nameTooLong += std::string("\x01\x10\x00\x00\x00\0\0\0\0\x01\0\0\0\x09\0\0\0abcd", 21);
 
@@ -219,6 +231,7 @@ TEST(CaptureFormat, DamagedFilesKeepWhatCameBeforeAndSayWhy) {
         {"a name longer than the body", nameTooLong, 1, "Damaged record at byte 22"},
         {"bytes after the files", bytesAfterFiles, 1, "Damaged record at byte 22"},
         {"an end of five bytes", endTooLong, 1, "Damaged record at byte 22"},
+        {"fewer bookmarks than counted", bookmarksCut, 1, "Damaged record at byte 22"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

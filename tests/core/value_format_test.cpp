@@ -97,8 +97,7 @@ TEST(ValueFormat, ConsoleOptionsGiveTheDesktopViewersTexts) {
         SCOPED_TRACE(int(c.type));
         std::string viewer, console;
         format_viewer_value(c.type, c.payload.data(), {0, 0, 1, 1}, MessageTable(), viewer);
-        format_console_value(c.type, c.payload.data(), MessageTable(), console,
-                             {true, true, true});
+        format_console_value(c.type, c.payload.data(), MessageTable(), console, {true, true, true});
         EXPECT_EQ(console, viewer);
     }
 }

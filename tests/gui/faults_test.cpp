@@ -100,13 +100,15 @@ TEST_F(PortFaults, ADeviceThatGoesAwayLosesNoRowCostsNoProcessorTimeAndANewPortT
         qt_text("dbg: last words\r\n");
     }));
     ASSERT_TRUE(WaitFor([&] { return ItemCount() == 3; }));
+    const std::string name = FieldName(board);
     board.Unplug();
 
-    // The loss is a row of its own; the viewer tries the port again.
+    // The loss is a row of its own; the viewer tries the port again. The field keeps the name
+    // of the terminal that went.
     const std::string lost = "Port " + board.device() + " lost";
     ASSERT_TRUE(WaitFor([&] { return ItemCount() == 4; }));
     EXPECT_EQ(ItemText(3), std::string(kLinkEventMarker) + lost);
-    EXPECT_EQ(Status(kLinkField), lost + ", reconnecting");
+    EXPECT_EQ(Status(kLinkField), "Lost, reconnecting: " + name);
     // A second of a port that is gone: both threads wait instead of spinning.
     const double cpuBefore = testing_support::process_cpu_ms();
     const auto start = std::chrono::steady_clock::now();
@@ -191,27 +193,29 @@ class Reconnect : public Faults {
     // The list's rows of those link events.
     const std::string lostRow = std::string(kLinkEventMarker) + lost;
     const std::string reopenedRow = std::string(kLinkEventMarker) + reopened;
-    const wxString listening = "Listening at " + board.device() + " : 115200";
+    // The field's text while listening, with the terminal the port leads to now.
+    wxString Listening() const { return "Listening at " + FieldName(board) + " : 115200"; }
 };
 
 // The reception thread delivers live data here: the suite also runs under ThreadSanitizer.
 TEST_F(Reconnect, AReplugedPortIsReopenedByNameWithEveryRowBeforeAndAfter) {
     Start(true);
-    ASSERT_EQ(Status(), listening);
+    ASSERT_EQ(Status(), Listening());
     Send(21);
     ASSERT_TRUE(Shows({"Temperature 21"}));
 
+    const std::string name = FieldName(board);
     board.Unplug();
     ASSERT_TRUE(Shows({"Temperature 21", lostRow}));
-    EXPECT_EQ(Status(), wxString(lost) + ", reconnecting");
+    EXPECT_EQ(Status(), "Lost, reconnecting: " + name);
     EXPECT_FALSE(Session().Paused());
-    // Why, as the system says it: the field's tool tip.
+    // The port's full name and why it went, as the system says it: the field's tool tip.
     EXPECT_FALSE(Session().LinkReason().empty());
-    EXPECT_EQ(LinkFieldTip(), Session().LinkReason());
+    EXPECT_EQ(LinkFieldTip(), "Port: " + board.device() + "\n" + Session().LinkReason());
 
     board.Plug();
     ASSERT_TRUE(Shows({"Temperature 21", lostRow, reopenedRow}));
-    EXPECT_EQ(Status(), listening);
+    EXPECT_EQ(Status(), Listening());
     EXPECT_EQ(Session().LinkReason(), "");
     Send(22);
     ASSERT_TRUE(Shows({"Temperature 21", lostRow, reopenedRow, "Temperature 22"}));
@@ -237,7 +241,7 @@ TEST_F(Reconnect, AReplugedPortIsReopenedByNameWithEveryRowBeforeAndAfter) {
     EXPECT_FALSE(link_isopen());
     board.Plug();
     Command(kPauseTool);
-    EXPECT_EQ(Status(), listening);
+    EXPECT_EQ(Status(), Listening());
     Send(23);
     ASSERT_TRUE(Shows(
         {"Temperature 21", lostRow, reopenedRow, "Temperature 22", lostRow, "Temperature 23"}));
@@ -247,16 +251,17 @@ TEST_F(Reconnect, WithoutAutoReconnectALostPortPausesAndResumeOpensItAgain) {
     Start(false);
     Send(21);
     ASSERT_TRUE(Shows({"Temperature 21"}));
+    const std::string name = FieldName(board);
     board.Unplug();
     ASSERT_TRUE(Shows({"Temperature 21", lostRow}));
-    EXPECT_EQ(Status(), lost);
+    EXPECT_EQ(Status(), "Lost: " + name);
     EXPECT_TRUE(Session().Paused());
     EXPECT_TRUE(ShowsResumeImage());
     EXPECT_FALSE(link_isopen()) << "the port is released";
 
     board.Plug();
     Command(kPauseTool);
-    EXPECT_EQ(Status(), listening);
+    EXPECT_EQ(Status(), Listening());
     Send(22);
     ASSERT_TRUE(Shows({"Temperature 21", lostRow, "Temperature 22"}));
     // The port opened by the user is watched as the first one was.

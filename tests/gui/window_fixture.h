@@ -16,6 +16,7 @@
 #include "config/config_store.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "tests/gui/gui_testing.h"
+#include "tests/support/pty_pair.h"
 
 namespace gui_testing {
 
@@ -40,6 +41,11 @@ class WindowFixture : public ::testing::Test {
     wxString Status(int field = kLinkField) const;
     // The status bar's note field, empty while the bar has none.
     wxString Note() const;
+    // How the link field names a pseudo-terminal pair's port: by the terminal it leads to now,
+    // without "/dev/" ("pts/3").
+    static std::string FieldName(const testing_support::PtyPair& pty) {
+        return pty.terminal().substr(std::string("/dev/").size());
+    }
     // Which picture the Pause/Resume tool shows.
     bool ShowsPauseImage() const;
     bool ShowsResumeImage() const;

@@ -89,4 +89,10 @@ int PtyPair::OpenDevice() const {
     return open_terminal(device_);
 }
 
+std::string PtyPair::terminal() const {
+    std::error_code absent;
+    const std::filesystem::path target = std::filesystem::read_symlink(device_, absent);
+    return absent ? std::string() : target.string();
+}
+
 }  // namespace testing_support

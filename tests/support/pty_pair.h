@@ -25,6 +25,8 @@ class PtyPair {
     PtyPair& operator=(const PtyPair&) = delete;
 
     const std::string& device() const { return device_; }
+    // The terminal device() names now ("/dev/pts/3"), empty while unplugged.
+    std::string terminal() const;
     int master() const { return master_; }
 
     // Writes all bytes on the master side.

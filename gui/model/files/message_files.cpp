@@ -11,6 +11,7 @@
 #include "core/msglist.h"
 #include "core/regular_file.h"
 #include "gui/model/list/display_text.h"
+#include "gui/model/list/item_text.h"
 
 namespace {
 
@@ -55,13 +56,6 @@ int ReadDefinitions(MessageTable& table, const std::string& path, const msgrepor
     return kept != nullptr
                ? capture::read_definition_file(table, path.c_str(), *kept, report, sources)
                : msgread(table, path.c_str(), report, sources);
-}
-
-std::string Grouped(size_t number) {
-    std::string digits = std::to_string(number);
-    for (size_t at = digits.size(); at > 3; at -= 3)
-        digits.insert(at - 3, 1, ',');
-    return digits;
 }
 
 struct FileCloser {
@@ -150,10 +144,12 @@ void LoadProblems::Add(const wxString& text) {
 
 wxString LoadProblems::Text() const {
     if (count_ <= 1) return first_.empty() ? wxString() : first_.front();
-    wxString text = wxString::FromUTF8(Grouped(count_)) + " problems in the message files:";
+    wxString text = wxString::FromUTF8(Grouped(static_cast<long long>(count_))) +
+                    " problems in the message files:";
     for (const wxString& problem : first_)
         text += "\n\n" + problem;
     if (count_ > first_.size())
-        text += wxString::FromUTF8("\n\n(and " + Grouped(count_ - first_.size()) + " more)");
+        text += wxString::FromUTF8(
+            "\n\n(and " + Grouped(static_cast<long long>(count_ - first_.size())) + " more)");
     return text;
 }

@@ -85,7 +85,9 @@ void PutLinkEvent(Output& out, std::string_view text, int32_t time, std::string&
 
 }  // namespace
 
-bool SaveTraceFile(const std::string& path, const RowStore& store, const TraceFileReport& report) {
+bool SaveTraceFile(const std::string& path, const RowStore& store, const TraceFileReport& report,
+                   const WorkProgress& progress) {
+    constexpr size_t kRowsPerStep = 1 << 16;
     AtomicReplace file(path);
     std::string reason;
     if (!file.Begin(reason)) {
@@ -100,6 +102,10 @@ bool SaveTraceFile(const std::string& path, const RowStore& store, const TraceFi
     std::string text;
     auto linkEvent = store.linkEvents.begin();
     for (size_t row = 0; row < rows && out.Ok(); ++row) {
+        if (progress && row % kRowsPerStep == 0 && !progress(row, rows)) {
+            file.Discard();
+            return false;
+        }
         if (linkEvent != store.linkEvents.end() && static_cast<size_t>(*linkEvent) == row) {
             ++linkEvent;
             PutLinkEvent(out, store.rowText.text(row, text), store.rowTime[row], line);
@@ -389,12 +395,15 @@ bool TraceFileReader::Open(const std::string& path, const TraceFileReport& repor
 }
 
 TraceFileReader::Result TraceFileReader::ReadInto(RowStore& store, const ListingTest& listed,
-                                                  ListView* list, const TraceFileReport& report) {
+                                                  ListView* list, const TraceFileReport& report,
+                                                  const WorkProgress& progress) {
     Result result;
     TraceFileParser parser(store, listed);
     std::unique_ptr<char[]> buffer(new char[kBufferBytes]);
     std::string reason;
-    for (;;) {
+    const uint64_t size = file_.Size();
+    for (uint64_t done = 0;;) {
+        if (progress && !progress(done, size)) break;
         const long n = file_.Read(buffer.get(), kBufferBytes, reason);
         if (n < 0) {
             result.complete = false;
@@ -402,6 +411,7 @@ TraceFileReader::Result TraceFileReader::ReadInto(RowStore& store, const Listing
             break;
         }
         if (n == 0) break;
+        done += static_cast<uint64_t>(n);
         parser.Feed(std::string_view(buffer.get(), static_cast<size_t>(n)));
         if (parser.Full()) break;
     }

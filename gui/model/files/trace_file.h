@@ -39,6 +39,7 @@
 #include <string_view>
 
 #include "gui/model/files/trace_file_io.h"
+#include "gui/model/jobs/work_progress.h"
 #include "gui/model/rows/row_store.h"
 
 class ListView;
@@ -58,9 +59,10 @@ using TraceFileReport = std::function<void(const TraceFileError& error)>;
 
 // Writes every row of store to path, replacing the file only once the new one is complete.
 // Returns false on failure ("Failed to write the trace file"); the former file is then
-// untouched.
+// untouched. progress hears of the rows written; when it says stop, the save ends at once as a
+// failure that is not reported, and the former file is untouched.
 bool SaveTraceFile(const std::string& path, const RowStore& store,
-                   const TraceFileReport& report = {});
+                   const TraceFileReport& report = {}, const WorkProgress& progress = {});
 
 // Turns trace-file bytes, fed in pieces of any size, into rows appended to a store. Rows that
 // pass the listing test are listed as they are added. The store must outlive the parser.
@@ -149,8 +151,10 @@ class TraceFileReader {
     };
     // Appends the file's rows to store, lists those that pass the test and closes the file.
     // Then, with a list, sets its item count once to the listed rows; nothing is scrolled.
+    // progress hears of the bytes read of the file's size; when it says stop, reading ends
+    // there (complete stays true: nothing failed).
     Result ReadInto(RowStore& store, const ListingTest& listed, ListView* list = nullptr,
-                    const TraceFileReport& report = {});
+                    const TraceFileReport& report = {}, const WorkProgress& progress = {});
 
   private:
     trace_file_io::InputFile file_;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace trace_file_io {
@@ -23,6 +24,8 @@ class InputFile {
     bool Open(const std::string& path, std::string& reason);
     // Reads up to size bytes: the count, 0 at the end, -1 on an error (reason set).
     long Read(char* buffer, size_t size, std::string& reason);
+    // The open file's size in bytes (0 when it cannot be told).
+    uint64_t Size() const;
     void Close();
 
   private:

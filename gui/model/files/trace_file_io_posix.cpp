@@ -45,6 +45,11 @@ long InputFile::Read(char* buffer, size_t size, std::string& reason) {
     }
 }
 
+uint64_t InputFile::Size() const {
+    struct stat status {};
+    return fd_ >= 0 && ::fstat(fd_, &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
+}
+
 void InputFile::Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

@@ -29,8 +29,7 @@ FilterPass::FilterPass(const RowStore& rows, const FilterSet& filters, Shape sha
             const int32_t end = std::min(rowCount_, begin + sliceRows_);
             for (int32_t row = begin; row < end; ++row) {
                 if ((row - begin) % kRowsBetweenChecks == 0 && control.Stopping()) return;
-                answers_[static_cast<size_t>(row)] =
-                    set.Classify(rows_.rowText.text(static_cast<size_t>(row), text));
+                answers_[static_cast<size_t>(row)] = set.Classify(MatchedText(rows_, row, text));
             }
         },
         std::move(sliceDone));

@@ -46,6 +46,8 @@ class FilterPass {
     FilterPass& operator=(const FilterPass&) = delete;
 
     void Cancel();
+    // Waits until every slice is matched (then the next Collect takes them all).
+    void Wait() { job_->Wait(); }
 
     // Takes the answers of every slice finished since the last call into rows.rowMatch (rows is
     // the store the pass matches). True once every slice has been taken: the pass is complete.

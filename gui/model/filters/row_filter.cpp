@@ -6,6 +6,7 @@
 
 #include "gui/model/list/display_text.h"
 #include "gui/model/list/list_view.h"
+#include "gui/model/list/row_listing.h"
 
 namespace {
 
@@ -33,8 +34,9 @@ bool MatchFilters(const FilterList& filters, std::string_view rowText, wxColour*
     auto enabled = [](const FilterEntry& f) { return f.enabled ? &f.compiled : nullptr; };
     // The text is converted only when a filter is there to match it.
     if (std::none_of(filters.begin(), filters.end(), enabled)) return false;
-    const auto match = FirstMatch(filters.begin(), filters.end(),
-                                  DisplayUtf8(rowText, conversion_buffer()), enabled);
+    const auto match =
+        FirstMatch(filters.begin(), filters.end(),
+                   DisplayUtf8(rowText, conversion_buffer(), kMaxShownCharacters), enabled);
     if (match == filters.end()) return false;
     if (colour != nullptr) *colour = match->colour;
     if (index != nullptr) *index = static_cast<int>(match - filters.begin());
@@ -73,7 +75,7 @@ bool FilterSet::SameAs(const FilterList& filters) const {
 
 uint8_t FilterSet::Classify(std::string_view rowText) const {
     if (enabled_.empty()) return kNoFilter;
-    const std::string_view text = DisplayUtf8(rowText, scratch_);
+    const std::string_view text = DisplayUtf8(rowText, scratch_, kMaxShownCharacters);
     // The alternation says which filter only by searching them in turn; its "none" holds
     // unless it gave up, when each filter is searched on its own.
     bool gaveUp = false;
@@ -87,9 +89,13 @@ uint8_t MatchedFilter(RowStore& rows, const RowClassifier& filters, int32_t row)
     uint8_t& matched = rows.rowMatch[static_cast<size_t>(row)];
     if (matched == kNotMatched) {
         static std::string text;  // the GUI thread's
-        matched = filters.Classify(rows.rowText.text(static_cast<size_t>(row), text));
+        matched = filters.Classify(MatchedText(rows, row, text));
     }
     return matched;
+}
+
+std::string_view MatchedText(const RowStore& rows, int32_t row, std::string& scratch) {
+    return rows.rowText.text(static_cast<size_t>(row), scratch, kShownTextBytes);
 }
 
 void ForgetMatches(RowStore& rows) {
@@ -130,20 +136,51 @@ void RebuildListedRows(RowStore& rows, ListView& list, const RowClassifier& filt
     rebuild.Finish(rows, list);
 }
 
-bool ListingRebuild::Step(RowStore& rows, const RowClassifier& filters, int32_t rowCount) {
-    const int32_t end =
-        rows.RowCount() - nextRow_ > rowCount ? nextRow_ + rowCount : rows.RowCount();
-    for (; nextRow_ < end; ++nextRow_) {
+int32_t GatherListedRows(RowStore& rows, const RowClassifier& filters, bool exclusive,
+                         const RowListing* listing, int32_t begin, int32_t end,
+                         RowIndexList& into) {
+    int32_t row = begin;
+    while (row < end) {
         // Only the exclusive option needs to know the match.
-        const uint8_t matched = exclusive_ ? MatchedFilter(rows, filters, nextRow_) : kNotMatched;
-        if (RowIsListed(exclusive_, matched)) listing_.push_back(nextRow_);
+        const uint8_t matched = exclusive ? MatchedFilter(rows, filters, row) : kNotMatched;
+        const bool listed = listing != nullptr ? listing->Passes(row, matched, exclusive)
+                                               : RowIsListed(exclusive, matched);
+        if (!listed) {
+            ++row;
+            continue;
+        }
+        into.push_back(row);
+        row = listing != nullptr ? listing->After(row) : row + 1;
     }
-    return nextRow_ == rows.RowCount();
+    return std::max(row, end);
+}
+
+void ListingRebuild::BeginInPlace(RowStore& rows, ListView& list) {
+    inPlace_ = true;
+    RowIndexList().swap(rows.visibleRows);
+    list.DeleteAllItems();
+    list.SetItemCount(0);
+}
+
+bool ListingRebuild::Step(RowStore& rows, const RowClassifier& filters, int32_t rowCount,
+                          int32_t knownRows, ListView* list) {
+    const int32_t known = std::min(knownRows, rows.RowCount());
+    const int32_t end = known - nextRow_ > rowCount ? nextRow_ + rowCount : known;
+    RowIndexList& into = inPlace_ ? rows.visibleRows : gathered_;
+    const int32_t before = static_cast<int32_t>(into.size());
+    nextRow_ = GatherListedRows(rows, filters, exclusive_, listing_, nextRow_, end, into);
+    if (inPlace_ && list != nullptr && static_cast<int32_t>(into.size()) != before)
+        list->SetItemCount(rows.ListedCount());
+    return nextRow_ >= rows.RowCount();
 }
 
 void ListingRebuild::Finish(RowStore& rows, ListView& list) {
-    rows.visibleRows.swap(listing_);
-    RowIndexList().swap(listing_);
+    if (inPlace_) {
+        list.SetItemCount(rows.ListedCount());
+        return;
+    }
+    rows.visibleRows.swap(gathered_);
+    RowIndexList().swap(gathered_);
     list.DeleteAllItems();
     list.SetItemCount(0);
     list.SetItemCount(rows.ListedCount());

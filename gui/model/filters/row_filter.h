@@ -3,8 +3,12 @@
 // rows the exclusive option lists, and the rebuild of the listed rows when that option changes.
 //
 // A row's bytes are matched as the list shows them (display_text.h), so an expression sees »
-// where the row holds the level marker 0xBB. The filters are the five FilterEntry values of the
-// configuration record; matching never compiles anything and never fails.
+// where the row holds the level marker 0xBB, and as far as the list shows them: the first
+// kMaxShownCharacters characters, then "…" when the row goes on. What lies beyond is never
+// matched, so a row that grows without end (a string or arguments that never stop) costs the
+// same to match at any length, and its match stays once it is that long. The filters are the
+// five FilterEntry values of the configuration record; matching never compiles anything and
+// never fails.
 //
 // Each row is matched once: the answer goes into the row's byte in the row store (row_store.h),
 // where the list's colours, the time-line's bands and the exclusive listing find it, until text
@@ -31,12 +35,13 @@
 #include "gui/model/rows/row_store.h"
 
 class ListView;
+class RowListing;
 
 using FilterList = std::array<FilterEntry, kFilterCount>;
 
 // The first enabled filter, in order 1 to 5, whose expression matches anywhere in the row's
-// text. On a match its colour and its index (0 to 4) go to the outputs that are given and the
-// result is true; otherwise the outputs are left alone.
+// text as the list shows it. On a match its colour and its index (0 to 4) go to the outputs that
+// are given and the result is true; otherwise the outputs are left alone.
 bool MatchFilters(const FilterList& filters, std::string_view rowText, wxColour* colour,
                   int* index);
 
@@ -87,8 +92,12 @@ class FilterSet final : public RowClassifier {
 };
 
 // The filter a row matched: its byte in the store, after matching the row with filters when it
-// was not matched yet. The row must exist.
+// was not matched yet. The row must exist. The classifier is handed the row's text as far as
+// the list can show it (MatchedText).
 uint8_t MatchedFilter(RowStore& rows, const RowClassifier& filters, int32_t row);
+// The part of a row's text that matching looks at: its first kShownTextBytes bytes, composed in
+// scratch when the row has a level (RowTextArena::text).
+std::string_view MatchedText(const RowStore& rows, int32_t row, std::string& scratch);
 
 // Makes every row unmatched, after the filters changed; link events stay kNoFilter.
 void ForgetMatches(RowStore& rows);
@@ -119,21 +128,38 @@ inline bool RowIsListed(bool exclusive, uint8_t matchedFilter) {
 void RebuildListedRows(RowStore& rows, ListView& list, const RowClassifier& filters,
                        bool exclusive);
 
+// Appends to into the rows of [begin, end) that pass the listing test of the exclusive option
+// and, with a listing, its quick filter, passing over the rows its folded blocks hide. Returns
+// the row a walk goes on at: end, or beyond it when a folded block reaches past end.
+int32_t GatherListedRows(RowStore& rows, const RowClassifier& filters, bool exclusive,
+                         const RowListing* listing, int32_t begin, int32_t end, RowIndexList& into);
+
 // The same rebuild in steps, for a store too large to list afresh within one event: the new
 // listing is gathered beside the old one, which the list goes on showing, and takes its place
-// at once when Finish is called. The rows must not change between the steps.
+// at once when Finish is called. The rows must not change between the steps. With a listing
+// (row_listing.h), the quick filter and the folds decide as well; in place, the listing is
+// emptied at once and the rows are listed as they are gathered, each step telling the list (the
+// quick filter's narrowing shows its first rows while the rest are still being matched).
 class ListingRebuild {
   public:
-    explicit ListingRebuild(bool exclusive) : exclusive_(exclusive) {}
-    // Gathers up to rowCount more rows; true once every row of the store has been gathered.
-    bool Step(RowStore& rows, const RowClassifier& filters, int32_t rowCount);
+    explicit ListingRebuild(bool exclusive, const RowListing* listing = nullptr)
+        : exclusive_(exclusive), listing_(listing) {}
+    // Lists nothing now, and the rows as each step gathers them.
+    void BeginInPlace(RowStore& rows, ListView& list);
+    bool InPlace() const { return inPlace_; }
+    // Gathers up to rowCount more rows, none at or after knownRows (the rows whose quick-filter
+    // answers are known); true once every row of the store has been gathered.
+    bool Step(RowStore& rows, const RowClassifier& filters, int32_t rowCount,
+              int32_t knownRows = INT32_MAX, ListView* list = nullptr);
     // Puts the gathered listing in place of the old one and tells the list, as
-    // RebuildListedRows does.
+    // RebuildListedRows does (in place: only the item count).
     void Finish(RowStore& rows, ListView& list);
     int32_t GatheredRows() const { return nextRow_; }
 
   private:
     bool exclusive_;
+    const RowListing* listing_;
+    bool inPlace_ = false;
     int32_t nextRow_ = 0;
-    RowIndexList listing_;
+    RowIndexList gathered_;
 };

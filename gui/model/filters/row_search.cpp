@@ -6,22 +6,23 @@
 #include <string>
 
 #include "gui/model/list/display_text.h"
+#include "gui/model/list/item_text.h"
 #include "gui/model/rows/row_store.h"
 
 namespace {
 
 constexpr int32_t kRowsBetweenChecks = 1024;
 
-// Whether the expression matches the row's text as the list shows it. The quick test looks at
-// the row's bytes first: their printable ASCII bytes are the display text's.
-bool RowMatches(const RowStore& rows, int32_t row, const Regex& expression, std::string& text,
-                std::string& display) {
+}  // namespace
+
+bool RowTextMatches(const RowStore& rows, int32_t row, const Regex& expression, std::string& text,
+                    std::string& display) {
+    // The quick test looks at the row's bytes first: their printable ASCII bytes are the display
+    // text's.
     const std::string_view bytes = rows.rowText.text(static_cast<size_t>(row), text);
     if (!expression.MayMatch(bytes)) return false;
     return expression.SearchValidUtf8(DisplayUtf8(bytes, display));
 }
-
-}  // namespace
 
 SearchResult SearchListedRows(const RowStore& rows, const Regex& expression, int32_t start,
                               int32_t itemCount) {
@@ -60,7 +61,8 @@ SearchPass::SearchPass(const RowStore& rows, const Regex& expression, int32_t st
                     (control.Stopping() || lowestFound_.load(std::memory_order_relaxed) < slice))
                     return;
                 const int32_t row = rows_.RowAt(position);
-                if (!rows_.HasText(row) || !RowMatches(rows_, row, mine, text, display)) continue;
+                if (!rows_.HasText(row) || !RowTextMatches(rows_, row, mine, text, display))
+                    continue;
                 found_[static_cast<size_t>(slice)] = position;
                 int32_t lowest = lowestFound_.load(std::memory_order_relaxed);
                 while (slice < lowest && !lowestFound_.compare_exchange_weak(lowest, slice)) {
@@ -113,17 +115,6 @@ GotoTarget GotoRowNumber(const RowStore& rows, long answer) {
     target.row = *at;
     return target;
 }
-
-namespace {
-
-std::string Grouped(long long number) {
-    std::string digits = std::to_string(number);
-    for (size_t at = digits.size(); at > 3 && digits[at - 4] != '-'; at -= 3)
-        digits.insert(at - 3, 1, ',');
-    return digits;
-}
-
-}  // namespace
 
 std::string GotoNotice(const GotoTarget& target, long answer, int32_t rowCount) {
     switch (target.kind) {

@@ -42,6 +42,11 @@ struct SearchResult {
     int32_t position = -1;
 };
 
+// Whether expression matches the text of row as the list shows it (display_text.h), level
+// indentation included; text and display are scratch space. Any thread that may read the rows.
+bool RowTextMatches(const RowStore& rows, int32_t row, const Regex& expression, std::string& text,
+                    std::string& display);
+
 // Walks the list positions from start + 1 (start is the selected position, -1 for none) up to
 // itemCount - 1 and stops at the first whose row's text the expression matches. A position is
 // mapped to its row as the list does (RowStore::RowAt); a position without a row text is
@@ -66,6 +71,8 @@ class SearchPass {
     int Percent() const { return job_->Percent(); }
     // Stops the workers and waits for them (also the destructor).
     void Cancel() { job_->Stop(); }
+    // Waits until the walk is done (then Collect knows the answer).
+    void Wait() { job_->Wait(); }
 
   private:
     const RowStore& rows_;

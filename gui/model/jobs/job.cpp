@@ -58,6 +58,10 @@ Job::~Job() {
 
 void Job::Stop() {
     stopping_.store(true, std::memory_order_relaxed);
+    Wait();
+}
+
+void Job::Wait() {
     for (std::thread& worker : workers_) {
         if (worker.joinable()) worker.join();
     }

@@ -21,7 +21,7 @@
 // be worth a thread. When no thread can be started, the constructor runs the work itself too,
 // and wakes the owner as a worker would (from the owner's thread).
 //
-// Threads: the constructor, Stop, Acknowledge and the queries on the owner's thread; the work
+// Threads: the constructor, Stop, Wait, Acknowledge and the queries on the owner's thread; the work
 // and wake on the workers; Control on the worker that was handed it.
 #pragma once
 
@@ -32,6 +32,8 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include "gui/model/jobs/work_progress.h"
 
 class Job {
   public:
@@ -51,6 +53,13 @@ class Job {
         // How far a job of one slice has come: done of total units. Wakes the owner (as a
         // finished slice does) when the percentage has changed.
         void Progress(uint64_t done, uint64_t total);
+        // Progress and Stopping as one function, for plain work that takes one (work_progress.h).
+        WorkProgress Reporter() {
+            return [this](uint64_t done, uint64_t total) {
+                Progress(done, total);
+                return !Stopping();
+            };
+        }
         // Which of the job's workers runs the work: 0 to Workers(shape) - 1, so that each may
         // have scratch space of its own.
         int Worker() const { return worker_; }
@@ -72,6 +81,9 @@ class Job {
     Job& operator=(const Job&) = delete;
 
     void Stop();
+    // Waits until the workers have run out of slices (or were stopped): then Done, unless the
+    // job was stopped.
+    void Wait();
 
     // Before the owner looks at the slices: the next finished slice or progress wakes it again.
     void Acknowledge();

@@ -77,16 +77,12 @@ std::string SelectedItemsText(const TraceItems& items, const ListSelection& sele
     return text;
 }
 
-namespace {
-
 std::string Grouped(long long number) {
     std::string digits = std::to_string(number);
     for (size_t at = digits.size(); at > 3 && digits[at - 4] != '-'; at -= 3)
         digits.insert(at - 3, 1, ',');
     return digits;
 }
-
-}  // namespace
 
 std::string SelectionDeltaText(int64_t milliseconds, int64_t selected) {
     const bool negative = milliseconds < 0;

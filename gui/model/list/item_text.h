@@ -63,6 +63,9 @@ std::string SelectedItemsText(const TraceItems& items, const ListSelection& sele
 // first and the last".
 std::string SelectionDeltaText(int64_t milliseconds, int64_t selected);
 
+// A count with its thousands grouped as the status bar shows counts: "93,373,000".
+std::string Grouped(long long number);
+
 // What the status bar says when the list control cannot take every listed row: "Showing the
 // first 93,373,000 of 95,000,000 rows (all are kept)". Empty when shown covers listed.
 std::string ListLimitText(int32_t listed, long shown);

@@ -17,4 +17,7 @@ class ListView {
     virtual void RepaintItem(int32_t position) = 0;
     // Empties the control.
     virtual void DeleteAllItems() = 0;
+    // Repaints every item from a position on, which now show other rows (a block was folded or
+    // opened above them).
+    virtual void RepaintFrom(int32_t position) { (void)position; }
 };

@@ -1,20 +1,26 @@
 // SPDX-License-Identifier: MIT
 #include "gui/model/rows/decoding_pump.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "config/config_store.h"
 #include "gui/model/filters/row_filter.h"
 #include "gui/model/list/list_view.h"
+#include "gui/model/list/row_listing.h"
 #include "gui/model/rows/row_store.h"
 
 DecodingPump::DecodingPump(RowStore& rows, ListView& list) : rows_(rows), list_(list) {}
 
 bool DecodingPump::Tick(const PumpInputs& inputs, const Dequeue& dequeue, bool paused,
-                        size_t maxPackets) {
+                        size_t maxPackets, const std::function<bool()>& timeUp,
+                        int32_t quietPeriods) {
+    // The clock is read once per this many packets: a few microseconds of decoding.
+    constexpr size_t kPacketsPerLook = 32;
     unsigned char buffer[64];
     bool data = false;
     for (size_t taken = 0; taken < maxPackets; ++taken) {
+        if (timeUp && taken % kPacketsPerLook == kPacketsPerLook - 1 && timeUp()) break;
         int32_t stamp = 0;
         const int length = dequeue(buffer, stamp);
         if (length <= 0) break;
@@ -23,7 +29,7 @@ bool DecodingPump::Tick(const PumpInputs& inputs, const Dequeue& dequeue, bool p
     }
     FinishBatch(inputs);
     if (paused) return false;
-    if (!data && --idleCountdown > 0) return false;
+    if (!data && (idleCountdown -= std::max(quietPeriods, 1)) > 0) return false;
     idleCountdown = kIdleTicksPerRefresh;
     return true;
 }
@@ -73,7 +79,11 @@ void DecodingPump::BeginRow(RowBegin kind, int32_t level, bool first) {
             list_.SetItemCount(rows_.RowCount());
             break;
         case RowBegin::kText:
-            if (!inputs_->config.fltExclusive) List(row);
+            // The exclusive option never lists text rows; the quick filter lists those it matches.
+            if (ListsAtOnce())
+                List(row);
+            else if (!inputs_->config.fltExclusive)
+                listWhenComplete_ = true;
             break;
         case RowBegin::kNote:
             RowChanged(row);
@@ -122,11 +132,16 @@ void DecodingPump::RowChanged(int32_t row) {
         list_.RepaintItem(rows_.ListedCount() - 1);
         return;
     }
-    if (inputs_->config.fltExclusive) {
+    if (!ListsAtOnce()) {
         listWhenComplete_ = true;
         return;
     }
     List(row);
+}
+
+bool DecodingPump::ListsAtOnce() const {
+    const bool exclusive = inputs_->config.fltExclusive;
+    return inputs_->listing != nullptr ? inputs_->listing->ListsAtOnce(exclusive) : !exclusive;
 }
 
 void DecodingPump::CompleteLastRow() {
@@ -136,7 +151,11 @@ void DecodingPump::CompleteLastRow() {
     const ConfiguredFilters configured(inputs_->config.filters);
     const RowClassifier& filters = inputs_->filters != nullptr ? *inputs_->filters : configured;
     const uint8_t matched = MatchedFilter(rows_, filters, row);
-    if (list && !Listed(row) && RowIsListed(inputs_->config.fltExclusive, matched)) List(row);
+    if (!list || Listed(row)) return;
+    const bool exclusive = inputs_->config.fltExclusive;
+    if (inputs_->listing != nullptr ? inputs_->listing->ListsNewRow(rows_, row, matched, exclusive)
+                                    : RowIsListed(exclusive, matched))
+        List(row);
 }
 
 void DecodingPump::List(int32_t row) {

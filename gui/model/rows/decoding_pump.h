@@ -37,18 +37,22 @@ struct RowStore;
 class ListView;
 class MessageTable;
 class RowClassifier;
+class RowListing;
 
 // Ticks without data between two time-line refreshes.
 inline constexpr int32_t kIdleTicksPerRefresh = 5;
 
 // What one call of the pump reads: the message table for message numbers, the configuration's
-// number formats and exclusive option, whether each newly listed item is made visible, and the
-// filters that match each completed row (without: the configuration's, as they stand).
+// number formats and exclusive option, whether each newly listed item is made visible, the
+// filters that match each completed row (without: the configuration's, as they stand), and the
+// quick filter and folds that decide with the exclusive option which rows are listed
+// (row_listing.h; without: the exclusive option alone).
 struct PumpInputs {
     const MessageTable& table;
     const ConfigRecord& config;
     bool autoScroll;
     const RowClassifier* filters = nullptr;
+    RowListing* listing = nullptr;
 };
 
 // The rows themselves are built by the row rules (core/row_rules.h) and a RowBuilder; the pump adds
@@ -61,15 +65,18 @@ class DecodingPump final : private RowOutput {
 
     DecodingPump(RowStore& rows, ListView& list);
 
-    // One timer tick: takes packets with dequeue until the queue is empty, or until it has
-    // taken maxPackets, and decodes each. The window passes the number queued when the tick
-    // begins, so that a target sending faster than the viewer decodes cannot keep the GUI
-    // thread in one tick for ever; what arrives meanwhile waits for the next tick.
+    // One timer tick: takes packets with dequeue until the queue is empty, until it has taken
+    // maxPackets, or until timeUp (asked every few packets, when given) says the tick's time
+    // is over, and decodes each. The window passes the number queued when the tick begins and
+    // a budget of a few milliseconds, so that a target sending faster than the viewer decodes
+    // cannot keep the GUI thread in one tick; what is left waits for the next tick.
     // Returns true when the time-line is to be brought up to date now: after every tick that
-    // brought data, and after every fifth tick without; never while paused (the queue is still
-    // drained).
+    // brought data, and once five tick periods have passed without (quietPeriods: how many
+    // periods this tick stands for, when ticks come less often while nothing arrives); never
+    // while paused (the queue is still drained).
     bool Tick(const PumpInputs& inputs, const Dequeue& dequeue, bool paused,
-              size_t maxPackets = SIZE_MAX);
+              size_t maxPackets = SIZE_MAX, const std::function<bool()>& timeUp = {},
+              int32_t quietPeriods = 1);
 
     // Decodes the bytes of one packet received at stamp (milliseconds of the reception clock).
     void DecodePacket(const PumpInputs& inputs, const unsigned char* bytes, size_t count,
@@ -120,6 +127,8 @@ class DecodingPump final : private RowOutput {
     void CompleteLastRow();
     void List(int32_t row);
     bool Listed(int32_t row) const;
+    // Whether a row is listed as soon as it has text, rather than once complete.
+    bool ListsAtOnce() const;
 
     RowStore& rows_;
     ListView& list_;

@@ -117,12 +117,15 @@ capture::Definitions PacketLog::DefinitionsInForce() const {
     return definitions_.empty() ? capture::Definitions{} : definitions_.back().definitions;
 }
 
-bool PacketLog::Save(const std::string& path, std::string& reason) const {
+bool PacketLog::Save(const std::string& path, std::string& reason,
+                     const WorkProgress& progress) const {
     capture::CaptureFile file;
-    return file.Begin(path, reason) && WriteTo(file, reason) && file.Commit(reason);
+    return file.Begin(path, reason) && WriteTo(file, reason, progress) && file.Commit(reason);
 }
 
-bool PacketLog::WriteTo(capture::CaptureFile& file, std::string& reason) const {
+bool PacketLog::WriteTo(capture::CaptureFile& file, std::string& reason,
+                        const WorkProgress& progress) const {
+    constexpr size_t kPacketsPerStep = 1 << 16;
     size_t next = 0;      // the next definitions set to write
     size_t nextWall = 0;  // and wall-clock reading
     auto definitions_due = [&](size_t packet) {
@@ -140,10 +143,15 @@ bool PacketLog::WriteTo(capture::CaptureFile& file, std::string& reason) const {
     size_t index = 0;
     bool ok = true;
     ForEachPacket([&](int32_t stamp, const uint8_t* bytes, size_t count) {
-        if (!ok) return;
+        if (progress && index % kPacketsPerStep == 0 && !progress(index, packets_)) {
+            reason.clear();
+            ok = false;
+            return false;
+        }
         ok = definitions_due(index) &&
              file.Packet(static_cast<uint32_t>(stamp), bytes, count, reason);
         ++index;
+        return ok;
     });
     return ok && definitions_due(packets_);
 }

@@ -19,11 +19,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "capture/capture_format.h"
 #include "capture/capture_writer.h"
 #include "core/varint.h"
+#include "gui/model/jobs/work_progress.h"
 
 class PacketLog {
   public:
@@ -48,14 +50,19 @@ class PacketLog {
     // Bytes held in blocks and definition copies, for memory accounting.
     size_t MemoryBytes() const;
 
-    // Calls visit(stamp, bytes, count) for every packet in order.
+    // Calls visit(stamp, bytes, count) for every packet in order; a visit that returns false
+    // (it may also return nothing) ends the walk.
     template <typename Visit>
     void ForEachPacket(Visit visit) const;
 
     // Writes everything as a capture file, replacing the file only once it is complete.
-    bool Save(const std::string& path, std::string& reason) const;
+    // progress hears of the packets written; when it says stop, the save ends as a failure
+    // with no reason, and the former file is untouched.
+    bool Save(const std::string& path, std::string& reason,
+              const WorkProgress& progress = {}) const;
     // Writes everything into a capture being written (after what it holds), not committed.
-    bool WriteTo(capture::CaptureFile& file, std::string& reason) const;
+    bool WriteTo(capture::CaptureFile& file, std::string& reason,
+                 const WorkProgress& progress = {}) const;
     // The definitions in force now (none read: no files).
     capture::Definitions DefinitionsInForce() const;
 
@@ -104,7 +111,11 @@ void PacketLog::ForEachPacket(Visit visit) const {
             stamp = static_cast<int32_t>(static_cast<uint32_t>(stamp) + delta);
             uint64_t count = 0;
             p += GetVarint(p, count);
-            visit(stamp, p, static_cast<size_t>(count));
+            if constexpr (std::is_same_v<decltype(visit(stamp, p, size_t{})), bool>) {
+                if (!visit(stamp, p, static_cast<size_t>(count))) return;
+            } else {
+                visit(stamp, p, static_cast<size_t>(count));
+            }
             p += count;
         }
     }

@@ -23,7 +23,7 @@ void RowBuilder::BeginRow(RowBegin kind, int32_t level, bool first) {
             rows_.AppendRow(kPlaceholderRow, time);
             break;
         case RowBegin::kText:
-            rows_.AppendRow({}, time);
+            rows_.AppendTextRow({}, time);
             break;
         case RowBegin::kNote:
             rows_.MarkLinkEvent(rows_.AppendRow(note_, time));

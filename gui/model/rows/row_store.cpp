@@ -14,7 +14,8 @@ std::string_view RowTextArena::body(size_t row) const {
 
 int32_t RowTextArena::level(size_t row) const {
     const uint8_t level = levels_[row];
-    if (level < kDeepLevel) return level;
+    if (level == kTextRow) return 0;
+    if (level < kTextRow) return level;
     const auto deep = std::lower_bound(
         deepLevels_.begin(), deepLevels_.end(), row,
         [](const std::pair<size_t, int32_t>& entry, size_t r) { return entry.first < r; });
@@ -66,10 +67,15 @@ void RowTextArena::make_room(size_t extra) {
     blocks_.push_back(std::move(block));
 }
 
+void RowTextArena::push_text_back(std::string_view text) {
+    push_back(text, 0);
+    levels_.back() = kTextRow;
+}
+
 void RowTextArena::push_back(std::string_view text, int32_t level) {
     level = std::max(level, 0);
-    if (level >= kDeepLevel) deepLevels_.emplace_back(locations_.size(), level);
-    levels_.push_back(static_cast<uint8_t>(std::min<int32_t>(level, kDeepLevel)));
+    if (level >= kTextRow) deepLevels_.emplace_back(locations_.size(), level);
+    levels_.push_back(level < kTextRow ? static_cast<uint8_t>(level) : kDeepLevel);
     // A new row never carries earlier rows along: it starts a block of its own when the
     // last block is too full for it.
     if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < text.size()) {

@@ -91,6 +91,9 @@ class RowTextArena {
     std::string_view body(size_t row) const;
     // The row's nesting level, 0 or more.
     int32_t level(size_t row) const;
+    // Whether the row holds plain characters from the target (a text row, at level 0) rather
+    // than fields.
+    bool is_text(size_t row) const { return levels_[row] == kTextRow; }
     // The row's text, its indentation and its body, cut after maxBytes bytes: the body itself
     // (no copy) for a row at level 0, else composed in scratch. The view lives as long as the
     // row and scratch stay unchanged.
@@ -101,8 +104,10 @@ class RowTextArena {
         return std::string(text(row, scratch));
     }
 
-    // Appends a row with this body at level (a level below 0 counts as 0).
+    // Appends a row with this body at level (a level below 0 counts as 0); a text row stands at
+    // level 0.
     void push_back(std::string_view body, int32_t level = 0);
+    void push_text_back(std::string_view body);
     // Appends to the last row's body in place; the arena must not be empty.
     void append_to_last(std::string_view text);
     // Removes count bytes at offset from the last row's body (offset + count within it).
@@ -113,7 +118,9 @@ class RowTextArena {
     size_t capacity_bytes() const;
 
   private:
-    // A level of kDeepLevel or more is kept in deepLevels_, the rest in their row's byte.
+    // A level of kDeepLevel or more is kept in deepLevels_, the rest in their row's byte;
+    // kTextRow marks a text row, which costs no byte more.
+    static constexpr uint8_t kTextRow = 0xFE;
     static constexpr uint8_t kDeepLevel = 0xFF;
 
     struct Block {
@@ -147,9 +154,12 @@ struct RowStore {
     // Appends a row with this body at level, not matched and not listed; returns its index.
     int32_t AppendRow(std::string_view body, int32_t time, int32_t level = 0) {
         rowText.push_back(body, level);
-        rowTime.push_back(time);
-        rowMatch.push_back(kNotMatched);
-        return static_cast<int32_t>(rowTime.size() - 1);
+        return AppendedRow(time);
+    }
+    // Appends a text row (plain characters from the target) in the same way.
+    int32_t AppendTextRow(std::string_view body, int32_t time) {
+        rowText.push_text_back(body);
+        return AppendedRow(time);
     }
     // Appends text to the last row's body; the row then needs matching again.
     void AppendToLastRow(std::string_view text) {
@@ -183,6 +193,7 @@ struct RowStore {
                    : position;
     }
     bool HasText(int32_t row) const { return row >= 0 && row < RowCount(); }
+    bool IsTextRow(int32_t row) const { return rowText.is_text(static_cast<size_t>(row)); }
     bool HasTime(int32_t row) const {
         return row >= 0 && row < static_cast<int32_t>(rowTime.size());
     }
@@ -194,5 +205,12 @@ struct RowStore {
         RowIndexList().swap(visibleRows);
         RowIndexList().swap(linkEvents);
         rowValues.clear();
+    }
+
+  private:
+    int32_t AppendedRow(int32_t time) {
+        rowTime.push_back(time);
+        rowMatch.push_back(kNotMatched);
+        return static_cast<int32_t>(rowTime.size() - 1);
     }
 };

@@ -40,19 +40,51 @@ LinkLight LightOf(LinkHealth health) {
 }  // namespace
 
 LinkField MakeLinkField(const wxString& linkText, const wxString& reason, bool receiving,
-                        bool quiet, const LinkDiagnosis& diagnosis) {
+                        bool quiet, const LinkDiagnosis& diagnosis, const LinkPortNames& port) {
     LinkField field;
     field.text = linkText;
-    field.tip = reason;
+    wxString rest;
+    if (!port.full.empty()) {
+        if (linkText.StartsWith("Port " + port.full + " ", &rest) && !rest.empty()) {
+            // "Port P lost, reconnecting": the state first, then the port.
+            field.text = rest.Left(1).Upper() + rest.Mid(1) + ": " + port.shortName;
+        } else {
+            field.text.Replace(port.full, port.shortName, false);
+        }
+    }
+    wxString tip = reason;
     if (!receiving) {
         field.light = quiet ? LinkLight::kOff : LinkLight::kProblem;
-        return field;
+    } else {
+        const wxString words = ShortWords(diagnosis);
+        if (!words.empty()) field.text += wxString::FromUTF8(" — ") + words;
+        if (tip.empty()) tip = wxString::FromUTF8(diagnosis.text);
+        field.light = LightOf(diagnosis.health);
     }
-    const wxString words = ShortWords(diagnosis);
-    if (!words.empty()) field.text += wxString::FromUTF8(" — ") + words;
-    if (field.tip.empty()) field.tip = wxString::FromUTF8(diagnosis.text);
-    field.light = LightOf(diagnosis.health);
+    field.tip = port.full.empty() ? tip : "Port: " + port.full + (tip.empty() ? "" : "\n" + tip);
     return field;
+}
+
+wxString ShortPortName(const wxString& port, const wxString& resolved) {
+    constexpr size_t kLongest = 24;
+    wxString name = resolved.empty() ? port : resolved;
+    name.StartsWith("/dev/", &name);
+    if (name.empty()) return port;
+    if (name.length() <= kLongest) return name;
+    name = name.AfterLast('/');
+    if (name.length() <= kLongest) return name;
+    const size_t head = (kLongest - 1) / 2;
+    return name.Left(head) + wxString::FromUTF8("…") + name.Right(kLongest - 1 - head);
+}
+
+std::vector<wxString> LinkFieldSamples(const wxString& shortPort, int32_t baud) {
+    return {
+        wxString::Format("Listening at %s : %d", shortPort, baud) +
+            wxString::FromUTF8(" — messages without texts"),
+        "Lost, reconnecting: " + shortPort,
+        "Failed to open port " + shortPort,
+        "Finding the baud rate of " + shortPort,
+    };
 }
 
 wxColour LinkLightColour(LinkLight light) {

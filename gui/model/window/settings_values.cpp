@@ -65,21 +65,39 @@ int ShownEntry(const wxArrayString& entries, const wxString& value) {
     return 0;
 }
 
-PortEntries PortChoiceEntries(const wxArrayString& detected, const wxString& stored) {
+bool IsUsbPortName(const wxString& port) {
+    return IsDongleName(port) || port.StartsWith("/dev/serial/by-id/usb-") ||
+           port.StartsWith("/dev/ttyUSB") || port.StartsWith("/dev/ttyACM");
+}
+
+PortEntries PortChoiceEntries(const wxArrayString& detected, const wxString& stored,
+                              bool storedPresent) {
     PortEntries entries;
     entries.names = detected;
     entries.labels = detected;
     if (stored.empty()) {
-        if (!detected.empty()) entries.selection = 0;
+        for (size_t i = 0; i < detected.size() && entries.selection == wxNOT_FOUND; ++i)
+            if (IsUsbPortName(detected[i])) entries.selection = static_cast<int>(i);
         return entries;
     }
     entries.selection = detected.Index(stored, false);
     if (entries.selection == wxNOT_FOUND) {
         entries.names.Add(stored);
-        entries.labels.Add(stored + kNotPresentMark);
+        entries.labels.Add(storedPresent ? stored : stored + kNotPresentMark);
         entries.selection = static_cast<int>(entries.names.size()) - 1;
     }
     return entries;
+}
+
+std::optional<int32_t> ParseBaudRate(const wxString& text) {
+    wxString digits = text;
+    digits.Trim(true).Trim(false);
+    if (digits.empty() || digits.length() > 8 || !digits.IsNumber() || digits.StartsWith("-") ||
+        digits.StartsWith("+"))
+        return std::nullopt;
+    const long rate = std::strtol(digits.utf8_str(), nullptr, 10);
+    if (rate < 50 || rate > 20'000'000) return std::nullopt;
+    return static_cast<int32_t>(rate);
 }
 
 wxString ShownPort(const PortEntries& entries, const wxString& shown) {
@@ -118,13 +136,15 @@ int FormatOption(long format) {
 
 StoreResult StoreSettings(const SettingsControls& controls, ConfigRecord& record,
                           const std::function<void(const wxString& message)>& inform) {
-    if (controls.port.empty()) return StoreResult::kInvalidPort;
+    if (controls.port.empty() && !record.Port.empty()) return StoreResult::kInvalidPort;
     const bool dongle = IsDongleName(controls.port);
-    if (controls.baudText.empty() && !dongle) return StoreResult::kInvalidBaud;
+    const std::optional<int32_t> baud = ParseBaudRate(controls.baudText);
+    // Without a port no rate is used; a dongle has its own.
+    if (!baud && !controls.port.empty() && !(dongle && controls.baudText.empty()))
+        return StoreResult::kInvalidBaud;
 
     record.Port = controls.port;
-    if (!controls.baudText.empty())
-        record.Baud = static_cast<int32_t>(std::strtol(controls.baudText.utf8_str(), nullptr, 10));
+    if (baud) record.Baud = *baud;
     record.Tool = controls.tool;
     record.AutoClear = controls.autoClear;
     record.AutoReconnect = controls.autoReconnect;

@@ -14,7 +14,9 @@
 #include <wx/string.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "config/config_store.h"
 
@@ -48,12 +50,26 @@ struct PortEntries {
     int selection = wxNOT_FOUND;
 };
 
-// The detected ports in their order, and after them the stored port, marked with
-// kNotPresentMark, when it is not empty and none of them is equal to it (letter case ignored;
-// a pseudo-terminal, a /dev/serial/by-id link, an adapter unplugged for a moment). The
-// selection shows the stored port; with none stored, the first detected one; wxNOT_FOUND
-// when there is no entry.
-PortEntries PortChoiceEntries(const wxArrayString& detected, const wxString& stored);
+// The detected ports in their order, and after them the stored port when it is not empty and
+// none of them is equal to it (letter case ignored; a pseudo-terminal, a link of its own, an
+// adapter unplugged for a moment), marked with kNotPresentMark unless storedPresent (it is
+// there all the same: PortPresent). The selection shows the stored port; with none stored, the
+// first USB adapter detected (a trace dongle or a USB serial device), or none.
+PortEntries PortChoiceEntries(const wxArrayString& detected, const wxString& stored,
+                              bool storedPresent = false);
+
+// Whether a port the scan did not list is there all the same: the link the viewer has open on
+// it now (openLink, empty for none), or a character device that the viewer may read and write
+// (a pseudo-terminal, a symbolic link to a device). Nothing is opened: opening a serial port
+// raises its DTR line, which resets many boards.
+bool PortPresent(const wxString& port, const wxString& openLink);
+
+// A USB adapter's port name: a trace dongle, a /dev/serial/by-id/usb-... link, ttyUSB or ttyACM.
+bool IsUsbPortName(const wxString& port);
+
+// The baud rate a text of the baud choice stands for: digits only, 50 to 20,000,000; none
+// otherwise.
+std::optional<int32_t> ParseBaudRate(const wxString& text);
 
 // The port that the text shown in the port choice names: the port of the entry with that
 // label, otherwise the text as the user typed it, without surrounding blanks.
@@ -81,7 +97,7 @@ struct FilterControls {
 // The dialog's controls as read for storing.
 struct SettingsControls {
     wxString port;      // the port the choice shows (ShownPort); empty when it shows none
-    wxString baudText;  // the selected baud entry; empty when none is selected
+    wxString baudText;  // the baud choice's text, selected or typed; empty for none
     wxString tool;
     bool autoClear = false;
     bool autoReconnect = true;
@@ -98,17 +114,18 @@ struct SettingsControls {
 
 enum class StoreResult {
     kStored,
-    kInvalidPort,  // the port choice shows no port: nothing stored
-    kInvalidBaud,  // a serial port without a baud rate: nothing stored
+    kInvalidPort,  // the port choice shows no port, where one was configured: nothing stored
+    kInvalidBaud,  // a serial port without a baud rate ParseBaudRate takes: nothing stored
 };
 
 // Checks the port and the baud rate and, when they are usable, stores every value into the
 // record. With a dongle and no baud rate selected, Baud keeps its value (the dongle runs at its own
-// rate). Each filter is set in order through SetFilter; one whose expression does not compile,
-// ticked or not, is stored disabled, and inform receives its message at once, before the next
-// filter is set, when the filter is ticked or its expression is not the record's (an unticked
-// expression already told of is not told again). Exclusive is stored clear, after an inform
-// message, when no filter ended up enabled. The messages are the texts the user is to read; inform
-// may be empty.
+// rate). No port shown is stored as none when the record had none either (a first start: the
+// other settings are kept, and the viewer says that no port is configured). Each filter is set in
+// order through SetFilter; one whose expression does not compile, ticked or not, is stored
+// disabled, and inform receives its message at once, before the next filter is set, when the filter
+// is ticked or its expression is not the record's (an unticked expression already told of is not
+// told again). Exclusive is stored clear, after an inform message, when no filter ended up enabled.
+// The messages are the texts the user is to read; inform may be empty.
 StoreResult StoreSettings(const SettingsControls& controls, ConfigRecord& record,
                           const std::function<void(const wxString& message)>& inform);

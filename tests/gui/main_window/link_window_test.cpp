@@ -85,7 +85,7 @@ class LinkWindow : public WindowFixture {
         return *light;
     }
     PtyPair board;
-    const wxString listening = "Listening at " + board.device() + " : 115200";
+    const wxString listening = "Listening at " + FieldName(board) + " : 115200";
 };
 
 TEST_F(LinkWindow, TheFieldSaysWhatTheDoctorFindsAndItsBoxShowsWhy) {

@@ -72,12 +72,14 @@ TEST_F(MainWindow, FirstStartUsesTheDefaultsAndExitWritesGeometryAndConfiguratio
     EXPECT_FALSE(wxFileExists(home.IniPath())) << "nothing is written before the first save";
     EXPECT_EQ(Config().configName, "Default");
     EXPECT_EQ(window.GetTitle(), "Quillscope");
-    EXPECT_EQ(window.GetSize(), wxSize(440, 275)) << "no stored geometry: the layout's size";
+    EXPECT_EQ(window.GetSize(), kFirstWindowSize) << "no stored geometry";
+    // Every tool shows: none is left to the toolbar's overflow menu.
+    EXPECT_LE(window.GetToolBar()->GetBestSize().x, window.GetToolBar()->GetClientSize().x);
     EXPECT_EQ(window.GetName(), "frame");
     EXPECT_NE(wxWindow::FindWindowByName("toolbar", &window), nullptr);
     EXPECT_NE(wxWindow::FindWindowByName("listCtrl", &window), nullptr);
     EXPECT_NE(wxWindow::FindWindowByName("status_line", &window), nullptr);
-    EXPECT_EQ(Status(kLinkField), "Failed to open port ");  // no port configured
+    EXPECT_EQ(Status(kLinkField), "No port configured: Settings (Alt+S)");
     EXPECT_EQ(Status(kScrollField), "auto scroll");
     EXPECT_EQ(List().GetItemCount(), 0);
     const wxPoint position = window.GetPosition();
@@ -86,7 +88,8 @@ TEST_F(MainWindow, FirstStartUsesTheDefaultsAndExitWritesGeometryAndConfiguratio
     ASSERT_TRUE(WaitFor([&] { return !frame; }));
     const ConfigFile ini(home.IniPath());
     EXPECT_EQ(ini.GetString("Settings", "Frame"),
-              wxString::Format("%d %d 440 275", position.x, position.y));
+              wxString::Format("%d %d %d %d", position.x, position.y, kFirstWindowSize.x,
+                               kFirstWindowSize.y));
     EXPECT_EQ(ini.GetString("Settings", "Project"), "Default");
     EXPECT_EQ(ini.GetSection(0), "Settings");
     EXPECT_EQ(ini.GetSection(1), "p.Default");
@@ -117,7 +120,7 @@ TEST_F(MainWindow, AStoredSizeBelowTheMinimumGivesTheMinimum) {
 TEST_F(MainWindow, APortThatCannotBeOpenedPausesAndTheToolTriesAgain) {
     ConfigurePort("/dev/no-such-tty");
     Start();
-    EXPECT_EQ(Status(kLinkField), "Failed to open port /dev/no-such-tty");
+    EXPECT_EQ(Status(kLinkField), "Failed to open port no-such-tty");
     // The system's reason is the field's tool tip; the text stays as it was.
     EXPECT_NE(Session().LinkReason().Find(std::strerror(ENOENT)), wxNOT_FOUND)
         << Session().LinkReason();
@@ -126,7 +129,7 @@ TEST_F(MainWindow, APortThatCannotBeOpenedPausesAndTheToolTriesAgain) {
     EXPECT_FALSE(link_isopen());
 
     Command(kPauseTool);  // resume: fails again
-    EXPECT_EQ(Status(kLinkField), "Failed to open port /dev/no-such-tty");
+    EXPECT_EQ(Status(kLinkField), "Failed to open port no-such-tty");
     EXPECT_TRUE(Session().Paused());
     EXPECT_TRUE(ShowsResumeImage());
     EXPECT_FALSE(TimeLine().IsShown());
@@ -134,7 +137,7 @@ TEST_F(MainWindow, APortThatCannotBeOpenedPausesAndTheToolTriesAgain) {
     PtyPair pty;
     Config().Port = pty.device();
     Command(kPauseTool);  // resume: opens now
-    EXPECT_EQ(Status(kLinkField), "Listening at " + pty.device() + " : 115200");
+    EXPECT_EQ(Status(kLinkField), "Listening at " + FieldName(pty) + " : 115200");
     EXPECT_EQ(Session().LinkReason(), "");
     EXPECT_FALSE(Session().Paused());
     EXPECT_TRUE(ShowsPauseImage());
@@ -142,28 +145,38 @@ TEST_F(MainWindow, APortThatCannotBeOpenedPausesAndTheToolTriesAgain) {
 }
 
 // The Pause tool and the link field follow the session's pause (the clock's part is the
-// session's: tests/gui/session/live_trace_test.cpp).
+// session's: tests/gui/session/live_trace_test.cpp); the time-line beside the field keeps its
+// width as the field's text changes.
 TEST_F(MainWindow, PauseClosesTheLinkAndSaysSo) {
     PtyPair pty;
     ConfigurePort(pty.device());
-    Start();
-    const wxString listening = "Listening at " + pty.device() + " : 115200";
+    Start().SetSize(900, 500);
+    const wxString listening = "Listening at " + FieldName(pty) + " : 115200";
     EXPECT_EQ(Status(kLinkField), listening);
     EXPECT_FALSE(Session().Paused());
     EXPECT_TRUE(ShowsPauseImage());
     EXPECT_TRUE(link_isopen());
+    ASSERT_TRUE(WaitFor([&] { return frame->GetStatusBar()->GetClientSize().x > 800; }));
+    const auto timeLineWidth = [&] {
+        wxRect field;
+        frame->GetStatusBar()->GetFieldRect(kTimeLineField, field);
+        return field.width;
+    };
+    const int width = timeLineWidth();
 
     Command(kPauseTool);
     EXPECT_TRUE(Session().Paused());
     EXPECT_FALSE(link_isopen());
     EXPECT_TRUE(ShowsResumeImage());
     EXPECT_EQ(Status(kLinkField), "Paused");
+    EXPECT_EQ(timeLineWidth(), width);
 
     Command(kPauseTool);
     EXPECT_FALSE(Session().Paused());
     EXPECT_TRUE(link_isopen());
     EXPECT_TRUE(ShowsPauseImage());
     EXPECT_EQ(Status(kLinkField), listening);
+    EXPECT_EQ(timeLineWidth(), width);
 }
 
 // The decode timer as its ticks show it on their way to the window.
@@ -174,13 +187,13 @@ class DecodeTimerWatch : public wxEventFilter {
     int FilterEvent(wxEvent& event) override {
         if (event.GetEventType() == wxEVT_TIMER && event.GetId() == kDecodeTimerId) {
             const auto& tick = static_cast<wxTimerEvent&>(event);
-            running = tick.GetTimer().IsRunning();
-            interval = tick.GetInterval();
+            timer = &tick.GetTimer();
+            ++ticks;
         }
         return Event_Skip;
     }
-    bool running = false;
-    int interval = 0;
+    wxTimer* timer = nullptr;  // the window's, once it has ticked
+    int ticks = 0;
 };
 
 TEST_F(MainWindow, TheTimerDecodesEverythingQueued) {
@@ -201,8 +214,28 @@ TEST_F(MainWindow, TheTimerDecodesEverythingQueued) {
     }));
     EXPECT_EQ(Session().Rows().rowText.text(0), std::string(500, 'x'));
     EXPECT_EQ(List().GetItemCount(), 1);
-    ASSERT_TRUE(timer.running);
-    EXPECT_EQ(timer.interval, 50);
+}
+
+// The decode timer ticks only while something can change: once a second at most while the
+// link is listening and quiet, not at all while paused; the next bytes wake it.
+TEST_F(MainWindow, TheDecodeTimerSleepsWhilePausedAndIdleAndBytesWakeIt) {
+    PtyPair pty;
+    ConfigurePort(pty.device());
+    DecodeTimerWatch timer;
+    Start();
+    pty.Write("first\n");
+    ASSERT_TRUE(WaitFor([&] { return List().GetItemCount() == 1 && timer.timer != nullptr; }));
+    Settle();
+    EXPECT_TRUE(timer.timer->IsRunning()) << "listening: the link is judged once a second";
+    EXPECT_LE(timer.timer->GetInterval(), kQuietTickMs);
+
+    Command(kPauseTool);
+    Settle();
+    EXPECT_FALSE(timer.timer->IsRunning()) << "paused and idle: no tick";
+    Command(kPauseTool);
+    EXPECT_TRUE(timer.timer->IsRunning());
+    pty.Write("second\n");
+    EXPECT_TRUE(WaitFor([&] { return List().GetItemCount() == 2; }));
 }
 
 // Alt+L's window part; what Clear does to the trace is the session's.
@@ -392,8 +425,11 @@ TEST_F(MainWindow, ColumnsStatusFieldsAndTheHiddenTimeLineFollowTheWindow) {
         EXPECT_FALSE(link.Intersects(timeLine.GetRect()));
         EXPECT_GE(scroll.width - (bar.GetClientSize().y - 2), bar.GetTextExtent("auto scroll").x)
             << "the text fits beside the size grip";
-        // "Failed to open port " (no port configured) fits even the narrowest window.
-        EXPECT_GE(link.width, bar.GetTextExtent(Status(kLinkField)).x);
+        // "No port configured: Settings (Alt+S)" fits a window of the first start's size; in
+        // narrower ones the time-line keeps its third of the bar.
+        if (size.x >= 800) {
+            EXPECT_GE(link.width, bar.GetTextExtent(Status(kLinkField)).x);
+        }
     }
 }
 

@@ -80,7 +80,7 @@ TEST_F(SettingsCommand, OkWithAChangedExclusiveOptionRebuildsTheList) {
 TEST_F(SettingsCommand, RowsKeepComingWhileTheDialogIsShown) {
     PtyPair pty;
     Start("[p.Default]\r\nPort=" + pty.device() + "\r\nBaud=115200\r\n");
-    const wxString listening = "Listening at " + pty.device() + " : 115200";
+    const wxString listening = "Listening at " + FieldName(pty) + " : 115200";
     ASSERT_EQ(Status(), listening);
     const std::string ini = home.ReadIni();
     bool rowsCame = false;
@@ -139,7 +139,7 @@ TEST_F(SettingsCommand, ARemovedConfigurationInUseStaysRemoved) {
         PtyPair spare;
         Start("[Settings]\r\nProject=Board\r\n[p.Board]\r\nPort=" + board.device() +
               "\r\nBaud=115200\r\n[p.Spare]\r\nPort=" + spare.device() + "\r\nBaud=57600\r\n");
-        ASSERT_EQ(Status(), "Listening at " + board.device() + " : 115200");
+        ASSERT_EQ(Status(), "Listening at " + FieldName(board) + " : 115200");
         wxTEST_DIALOG(Settings(),
                       wxExpectModal<wxQuillscopeSettingsDlg>(
                           button,
@@ -154,7 +154,7 @@ TEST_F(SettingsCommand, ARemovedConfigurationInUseStaysRemoved) {
                           "Please confirm: do you wish to remove configuration Board?", "Remove",
                           wxYES_NO | wxICON_QUESTION, wxID_YES));
         EXPECT_EQ(Config().configName, "Spare");
-        EXPECT_EQ(Status(), "Listening at " + spare.device() + " : 57600");
+        EXPECT_EQ(Status(), "Listening at " + FieldName(spare) + " : 57600");
 
         Command(kExitTool);
         ASSERT_TRUE(WaitFor([&] { return !frame; }));

@@ -29,13 +29,14 @@ class TimeLineWindow : public WindowFixture {
     // Lets the reception clock reach ms milliseconds, then stops it there by pausing, so the
     // strip's span stays put; returns the clock's reading. The rows come first: a load
     // restarts the clock.
+    // Pauses once the strip's right end, the present in row time, has reached ms; returns it.
     int32_t StopClockAfter(int32_t ms) {
-        EXPECT_TRUE(WaitFor([&] { return Session().ClockTime() >= ms; }));
+        EXPECT_TRUE(WaitFor([&] { return Session().Elapsed() >= ms; }));
         Command(kPauseTool);
         EXPECT_TRUE(Session().Paused());
         // "Paused" is shorter than the listening text: the strip widens to the field.
         gui_testing::Settle();
-        return Session().ClockTime();
+        return static_cast<int32_t>(Session().Elapsed());
     }
     wxPanel& Strip() const { return TimeLine(); }
     int Width() const { return Strip().GetClientSize().x; }

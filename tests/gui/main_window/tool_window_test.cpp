@@ -93,6 +93,7 @@ class RunTool : public WindowFixture {
         int32_t rows = -1;
         int items = -1;
         std::string folder;
+        wxString status;  // the link field's text
     };
     // Runs the tool; once the probe has started, looks at the viewer, runs also (if given),
     // and lets the probe end.
@@ -110,6 +111,7 @@ class RunTool : public WindowFixture {
             seen.rows = Session().Rows().RowCount();
             seen.items = List().GetItemCount();
             seen.folder = wxGetCwd().utf8_string();
+            seen.status = Status();
             if (also) also();
             dir.write("out/go", "");
         });
@@ -118,7 +120,7 @@ class RunTool : public WindowFixture {
         watch.Stop();
         return seen;
     }
-    std::string Listening() const { return "Listening at " + pty.device() + " : 115200"; }
+    std::string Listening() const { return "Listening at " + FieldName(pty) + " : 115200"; }
 
     TempDir dir;
     PtyPair pty;
@@ -164,8 +166,8 @@ TEST_F(RunTool, TheToolRunsInItsProgramsFolderWithThePortFree) {
         {ProbeCommand(probe), viewerFolder + "/bin"},
         {ProbeCommand("bin/probe.sh"), viewerFolder + "/bin"},  // relative to the viewer
         {ProbeCommand("sh " + probe), viewerFolder},            // "sh" names no folder
-        // The program part ends at the first space, quotes or not: no folder to enter.
-        {ProbeCommand("\"" + spaced + "\""), viewerFolder},
+        // A quoted program path with a space: the folder it names.
+        {ProbeCommand("\"" + spaced + "\""), viewerFolder + "/my tools"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tool);
@@ -179,6 +181,8 @@ TEST_F(RunTool, TheToolRunsInItsProgramsFolderWithThePortFree) {
         EXPECT_EQ(Recorded("env"), "inherited");
         EXPECT_FALSE(seen.linkOpen);
         EXPECT_FALSE(seen.windowEnabled) << "the viewer takes no input while the tool runs";
+        EXPECT_EQ(seen.status,
+                  c.tool.rfind("sh ", 0) == 0 ? "Running tool sh" : "Running tool probe.sh");
         EXPECT_EQ(seen.folder, viewerFolder);
         EXPECT_EQ(wxGetCwd().utf8_string(), viewerFolder) << "the viewer's folder stays";
         EXPECT_TRUE(link_isopen());
@@ -200,9 +204,10 @@ TEST_F(RunTool, AutoClearEmptiesTheListBeforeTheToolRuns) {
         EXPECT_EQ(seen.rows, autoClear ? 0 : 3);
         EXPECT_EQ(seen.items, autoClear ? 0 : 3);
         EXPECT_FALSE(TimeLine().IsShown());
-        // The rows of the new run follow, from the link taken again.
+        // The rows of the new run follow, from the link taken again (after the rows that stand
+        // for a loaded trace, behind the note of when the live trace began).
         pty.Write(trace([] { qt_text("new run"); }));
-        EXPECT_TRUE(WaitFor([&] { return List().GetItemCount() == (autoClear ? 1 : 4); }));
+        EXPECT_TRUE(WaitFor([&] { return List().GetItemCount() == (autoClear ? 1 : 5); }));
         ASSERT_TRUE(CloseAndWait(frame));
     }
 }
@@ -233,7 +238,7 @@ TEST_F(RunTool, APortThatDoesNotOpenAgainPausesReception) {
         if (pausedBefore) Command(kPauseTool);
         const bool seen = RunObserved([] { Config().Port = "/dev/no-such-tty"; }).started;
         ASSERT_TRUE(seen);
-        EXPECT_EQ(Status(), "Failed to open port /dev/no-such-tty");
+        EXPECT_EQ(Status(), "Failed to open port no-such-tty");
         EXPECT_TRUE(Session().Paused());
         EXPECT_TRUE(ShowsResumeImage());
         EXPECT_FALSE(link_isopen());
@@ -242,23 +247,64 @@ TEST_F(RunTool, APortThatDoesNotOpenAgainPausesReception) {
     }
 }
 
-TEST_F(RunTool, AToolThatCannotStartIsReportedAndReceptionResumes) {
+// A tool that cannot start is said with the reason, and nothing is let go of: with AutoClear
+// on the rows stay, and so does the link.
+TEST_F(RunTool, AToolThatCannotStartIsReportedWithItsReasonAndNothingIsCleared) {
     const std::string notes = dir.write("bin/notes.txt", "not a program");
     ASSERT_EQ(::chmod(notes.c_str(), 0644), 0);
-    for (const std::string& tool : {notes + " -x", dir.file("missing/flash.sh"),
-                                    std::string("no-such-program-here -p"), dir.file("bin")}) {
-        SCOPED_TRACE(tool);
-        StartListening(tool, true);
+    const struct {
+        std::string tool;
+        const char* reason;
+    } cases[] = {
+        {notes + " -x", "Permission denied"},
+        {dir.file("missing/flash.sh"), "No such file or directory"},
+        {"/nonexistent/flash -x", "No such file or directory"},
+        {"no-such-program-here -p", "Not found in the PATH folders"},
+        {dir.file("bin"), "It is a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        StartListening(c.tool, true);
         AddRows(2);
         wxTEST_DIALOG(Command(kRunTool),
-                      ExpectMessageBox("Failed to run the tool\n[" + tool + "]", "Quillscope",
-                                       wxOK | wxICON_EXCLAMATION, wxOK));
-        EXPECT_EQ(Session().Rows().RowCount(), 0) << "cleared before the start was tried";
+                      ExpectMessageBox(
+                          std::string("Failed to run the tool: ") + c.reason + "\n[" + c.tool + "]",
+                          "Quillscope", wxOK | wxICON_EXCLAMATION, wxOK));
+        EXPECT_EQ(Session().Rows().RowCount(), 2) << "nothing cleared";
         EXPECT_TRUE(link_isopen());
         EXPECT_EQ(Status(), Listening());
         EXPECT_FALSE(Session().Paused());
         ASSERT_TRUE(CloseAndWait(frame));
     }
+}
+
+// A tool that fails (an exit code other than 0) is said with the last lines it wrote, its
+// standard output and its standard error; one that succeeds says nothing.
+TEST_F(RunTool, AFailedToolShowsItsExitCodeAndLastLines) {
+    const std::string script = dir.write("bin/flash.sh",
+                                         "#!/bin/sh\n"
+                                         "i=0\n"
+                                         "while [ $i -lt 50 ]; do echo \"block $i\"; i=$((i + 1)); "
+                                         "done\n"
+                                         "echo 'error: no target' >&2\n"
+                                         "exit \"$1\"\n");
+    ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+    StartListening(script + " 3", true);
+    AddRows(2);
+    std::string lines;
+    for (int i = 50 - 20; i < 50; ++i)
+        lines += "\nblock " + std::to_string(i);
+    wxTEST_DIALOG(
+        Command(kRunTool),
+        ExpectMessageBox("The tool ended with exit code 3\n[" + script +
+                             " 3]\n\nThe last lines it wrote:" + lines + "\nerror: no target",
+                         "Quillscope", wxOK | wxICON_EXCLAMATION, wxOK));
+    EXPECT_EQ(Session().Rows().RowCount(), 0) << "cleared once the tool had started";
+    EXPECT_TRUE(link_isopen());
+    EXPECT_EQ(Status(), Listening());
+    Config().Tool = wxString::FromUTF8(script + " 0");
+    Command(kRunTool);  // no box
+    EXPECT_EQ(Status(), Listening());
 }
 
 }  // namespace

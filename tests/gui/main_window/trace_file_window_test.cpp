@@ -251,6 +251,9 @@ TEST_F(TraceFilesWindow, GarbageAndA100MegabyteLineLoadEveryValidRow) {
         out << "\"\r\n3.000,1,\"last\"\r\n";
     }
     wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog(path));
+    // Read off the window's thread, the file takes the trace's place once it is complete.
+    ASSERT_TRUE(gui_testing::WaitFor([&] { return !Session().CommandsRunning(); },
+                                     std::chrono::minutes(2)));
     // The garbage holds line ends of its own: a few of its lines pass for rows too.
     const RowStore& rows = Session().Rows();
     ASSERT_GE(rows.RowCount(), 3);
@@ -285,9 +288,11 @@ TEST_F(TraceFilesWindow, ATraceFileBombLoadsWithinBoundedMemory) {
     EXPECT_LT(peakMiB, 32.0);
 }
 
-TEST_F(TraceFilesWindow, AVeryLongRowIsShownCutButSearchedFilteredAndSavedWhole) {
+// The filters match what the list shows of a row, as far as it shows it; Find and Save take
+// the whole row.
+TEST_F(TraceFilesWindow, AVeryLongRowIsShownAndFilteredCutButSearchedAndSavedWhole) {
     const std::string body(24u << 20, 'x');  // 24 MB, its end beyond what is shown
-    AddRows({"short", body + "needle"}, {0, 1});
+    AddRows({"short", body + "needle", "needle"}, {0, 1, 2});
     ConfigRecord& config = gui_testing::Config();
     ASSERT_TRUE(SetFilter(config.filters[0], true, "needle$", *wxRED));
 
@@ -301,7 +306,8 @@ TEST_F(TraceFilesWindow, AVeryLongRowIsShownCutButSearchedFilteredAndSavedWhole)
     EXPECT_TRUE(shown == wxString(std::string(kMaxShownCharacters, 'x')) + L"\u2026")
         << shown.length() << " characters shown";
     EXPECT_LT(peakMiB, 24.0) << "showing the row costs less than the row";
-    EXPECT_EQ(List().GetItemBackgroundColour(1), *wxRED) << "the filter sees the whole row";
+    EXPECT_FALSE(List().GetItemBackgroundColour(1).IsOk()) << "the filter sees what is shown";
+    EXPECT_EQ(List().GetItemBackgroundColour(2), *wxRED);
 
     wxTEST_DIALOG(Command(kFindCommand),
                   wxExpectModal<wxTextEntryDialog>("needle").Caption("Search", "Find"));
@@ -311,7 +317,7 @@ TEST_F(TraceFilesWindow, AVeryLongRowIsShownCutButSearchedFilteredAndSavedWhole)
     wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(path));
     EXPECT_TRUE(TempDir::read(path) ==
                 "Timestamp,Level,Message\r\n0.000,1,\"short\"\r\n0.001,1,\"" + body +
-                    "needle\"\r\n")
+                    "needle\"\r\n0.002,1,\"needle\"\r\n")
         << "the file holds the whole row";
     SetStartupFilters(config);
 }
@@ -342,7 +348,9 @@ TEST_F(TraceFilesWindow, LoadingReplacesTheRowsAndLaterRowsFollowThem) {
 // Rows the link delivers after a load, decoded by the window's pump.
 using TraceFilesLive = TraceFilesWindow;
 
-TEST_F(TraceFilesLive, RowsFromTheLinkFollowTheLoadedOnesInRowsOfTheirOwn) {
+// A file opened while the port is live: reception pauses and says so, the time-line shows the
+// file's rows, and after Resume the link's rows follow a note, their times never going back.
+TEST_F(TraceFilesLive, RowsFromTheLinkFollowTheLoadedOnesAfterResumeAndTimesNeverGoBack) {
     PtyPair pty;
     gui_testing::Config().Port = pty.device();
     Command(kPauseTool);  // started without a port: paused until this resume
@@ -350,18 +358,42 @@ TEST_F(TraceFilesLive, RowsFromTheLinkFollowTheLoadedOnesInRowsOfTheirOwn) {
     pty.Write(trace([] { qt_text("open text row"); }));
     ASSERT_TRUE(gui_testing::WaitFor([&] { return List().GetItemCount() == 1; }));
 
-    const std::string file = dir.write("in.trace", "1.000,1,\"boot\"\r\n2.000,2,\"step\"\r\n");
+    const std::string file = dir.write("in.trace", "1.000,1,\"boot\"\r\n8.111,2,\"step\"\r\n");
     wxTEST_DIALOG(Command(kLoadTraceCommand), OpenDialog(file));
     ASSERT_EQ(List().GetItemCount(), 2);
+    EXPECT_TRUE(Session().Paused());
+    EXPECT_FALSE(link_isopen());
+    EXPECT_EQ(Status(), "Paused: in.trace opened");
+    EXPECT_TRUE(ShowsResumeImage());
+    EXPECT_TRUE(TimeLine().IsShown()) << "the time-line shows the file's rows";
 
-    pty.Write(trace([] { qt_text("after"); }));
-    ASSERT_TRUE(gui_testing::WaitFor([&] { return List().GetItemCount() == 3; }));
+    Command(kPauseTool);
+    ASSERT_TRUE(link_isopen());
+    pty.Write(trace([] { qt_text("after\n"); }));
+    ASSERT_TRUE(gui_testing::WaitFor([&] { return List().GetItemCount() == 4; }));
     EXPECT_EQ(List().GetItemText(0, 1), "boot");
     EXPECT_EQ(List().GetItemText(1, 1), L" \u00BB  step");
-    EXPECT_EQ(List().GetItemText(2, 1), "after")
+    EXPECT_TRUE(List().GetItemText(2, 1).StartsWith(L"\u25C6 Live trace from "));
+    EXPECT_EQ(List().GetItemText(3, 1), "after")
         << "a row of its own, not the text row open before";
-    EXPECT_EQ(List().GetItemText(2, 0), "3");
-    EXPECT_EQ(Session().Rows().RowCount(), 3);
+    EXPECT_EQ(List().GetItemText(3, 0), "4");
+    const RowStore& rows = Session().Rows();
+    for (int32_t row = 1; row < rows.RowCount(); ++row)
+        EXPECT_GE(rows.rowTime[static_cast<size_t>(row)],
+                  rows.rowTime[static_cast<size_t>(row) - 1])
+            << "row " << row;
+
+    // Saved and loaded back: the times still never go back.
+    const std::string saved = dir.file("saved.trace");
+    wxTEST_DIALOG(Command(kSaveTraceCommand), SaveDialog(saved).InFolder(dir.path().string()));
+    TraceFileReader reader;
+    RowStore back;
+    ASSERT_TRUE(reader.Open(saved));
+    reader.ReadInto(back, {});
+    ASSERT_EQ(back.RowCount(), 4);
+    for (int32_t row = 1; row < back.RowCount(); ++row)
+        EXPECT_GE(back.rowTime[static_cast<size_t>(row)],
+                  back.rowTime[static_cast<size_t>(row) - 1]);
 }
 
 TEST_F(TraceFilesLive, RowsAfterAnEmptyMessageTextArePaintedSavedAndLoadedBack) {

@@ -373,21 +373,23 @@ TEST_F(TraceListWindow, TheScrollBarsThumbIsDrawnWhereTheViewIsAfterHomeAndEnd) 
     ASSERT_TRUE(
         WaitFor([&] { return ThumbInColumn(x, top, height) >= 0; }, std::chrono::seconds(10)))
         << "no thumb where the window's scroll bar should be";
-    std::system("import -window root /tmp/vw/child.png");
     wxUIActionSimulator keys;
     keys.MouseMove(window.x + 200, window.y + 200);  // the keys go to the window under it
+    // A key the program has no focus for yet goes again: a second press of the same key moves
+    // nothing, so it repaints nothing that the first left unpainted.
+    const auto press = [&](int key, const std::function<bool(double)>& drawn) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            keys.Char(key);
+            if (WaitFor([&] { return drawn(ThumbInColumn(x, top, height)); },
+                        std::chrono::seconds(1)))
+                return true;
+        }
+        return false;
+    };
     for (int round = 0; round < 2; ++round) {
-        keys.Char(WXK_END);
-        EXPECT_TRUE(
-            WaitFor([&] { return ThumbInColumn(x, top, height) > 0.6; }, std::chrono::seconds(2)))
+        EXPECT_TRUE(press(WXK_END, [](double drawn) { return drawn > 0.6; }))
             << "after End: " << ThumbInColumn(x, top, height);
-        keys.Char(WXK_HOME);
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                const double drawn = ThumbInColumn(x, top, height);
-                return drawn >= 0 && drawn < 0.4;
-            },
-            std::chrono::seconds(2)))
+        EXPECT_TRUE(press(WXK_HOME, [](double drawn) { return drawn >= 0 && drawn < 0.4; }))
             << "after Home: " << ThumbInColumn(x, top, height);
     }
     ::kill(viewer.pid(), SIGTERM);

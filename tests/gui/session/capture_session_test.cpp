@@ -20,6 +20,8 @@
 
 namespace {
 
+using Status = TraceSession::FileCommandEnd::Status;
+
 using testing_support::TempDir;
 using testing_support::trace;
 
@@ -53,13 +55,17 @@ class CaptureSession : public SessionTest {
     }
     std::string Save(const std::string& name) {
         const std::string path = files.file(name);
-        std::string reason;
-        EXPECT_TRUE(session->SaveCapture(path, reason)) << reason;
+        const TraceSession::FileCommandEnd end =
+            RunFileCommand([&](auto done) { session->SaveCapture(path, done); });
+        EXPECT_EQ(end.status, Status::kDone) << end.error.reason;
         return path;
     }
+    TraceSession::FileCommandEnd OpenCapture(const std::string& path) {
+        return RunFileCommand([&](auto done) { session->OpenCapture(path, done); });
+    }
     void Open(const std::string& path) {
-        std::string reason;
-        EXPECT_EQ(session->OpenCapture(path, reason), TraceSession::CaptureOpen::kOpened) << reason;
+        const TraceSession::FileCommandEnd end = OpenCapture(path);
+        EXPECT_EQ(end.status, Status::kDone) << end.error.reason;
     }
 };
 
@@ -166,12 +172,13 @@ TEST_F(CaptureSession, TheTimeOfDayOfACaptureIsTheRecordingMachines) {
                                   bytes);
         }
         const std::string path = files.write("wall.qscap", bytes);
-        std::string reason;
         if (c.second) {
             Open(path);
         } else {
-            EXPECT_EQ(session->OpenCapture(path, reason), TraceSession::CaptureOpen::kDamaged);
-            EXPECT_EQ(reason, "Wall-clock time outside the years 1970 to 9999 at byte 12");
+            const TraceSession::FileCommandEnd end = OpenCapture(path);
+            EXPECT_EQ(end.status, Status::kDamaged);
+            EXPECT_EQ(end.error.reason,
+                      "Wall-clock time outside the years 1970 to 9999 at byte 12");
         }
         ASSERT_EQ(RowTexts(), (std::vector<std::string>{"Alpha", "Alpha"}));
         if (c.second) {
@@ -181,6 +188,45 @@ TEST_F(CaptureSession, TheTimeOfDayOfACaptureIsTheRecordingMachines) {
         EXPECT_LE(offset, 0);
         EXPECT_GT(offset, -24 * 3600 * 1000) << "a time of day";
     }
+}
+
+// A capture opened while the port is live: reception pauses; after Resume the live rows follow
+// a note, with times that go on from the capture's, and a capture saved then replays the same
+// rows and times (its packets are stamped to match, the live ones with a wall clock of their
+// own).
+TEST_F(CaptureSession, ACaptureOpenedWhileLiveIsFollowedByLiveRowsWhoseTimesGoOn) {
+    Receive(trace([] { qt_msg(1); }), 1);
+    std::string bytes;
+    capture::AppendFileHeader(bytes);
+    capture::AppendWallClock({1'700'000'000'000, 1000, 0}, bytes);
+    for (const uint32_t stamp : {901'500u, 904'000u}) {
+        const std::string row = trace([] { qt_msg(2); });
+        capture::AppendPacket(stamp, reinterpret_cast<const uint8_t*>(row.data()), row.size(),
+                              bytes);
+    }
+    Open(files.write("old.qscap", bytes));
+    EXPECT_TRUE(session->Paused());
+    EXPECT_EQ(rows_of(session->Rows()), (std::vector<Row>{{"Beta", 0}, {"Beta", 2500}}));
+    EXPECT_GE(session->Elapsed(), 2500);
+
+    ASSERT_FALSE(session->TogglePause());
+    Receive(trace([] { qt_msg(1); }), 4);
+    const std::vector<Row> rows = rows_of(session->Rows());
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[2].text.rfind("Live trace from ", 0), 0u) << rows[2].text;
+    EXPECT_TRUE(session->Rows().IsLinkEvent(2));
+    EXPECT_EQ(rows[3].text, "Alpha");
+    for (size_t row = 1; row < rows.size(); ++row)
+        EXPECT_GE(rows[row].time, rows[row - 1].time) << "row " << row;
+    EXPECT_LT(rows[3].time, 2500 + 5000);
+
+    const std::string path = Save("both.qscap");
+    Open(path);
+    const std::vector<Row> again = rows_of(session->Rows());
+    ASSERT_EQ(again.size(), 3u) << "the note is the viewer's, not the capture's";
+    EXPECT_EQ(again[0], rows[0]);
+    EXPECT_EQ(again[1], rows[1]);
+    EXPECT_EQ(again[2], rows[3]);
 }
 
 // A name that is no capture, or none that opens, keeps the rows and says why.
@@ -198,9 +244,9 @@ TEST_F(CaptureSession, WhatIsNoCaptureKeepsTheRowsAndSaysWhy) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        std::string reason;
-        EXPECT_EQ(session->OpenCapture(c.path, reason), TraceSession::CaptureOpen::kNotOpened);
-        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        const TraceSession::FileCommandEnd end = OpenCapture(c.path);
+        EXPECT_EQ(end.status, Status::kNotOpened);
+        EXPECT_NE(end.error.reason.find(c.reason), std::string::npos) << end.error.reason;
         EXPECT_EQ(rows_of(session->Rows()), (std::vector<Row>{{"Alpha", 0}}));
     }
 }

@@ -323,8 +323,13 @@ TEST_F(Configuration, TheToolTakesTheLinkAndGivesItBack) {
         if (c.pausedBefore) session->TogglePause();
         const int32_t frozen = session->ClockTime();
 
-        session->ReleaseLinkForTool();
+        session->ReleaseLinkForTool("flash", "/opt/flash -x");
         EXPECT_FALSE(link_isopen());
+        EXPECT_EQ(session->LinkText(), "Running tool flash");
+        EXPECT_EQ(session->LinkReason(), "/opt/flash -x");
+        EXPECT_TRUE(session->ToolRunning());
+        EXPECT_EQ(session->Rows().RowCount(), 1) << "kept until the tool has started";
+        session->ToolStarted();
         EXPECT_EQ(session->Rows().RowCount(), c.autoClear ? 0 : 1);
         if (!c.opens) config.Port = "/dev/no-such-tty";
         EXPECT_EQ(session->ReopenLinkAfterTool(), c.opens);

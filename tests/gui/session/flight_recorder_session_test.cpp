@@ -53,6 +53,19 @@ class FlightRecorderSession : public SessionTest {
         recording.folder = files.file("captures");
         StartOnPty("#define A 1 // Alpha\n#define B 2 // Beta\n");
     }
+    // Saves or opens a capture as the window's commands do; whether that was done.
+    bool SaveCapture(const std::string& path) {
+        const TraceSession::FileCommandEnd end =
+            RunFileCommand([&](auto done) { session->SaveCapture(path, done); });
+        EXPECT_EQ(end.error.reason, "");
+        return end.status == TraceSession::FileCommandEnd::Status::kDone;
+    }
+    bool OpenCapture(const std::string& path) {
+        const TraceSession::FileCommandEnd end =
+            RunFileCommand([&](auto done) { session->OpenCapture(path, done); });
+        EXPECT_EQ(end.error.reason, "");
+        return end.status == TraceSession::FileCommandEnd::Status::kDone;
+    }
     void Receive(const std::string& bytes, int32_t rows) {
         pty.Write(bytes);
         ASSERT_TRUE(TickUntil([&] { return session->Rows().RowCount() >= rows; }))
@@ -92,28 +105,29 @@ TEST_F(FlightRecorderSession, EachTraceIsAFileOfItsOwnThatOpensIntoTheRowsItShow
 
     Receive(kTwoRows, 2);
     EXPECT_EQ(RecordedFiles(recording.folder).size(), 2u) << "a trace after a clear: a new file";
-    std::string reason;
-    ASSERT_EQ(session->OpenCapture(first, reason), TraceSession::CaptureOpen::kOpened) << reason;
+    ASSERT_TRUE(OpenCapture(first));
     EXPECT_EQ(Texts(), live);
 }
 
 TEST_F(FlightRecorderSession, SaveCaptureCopiesTheRecordingAndJoinsAnOpenedCaptureBeforeIt) {
     Receive(kTwoRows, 2);
     const std::string saved = files.file("saved.qscap");
-    std::string reason;
-    ASSERT_TRUE(session->SaveCapture(saved, reason)) << reason;
+    ASSERT_TRUE(SaveCapture(saved));
     EXPECT_EQ(RecordsOf(saved).bytes, kTwoRows);
     EXPECT_EQ(TempDir::read(saved), TempDir::read(session->RecordingPath()));
 
-    // Rows from a capture, then live ones: the save holds both, in that order.
-    ASSERT_EQ(session->OpenCapture(saved, reason), TraceSession::CaptureOpen::kOpened) << reason;
+    // Rows from a capture, then live ones after Resume (behind their note, which the recording
+    // keeps): the save holds both, in that order.
+    ASSERT_TRUE(OpenCapture(saved));
+    ASSERT_TRUE(session->Paused());
+    ASSERT_FALSE(session->TogglePause());
     const std::string more = trace([] { qt_msg(2); });
-    Receive(more, 3);
+    Receive(more, 4);
     const std::string joined = files.file("joined.qscap");
-    ASSERT_TRUE(session->SaveCapture(joined, reason)) << reason;
+    ASSERT_TRUE(SaveCapture(joined));
     EXPECT_EQ(RecordsOf(joined).bytes, kTwoRows + more);
     const std::vector<std::string> shown = Texts();
-    ASSERT_EQ(session->OpenCapture(joined, reason), TraceSession::CaptureOpen::kOpened) << reason;
+    ASSERT_TRUE(OpenCapture(joined));
     EXPECT_EQ(Texts(), shown);
 }
 
@@ -128,8 +142,7 @@ TEST_F(FlightRecorderSession, AFolderThatCannotBeMadeIsToldOnceAndTheTraceKeptIn
     ASSERT_EQ(observer.recordingFailures.size(), 1u);
     EXPECT_EQ(session->Packets().PacketCount() > 0, true);
     const std::string saved = files.file("saved.qscap");
-    std::string reason;
-    ASSERT_TRUE(session->SaveCapture(saved, reason)) << reason;
+    ASSERT_TRUE(SaveCapture(saved));
     EXPECT_EQ(RecordsOf(saved).bytes, kTwoRows + trace([] { qt_msg(1); }));
 }
 

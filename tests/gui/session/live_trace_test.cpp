@@ -202,6 +202,31 @@ TEST_F(LiveTrace, TenThousandLevelsShowThirtyTwoMarkersAndTheLevelsBeyond) {
     EXPECT_EQ(bytes, 100 * std::string("Step").size());
 }
 
+// The decode timer follows NextTickMs: ticks in batches while bytes are queued, one a second
+// at most while reception runs and nothing arrives, none while paused and idle; the bytes that
+// come while no tick is due wake the session, once each time it went quiet.
+TEST_F(LiveTrace, TicksAreDueOnlyWhileSomethingCanChangeAndArrivalsWakeTheSession) {
+    StartOnPty(kMessages);
+    ASSERT_TRUE(TickUntil([&] { return session->NextTickMs().has_value(); }));
+    EXPECT_LE(*session->NextTickMs(), kQuietTickMs) << "the link is judged once a second";
+
+    ASSERT_TRUE(session->TogglePause());
+    EXPECT_FALSE(session->NextTickMs().has_value()) << "paused and idle: nothing can change";
+    ASSERT_FALSE(session->TogglePause());
+    const int woken = observer.wakeUps;
+    ASSERT_TRUE(session->NextTickMs().has_value());  // armed: the next bytes wake the session
+    pty.Write(trace([] { qt_msg(0x0102); }));
+    ASSERT_TRUE(TickUntil([&] { return observer.wakeUps > woken; }));
+    EXPECT_EQ(observer.wakeUps, woken + 1);
+    ASSERT_TRUE(TickForRows(1));
+    // More bytes while nothing was armed since: no wake-up, a tick in a batch's time.
+    pty.Write(trace([] { qt_msg(0x0102); }));
+    ASSERT_TRUE(Queued());
+    EXPECT_EQ(session->NextTickMs(), kTickPeriodMs);
+    observer.RunPosted();
+    EXPECT_EQ(observer.wakeUps, woken + 1);
+}
+
 TEST_F(LiveTrace, WhilePausedQueuedPacketsAreDecodedButTheTimeLineIsNotRefreshed) {
     StartOnPty(kMessages);
     // Without a tick the packets stay queued until after the pause.
@@ -324,34 +349,52 @@ TEST_F(LiveTrace, TheTimeOfDayOfEveryRowIsTheSystemClocksAfterPauses) {
     };
     check("live");
 
-    std::string reason;
     const std::string path = files.file("paused.qscap");
-    ASSERT_TRUE(session->SaveCapture(path, reason)) << reason;
-    ASSERT_EQ(session->OpenCapture(path, reason), TraceSession::CaptureOpen::kOpened) << reason;
+    using Status = TraceSession::FileCommandEnd::Status;
+    ASSERT_EQ(RunFileCommand([&](auto done) { session->SaveCapture(path, done); }).status,
+              Status::kDone);
+    ASSERT_EQ(RunFileCommand([&](auto done) { session->OpenCapture(path, done); }).status,
+              Status::kDone);
     ASSERT_EQ(session->Rows().RowCount(), 3);
     check("the capture");
 }
 
-// A trace file opened while the link delivers: its rows replace the trace, and the rows the link
-// delivers afterwards follow them in rows of their own.
-TEST_F(LiveTrace, AFileLoadedWhileLiveIsFollowedByTheLinksRows) {
+// A trace file opened while the link delivers: its rows replace the trace and reception
+// pauses; after Resume the rows the link delivers follow a note of when the live trace began,
+// their times going on from the file's last time, never back.
+TEST_F(LiveTrace, AFileLoadedWhileLiveIsFollowedByTheLinksRowsWithTimesThatGoOn) {
     StartOnPty(kMessages);
     pty.Write(trace([] { qt_text("open text row"); }));
     ASSERT_TRUE(TickForRows(1));
 
-    const std::string file = files.write("in.trace", "1.000,1,\"boot\"\r\n2.000,2,\"step\"\r\n");
-    ASSERT_TRUE(session->LoadTraceFile(file, {}, {}));
+    const std::string file =
+        files.write("in.trace", "1.000,1,\"boot\"\r\n8.111,2,\"step\"\r\n2.000,1,\"late\"\r\n");
+    const TraceSession::FileCommandEnd end =
+        RunFileCommand([&](auto done) { session->LoadTraceFile(file, done); });
+    EXPECT_EQ(end.status, TraceSession::FileCommandEnd::Status::kDone);
     EXPECT_TRUE(MatchingDone());
-    ASSERT_EQ(ItemCount(), 2);
-    EXPECT_TRUE(link_isopen()) << "the link stays";
+    ASSERT_EQ(ItemCount(), 3);
+    EXPECT_TRUE(session->Paused());
+    EXPECT_FALSE(link_isopen()) << "the link is let go";
+    EXPECT_EQ(session->LinkText(), "Paused: in.trace opened");
+    // The time-line ends at the file's last time, and the clock stands still while paused.
+    EXPECT_GE(session->Elapsed(), 8111);
+    EXPECT_LT(session->Elapsed(), 8111 + 100);
 
-    pty.Write(trace([] { qt_text("after"); }));
-    ASSERT_TRUE(TickUntil([&] { return ItemCount() == 3; }));
+    ASSERT_FALSE(session->TogglePause());
+    pty.Write(trace([] { qt_text("after\n"); }));
+    ASSERT_TRUE(TickUntil([&] { return ItemCount() == 5; }));
     EXPECT_EQ(ItemText(0), "boot");
     EXPECT_EQ(ItemText(1), " \u00BB  step");
-    EXPECT_EQ(ItemText(2), "after") << "a row of its own, not the text row open before";
-    EXPECT_EQ(ItemText(2, 0), "3");
-    EXPECT_EQ(session->Rows().RowCount(), 3);
+    EXPECT_EQ(ItemText(3).rfind("\u25C6 Live trace from ", 0), 0u) << ItemText(3);
+    EXPECT_EQ(ItemText(3).size(), std::string("\u25C6 Live trace from 12:34:56").size());
+    EXPECT_EQ(ItemText(4), "after") << "a row of its own, not the text row open before";
+    EXPECT_EQ(ItemText(4, 0), "5");
+    const RowStore& rows = session->Rows();
+    EXPECT_GE(rows.rowTime[3], 8111) << "the live rows begin at the file's last time";
+    EXPECT_GE(rows.rowTime[4], rows.rowTime[3]);
+    EXPECT_LT(rows.rowTime[4], 8111 + 5000);
+    EXPECT_GE(session->Elapsed(), rows.rowTime[4]);
 }
 
 // A reception queue far smaller than what arrives while nothing takes it: what did not fit is

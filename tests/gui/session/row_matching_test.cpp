@@ -60,11 +60,11 @@ TEST_F(RowMatching, TenMillionRowsAreMatchedWhileTheOwnerGoesOnAndAChangeOrClear
     ASSERT_TRUE(ran);
     EXPECT_TRUE(ranWhileMatching);
     EXPECT_FALSE(Coloured(0));
-    const int notes = observer.matchingChanges;
-    ASSERT_TRUE(TickUntil([&] { return !session->MatchingNotice().empty(); }));
-    EXPECT_TRUE(session->MatchingNotice().StartsWith("Matching the filters: "))
-        << session->MatchingNotice();
-    EXPECT_GT(observer.matchingChanges, notes) << "the window's note hears of it";
+    const int notes = observer.workChanges;
+    ASSERT_TRUE(TickUntil([&] { return !session->WorkNotice().empty(); }));
+    EXPECT_TRUE(session->WorkNotice().StartsWith("Matching the filters: "))
+        << session->WorkNotice();
+    EXPECT_GT(observer.workChanges, notes) << "the window's note hears of it";
 
     // A second change stops the workers and matches afresh; the rows are then listed as the
     // exclusive option asks for with the filter in force.
@@ -78,7 +78,7 @@ TEST_F(RowMatching, TenMillionRowsAreMatchedWhileTheOwnerGoesOnAndAChangeOrClear
     EXPECT_EQ(rows.RowAt(kRows / 3 - 1), kRows - 3);
     EXPECT_EQ(ItemText(0), "beta sensor reading");
     EXPECT_TRUE(Coloured(0));
-    EXPECT_TRUE(session->MatchingNotice().empty());
+    EXPECT_TRUE(session->WorkNotice().empty());
 
     // Only the option changes: the rows are listed afresh from their answers, in steps. A change
     // of the filter meanwhile matches every row again, and the listing is done after that.
@@ -96,7 +96,7 @@ TEST_F(RowMatching, TenMillionRowsAreMatchedWhileTheOwnerGoesOnAndAChangeOrClear
     session->Clear();
     EXPECT_FALSE(session->Matching());
     EXPECT_EQ(session->Rows().RowCount(), 0);
-    EXPECT_TRUE(session->MatchingNotice().empty());
+    EXPECT_TRUE(session->WorkNotice().empty());
 }
 
 }  // namespace

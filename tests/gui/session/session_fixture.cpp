@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tests/gui/session/session_fixture.h"
 
+#include <optional>
 #include <thread>
 
 #include "gui/model/list/display_text.h"
@@ -73,6 +74,28 @@ bool SessionTest::MatchingDone(std::chrono::milliseconds deadline) {
         if (std::chrono::steady_clock::now() > end) return false;
     }
     return true;
+}
+
+bool SessionTest::RowWorkDone(std::chrono::milliseconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (session->Matching() || session->RowsInUse()) {
+        if (!observer.RunPosted()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (std::chrono::steady_clock::now() > end) return false;
+    }
+    return true;
+}
+
+TraceSession::FileCommandEnd SessionTest::RunFileCommand(
+    const std::function<void(TraceSession::FileCommandDone done)>& command,
+    std::chrono::milliseconds deadline) {
+    std::optional<TraceSession::FileCommandEnd> ended;
+    command([&ended](const TraceSession::FileCommandEnd& end) { ended = end; });
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!ended && std::chrono::steady_clock::now() < end) {
+        if (!observer.RunPosted()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(ended) << "the command did not end";
+    return ended.value_or(TraceSession::FileCommandEnd{});
 }
 
 std::string SessionTest::ItemText(long position, long column) const {

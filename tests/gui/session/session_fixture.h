@@ -27,14 +27,17 @@ class SessionObserver final : public TraceSession::Observer {
     void Post(std::function<void()> work) override;
     void ShowLoadProblems(const wxString& text) override { problems.push_back(text.utf8_string()); }
     void LinkChanged() override { ++linkChanges; }
-    void MatchingChanged() override { ++matchingChanges; }
+    void WorkChanged() override { ++workChanges; }
     void RowsMatched() override { ++rowsMatched; }
     void TraceCleared() override { ++cleared; }
     void TimesChanged() override { ++timesChanged; }
     void DefinitionsChanged() override { ++definitionsChanged; }
+    void WakeUp() override { ++wakeUps; }
     void RecordingFailed(const std::string& reason, const std::string&) override {
         recordingFailures.push_back(reason);
     }
+    void AnswersChanged() override { ++answersChanged; }
+    void StoppedAtMatch(int32_t row, long position) override { stops.emplace_back(row, position); }
 
     // Runs the work posted so far (and what it posts meanwhile is left for the next call);
     // false when there was none.
@@ -42,12 +45,15 @@ class SessionObserver final : public TraceSession::Observer {
 
     std::vector<std::string> problems;
     int linkChanges = 0;
-    int matchingChanges = 0;
+    int workChanges = 0;
     int rowsMatched = 0;
     int cleared = 0;
     int timesChanged = 0;
     int definitionsChanged = 0;
+    int wakeUps = 0;
     std::vector<std::string> recordingFailures;
+    int answersChanged = 0;
+    std::vector<std::pair<int32_t, long>> stops;  // row, list position
 
   private:
     std::mutex lock_;
@@ -72,6 +78,14 @@ class SessionTest : public ::testing::Test {
                    std::chrono::milliseconds deadline = std::chrono::seconds(5));
     // Runs the posted work until the matching is done.
     bool MatchingDone(std::chrono::milliseconds deadline = std::chrono::minutes(5));
+    // Runs the posted work until no work reads the rows (the matching, the quick filter's and
+    // the answers' passes).
+    bool RowWorkDone(std::chrono::milliseconds deadline = std::chrono::minutes(5));
+    // Runs a file command (Load, Save, the captures: command calls it with the done function)
+    // and the posted work until it has ended; how it ended.
+    TraceSession::FileCommandEnd RunFileCommand(
+        const std::function<void(TraceSession::FileCommandDone done)>& command,
+        std::chrono::milliseconds deadline = std::chrono::minutes(5));
 
     // What the list shows at a list position in a column, as the trace list shows it
     // (row number, message as UTF-8 display text, time text with the session's time offset).

@@ -14,6 +14,7 @@
 #include "config/config_store.h"
 #include "gui/settings_dialog/wxQuillscopeSettingsDlg.h"
 #include "tests/gui/gui_testing.h"
+#include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -285,16 +286,31 @@ TEST_F(SettingsDialog, NoPortsMeansNothingIsStoredButOkStillCloses) {
     EXPECT_EQ(record.configName, "Board");
 }
 
-TEST_F(SettingsDialog, ABaudRateIsNeededForASerialPort) {
-    SettingsProbe& d = Open();
-    d.PickPort(1);
-    d.baudChoice->SetSelection(wxNOT_FOUND);
-    wxTEST_DIALOG(SettingsProbe::Click(d.okButton),
-                  ExpectMessageBox("Invalid Baud rate selection.\nPlease verify the settings.",
-                                   "Quillscope", wxOK | wxICON_ERROR, wxID_OK)
-                      .Parent(&d));
-    ExpectClosedWith(wxID_OK);
-    EXPECT_EQ(Stored("Default", "Port"), "(missing)");
+// A serial port needs a rate: any the adapter takes may be typed, beside the list's.
+TEST_F(SettingsDialog, ABaudRateIsNeededForASerialPortAndAnyRateMayBeTyped) {
+    for (const char* typed : {"", "fast", "49", "30000000", "-9600"}) {
+        SCOPED_TRACE(typed);
+        SettingsProbe& d = Open();
+        d.PickPort(1);
+        d.baudChoice->ChangeValue(typed);
+        wxTEST_DIALOG(SettingsProbe::Click(d.okButton),
+                      ExpectMessageBox("Invalid Baud rate selection.\nPlease verify the settings.",
+                                       "Quillscope", wxOK | wxICON_ERROR, wxID_OK)
+                          .Parent(&d));
+        ExpectClosedWith(wxID_OK);
+        EXPECT_EQ(Stored("Default", "Port"), "(missing)");
+    }
+    for (const char* typed : {"250000", " 1500000 ", "500000"}) {
+        SCOPED_TRACE(typed);
+        SettingsProbe& d = Open();
+        d.PickPort(1);
+        d.baudChoice->ChangeValue(typed);
+        SettingsProbe::Click(d.okButton);
+        ExpectClosedWith(wxID_OK);
+        EXPECT_EQ(Stored("Default", "Baud"), wxString(typed).Strip(wxString::both));
+        // Shown again with the rate in the list.
+        EXPECT_EQ(Open().baudChoice->GetValue(), wxString(typed).Strip(wxString::both));
+    }
 }
 
 TEST_F(SettingsDialog, PickingADongleDisablesTheBaudRate) {
@@ -345,33 +361,40 @@ TEST_F(SettingsDialog, FindBaudRateListensOnThePortShownAndSelectsTheRateFound) 
 // it shows: the user's port is never replaced behind their back.
 TEST_F(SettingsDialog, ThePortShownIsThePortStored) {
     ports = {"dongle", "/dev/ttyS0"};
+    testing_support::PtyPair pty;
+    const std::string terminal = pty.device();
+    const std::string unplugged = dir.file("ttyUSB-unplugged");
     struct Case {
         const char* what;
-        const char* stored;
+        std::string stored;
         std::function<void(SettingsProbe&)> act;
-        const char* shown;  // before the user acts
-        const char* written;
+        std::string shown;  // before the user acts
+        std::string written;
+        std::string shownAgain;
     } const cases[] = {
-        {"a pseudo-terminal the scan does not list",
-         "/dev/pts/7",
+        {"a working pseudo-terminal the scan does not list",
+         terminal,
          {},
-         "/dev/pts/7 (not present)",
-         "/dev/pts/7"},
+         terminal,
+         terminal,
+         terminal},
         {"an adapter unplugged for now",
-         "/dev/ttyUSB0",
+         unplugged,
          {},
-         "/dev/ttyUSB0 (not present)",
-         "/dev/ttyUSB0"},
-        {"a listed port", "/dev/ttyS0", {}, "/dev/ttyS0", "/dev/ttyS0"},
+         unplugged + " (not present)",
+         unplugged,
+         unplugged + " (not present)"},
+        {"a listed port", "/dev/ttyS0", {}, "/dev/ttyS0", "/dev/ttyS0", "/dev/ttyS0"},
         {"a device path typed", "/dev/ttyS0",
          [](SettingsProbe& d) { d.portChoice->SetValue("/dev/serial/by-id/usb-FTDI_A5-if00"); },
-         "/dev/ttyS0", "/dev/serial/by-id/usb-FTDI_A5-if00"},
-        {"another port picked", "/dev/ttyUSB0", [](SettingsProbe& d) { d.PickPort(1); },
-         "/dev/ttyUSB0 (not present)", "/dev/ttyS0"},
+         "/dev/ttyS0", "/dev/serial/by-id/usb-FTDI_A5-if00",
+         "/dev/serial/by-id/usb-FTDI_A5-if00 (not present)"},
+        {"another port picked", unplugged, [](SettingsProbe& d) { d.PickPort(1); },
+         unplugged + " (not present)", "/dev/ttyS0", "/dev/ttyS0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteIni(std::string("[Settings]\r\nProject=Board\r\n[p.Board]\r\nPort=") + c.stored +
+        WriteIni("[Settings]\r\nProject=Board\r\n[p.Board]\r\nPort=" + c.stored +
                  "\r\nBaud=115200\r\n");
         record.configName = "Board";
         SettingsProbe& d = Open();
@@ -382,10 +405,23 @@ TEST_F(SettingsDialog, ThePortShownIsThePortStored) {
         EXPECT_EQ(Stored("Board", "Port"), c.written);
         EXPECT_EQ(record.Port, c.written);
         // Shown again, it is the port in the choice.
-        EXPECT_EQ(Open().portChoice->GetValue(), ports[0] == c.written || ports[1] == c.written
-                                                     ? wxString(c.written)
-                                                     : wxString(c.written) + " (not present)");
+        EXPECT_EQ(Open().portChoice->GetValue(), c.shownAgain);
     }
+}
+
+// A first start, no port stored: the first USB adapter is offered, or none; OK without a port
+// keeps the other settings, and the viewer then says that no port is configured.
+TEST_F(SettingsDialog, WithNoPortStoredTheFirstUsbAdapterOrNoneIsOffered) {
+    ports = {"/dev/ttyS0", "/dev/serial/by-id/usb-FTDI_A5-if00-port0"};
+    EXPECT_EQ(Open().portChoice->GetValue(), "/dev/serial/by-id/usb-FTDI_A5-if00-port0");
+    ports = {"/dev/ttyS0"};
+    SettingsProbe& d = Open();
+    EXPECT_EQ(d.portChoice->GetValue(), "");
+    d.toolText->ChangeValue("flash");
+    SettingsProbe::Click(d.okButton);
+    ExpectClosedWith(wxID_OK);
+    EXPECT_EQ(Stored("Default", "Tool"), "flash");
+    EXPECT_EQ(record.Port, "");
 }
 
 TEST_F(SettingsDialog, ABaudRateOutsideTheListIsShownAndKept) {
@@ -612,8 +648,8 @@ TEST_F(SettingsDialog, AddingAConfiguration) {
         wxExpectModal<wxTextEntryDialog>("").Caption("New configuration", kAsk).Parent(&d));
     EXPECT_EQ(d.Items(*d.configList), Strings({"Board"}));
 
-    // A name that is taken, or that the settings file cannot carry, is refused and nothing
-    // changes.
+    // A name that is taken, or that the settings file cannot carry, is refused with the reason
+    // and asked for again as it was typed; given up, nothing changes.
     d.toolText->ChangeValue("edited");
     wxTEST_DIALOG(
         SettingsProbe::Click(d.addConfigButton),
@@ -623,14 +659,13 @@ TEST_F(SettingsDialog, AddingAConfiguration) {
         ExpectMessageBox("A configuration named \"Board\" already exists.\nPlease choose another "
                          "name.",
                          "New configuration", wxOK | wxICON_ERROR, wxID_OK)
-            .Parent(&d));
-    wxTEST_DIALOG(
-        SettingsProbe::Click(d.addConfigButton),
-        wxExpectModal<wxTextEntryDialog>("a]b").Caption("New configuration", kAsk).Parent(&d),
+            .Parent(&d),
+        wxExpectModal<wxTextEntryDialog>("a]b").Offers("BOARD"),
         ExpectMessageBox("A configuration name cannot contain \"]\", a line break or "
                          "another control character.\nPlease choose another name.",
                          "New configuration", wxOK | wxICON_ERROR, wxID_OK)
-            .Parent(&d));
+            .Parent(&d),
+        wxExpectModal<wxTextEntryDialog>("", wxID_CANCEL).Offers("a]b"));
     EXPECT_EQ(d.Items(*d.configList), Strings({"Board"}));
     EXPECT_EQ(d.shownConfig, "Board");
     EXPECT_EQ(Stored("Board", "Tool"), "board");

@@ -342,7 +342,9 @@ TEST_F(SettingsLayout, TextsTooltipsAndChoices) {
          "utility, and the configured port marked (not present) when it is not there now; you "
          "can also type the name of a device."},
         {d->baudLabel, "&Baud rate", ""},
-        {d->baudChoice, "", "The Baud rate to use for the communication with the remote device."},
+        {d->baudChoice, "",
+         "The Baud rate to use for the communication with the remote device; you can also type "
+         "any rate the adapter takes."},
         {d->findBaudButton, "&Find baud rate",
          "Listen at each standard rate and propose the one at which the received bytes decode. "
          "Nothing is sent to the device."},

@@ -12,6 +12,7 @@
 #include "config/config_store.h"
 #include "core/msglist.h"
 #include "gui/model/filters/row_filter.h"
+#include "gui/model/list/display_text.h"
 #include "gui/model/rows/row_store.h"
 #include "sim/trace_generator.h"
 #include "tests/gui/model/filters/counting_filters.h"
@@ -321,6 +322,36 @@ TEST_F(Pump, AChangedFilterAppliesToNewRowsWhileListedRowsStay) {
     EXPECT_EQ(Ints(rows.visibleRows), (std::vector<int32_t>{0, 3}));
 }
 
+// A row that never ends (a string whose zero byte never comes) at 100 KB/s: each tick's batch
+// ends the row for now and matches it again, but only as far as the list shows it, so the work
+// per tick stays flat however long the row grows; what lies beyond is never matched.
+TEST_F(Pump, AnEndlessRowCostsTheSameToMatchAtAnyLength) {
+    Filter(1, "needle");
+    const CountingFilters counting(config.filters);
+    filters = &counting;
+    Feed(trace([] { qt_msg_open(1); }), 0);
+    Feed("\xCC\x01\x00\xDB"s, 0);        // message 1 at level 1, then a string that never ends
+    const std::string piece(5000, 'x');  // 100 KB/s in ticks of 50 ms
+    int64_t most = 0;
+    for (int tick = 0; tick < 400; ++tick) {
+        const int64_t before = counting.bytes;
+        Feed(piece, tick * 50);
+        EndTick();
+        most = std::max(most, counting.bytes - before);
+    }
+    ASSERT_EQ(rows.RowCount(), 2);
+    EXPECT_EQ(rows.rowText.body(1).size(), std::string("Alpha ").size() + 400 * piece.size());
+    EXPECT_LE(most, static_cast<int64_t>(kShownTextBytes)) << "a 2 MB row, matched 400 times";
+    EXPECT_EQ(rows.rowMatch[1], kNoFilter);
+    // The match looks at what is shown: a needle far out is not seen, one in view is.
+    Feed("needle"s, 20'000);
+    EndTick();
+    EXPECT_EQ(rows.rowMatch[1], kNoFilter);
+    Feed(std::string(1, '\0') + "\xCC\x01\x00\xDBneedle"s + std::string(1, '\0'), 20'050);
+    EndTick();
+    EXPECT_EQ(rows.rowMatch[2], 0);
+}
+
 TEST_F(Pump, EachRowIsMatchedOnceItIsCompleteAndAgainOnlyWhenItGrows) {
     Filter(1, "Temperature 1000");
     const CountingFilters counting(config.filters);
@@ -443,6 +474,23 @@ TEST_F(Pump, TicksDrainTheQueueAndRefreshTheTimeLine) {
     };
     EXPECT_TRUE(pump.Tick(Inputs(), endless, false, 1000));
     EXPECT_EQ(rows.rowText.text(rows.rowText.size() - 1).size(), 5u + 1000u);
+
+    // A tick whose time is up stops there, whatever is queued, and looks at the clock only
+    // every few packets; the next tick goes on where it stopped.
+    int looks = 0;
+    const auto timeUpAtTheThirdLook = [&looks] { return ++looks == 3; };
+    EXPECT_TRUE(pump.Tick(Inputs(), endless, false, SIZE_MAX, timeUpAtTheThirdLook));
+    EXPECT_EQ(looks, 3);
+    EXPECT_EQ(rows.rowText.text(rows.rowText.size() - 1).size(), 5u + 1000u + 3 * 32 - 1);
+    queue = {"d", "e"};
+    EXPECT_TRUE(pump.Tick(Inputs(), dequeue, false, SIZE_MAX, [] { return true; }));
+    EXPECT_TRUE(queue.empty()) << "fewer packets than one look's worth";
+
+    // Quiet ticks that stand for several periods move the time-line on as often as before.
+    std::string quiet;
+    for (int tick = 0; tick < 4; ++tick)
+        quiet += pump.Tick(Inputs(), dequeue, false, SIZE_MAX, {}, 20) ? 'R' : '.';
+    EXPECT_EQ(quiet, "RRRR");
 }
 
 // Long realistic streams decode to the same rows however they are cut into packets.

@@ -62,6 +62,7 @@ std::vector<std::string> records_of(const std::string& path) {
                 break;
             case capture::RecordType::kCheckpoint:  // checkpoint_test.cpp holds those
             case capture::RecordType::kNote:
+            case capture::RecordType::kBookmarks:
                 break;
         }
     }

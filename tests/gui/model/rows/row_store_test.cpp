@@ -51,16 +51,22 @@ TEST(RowStore, RowsLargerThanABlockAndEmptyRows) {
 
 // The store keeps a row's level beside its body and puts the indentation back in front of the
 // body wherever the text is read: levels of one byte and deeper ones, a body that grows after
-// the row was added, and a text cut after a number of bytes.
+// the row was added, and a text cut after a number of bytes. A text row stands at level 0
+// whatever the byte that marks it.
 TEST(RowStore, TextsAreTheIndentationOfTheLevelFollowedByTheBody) {
     const struct {
         int32_t level;
         int32_t storedLevel;
-    } levels[] = {{0, 0},     {1, 1},     {32, 32},         {33, 33},
-                  {254, 254}, {255, 255}, {100000, 100000}, {-3, 0}};
+        bool text = false;
+    } levels[] = {{0, 0},     {1, 1},     {32, 32},     {33, 33},         {253, 253},
+                  {254, 254}, {255, 255}, {0, 0, true}, {100000, 100000}, {-3, 0}};
     RowStore store;
-    for (const auto& c : levels)
-        store.AppendRow("body", 0, c.level);
+    for (const auto& c : levels) {
+        if (c.text)
+            store.AppendTextRow("body", 0);
+        else
+            store.AppendRow("body", 0, c.level);
+    }
     store.AppendToLastRow(" grown");
     std::string scratch;
     for (size_t row = 0; row < std::size(levels); ++row) {
@@ -70,6 +76,7 @@ TEST(RowStore, TextsAreTheIndentationOfTheLevelFollowedByTheBody) {
         AppendLevelIndent(expected, levels[row].storedLevel);
         expected += body;
         EXPECT_EQ(store.rowText.level(row), levels[row].storedLevel);
+        EXPECT_EQ(store.IsTextRow(static_cast<int32_t>(row)), levels[row].text);
         EXPECT_EQ(store.rowText.body(row), body);
         EXPECT_EQ(store.rowText.text(row), expected);
         for (size_t cut : {size_t{0}, size_t{3}, expected.size() - 2, expected.size() + 5})

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -64,12 +66,27 @@ TEST(SettingsValues, ThePortChoiceHoldsTheStoredPort) {
          3,
          "/dev/ttyACM0"},
         {"nothing detected", {}, "/dev/pts/3", {"/dev/pts/3 (not present)"}, 0, "/dev/pts/3"},
+        // With none stored, the first USB adapter, or nothing.
         {"none stored", detected, "", {"dongle", "/dev/ttyS0", "/dev/ttyUSB0"}, 0, "dongle"},
+        {"none stored, a USB adapter after a UART",
+         Strings({"/dev/ttyS0", "/dev/ttyS1", "/dev/serial/by-id/usb-FTDI_X-if00-port0"}),
+         "",
+         {"/dev/ttyS0", "/dev/ttyS1", "/dev/serial/by-id/usb-FTDI_X-if00-port0"},
+         2,
+         "/dev/serial/by-id/usb-FTDI_X-if00-port0"},
+        {"none stored, UARTs only", Strings({"/dev/ttyS0"}), "", {"/dev/ttyS0"}, wxNOT_FOUND, ""},
         {"none stored, none detected", {}, "", {}, wxNOT_FOUND, ""},
+        {"present though not detected",
+         detected,
+         "/dev/pts/3",
+         {"dongle", "/dev/ttyS0", "/dev/ttyUSB0", "/dev/pts/3"},
+         3,
+         "/dev/pts/3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const PortEntries entries = PortChoiceEntries(c.detected, c.stored);
+        const bool present = std::string(c.what).rfind("present", 0) == 0;
+        const PortEntries entries = PortChoiceEntries(c.detected, c.stored, present);
         wxArrayString labels;
         for (const char* label : c.labels)
             labels.Add(label);
@@ -187,6 +204,10 @@ TEST(StoreSettings, PortAndBaudRateChecks) {
         int32_t storedBaud;
     } const cases[] = {
         {"no port", "", "9600", StoreResult::kInvalidPort, "/dev/ttyS0", 230400},
+        {"a typed rate", "/dev/ttyACM0", "250000", StoreResult::kStored, "/dev/ttyACM0", 250000},
+        {"a rate too low", "/dev/ttyACM0", "49", StoreResult::kInvalidBaud, "/dev/ttyS0", 230400},
+        {"no rate at all", "/dev/ttyACM0", "9600 baud", StoreResult::kInvalidBaud, "/dev/ttyS0",
+         230400},
         {"serial port, no baud rate", "/dev/ttyACM0", "", StoreResult::kInvalidBaud, "/dev/ttyS0",
          230400},
         {"Dongle is no dongle", "Dongle", "", StoreResult::kInvalidBaud, "/dev/ttyS0", 230400},
@@ -207,6 +228,52 @@ TEST(StoreSettings, PortAndBaudRateChecks) {
         EXPECT_EQ(fresh.record.Tool, c.result == StoreResult::kStored ? "new tool" : "old tool");
         EXPECT_TRUE(fresh.messages.empty());
     }
+}
+
+// A first start: no port stored and none shown keeps the port unset and stores the rest.
+TEST(StoreSettings, NoPortWhereNoneWasConfiguredStoresTheRest) {
+    Storing fresh;
+    fresh.record.Port = "";
+    fresh.controls.port = "";
+    fresh.controls.baudText = "";
+    fresh.controls.tool = "new tool";
+    EXPECT_EQ(fresh.Run(), StoreResult::kStored);
+    EXPECT_EQ(fresh.record.Port, "");
+    EXPECT_EQ(fresh.record.Tool, "new tool");
+}
+
+TEST(SettingsValues, APortIsPresentWhenItsDeviceIsThereOrTheViewerHasItOpen) {
+    testing_support::PtyPair pty;
+    testing_support::TempDir dir;
+    const wxString file = dir.write("not-a-device", "");
+    EXPECT_TRUE(PortPresent(pty.device(), ""));
+    EXPECT_TRUE(PortPresent("null", "")) << "a name without a folder is looked for in /dev";
+    EXPECT_FALSE(PortPresent(file, ""));
+    EXPECT_FALSE(PortPresent(dir.file("gone"), ""));
+    EXPECT_FALSE(PortPresent("dongle", ""));
+    EXPECT_TRUE(PortPresent("dongle", "dongle")) << "the viewer's own link";
+    EXPECT_FALSE(PortPresent("", ""));
+}
+
+TEST(SettingsValues, BaudRatesTyped) {
+    const struct {
+        const char* text;
+        std::optional<int32_t> rate;
+    } cases[] = {{"9600", 9600},
+                 {" 250000 ", 250000},
+                 {"1500000", 1500000},
+                 {"50", 50},
+                 {"20000000", 20000000},
+                 {"49", std::nullopt},
+                 {"20000001", std::nullopt},
+                 {"", std::nullopt},
+                 {"fast", std::nullopt},
+                 {"-9600", std::nullopt},
+                 {"+9600", std::nullopt},
+                 {"96 00", std::nullopt},
+                 {"999999999999", std::nullopt}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseBaudRate(c.text), c.rate) << c.text;
 }
 
 TEST(StoreSettings, ValuesReachTheRecord) {

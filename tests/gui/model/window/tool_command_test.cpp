@@ -14,7 +14,9 @@ using testing_support::TempDir;
 
 namespace {
 
-TEST(ToolCommand, ProgramPartEndsAtTheFirstSpace) {
+// The program part is the first argument as the start splits the line: a quoted path with
+// blanks names its folder.
+TEST(ToolCommand, TheProgramPartIsTheFirstArgument) {
     const struct {
         const char* command;
         const char* program;
@@ -25,9 +27,12 @@ TEST(ToolCommand, ProgramPartEndsAtTheFirstSpace) {
         {"/flash", "/flash", "/"},
         {"tools/flash.sh", "tools/flash.sh", "tools"},
         {"./flash", "./flash", "."},
-        {"\"/opt/my tools/flash\" -p x", "\"/opt/my", "\"/opt"},  // quotes are not special
+        {"\"/opt/my tools/flash\" -p x", "/opt/my tools/flash", "/opt/my tools"},
+        {"'/opt/it''s/flash' -x", "/opt/its/flash", "/opt/its"},
+        {"/opt/my\\ tools/flash -p", "/opt/my tools/flash", "/opt/my tools"},
         {"", "", ""},
-        {" /bin/flash", "", ""},
+        {"   ", "", ""},
+        {" /bin/flash", "/bin/flash", "/bin"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ToolProgramPart(c.command), c.program) << c.command;
@@ -83,7 +88,7 @@ TEST(ToolCommand, RunsInAUsableProgramFolderGivenAbsolutely) {
         {"flash.sh -p x", "", ""},
         {"missing/flash.sh", "", ""},
         {"file/flash.sh", "", ""},
-        {"\"" + viewer + "/tools/flash.sh\"", "", ""},
+        {"\"" + viewer + "/tools/flash.sh\"", viewer + "/tools", ""},
     };
     for (const auto& c : cases) {
         const ToolLaunch launch = PlanToolLaunch(c.command, viewer);
@@ -93,7 +98,7 @@ TEST(ToolCommand, RunsInAUsableProgramFolderGivenAbsolutely) {
     EXPECT_EQ(PlanToolLaunch("tmp/x", "/").workingFolder, "/tmp");
 }
 
-TEST(ToolCommand, AProgramCanStartWhenExecvpWouldFindAnExecutableFile) {
+TEST(ToolCommand, AProgramCanStartWhenExecvpWouldFindAnExecutableFileAndElseItIsSaidWhy) {
     TempDir dir;
     const std::string folder = dir.path().string();
     const std::string tool = dir.write("tools/flash.sh", "#!/bin/sh\n");
@@ -105,32 +110,61 @@ TEST(ToolCommand, AProgramCanStartWhenExecvpWouldFindAnExecutableFile) {
     const std::string pathWithTools = elsewhere + ":" + folder + "/tools";
     const std::string toolsOnly = folder + "/tools";
 
+    const char* kNotOnPath = "Not found in the PATH folders";
     const struct {
         std::string program;
         const char* searchPath;
-        bool startable;
+        const char* why;  // empty: it can start
     } cases[] = {
-        {tool, "", true},
-        {"tools/flash.sh", "", true},  // a slash: relative to the folder
-        {"./tools/flash.sh", "", true},
-        {"flash.sh", pathWithTools.c_str(), true},
-        {"flash.sh", "/nowhere:/bin", false},  // no slash: only along the path
-        {"flash.sh", "/nowhere::/bin", false},
-        {"tools/notes.txt", "", false},  // not executable, also for root
-        {"tools", "", false},
-        {"tools/missing", "", false},
-        {"notes.txt", toolsOnly.c_str(), false},
-        {"", "", false},
-        {"sh", nullptr, true},  // the default search path
+        {tool, "", ""},
+        {"tools/flash.sh", "", ""},  // a slash: relative to the folder
+        {"./tools/flash.sh", "", ""},
+        {"flash.sh", pathWithTools.c_str(), ""},
+        {"flash.sh", "/nowhere:/bin", kNotOnPath},  // no slash: only along the path
+        {"flash.sh", "/nowhere::/bin", kNotOnPath},
+        {"tools/notes.txt", "", "Permission denied"},  // not executable, also for root
+        {"tools", "", kNotOnPath},
+        {"./tools", "", "It is a folder"},
+        {"tools/missing", "", "No such file or directory"},
+        {"/nonexistent/flash", "", "No such file or directory"},
+        {"notes.txt", toolsOnly.c_str(), kNotOnPath},
+        {"", "", "No program is named"},
+        {"sh", nullptr, ""},  // the default search path
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CanStartProgram(c.program, folder, c.searchPath), c.startable)
+        EXPECT_EQ(WhyNotStartable(c.program, folder, c.searchPath), c.why)
             << c.program << " along " << (c.searchPath ? c.searchPath : "(default)");
     }
     // An empty entry of the path, or a relative one, is taken in the folder.
     std::filesystem::copy_file(tool, dir.file("flash.sh"));
-    EXPECT_TRUE(CanStartProgram("flash.sh", folder, "/nowhere::/bin"));
-    EXPECT_TRUE(CanStartProgram("flash.sh", folder, "tools"));  // relative entry: in the folder
+    EXPECT_EQ(WhyNotStartable("flash.sh", folder, "/nowhere::/bin"), "");
+    EXPECT_EQ(WhyNotStartable("flash.sh", folder, "tools"), "");  // relative entry: in the folder
+}
+
+// However much a tool writes, its last lines are kept, each within bounds.
+TEST(ToolCommand, TheLastLinesOfAToolsOutputAreKept) {
+    ToolOutputTail tail;
+    EXPECT_EQ(tail.Text(), "");
+    tail.Add("first\r\nsec");
+    tail.Add("ond\n");
+    EXPECT_EQ(tail.Text(), "first\nsecond\n");
+    tail.Add("no line end");
+    EXPECT_EQ(tail.Text(), "first\nsecond\nno line end\n");
+    for (int i = 0; i < 100000; ++i)
+        tail.Add("line " + std::to_string(i) + "\n");
+    tail.Add(std::string(10000, 'x') + "\n");
+    const std::string text = tail.Text();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'),
+              static_cast<long>(ToolOutputTail::kLines));
+    EXPECT_EQ(text.rfind("line 99981\n", 0), 0u) << text.substr(0, 40);
+    EXPECT_NE(text.find("\n" + std::string(ToolOutputTail::kLineBytes, 'x') + "\n"),
+              std::string::npos);
+    EXPECT_LE(text.size(), ToolOutputTail::kLines * (ToolOutputTail::kLineBytes + 1));
+
+    EXPECT_EQ(ToolFailureText("/opt/flash -x", 3, "writing\n", "error: no target\n"),
+              "The tool ended with exit code 3\n[/opt/flash -x]\n\nThe last lines it "
+              "wrote:\nwriting\nerror: no target");
+    EXPECT_EQ(ToolFailureText("false", 1, "", ""), "The tool ended with exit code 1\n[false]");
 }
 
 }  // namespace
