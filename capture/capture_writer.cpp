@@ -99,7 +99,7 @@ void CaptureFile::Discard() {
     buffer_.clear();
 }
 
-CaptureRecorder::CaptureRecorder() = default;
+CaptureRecorder::CaptureRecorder(CheckpointSpacing spacing) : spacing_(spacing), stage_(spacing) {}
 
 CaptureRecorder::~CaptureRecorder() {
     {
@@ -118,7 +118,7 @@ bool CaptureRecorder::Begin(const std::string& path, std::string& reason) {
         return false;
     }
     if (!file_.Begin(path, reason)) return false;
-    stage_ = CheckpointStage{};
+    stage_ = CheckpointStage(spacing_);
     std::string header;
     AppendFileHeader(header);
     if (!WriteRecords(header, reason)) {
@@ -266,6 +266,10 @@ void CaptureRecorder::Run() {
             written_ += records.size();
         }
         writtenWake_.notify_all();
+        if (tellCheckpoints_) {
+            std::vector<CheckpointStage::Made> made = stage_.TakeMade();
+            if (!made.empty()) tellCheckpoints_(std::move(made));
+        }
         records.clear();
         if (last) return;
     }

@@ -27,10 +27,12 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "capture/capture_format.h"
 #include "capture/checkpoint.h"
@@ -84,7 +86,7 @@ class CaptureRecorder {
   public:
     static constexpr size_t kMaxBacklogBytes = 64u << 20;
 
-    CaptureRecorder();
+    explicit CaptureRecorder(CheckpointSpacing spacing = {});
     ~CaptureRecorder();  // stops an unfinished recording; what was written stays
     CaptureRecorder(const CaptureRecorder&) = delete;
     CaptureRecorder& operator=(const CaptureRecorder&) = delete;
@@ -114,6 +116,11 @@ class CaptureRecorder {
     // can be read or copied whole while the recording goes on; false when it has failed.
     bool WaitWritten();
 
+    // Told of each checkpoint once it and every record before it are in the file, on the
+    // writing thread (before Begin).
+    using CheckpointsWritten = std::function<void(std::vector<CheckpointStage::Made>)>;
+    void SetCheckpointsWritten(CheckpointsWritten tell) { tellCheckpoints_ = std::move(tell); }
+
     // A write has failed: the recording has stopped. Any thread.
     bool Failed() const;
     // Why, once Failed.
@@ -133,7 +140,9 @@ class CaptureRecorder {
     bool WriteRecords(std::string_view records, std::string& reason);
 
     RecordingFile file_;
+    const CheckpointSpacing spacing_;
     CheckpointStage stage_;  // the writing thread's, but for StartFrom before it runs
+    CheckpointsWritten tellCheckpoints_;
     std::thread thread_;
     mutable std::mutex lock_;
     std::condition_variable wake_;

@@ -558,6 +558,7 @@ std::string CheckpointStage::Make() {
     AppendCheckpoint(c, record);
     lastCheckpoint_ = offset_;
     offset_ += record.size();
+    made_.push_back({std::move(c), offset_});
     packetBytes_ = 0;
     ++added_;
     addedBytes_ += record.size();

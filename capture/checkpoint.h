@@ -209,6 +209,14 @@ class CheckpointStage {
     uint64_t Added() const { return added_; }
     uint64_t AddedBytes() const { return addedBytes_; }
 
+    // The checkpoints added since the last call, each with the offset where decoding goes on
+    // after it (for those who follow a capture as it is written).
+    struct Made {
+        Checkpoint checkpoint;
+        uint64_t resume = 0;
+    };
+    std::vector<Made> TakeMade() { return std::exchange(made_, {}); }
+
   private:
     // Takes one record at the front of records; false when records does not hold a whole one.
     // due: a checkpoint is to follow it; end: it is an end record.
@@ -226,6 +234,7 @@ class CheckpointStage {
     uint64_t definitions_ = 0;
     uint64_t wallClock_ = 0;
     bool lost_ = false;  // a record came in pieces: no checkpoint can be placed any more
+    std::vector<Made> made_;
     uint64_t added_ = 0;
     uint64_t addedBytes_ = 0;
 };

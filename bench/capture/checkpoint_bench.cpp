@@ -7,17 +7,32 @@
 // with a checkpoint every R rows (0: none). The processor time is the writer's own, as a share of
 // one core over the 60 s of trace; the checkpoints' bytes per 1 000 rows.
 //
+// BM_RecorderAtOneMegabytePerSecond: the flight recorder's writer (CaptureRecorder) fed the same
+// trace in real time for 10 s, with its thread's writes and syncs: all of the process's processor
+// time, as a share of one core.
+//
+// BM_RecordingCutByKill: a recording at 1 MB/s killed with SIGKILL at a moment of its own; how
+// many milliseconds of packets before the kill the file lacks.
+//
 // BM_FirstCheckpointPass: a capture without checkpoints of BIG_CAPTURE_MIB MiB (256 unless the
 // environment says otherwise; 10240 gives the 10 GB of a day's soak), made in a temporary folder
 // and removed after, passed over once by IndexByPass with its progress. The file is read through
 // the page cache where it fits, from the disk where it does not.
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "bench/support/measure.h"
 #include "capture/capture_file.h"
@@ -101,6 +116,82 @@ BENCHMARK(BM_RecordingWithCheckpoints)
     ->Arg(262144)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+uint32_t MonotonicMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<uint32_t>(t.tv_sec * 1000 + t.tv_nsec / 1000000);
+}
+
+// Feeds recorder with the numbered trace at 1 MB/s for seconds, in steps of 10 ms, each packet
+// stamped with the monotonic clock's milliseconds.
+void FeedInRealTime(capture::CaptureRecorder& recorder, const std::string& stream, int seconds) {
+    size_t at = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int step = 1; step <= seconds * 100; ++step) {
+        const size_t due = std::min(stream.size(), static_cast<size_t>(step) * 10'000);
+        for (; at < due; at += 64)
+            recorder.Packet(MonotonicMs(), reinterpret_cast<const uint8_t*>(stream.data() + at),
+                            std::min<size_t>(64, due - at));
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * step));
+    }
+}
+
+// The flight recorder's writer as the desktop viewer runs it: the packets encoded on the
+// caller's thread, written and synced once a second by its own, with checkpoints. All the
+// process's threads count; the caller's own waiting is no work.
+void BM_RecorderAtOneMegabytePerSecond(benchmark::State& state) {
+    static const Stream stream = Numbered(kBytesPerSecond * 10);
+    testing_support::TempDir dir;
+    for (auto _ : state) {
+        capture::CaptureRecorder recorder;
+        std::string reason;
+        std::filesystem::remove(dir.file("flight.qscap"));
+        const double start = process_cpu_seconds();
+        if (!recorder.Begin(dir.file("flight.qscap"), reason)) state.SkipWithError(reason.c_str());
+        FeedInRealTime(recorder, stream.bytes, 10);
+        if (!recorder.Finish(reason)) state.SkipWithError(reason.c_str());
+        state.counters["cpu_percent_of_a_core"] = 100 * (process_cpu_seconds() - start) / 10;
+    }
+}
+BENCHMARK(BM_RecorderAtOneMegabytePerSecond)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// kill -9 in the middle of a recording at 1 MB/s: how far before the kill the file ends, in
+// milliseconds of the packets' stamps (which are the monotonic clock's).
+void BM_RecordingCutByKill(benchmark::State& state) {
+    static const Stream stream = Numbered(kBytesPerSecond * 10);
+    testing_support::TempDir dir;
+    std::vector<double> lags;
+    for (auto _ : state) {
+        const std::string path = dir.file("killed.qscap");
+        std::filesystem::remove(path);
+        const pid_t child = fork();
+        if (child == 0) {
+            capture::CaptureRecorder recorder;
+            std::string reason;
+            if (!recorder.Begin(path, reason)) _exit(2);
+            FeedInRealTime(recorder, stream.bytes, 10);
+            _exit(0);
+        }
+        // At a moment of its own, not on a step of the writer's second.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000 + 137 * lags.size()));
+        const uint32_t killed = MonotonicMs();
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        std::string reason;
+        auto reader = capture::OpenCaptureFile(path, reason);
+        capture::Record record;
+        uint32_t last = 0;
+        while (reader && reader->Next(record) == capture::CaptureReader::Result::kRecord)
+            if (record.type == capture::RecordType::kPacket) last = record.stamp;
+        lags.push_back(static_cast<double>(killed - last));
+    }
+    std::sort(lags.begin(), lags.end());
+    state.counters["lag_ms_median"] = quantile(lags, 0.5);
+    state.counters["lag_ms_max"] = lags.back();
+    state.counters["lag_ms_min"] = lags.front();
+}
+BENCHMARK(BM_RecordingCutByKill)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 uint64_t BigCaptureMiB() {
     const char* text = std::getenv("BIG_CAPTURE_MIB");

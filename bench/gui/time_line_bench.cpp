@@ -56,8 +56,15 @@ void BM_TimeLinePaintOfAMillionFoldedRows(benchmark::State& state) {
     RowStore rows;
     AddRows(rows, 1'000'000, step);
     if (state.range(0) < 0) {
+        // The same rows again, their times in random order.
+        std::vector<int32_t> times(rows.rowTime.begin(), rows.rowTime.end());
         std::mt19937 random(1);
-        std::shuffle(rows.rowTime.begin(), rows.rowTime.end(), random);
+        std::shuffle(times.begin(), times.end(), random);
+        RowStore shuffled;
+        for (size_t row = 0; row < times.size(); ++row)
+            shuffled.ListRow(
+                shuffled.AppendRow(rows.rowText.body(row), times[row], rows.rowText.level(row)));
+        rows = std::move(shuffled);
     }
     const ConfiguredFilters configured(filters);
     TimeLineMarks marks;

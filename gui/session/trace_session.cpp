@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "capture/capture_file.h"
+#include "capture/capture_index.h"
 #include "capture/capture_writer.h"
+#include "capture/definitions.h"
 #include "capture/replay.h"
 #include "core/wall_time.h"
 #include "core/wire.h"
@@ -226,6 +228,7 @@ TraceSession::TickResult TraceSession::Tick() {
     takeEvents();
     FollowAnswers(!received);
     result.plotChanged = UpdatePlot();
+    PageOutOldRows();
     FollowTimeBase();
     JudgeLink();
     return result;
@@ -242,6 +245,7 @@ void TraceSession::DecodeReceived(const uint8_t* bytes, size_t count, int32_t st
     FollowAnswers(false);
     UpdatePlot();
     FollowTimeBase();
+    PageOutOldRows();
 }
 
 void TraceSession::KeepPacket(int32_t stamp, const unsigned char* bytes, int length) {
@@ -274,6 +278,19 @@ bool TraceSession::Recording() {
             observer_.RecordingFailed(reason, recorder_.Options().folder);
             return false;
         }
+        // The rows from here on can be read again from the recording once it holds them (not
+        // after the rows of an opened capture, which its own pager gives).
+        std::string why;
+        auto file =
+            rows_.Pager() == nullptr ? capture::CaptureBytes::Open(recorder_.Path(), why) : nullptr;
+        if (file != nullptr) {
+            auto pager = std::make_shared<RowPager>();
+            pager->SetCapture(rows_.RowCount(), std::move(file));
+            pager->AddEra({0, nullptr, Formats()});
+            pager_ = pager;
+            pagerFollowsRecording_ = true;
+            rows_.SetPager(std::move(pager));
+        }
     }
     if (recorder_.Failed()) {
         if (!failureTold_) {
@@ -285,6 +302,16 @@ bool TraceSession::Recording() {
     return recorder_.Recording();
 }
 
+void TraceSession::PageOutOldRows() {
+    if (pager_ == nullptr || !pagerFollowsRecording_) return;
+    for (const capture::CaptureIndex::Slice& slice : recorder_.TakeSlices())
+        pager_->AddSlice(slice);
+    // Not while workers read the rows or the listing is made afresh; a slice at a time.
+    const int32_t keep = std::max<int32_t>(recorder_.Options().residentRows, 1);
+    if (Matching() || rows_.RowCount() - rows_.FirstResident() <= keep) return;
+    rows_.EvictBefore(rows_.RowCount() - keep);
+}
+
 void TraceSession::FinishRecording() {
     if (recordingTried_) {
         std::string reason;
@@ -294,6 +321,8 @@ void TraceSession::FinishRecording() {
     recordingTried_ = false;
     failureTold_ = false;
     openedCapture_.clear();
+    pager_.reset();
+    pagerFollowsRecording_ = false;
 }
 
 void TraceSession::Clear() {
@@ -354,6 +383,10 @@ TraceSession::ConfigurationInUse TraceSession::BeginSettings() const {
 
 void TraceSession::ApplyConfiguration(bool ok, const ConfigurationInUse& before) {
     if (ok) ReloadMessageFiles();
+    // The packets from here on are rendered with the formats now in force, the ones before as
+    // they were.
+    if (pager_ != nullptr && pagerFollowsRecording_)
+        pager_->AddEra({recorder_.PacketsRecorded(), nullptr, Formats()});
     // Either way the filters and the exclusive option may have changed (Cancel keeps a
     // configuration the dialog moved to): the rows are matched again, on worker threads when
     // there are many, and listed afresh as the option asks.

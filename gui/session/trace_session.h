@@ -57,6 +57,7 @@
 #include <string>
 
 #include "capture/capture_format.h"
+#include "capture/capture_index.h"
 #include "config/config_store.h"
 #include "core/msglist.h"
 #include "diagnosis/baud_search.h"
@@ -78,6 +79,7 @@
 #include "gui/model/plot/plot.h"
 #include "gui/model/rows/decoding_pump.h"
 #include "gui/model/rows/packet_log.h"
+#include "gui/model/rows/row_pager.h"
 #include "gui/model/rows/row_store.h"
 #include "gui/session/serial_task.h"
 #include "links/reader/link_event.h"
@@ -372,8 +374,15 @@ class TraceSession {
     // again meanwhile, the open begins again). A capture damaged further on keeps the rows read
     // before the damage, as does one whose wall clock the replay left out
     // (capture::Replay::Notice), with every row: kDamaged.
+    //
+    // A capture of more than OpenWholeBytes opens at once from its checkpoints (a capture
+    // without them gets them first by one pass over it, in the open's job): its rows are read
+    // from the file as they are needed, only its last slice decoded at the open, and every row is
+    // matched on worker threads afterwards (Matching, MatchingNotice).
+    static constexpr uint64_t kOpenWholeBytes = 64u << 20;
     void SaveCapture(const std::string& path, FileCommandDone done);
     void OpenCapture(const std::string& path, FileCommandDone done);
+    void SetOpenWholeBytes(uint64_t bytes) { openWholeBytes_ = bytes; }
 
     // Cancels Find, the saves and the loads in progress (Escape); true when there was one.
     bool CancelCommands();
@@ -492,6 +501,10 @@ class TraceSession {
     // a failure seen now is told.
     bool Recording();
     void FinishRecording();
+    // Hands the pager the recording's new slices and lets go of the rows beyond the latest the
+    // options keep in memory.
+    void PageOutOldRows();
+
     // Reads the wall clock against the reception clock, which has just been reset or gone on.
     void AnchorWallClock(bool reset);
     // Lets a paused reception clock go on, anchoring the wall clock when it did.
@@ -562,6 +575,10 @@ class TraceSession {
                    FileCommandDone done);
     void EndSave(std::unique_ptr<SaveCommand>& slot, bool cancelled);
     void StartLoad(std::unique_ptr<LoadCommand> command);
+    // The part of a large capture's load that its checkpoints do (on the load's worker): the
+    // pager and the store of rows it gives, the state at the last slice, from which the load
+    // decodes on. False when the load was stopped.
+    bool OpenPaged(LoadCommand& c, Job::Control& control);
     // Puts the rows of a load that is done in place of the trace, once no save reads them.
     void FinishLoad();
     void EndLoad(bool cancelled);
@@ -609,9 +626,12 @@ class TraceSession {
     // clear while the flight recorder does not record them, for captures.
     PacketLog packets_;
     FlightRecorder recorder_;
-    bool recordingTried_ = false;  // the trace's file was begun, or could not be
-    bool failureTold_ = false;     // the recorder's failure was told
-    std::string openedCapture_;    // the capture the trace began with, while recording
+    bool recordingTried_ = false;      // the trace's file was begun, or could not be
+    bool failureTold_ = false;         // the recorder's failure was told
+    std::string openedCapture_;        // the capture the trace began with, while recording
+    std::shared_ptr<RowPager> pager_;  // the store's: an opened capture's, or the recording's
+    bool pagerFollowsRecording_ = false;
+    uint64_t openWholeBytes_ = kOpenWholeBytes;
     bool autoScroll_ = true;
 
     FilterSet filterSet_;  // the filters the rows are matched with

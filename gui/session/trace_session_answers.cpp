@@ -194,8 +194,7 @@ void TraceSession::Relist(int32_t position, int32_t firstRow, int32_t endRow) {
     const auto end = std::lower_bound(begin, listed.end(), endRow);
     RowIndexList shown;
     GatherListedRows(rows_, filterSet_, config_.fltExclusive, &listing_, firstRow, endRow, shown);
-    const auto at = listed.erase(begin, end);
-    listed.insert(at, shown.begin(), shown.end());
+    listed.splice(static_cast<size_t>(position), static_cast<size_t>(end - listed.begin()), shown);
     list_.SetItemCount(rows_.ListedCount());
     list_.RepaintFrom(position);
     // The time-line's marks and the plot's points follow the listed rows.

@@ -72,6 +72,10 @@ struct TraceSession::LoadCommand {
     bool keepPackets = true;  // in memory, for captures (not while the flight recorder is on)
     bool definitionsRead = false;
     std::vector<uint32_t> bookmarks;  // the capture's last bookmarks record
+    // A large capture opened from its checkpoints: its rows read from the file when needed.
+    bool paged = false;
+    std::shared_ptr<RowPager> pager;
+    std::shared_ptr<const MessageTable> configuredTable;  // the configured texts, for its pages
 
     RowStore rows;
     DecodingPump pump{rows, list};

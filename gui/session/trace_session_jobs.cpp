@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "capture/capture_file.h"
+#include "capture/capture_index.h"
 #include "capture/capture_writer.h"
+#include "capture/definitions.h"
 #include "capture/replay.h"
 #include "core/wall_time.h"
+#include "gui/model/files/message_files.h"
 #include "gui/model/filters/row_search.h"
 #include "gui/session/trace_session.h"
 #include "gui/session/trace_session_commands.h"
@@ -361,6 +364,16 @@ void TraceSession::OpenCapture(const std::string& path, FileCommandDone done) {
     c.filters = FilterSet(config_.filters);
     // With the flight recorder on, the capture's packets stay in its file, which a save copies.
     c.keepPackets = !recorder_.Enabled();
+    // A large one opens from its checkpoints: its packets stay in the file too.
+    if (c.size > openWholeBytes_) {
+        c.paged = true;
+        c.keepPackets = false;
+        if (!c.ownDefinitions) {
+            auto configured = std::make_shared<MessageTable>();
+            ::LoadMessageFiles(*configured, config_.MsgFiles, [](const wxString&) {});
+            c.configuredTable = std::move(configured);
+        }
+    }
     // Configured definitions stay in force, as the packets' first set.
     if (!c.ownDefinitions) c.packets.SetDefinitions(packets_.DefinitionsInForce().files, 0);
     for (const PlotSeriesKey& key : plot_.Keys())
@@ -377,6 +390,7 @@ void TraceSession::StartLoad(std::unique_ptr<LoadCommand> command) {
     load_ = std::move(command);
     const bool follow = autoScroll_;
     auto work = [this, &c, follow](int32_t, Job::Control& control) {
+        if (c.paged && !OpenPaged(c, control)) return;
         if (c.capture) {
             const MessageTable& table = c.ownDefinitions ? c.table : msgTable_;
             const PumpInputs inputs{table, c.config, false, &c.filters};
@@ -418,7 +432,8 @@ void TraceSession::StartLoad(std::unique_ptr<LoadCommand> command) {
                 }
             }
             c.pump.FinishBatch(inputs);
-            if (c.plot.SeriesCount() > 0)
+            // The points of a capture's rows that stay in its file come as the plot follows.
+            if (c.plot.SeriesCount() > 0 && !c.paged)
                 c.plot.Update(c.rows,
                               {c.config.fmtSigned, c.config.fmtUnsigned, c.config.fmtReal32,
                                c.config.fmtReal64},
@@ -451,6 +466,71 @@ void TraceSession::StartLoad(std::unique_ptr<LoadCommand> command) {
     ShowWorkProgress();
 }
 
+bool TraceSession::OpenPaged(LoadCommand& c, Job::Control& control) {
+    // Its checkpoints, or the pass that makes them, which the load's progress shows.
+    std::string reason;
+    const std::shared_ptr<capture::CaptureBytes> file = capture::CaptureBytes::Open(c.path, reason);
+    std::unique_ptr<capture::CaptureIndex> index;
+    if (file)
+        index =
+            capture::OpenCaptureIndex(c.path, *file, reason, [&](uint64_t done, uint64_t total) {
+                control.Progress(done, total);
+                return !control.Stopping();
+            });
+    if (control.Stopping()) return false;
+    if (!index) {
+        c.end = {FileCommandEnd::Status::kNotOpened,
+                 {"Failed to read the capture file", c.path, reason}};
+        c.result = capture::Replay::Result::kEnd;
+        return true;
+    }
+    // The slices but the last are read from the file as they are needed; the last one is decoded
+    // now, so that rows received from now on follow it as they would have live.
+    const capture::CaptureIndex::Slice& last = index->slices.back();
+    c.pager = std::make_shared<RowPager>();
+    c.pager->SetCapture(0, file);
+    c.pager->AddEra(
+        {0,
+         c.configuredTable,
+         {c.config.fmtSigned, c.config.fmtUnsigned, c.config.fmtReal32, c.config.fmtReal64}});
+    for (size_t s = 0; s + 1 < index->slices.size(); ++s)
+        c.pager->AddSlice(index->slices[s]);
+    c.rows.BeginPaged(c.pager, static_cast<int32_t>(last.start.row), !c.config.fltExclusive);
+
+    // What was in force where the last slice begins: the wall-clock readings before it, as the
+    // checkpoints name them, and the definitions.
+    std::vector<uint64_t> walls;
+    for (const capture::CaptureIndex::Slice& slice : index->slices)
+        if (slice.start.wallClock != 0 && (walls.empty() || walls.back() != slice.start.wallClock))
+            walls.push_back(slice.start.wallClock);
+    capture::Record record;
+    for (uint64_t offset : walls)
+        if (file->ReaderAt(offset)->Next(record) == capture::CaptureReader::Result::kRecord &&
+            record.type == capture::RecordType::kWallClock)
+            c.packets.AddWallClock(record.wall);
+    if (c.ownDefinitions && last.start.definitions != 0 &&
+        file->ReaderAt(last.start.definitions)->Next(record) ==
+            capture::CaptureReader::Result::kRecord &&
+        record.type == capture::RecordType::kDefinitions) {
+        MessageTable fresh;
+        capture::read_definitions(fresh, record.definitions.files);
+        c.table = std::move(fresh);
+        c.packets.SetDefinitions(std::move(record.definitions.files),
+                                 static_cast<int32_t>(record.definitions.stamp));
+        c.definitionsRead = true;
+    }
+    c.pump.state = last.start.state;
+    c.pump.SetTimeBase(static_cast<int32_t>(last.start.baseStamp));
+    // The load's loop goes on from the last slice.
+    c.replay = std::make_unique<capture::Replay>(file->ReaderAt(last.begin),
+                                                 c.ownDefinitions ? &c.table : nullptr);
+    c.result = c.replay->Next(c.item);
+    if (!index->damage.empty())
+        c.end = {FileCommandEnd::Status::kDamaged,
+                 {"Failed to read the capture file", c.path, index->damage}};
+    return true;
+}
+
 void TraceSession::EndLoad(bool cancelled) {
     if (!load_) return;
     const std::unique_ptr<LoadCommand> ending = std::move(load_);
@@ -477,6 +557,11 @@ void TraceSession::FinishLoad() {
     if (traceSave_ || captureSave_) return;
     const std::unique_ptr<LoadCommand> ending = std::move(load_);
     LoadCommand& c = *ending;
+    if (c.paged && c.pager == nullptr) {  // its checkpoints could not be found: the trace stays
+        ShowWorkProgress();
+        if (c.done) c.done(c.end);
+        return;
+    }
     if (!c.capture) {
         // Listed afresh once matched when the exclusive option is on now or was when the file
         // was read (then none was listed).
@@ -487,13 +572,19 @@ void TraceSession::FinishLoad() {
         // The capture's own wall-clock readings, if any, stand for its rows.
         packets_ = std::move(c.packets);
         rows_ = std::move(c.rows);
+        pager_ = c.pager;
         pump_.state = c.pump.state;
         pump_.SetTimeBase(c.pump.TimeBase());
         list_.SetItemCount(rows_.ListedCount());
         // The rows were matched and listed as they were decoded; when the filters or the
-        // exclusive option have changed since, they are matched and listed afresh.
+        // exclusive option have changed since, they are matched and listed afresh; the rows of a
+        // capture opened from its checkpoints are all matched now, on the workers.
         FollowFilters();
-        if (!c.filters.SameAs(config_.filters) || c.config.fltExclusive != config_.fltExclusive) {
+        if (c.paged) {
+            relistWhenMatched_ = config_.fltExclusive || listing_.HasQuickFilter();
+            MatchAllRows();
+        } else if (!c.filters.SameAs(config_.filters) ||
+                   c.config.fltExclusive != config_.fltExclusive) {
             ForgetMatches(rows_);
             relistWhenMatched_ = true;
             MatchAllRows();

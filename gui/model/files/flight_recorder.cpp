@@ -142,7 +142,19 @@ bool FlightRecorder::Begin(const Start& start, std::string& reason) {
         path = options_.folder + "/" + name.substr(0, name.size() - (sizeof kExtension - 1)) + "-" +
                std::to_string(n) + kExtension;
     TidyRecordings(options_.folder, options_.keepBytes, path);
-    auto recorder = std::make_unique<capture::CaptureRecorder>();
+    auto recorder = std::make_unique<capture::CaptureRecorder>(options_.spacing);
+    written_ = std::make_shared<Written>();
+    recorder->SetCheckpointsWritten(
+        [written = written_](std::vector<capture::CheckpointStage::Made> made) {
+            std::lock_guard<std::mutex> hold(written->lock);
+            for (auto& m : made)
+                written->made.push_back(std::move(m));
+        });
+    // The file's start is the first slice's, unless a checkpoint before any packet says where.
+    boundaries_.assign(1, capture::CheckpointStage::Made{});
+    boundaries_[0].checkpoint.offset = boundaries_[0].resume = capture::kFileHeaderBytes;
+    emitted_ = 0;
+    packets_ = 0;
     if (!recorder->Begin(path, reason)) return false;
     if (!(start.state == RowState{}))
         recorder->StartFrom(start.state, static_cast<uint32_t>(start.timeBase));
@@ -163,8 +175,42 @@ void FlightRecorder::WallClock(const capture::WallClock& wall) {
     if (recorder_) recorder_->WallClock(wall);
 }
 
+std::vector<capture::CaptureIndex::Slice> FlightRecorder::TakeSlices() {
+    std::vector<capture::CaptureIndex::Slice> slices;
+    if (!written_) return slices;
+    {
+        std::lock_guard<std::mutex> hold(written_->lock);
+        for (auto& made : written_->made) {
+            const capture::Checkpoint& c = made.checkpoint;
+            if (boundaries_.size() == 1 && c.row == 0 && c.summary.packets == 0 &&
+                c.summary.rows == 0)
+                boundaries_[0] = std::move(made);  // the state the rows begin from
+            else
+                boundaries_.push_back(std::move(made));
+        }
+        written_->made.clear();
+    }
+    // Slice k ends at boundary k + 1; its last row is whole once a row began after that, which
+    // the last boundary, written, shows.
+    while (emitted_ + 2 < boundaries_.size() &&
+           boundaries_.back().checkpoint.row > boundaries_[emitted_ + 1].checkpoint.row) {
+        const auto& from = boundaries_[emitted_];
+        const auto& to = boundaries_[emitted_ + 1];
+        capture::CaptureIndex::Slice slice;
+        slice.begin = from.resume;
+        slice.start = from.checkpoint;
+        slice.start.summary = {};
+        slice.rows = to.checkpoint.row - from.checkpoint.row;
+        slice.summary = to.checkpoint.summary;
+        slices.push_back(std::move(slice));
+        ++emitted_;
+    }
+    return slices;
+}
+
 void FlightRecorder::Packet(uint32_t stamp, const uint8_t* bytes, size_t count) {
     if (!recorder_) return;
+    ++packets_;
     recorder_->Packet(stamp, bytes, count);
     recorded_ += count;
     if (recorded_ >= kTidyEvery) TidyNow();
@@ -191,6 +237,8 @@ bool FlightRecorder::Finish(uint32_t endStamp, std::string& reason) {
     recorder_->End(endStamp);
     const bool finished = recorder_->Finish(reason);
     recorder_.reset();
+    written_.reset();
+    boundaries_.clear();
     return finished;
 }
 

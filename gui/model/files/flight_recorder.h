@@ -23,10 +23,12 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "capture/capture_format.h"
+#include "capture/capture_index.h"
 #include "capture/capture_writer.h"
 #include "core/row_rules.h"
 
@@ -35,6 +37,10 @@ class ConfigFile;
 struct RecordingOptions {
     std::string folder;  // empty: no recording
     uint64_t keepBytes = uint64_t{10} << 30;
+    // How far apart the checkpoints are, and how many of a recorded trace's latest rows stay in
+    // memory (the older ones are read again from the recording); tests make both small.
+    capture::CheckpointSpacing spacing;
+    int32_t residentRows = 1 << 19;
 };
 
 // The settings file's keys, and the default folder.
@@ -101,6 +107,13 @@ class FlightRecorder {
     // Waits until the file holds every record so far, to read or copy it; false after a failure.
     bool WaitWritten();
 
+    // The slices of the trace's file (capture_index.h) whose rows are all in the file now, in
+    // order, since the last call: a slice once a row has begun after its end in a part of the
+    // file that is written.
+    std::vector<capture::CaptureIndex::Slice> TakeSlices();
+    // Packets recorded in the trace's file so far.
+    uint64_t PacketsRecorded() const { return packets_; }
+
     // Ends the trace's file with an end record at stamp; the next trace begins a new one.
     // False with the reason when the file could not be completed (it holds what was written).
     bool Finish(uint32_t endStamp, std::string& reason);
@@ -112,4 +125,15 @@ class FlightRecorder {
     std::unique_ptr<capture::CaptureRecorder> recorder_;
     std::string path_;
     uint64_t recorded_ = 0;  // bytes of packets since the folder was last tidied
+    uint64_t packets_ = 0;
+
+    // The checkpoints the writing thread has written, waiting for TakeSlices.
+    struct Written {
+        std::mutex lock;
+        std::vector<capture::CheckpointStage::Made> made;
+    };
+    std::shared_ptr<Written> written_;
+    std::vector<capture::CheckpointStage::Made>
+        boundaries_;      // slice starts, the file's start first
+    size_t emitted_ = 0;  // slices taken
 };

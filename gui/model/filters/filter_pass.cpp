@@ -9,14 +9,12 @@
 
 FilterPass::FilterPass(const RowStore& rows, const FilterSet& filters, Shape shape,
                        std::function<void()> sliceDone)
-    : rows_(rows),
-      rowCount_(rows.RowCount()),
-      sliceRows_(std::max<int32_t>(shape.sliceRows, 1)),
-      answers_(new uint8_t[static_cast<size_t>(rowCount_)]) {
+    : rows_(rows), rowCount_(rows.RowCount()), sliceRows_(std::max<int32_t>(shape.sliceRows, 1)) {
     const Job::Shape jobShape{
         static_cast<int32_t>((static_cast<int64_t>(rowCount_) + sliceRows_ - 1) / sliceRows_),
         shape.threads};
     collected_.assign(static_cast<size_t>(jobShape.slices), false);
+    answers_.resize(static_cast<size_t>(jobShape.slices));
     // The copies are made here, so that no worker reads another thread's filter set.
     sets_.assign(static_cast<size_t>(Job::Workers(jobShape)), filters);
     job_ = std::make_unique<Job>(
@@ -27,10 +25,15 @@ FilterPass::FilterPass(const RowStore& rows, const FilterSet& filters, Shape sha
             std::string text;
             const int32_t begin = slice * sliceRows_;
             const int32_t end = std::min(rowCount_, begin + sliceRows_);
+            // A slice's answers live until they are collected: a pass over any number of rows
+            // holds only those of the slices finished meanwhile.
+            auto answers = std::make_unique<uint8_t[]>(static_cast<size_t>(end - begin));
             for (int32_t row = begin; row < end; ++row) {
                 if ((row - begin) % kRowsBetweenChecks == 0 && control.Stopping()) return;
-                answers_[static_cast<size_t>(row)] = set.Classify(MatchedText(rows_, row, text));
+                answers[static_cast<size_t>(row - begin)] =
+                    rows_.IsLinkEvent(row) ? kNoFilter : set.Classify(MatchedText(rows_, row, text));
             }
+            answers_[static_cast<size_t>(slice)] = std::move(answers);
         },
         std::move(sliceDone));
 }
@@ -50,7 +53,9 @@ bool FilterPass::Collect(RowStore& rows) {
         if (collected_[slice] || !job_->SliceFinished(s)) continue;
         const int32_t begin = s * sliceRows_;
         const int32_t end = std::min(rowCount_, begin + sliceRows_);
-        std::copy(answers_.get() + begin, answers_.get() + end, rows.rowMatch.begin() + begin);
+        rows.rowMatch.set(static_cast<size_t>(begin), answers_[slice].get(),
+                          static_cast<size_t>(end - begin));
+        answers_[slice].reset();
         KeepLinkEventsUnmatched(rows, begin, end);
         collected_[slice] = true;
         ++collectedSlices_;

@@ -61,8 +61,8 @@ class FilterPass {
     const RowStore& rows_;
     const int32_t rowCount_;
     const int32_t sliceRows_;
-    std::unique_ptr<uint8_t[]> answers_;
-    std::vector<bool> collected_;  // per slice
+    std::vector<std::unique_ptr<uint8_t[]>> answers_;  // per slice, until collected
+    std::vector<bool> collected_;                      // per slice
     int32_t collectedSlices_ = 0;
     int32_t collectedRows_ = 0;
     std::vector<FilterSet> sets_;  // one per worker

@@ -86,10 +86,11 @@ uint8_t FilterSet::Classify(std::string_view rowText) const {
 }
 
 uint8_t MatchedFilter(RowStore& rows, const RowClassifier& filters, int32_t row) {
-    uint8_t& matched = rows.rowMatch[static_cast<size_t>(row)];
+    auto matched = rows.rowMatch[static_cast<size_t>(row)];
     if (matched == kNotMatched) {
         static std::string text;  // the GUI thread's
-        matched = filters.Classify(MatchedText(rows, row, text));
+        // A link event of an opened capture's, which the store learns from its page.
+        matched = rows.IsLinkEvent(row) ? kNoFilter : filters.Classify(MatchedText(rows, row, text));
     }
     return matched;
 }
@@ -99,7 +100,7 @@ std::string_view MatchedText(const RowStore& rows, int32_t row, std::string& scr
 }
 
 void ForgetMatches(RowStore& rows) {
-    std::fill(rows.rowMatch.begin(), rows.rowMatch.end(), kNotMatched);
+    rows.rowMatch.fill(kNotMatched);
     KeepLinkEventsUnmatched(rows, 0, rows.RowCount());
 }
 

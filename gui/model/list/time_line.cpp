@@ -34,7 +34,7 @@ bool TimeLineMarks::Fold(RowStore& rows, const RowClassifier& filters, const Fil
 }
 
 void TimeLineMarks::Discard() {
-    RowTimeList().swap(markTimes_);
+    std::deque<int32_t>().swap(markTimes_);
     std::deque<uint32_t>().swap(markMasks_);
     foldedCount_ = 0;
     penColours_.fill(std::nullopt);
@@ -123,7 +123,7 @@ void ComputeTimeLine(const TimeLineMarks& marks, const RowStore& rows, const Tim
     auto endRun = [&] {
         if (runX >= 0 && runX < w) columns[static_cast<size_t>(runX)] |= runClasses;
     };
-    const RowTimeList& times = marks.MarkTimes();
+    const std::deque<int32_t>& times = marks.MarkTimes();
     auto mask = marks.MarkMasks().begin();
     for (auto time = times.begin(); time != times.end(); ++time, ++mask) {
         const int64_t x = PixelOf(*time, scale);

@@ -60,7 +60,7 @@ class TimeLineMarks {
 
     // Entry i: slot MarkTimes()[i] holds marks of the classes whose bits are set in
     // MarkMasks()[i] (bit c for class c).
-    const RowTimeList& MarkTimes() const { return markTimes_; }
+    const std::deque<int32_t>& MarkTimes() const { return markTimes_; }
     const std::deque<uint32_t>& MarkMasks() const { return markMasks_; }
     // The number of list positions, from 0, that have been folded.
     int32_t FoldedCount() const { return foldedCount_; }
@@ -71,7 +71,7 @@ class TimeLineMarks {
     }
 
   private:
-    RowTimeList markTimes_;
+    std::deque<int32_t> markTimes_;
     std::deque<uint32_t> markMasks_;
     int32_t foldedCount_ = 0;
     std::array<std::optional<wxColour>, kMarkClassCount - 1> penColours_;

@@ -6,8 +6,12 @@
 #include "gui/model/rows/row_store.h"
 
 void RowBuilder::Append(std::string_view text) {
-    if (rows_.RowCount() == 0) return;
+    if (!LastRowHere()) return;
     rows_.AppendToLastRow(text);
+}
+
+bool RowBuilder::LastRowHere() const {
+    return rows_.RowCount() > rows_.FirstResident();
 }
 
 void RowBuilder::BeginRow(RowBegin kind, int32_t level, bool first) {
@@ -33,7 +37,7 @@ void RowBuilder::BeginRow(RowBegin kind, int32_t level, bool first) {
 }
 
 bool RowBuilder::DropTrailingCr() {
-    if (rows_.RowCount() == 0) return false;
+    if (!LastRowHere()) return false;
     const std::string_view text = rows_.rowText.body(rows_.rowText.size() - 1);
     if (text.empty() || text.back() != '\r') return false;
     rows_.TrimLastRow(1);
@@ -45,14 +49,14 @@ void RowBuilder::TextLineEnds(bool dropTrailingCr) {
 }
 
 void RowBuilder::ContinueRow(uint8_t header) {
-    if (rows_.RowCount() == 0) return;
+    if (!LastRowHere()) return;
     rows_.AppendToLastRow(" ");
     if (wire::type_of(header) == wire::kString)
         rows_.rowValues.Append(TypedValue{wire::kString, {}});
 }
 
 void RowBuilder::Value(uint8_t header, const uint8_t* payload, bool rowStart) {
-    if (rows_.RowCount() == 0) return;
+    if (!LastRowHere()) return;
     scratch_.clear();
     const uint8_t type = wire::type_of(header);
     format_viewer_value(type, payload, formats_, *table_, scratch_);

@@ -9,9 +9,9 @@
 // store's rowValues.
 //
 // The live pump builds every row this way, and so does decoding a slice of a capture again from
-// one of its checkpoints: there the store begins empty while the row open at the checkpoint
-// belongs to the slice before, so what would extend a row before the store's first one is
-// dropped.
+// one of its checkpoints: there the store begins empty (or with the rows the pager gives) while
+// the row open at the checkpoint belongs to the slice before, so what would extend a row before
+// the store's first one held is dropped.
 //
 // One thread at a time; the store, the table and the formats belong to the caller.
 #pragma once
@@ -59,6 +59,10 @@ class RowBuilder final : public RowOutput {
     int32_t timeBase = 0;  // stamp of the packet that began the first row
 
   private:
+    // Whether the last row is held here: a row before the store's first (a slice's, or one of a
+    // capture's slices the pager gives) is extended by no one.
+    bool LastRowHere() const;
+
     RowStore& rows_;
     const MessageTable* table_ = nullptr;
     ViewerFormats formats_;

@@ -40,6 +40,8 @@
 #include <vector>
 
 #include "core/level_marks.h"
+#include "gui/model/rows/row_matches.h"
+#include "gui/model/rows/row_runs.h"
 #include "gui/model/rows/row_values.h"
 
 // The bytes in front of a field row, once per nesting level: a space, » in Windows-1252, and two
@@ -57,11 +59,59 @@ inline void AppendLevelIndent(std::string& out, int32_t level) {
 // text in the list's message column and in trace files (level 0 there).
 inline constexpr std::string_view kLinkEventMarker{"\xE2\x97\x86 "};  // "◆ "
 
-// Row times and listed rows. A deque grows in small fixed blocks and never copies what it
-// holds, so appending costs the same at ten million rows as at ten; a vector would stall the
-// pump for tens of milliseconds each time it doubles.
-using RowTimeList = std::deque<int32_t>;   // milliseconds
-using RowIndexList = std::deque<int32_t>;  // row indices
+class RowPager;
+
+// Listed rows and link events: runs of consecutive rows (row_runs.h), so that listing every row
+// costs nothing per row, and appending costs the same at a billion rows as at ten.
+using RowIndexList = RowRunList;  // row indices
+
+// The row times, in milliseconds: a deque of the rows in memory, and the rows before them read
+// through the store's pager (row_pager.h). Named as the standard containers are.
+class RowTimeList {
+  public:
+    RowTimeList() = default;
+    RowTimeList(std::initializer_list<int32_t> times) : times_(times) {}
+    size_t size() const { return first_ + times_.size(); }
+    bool empty() const { return size() == 0; }
+    int32_t operator[](size_t row) const;
+    int32_t back() const { return times_.back(); }
+    void push_back(int32_t time) { times_.push_back(time); }
+    void clear();
+
+    class const_iterator {
+      public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = int32_t;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const int32_t*;
+        using reference = int32_t;
+        const_iterator(const RowTimeList* list, size_t at) : list_(list), at_(at) {}
+        int32_t operator*() const { return (*list_)[at_]; }
+        const_iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        difference_type operator-(const const_iterator& other) const {
+            return static_cast<difference_type>(at_) - static_cast<difference_type>(other.at_);
+        }
+        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+
+      private:
+        const RowTimeList* list_;
+        size_t at_;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+    bool operator==(const RowTimeList& other) const {
+        return size() == other.size() && std::equal(begin(), end(), other.begin());
+    }
+
+  private:
+    friend struct RowStore;
+    const RowPager* pager_ = nullptr;
+    size_t first_ = 0;  // rows before times_, read through pager_
+    std::deque<int32_t> times_;
+};
 
 // Whether an ascending list of row indices holds row.
 inline bool HoldsRow(const RowIndexList& rows, int64_t row) {
@@ -74,8 +124,7 @@ inline bool HoldsRow(const RowIndexList& rows, int64_t row) {
 // text, kNoFilter when none did, or kNotMatched when the row has not been matched since it was
 // added or last grew. kNoFilter is also the time-line's class of rows that match no filter.
 inline constexpr uint8_t kNoFilter = 5;
-inline constexpr uint8_t kNotMatched = 0xFF;
-using RowMatchList = std::deque<uint8_t>;
+inline constexpr uint8_t kNotMatched = RowMatchList::kNotMatchedValue;
 
 // The row texts: each row's level and its body, the bodies in a byte arena in blocks of
 // kBlockSize bytes (a longer row gets a block of its own; a body is at most 4 GiB). Only the
@@ -85,15 +134,17 @@ class RowTextArena {
   public:
     static constexpr size_t kBlockSize = 4u << 20;
 
-    size_t size() const { return locations_.size(); }
-    bool empty() const { return locations_.empty(); }
+    // Rows before the first one in memory are read through the store's pager (row_pager.h): a
+    // view of such a row lives as the pager says.
+    size_t size() const { return first_ + locations_.size(); }
+    bool empty() const { return size() == 0; }
     // The row's body: its text after the indentation.
     std::string_view body(size_t row) const;
     // The row's nesting level, 0 or more.
     int32_t level(size_t row) const;
     // Whether the row holds plain characters from the target (a text row, at level 0) rather
     // than fields.
-    bool is_text(size_t row) const { return levels_[row] == kTextRow; }
+    bool is_text(size_t row) const;
     // The row's text, its indentation and its body, cut after maxBytes bytes: the body itself
     // (no copy) for a row at level 0, else composed in scratch. The view lives as long as the
     // row and scratch stay unchanged.
@@ -118,6 +169,10 @@ class RowTextArena {
     size_t capacity_bytes() const;
 
   private:
+    friend struct RowStore;
+    // Lets go of the rows before row, which the pager gives from now on.
+    void evict_before(size_t row);
+
     // A level of kDeepLevel or more is kept in deepLevels_, the rest in their row's byte;
     // kTextRow marks a text row, which costs no byte more.
     static constexpr uint8_t kTextRow = 0xFE;
@@ -137,8 +192,14 @@ class RowTextArena {
     // when its block is full.
     void make_room(size_t extra);
 
-    std::vector<Block> blocks_;
-    std::deque<uint64_t> locations_;
+    Block& block_of(uint64_t at) { return blocks_[(at >> 32) - firstBlock_]; }
+    const Block& block_of(uint64_t at) const { return blocks_[(at >> 32) - firstBlock_]; }
+
+    const RowPager* pager_ = nullptr;
+    size_t first_ = 0;       // rows before the ones in memory
+    size_t firstBlock_ = 0;  // blocks let go of: locations count blocks from the first one made
+    std::deque<Block> blocks_;
+    std::deque<uint64_t> locations_;  // of the rows in memory
     std::deque<uint8_t> levels_;
     std::vector<std::pair<size_t, int32_t>> deepLevels_;  // (row, level), in row order
 };
@@ -180,7 +241,8 @@ struct RowStore {
         linkEvents.push_back(row);
         rowMatch[static_cast<size_t>(row)] = kNoFilter;
     }
-    bool IsLinkEvent(int32_t row) const { return HoldsRow(linkEvents, row); }
+    // A row the pager gives is a link event when its page says so.
+    bool IsLinkEvent(int32_t row) const;
 
     void ListRow(int32_t row) { visibleRows.push_back(row); }
     int32_t ListedCount() const { return static_cast<int32_t>(visibleRows.size()); }
@@ -198,13 +260,31 @@ struct RowStore {
         return row >= 0 && row < static_cast<int32_t>(rowTime.size());
     }
 
+    // The pager that gives the rows this store lets go of; null: every row stays.
+    void SetPager(std::shared_ptr<const RowPager> pager) {
+        pager_ = std::move(pager);
+        rowText.pager_ = rowTime.pager_ = pager_.get();
+        rowValues.pager_ = pager_.get();
+    }
+    const RowPager* Pager() const { return pager_.get(); }
+    // The first row whose text and time are in memory.
+    int32_t FirstResident() const { return static_cast<int32_t>(rowText.first_); }
+    // Lets go of the texts, times and values of the rows before row (at most the pager's end,
+    // before the last row), which the pager gives from now on.
+    void EvictBefore(int32_t row);
+    // An empty store begins with count rows that pager gives (a capture opened), not matched and
+    // listed when listed is set. The link events among them are the pages' own.
+    void BeginPaged(std::shared_ptr<const RowPager> pager, int32_t count, bool listed);
+
     void Clear() {
         rowText.clear();
-        RowTimeList().swap(rowTime);
-        RowMatchList().swap(rowMatch);
+        rowTime.clear();
+        rowMatch.clear();
         RowIndexList().swap(visibleRows);
         RowIndexList().swap(linkEvents);
         rowValues.clear();
+        SetPager(nullptr);
+        eventsListed_ = true;
     }
 
   private:
@@ -213,4 +293,7 @@ struct RowStore {
         rowMatch.push_back(kNotMatched);
         return static_cast<int32_t>(rowTime.size() - 1);
     }
+
+    std::shared_ptr<const RowPager> pager_;
+    bool eventsListed_ = true;  // linkEvents holds every link event, those paged too
 };

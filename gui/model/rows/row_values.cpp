@@ -7,6 +7,8 @@
 
 #include "core/varint.h"
 #include "core/wire.h"
+#include "gui/model/rows/row_pager.h"
+#include "gui/model/rows/row_store.h"
 
 namespace {
 
@@ -35,6 +37,7 @@ void RowValues::OpenRow(int32_t row, uint16_t message, std::string_view text) {
 }
 
 uint32_t RowValues::TextNumber(uint16_t message, std::string_view text) {
+    std::unique_lock<std::shared_mutex> hold(shapesLock_.mutex);
     // Mostly the text the number had last: one comparison, no hashing of the text.
     if (message < lastText_.size()) {
         const uint32_t last = lastText_[message];
@@ -55,6 +58,13 @@ uint32_t RowValues::ShapeFor(uint32_t parent, uint16_t message, const TypedValue
     const uint16_t label = root                     ? message
                            : type == wire::kMessage ? static_cast<uint16_t>(value.Unsigned())
                                                     : 0;
+    return ShapeOf(parent, message, type, label, openTextNumber_);
+}
+
+uint32_t RowValues::ShapeOf(uint32_t parent, uint16_t message, uint8_t type, uint16_t label,
+                            uint32_t text) {
+    std::unique_lock<std::shared_mutex> hold(shapesLock_.mutex);
+    const bool root = parent == kNoShape;
     if (!root) {
         const uint32_t next = shapes_[parent].next;
         if (next != kNoShape && shapes_[next].type == type && shapes_[next].value == label)
@@ -62,7 +72,7 @@ uint32_t RowValues::ShapeFor(uint32_t parent, uint16_t message, const TypedValue
     }
     // A bare message's key takes its text's number where a parent would stand: shape numbers
     // stay below kMaxShapes, so the two never meet.
-    const uint64_t key = ShapeKey(root ? kMaxShapes + openTextNumber_ : parent, type, label);
+    const uint64_t key = ShapeKey(root ? kMaxShapes + text : parent, type, label);
     if (const auto found = shapeIndex_.find(key); found != shapeIndex_.end()) {
         if (!root) shapes_[parent].next = found->second;
         return found->second;
@@ -74,7 +84,7 @@ uint32_t RowValues::ShapeFor(uint32_t parent, uint16_t message, const TypedValue
     shape.message = message;
     shape.type = type;
     shape.value = label;
-    shape.text = root ? openTextNumber_ : shapes_[parent].text;
+    shape.text = root ? text : shapes_[parent].text;
     if (!root) {
         const Shape& before = shapes_[parent];
         shape.count = static_cast<uint8_t>(before.count + 1);
@@ -144,7 +154,7 @@ void RowValues::WriteOpenRecord(uint32_t shape, const uint8_t* extra, size_t ext
         std::memcpy(block.bytes.get() + openOffset_ + headerSize + oldPayload, extra, extraSize);
     block.used = openOffset_ + size;
 
-    const auto blockIndex = static_cast<uint32_t>(blocks_.size() - 1);
+    const auto blockIndex = static_cast<uint32_t>(firstBlock_ + blocks_.size() - 1);
     if (!openHasRecord_) {
         if (recordCount_ % kCheckpointEvery == 0)
             checkpoints_.push_back({openRow_, blockIndex, static_cast<uint32_t>(openOffset_)});
@@ -167,17 +177,22 @@ size_t RowValues::ReadHeader(const uint8_t* at, int32_t previousRow, int32_t& ro
     row = static_cast<int32_t>(static_cast<uint64_t>(previousRow) + delta);
     shape = static_cast<uint32_t>(number);
     payloadAt = n;
+    std::shared_lock<std::shared_mutex> hold(shapesLock_.mutex);
     return n + shapes_[shape].payloadSize;
 }
 
 void RowValues::clear() {
-    std::vector<Shape>().swap(shapes_);
+    std::deque<Shape>().swap(shapes_);
     std::unordered_map<uint64_t, uint32_t>().swap(shapeIndex_);
-    std::vector<std::string>().swap(texts_);
+    std::deque<std::string>().swap(texts_);
     std::unordered_map<std::string, uint32_t>().swap(textIndex_);
     std::vector<uint32_t>().swap(lastText_);
-    std::vector<Block>().swap(blocks_);
+    std::deque<Block>().swap(blocks_);
     std::deque<Checkpoint>().swap(checkpoints_);
+    mapped_.clear();
+    pager_ = nullptr;
+    firstResident_ = 0;
+    firstBlock_ = 0;
     recordCount_ = 0;
     ++generation_;
     open_ = false;
@@ -194,16 +209,16 @@ size_t RowValues::capacity_bytes() const {
                              ? 0
                              : shapeIndex_.bucket_count() * sizeof(void*) +
                                    shapeIndex_.size() * (sizeof(uint64_t) + 2 * sizeof(void*));
-    size_t texts =
-        texts_.capacity() * sizeof(std::string) + lastText_.capacity() * sizeof(uint32_t);
+    size_t texts = texts_.size() * sizeof(std::string) + lastText_.capacity() * sizeof(uint32_t);
     for (const std::string& text : texts_)
         texts += 2 * text.capacity();  // the index keeps a copy
-    return blocks_.size() * kBlockSize + shapes_.capacity() * sizeof(Shape) + index + texts +
+    return blocks_.size() * kBlockSize + shapes_.size() * sizeof(Shape) + index + texts +
            checkpoints_.size() * sizeof(Checkpoint);
 }
 
 RowValues::Slot RowValues::ArgumentSlot(uint32_t shape, int index) const {
     if (index < 0) return {};
+    std::shared_lock<std::shared_mutex> hold(shapesLock_.mutex);
     while (shape != kNoShape && shapes_[shape].count > index + 1)
         shape = shapes_[shape].parent;
     if (shape == kNoShape || shapes_[shape].count != index + 1) return {};
@@ -211,6 +226,7 @@ RowValues::Slot RowValues::ArgumentSlot(uint32_t shape, int index) const {
 }
 
 bool RowValues::Argument(const Record& record, int index, TypedValue& out) const {
+    std::shared_lock<std::shared_mutex> hold(shapesLock_.mutex);
     uint32_t shape = record.shape;
     while (shape != kNoShape && shapes_[shape].count > index + 1)
         shape = shapes_[shape].parent;
@@ -228,7 +244,12 @@ bool RowValues::Argument(const Record& record, int index, TypedValue& out) const
 }
 
 std::vector<TypedValue> RowValues::Arguments(const Record& record) const {
-    std::vector<TypedValue> values(static_cast<size_t>(shapes_[record.shape].count));
+    size_t count;
+    {
+        std::shared_lock<std::shared_mutex> hold(shapesLock_.mutex);
+        count = shapes_[record.shape].count;
+    }
+    std::vector<TypedValue> values(count);
     for (int i = 0; i < static_cast<int>(values.size()); ++i)
         Argument(record, i, values[static_cast<size_t>(i)]);
     return values;
@@ -244,11 +265,20 @@ bool RowValues::Cursor::Get(Record& out) const {
     out.row = row_;
     out.shape = static_cast<uint32_t>(shape);
     out.payload = at + n;
+    if (store_ != nullptr) {
+        out.row += pageFirst_;
+        out.shape = store_->MapShape(*values_, pageFirst_, out.shape);
+        if (out.shape == kNoShape) return false;
+    }
     return true;
 }
 
 void RowValues::Cursor::Next() {
-    if (values_ == nullptr || block_ >= values_->blocks_.size()) return;
+    if (values_ == nullptr) return;
+    if (block_ >= values_->blocks_.size()) {
+        if (store_ != nullptr) store_->NextPage(*this);
+        return;
+    }
     const auto& blocks = values_->blocks_;
     int32_t row;
     uint32_t shape;
@@ -258,7 +288,10 @@ void RowValues::Cursor::Next() {
     if (offset_ >= blocks[block_].used) {
         ++block_;
         offset_ = 0;
-        if (block_ >= blocks.size()) return;
+        if (block_ >= blocks.size()) {
+            if (store_ != nullptr) store_->NextPage(*this);
+            return;
+        }
     }
     // The next record's row, from this one's.
     uint64_t delta;
@@ -267,6 +300,7 @@ void RowValues::Cursor::Next() {
 }
 
 RowValues::Cursor RowValues::Seek(int32_t row) const {
+    if (row < firstResident_ && pager_ != nullptr) return SeekPaged(row);
     Cursor cursor;
     cursor.values_ = this;
     if (blocks_.empty()) return cursor;
@@ -279,7 +313,7 @@ RowValues::Cursor RowValues::Seek(int32_t row) const {
         cursor.row_ = static_cast<int32_t>(delta - 1);  // the first record counts from row -1
     } else {
         --after;
-        cursor.block_ = after->block;
+        cursor.block_ = after->block - firstBlock_;
         cursor.offset_ = after->offset;
         cursor.row_ = after->row;
     }
@@ -291,4 +325,65 @@ RowValues::Cursor RowValues::Seek(int32_t row) const {
 
 bool RowValues::Find(int32_t row, Record& out) const {
     return Seek(row).Get(out) && out.row == row;
+}
+
+void RowValues::EvictBefore(int32_t row) {
+    if (row <= firstResident_) return;
+    firstResident_ = row;
+    mapped_.clear();
+    // The blocks before the last remembered record at or before row go; that record stays, so
+    // that every walk starts from a row it knows.
+    auto keep = std::upper_bound(checkpoints_.begin(), checkpoints_.end(), row,
+                                 [](int32_t r, const Checkpoint& c) { return r < c.row; });
+    if (keep == checkpoints_.begin()) return;
+    --keep;
+    while (firstBlock_ < keep->block && !blocks_.empty()) {
+        blocks_.pop_front();
+        ++firstBlock_;
+    }
+    checkpoints_.erase(checkpoints_.begin(), keep);
+}
+
+RowValues::Cursor RowValues::SeekPaged(int32_t row) const {
+    const auto page = pager_->PageOf(row);
+    if (page == nullptr) return Seek(firstResident_);
+    const RowValues& values = page->rows->rowValues;
+    Cursor cursor = values.Seek(row - page->first);
+    cursor.store_ = this;
+    cursor.page_ = page;
+    cursor.pageFirst_ = page->first;
+    cursor.pageEnd_ = std::max(page->end, row + 1);
+    if (cursor.block_ >= values.blocks_.size()) NextPage(cursor);
+    return cursor;
+}
+
+void RowValues::NextPage(Cursor& cursor) const {
+    const int32_t next = cursor.pageEnd_;
+    cursor = next < firstResident_ ? SeekPaged(next) : Seek(next);
+}
+
+uint32_t RowValues::MapShape(const RowValues& page, int32_t pageFirst, uint32_t shape) const {
+    std::lock_guard<std::mutex> hold(mappedLock_.mutex);
+    return MapShapeLocked(page, pageFirst, shape);
+}
+
+uint32_t RowValues::MapShapeLocked(const RowValues& page, int32_t pageFirst, uint32_t shape) const {
+    std::vector<uint32_t>& map = mapped_[pageFirst];
+    if (shape < map.size() && map[shape] != kNoShape) return map[shape];
+    if (map.size() <= shape) map.resize(shape + 1, kNoShape);
+    const Shape& s = page.shapes_[shape];
+    // The same shape here is made the same way: from its parent, as the page made it. Made on
+    // the thread that reads (this table is its own), as it would be by a row decoded here.
+    auto& self = const_cast<RowValues&>(*this);
+    uint32_t mapped;
+    if (s.parent == kNoShape) {
+        mapped = self.ShapeOf(kNoShape, s.message, s.type, s.value,
+                              self.TextNumber(s.message, page.texts_[s.text]));
+    } else {
+        const uint32_t parent = MapShapeLocked(page, pageFirst, s.parent);
+        mapped =
+            parent == kNoShape ? kNoShape : self.ShapeOf(parent, s.message, s.type, s.value, 0);
+    }
+    mapped_[pageFirst][shape] = mapped;
+    return mapped;
 }

@@ -14,21 +14,39 @@
 // with its row, so that a row's record is found by a binary search and a short walk.
 //
 // Only the row opened last can grow, and only at the end of the arena. Rows are never removed
-// one by one, only all together by clear.
+// one by one, only all together by clear; the records of rows the store lets go of
+// (EvictBefore) are read through its pager (row_pager.h) from then on, from the page of their
+// slice, their shapes made again in this table, so that a reader sees no difference.
 //
-// GUI thread only; no locking.
+// One thread writes (the GUI thread); the shape table is locked, so that workers that walk the
+// records of rows the pager gives (whose shapes they make here) may read at once while no row is
+// written.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "core/typed_value.h"
+
+class RowPager;
+
+// A lock that a move of its owner leaves behind: the moved object gets one of its own (no one
+// holds a lock while its owner moves).
+template <typename Mutex>
+struct OwnLock {
+    OwnLock() = default;
+    OwnLock(OwnLock&&) noexcept {}
+    OwnLock& operator=(OwnLock&&) noexcept { return *this; }
+    mutable Mutex mutex;
+};
 
 class RowValues {
   public:
@@ -72,15 +90,24 @@ class RowValues {
         uint8_t type = kNoArgument;
         uint16_t offset = 0;
     };
-    uint16_t Message(uint32_t shape) const { return shapes_[shape].message; }
+    uint16_t Message(uint32_t shape) const {
+        std::shared_lock<std::shared_mutex> hold(shapesLock_.mutex);
+        return shapes_[shape].message;
+    }
     // The message's text that rows of a shape show.
-    const std::string& MessageText(uint32_t shape) const { return texts_[shapes_[shape].text]; }
+    const std::string& MessageText(uint32_t shape) const {
+        std::shared_lock<std::shared_mutex> hold(shapesLock_.mutex);
+        return texts_[shapes_[shape].text];
+    }
     Slot ArgumentSlot(uint32_t shape, int index) const;
     // Argument index of a record as a typed value; false when the row has no such argument.
     bool Argument(const Record& record, int index, TypedValue& out) const;
     // Every argument of a record, in order.
     std::vector<TypedValue> Arguments(const Record& record) const;
-    size_t ShapeCount() const { return shapes_.size(); }
+    size_t ShapeCount() const {
+        std::shared_lock<std::shared_mutex> hold(shapesLock_.mutex);
+        return shapes_.size();
+    }
     // Counts the clears: shape numbers are reused after one, so whatever was kept of a shape
     // before it no longer holds.
     uint32_t Generation() const { return generation_; }
@@ -95,16 +122,36 @@ class RowValues {
 
       private:
         friend class RowValues;
-        const RowValues* values_ = nullptr;
+        const RowValues* values_ = nullptr;  // whose records it walks
         size_t block_ = 0;
         size_t offset_ = 0;
         int32_t row_ = -1;  // row of the record at the cursor
+        // Walking a page of the store's pager: the store, the page (kept while walked) and the
+        // store's row of the page's row 0.
+        const RowValues* store_ = nullptr;
+        std::shared_ptr<const void> page_;
+        int32_t pageFirst_ = 0;
+        int32_t pageEnd_ = 0;  // the store's row after the page's last
     };
     Cursor Seek(int32_t row) const;
     // The record of a row; false when the row has none.
     bool Find(int32_t row, Record& out) const;
 
   private:
+    friend struct RowStore;
+    // Rows before row are read through pager from now on, and their records go.
+    void EvictBefore(int32_t row);
+    // The cursor at the first record at or after row of the pages from the page of row on.
+    Cursor SeekPaged(int32_t row) const;
+    // Moves the cursor on to the next page, or to the records held here, after its page ended.
+    void NextPage(Cursor& cursor) const;
+    // A page's shape as a shape of this table (kNoShape when the table is full).
+    uint32_t MapShape(const RowValues& page, int32_t pageFirst, uint32_t shape) const;
+    uint32_t MapShapeLocked(const RowValues& page, int32_t pageFirst, uint32_t shape) const;
+    // ShapeFor with the root's text given.
+    uint32_t ShapeOf(uint32_t parent, uint16_t message, uint8_t type, uint16_t label,
+                     uint32_t text);
+
     static constexpr size_t kBlockSize = 1u << 20;
     static constexpr size_t kCheckpointEvery = 64;
     static constexpr uint32_t kNoShape = UINT32_MAX;
@@ -145,17 +192,25 @@ class RowValues {
     // moves to a new block when its own is too full.
     void WriteOpenRecord(uint32_t shape, const uint8_t* extra, size_t extraSize);
 
-    std::vector<Shape> shapes_;
+    // Deques, so that a text or a shape stays where it is while others are added.
+    OwnLock<std::shared_mutex> shapesLock_;
+    std::deque<Shape> shapes_;
     // (parent, last argument's type and message value) or (no parent, message) -> shape.
     std::unordered_map<uint64_t, uint32_t> shapeIndex_;
     // The message texts of the shapes, each once, and the text each message number had last
     // (up to the highest number seen).
     static constexpr uint32_t kNoText = UINT32_MAX;
-    std::vector<std::string> texts_;
+    std::deque<std::string> texts_;
     std::unordered_map<std::string, uint32_t> textIndex_;
     std::vector<uint32_t> lastText_;
-    std::vector<Block> blocks_;
+    const RowPager* pager_ = nullptr;
+    int32_t firstResident_ = 0;  // rows before are read through pager_
+    size_t firstBlock_ = 0;      // blocks let go of; block numbers count from the first made
+    std::deque<Block> blocks_;
     std::deque<Checkpoint> checkpoints_;
+    // Each page's shapes as shapes of this table, by the page's first row.
+    OwnLock<std::mutex> mappedLock_;
+    mutable std::unordered_map<int32_t, std::vector<uint32_t>> mapped_;
     size_t recordCount_ = 0;
     uint32_t generation_ = 0;
 

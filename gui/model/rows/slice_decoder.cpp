@@ -56,7 +56,7 @@ bool DecodeSlice(const capture::CaptureBytes& file, const capture::CaptureIndex:
                  const SliceInputs& inputs, RowStore& rows, std::string& reason) {
     rows.Clear();
     MessageTable own;
-    if (inputs.table == nullptr && slice.start.definitions != 0) {
+    if (slice.start.definitions != 0) {
         // The definitions in force where the slice begins.
         capture::Record record;
         std::unique_ptr<capture::CaptureReader> at = file.ReaderAt(slice.start.definitions);
@@ -64,8 +64,18 @@ bool DecodeSlice(const capture::CaptureBytes& file, const capture::CaptureIndex:
             record.type == capture::RecordType::kDefinitions)
             capture::read_definitions(own, record.definitions.files);
     }
-    capture::Replay replay(file.ReaderAt(slice.begin), inputs.table == nullptr ? &own : nullptr);
-    const MessageTable& table = inputs.table != nullptr ? *inputs.table : own;
+    capture::Replay replay(file.ReaderAt(slice.begin), &own);
+    // The era of each packet, when eras are given.
+    size_t era = 0;
+    uint64_t packet = inputs.firstPacket;
+    const auto tableOf = [&]() -> const MessageTable& {
+        if (inputs.eras == nullptr) return inputs.table != nullptr ? *inputs.table : own;
+        const DecodeEra& in = (*inputs.eras)[era];
+        return in.table != nullptr ? *in.table : own;
+    };
+    const auto formatsOf = [&]() -> const ViewerFormats& {
+        return inputs.eras == nullptr ? inputs.formats : (*inputs.eras)[era].formats;
+    };
 
     RowBuilder builder(rows);
     builder.timeBase = static_cast<int32_t>(slice.start.baseStamp);
@@ -76,11 +86,16 @@ bool DecodeSlice(const capture::CaptureBytes& file, const capture::CaptureIndex:
     while (!out.Done() && (result = replay.Next(item)) == capture::Replay::Result::kItem) {
         const auto stamp = static_cast<int32_t>(item.stamp);
         if (item.type == capture::RecordType::kPacket) {
-            builder.Use(table, inputs.formats, stamp);
+            if (inputs.eras != nullptr)
+                while (era + 1 < inputs.eras->size() &&
+                       (*inputs.eras)[era + 1].fromPacket <= packet)
+                    ++era;
+            ++packet;
+            builder.Use(tableOf(), formatsOf(), stamp);
             decode_rows(state, reinterpret_cast<const uint8_t*>(item.bytes.data()),
                         item.bytes.size(), out);
         } else if (item.type == capture::RecordType::kNote) {
-            builder.Use(table, inputs.formats, stamp);
+            builder.Use(tableOf(), formatsOf(), stamp);
             builder.SetNote(item.bytes);
             begin_note_row(state, out);
         }

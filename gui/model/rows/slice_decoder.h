@@ -8,7 +8,10 @@
 // Plain function; any thread (each call reads the file at its own offsets).
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "capture/capture_file.h"
 #include "capture/capture_index.h"
@@ -17,10 +20,23 @@
 struct RowStore;
 class MessageTable;
 
+// What rows were rendered with from a packet of the capture on.
+struct DecodeEra {
+    uint64_t fromPacket = 0;  // counted from the capture's first packet, 0
+    // The message texts: null for the capture's own, as in force at each point of it.
+    std::shared_ptr<const MessageTable> table;
+    ViewerFormats formats;
+};
+
 struct SliceInputs {
     // The message texts: null for the capture's own, as in force at each point of it.
     const MessageTable* table = nullptr;
     ViewerFormats formats;
+    // When given: instead of table and formats, the era of each packet, in the order of their
+    // first packets (the first from packet 0); firstPacket: the capture's packets before the
+    // slice.
+    const std::vector<DecodeEra>* eras = nullptr;
+    uint64_t firstPacket = 0;
 };
 
 // Fills rows (emptied first) with the slice's rows, numbered from 0 in it; the times are those of
