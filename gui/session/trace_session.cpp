@@ -613,7 +613,7 @@ bool TraceSession::UpdatePlot() {
 }
 
 bool TraceSession::ExportPlot(const std::string& path, std::string& reason) const {
-    return SavePlotCsv(path, plot_, rows_, Formats(), TimeOffset(), reason);
+    return SavePlotCsv(path, plot_, rows_, Formats(), timeOffsets_, reason);
 }
 
 void TraceSession::FollowFilters() {
