@@ -173,8 +173,8 @@ void BM_QuickFilterOverTenMillionRows(benchmark::State& state) {
             std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         while (!pass.Done()) {
         }
-        benchmark::DoNotOptimize(matches.Count(rows.RowCount()));
-        state.counters["matches"] = static_cast<double>(matches.Count(rows.RowCount()));
+        matches.Recount();
+        state.counters["matches"] = static_cast<double>(matches.Count());
     }
     std::sort(firstPage.begin(), firstPage.end());
     state.counters["first_page_ms"] = firstPage[firstPage.size() / 2];

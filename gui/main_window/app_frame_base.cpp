@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "gui/main_window/app_frame_base.h"
 
+#include <wx/button.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "gui/widgets/tool_art.h"
 #include "gui/widgets/toolbar_style.h"
@@ -38,6 +42,25 @@ AppFrame::AppFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
     toolBar->Realize();
 
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+    quickBar =
+        new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "quickBar");
+    wxBoxSizer* bar = new wxBoxSizer(wxHORIZONTAL);
+    bar->Add(new wxStaticText(quickBar, wxID_ANY, "Filter:"), 0,
+             wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
+    quickText = new wxTextCtrl(quickBar, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                               0, wxDefaultValidator, "quickText");
+    quickText->SetHint("(Ctrl+L) Show only the rows holding this text, or /expression");
+    bar->Add(quickText, 1, wxEXPAND | wxTOP | wxBOTTOM, 2);
+    quickCount = new wxStaticText(quickBar, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                  wxDefaultSize, 0, "quickCount");
+    bar->Add(quickCount, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 6);
+    quickMenuButton =
+        new wxButton(quickBar, wxID_ANY, wxString::FromUTF8("\u2630"), wxDefaultPosition,
+                     wxDefaultSize, wxBU_EXACTFIT, wxDefaultValidator, "quickMenu");
+    quickMenuButton->SetToolTip("Statistics, stop at a match");
+    bar->Add(quickMenuButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
+    quickBar->SetSizer(bar);
+    sizer->Add(quickBar, 0, wxEXPAND, 0);
     traceList = new VirtualListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                     wxLC_REPORT | wxLC_VIRTUAL | wxLC_NO_SORT_HEADER | wxLC_VRULES,
                                     wxDefaultValidator, "listCtrl");
@@ -60,6 +83,8 @@ AppFrame::AppFrame(wxWindow* parent, wxWindowID id, const wxString& title, const
     Bind(wxEVT_TOOL, &AppFrame::OnSettings, this, kSettingsTool);
     Bind(wxEVT_TOOL, &AppFrame::OnRunTool, this, kRunTool);
     traceList->Bind(wxEVT_LIST_ITEM_SELECTED, &AppFrame::OnListItemSelected, this);
+    quickText->Bind(wxEVT_TEXT, &AppFrame::OnQuickFilterText, this);
+    quickMenuButton->Bind(wxEVT_BUTTON, &AppFrame::OnQuickFilterMenu, this);
     // The items are clicked in the list's item area, a child of the control.
     traceList->ItemArea()->Bind(wxEVT_RIGHT_DOWN, &AppFrame::OnListRightDown, this);
 }
@@ -73,5 +98,7 @@ AppFrame::~AppFrame() {
     Unbind(wxEVT_TOOL, &AppFrame::OnSettings, this, kSettingsTool);
     Unbind(wxEVT_TOOL, &AppFrame::OnRunTool, this, kRunTool);
     traceList->Unbind(wxEVT_LIST_ITEM_SELECTED, &AppFrame::OnListItemSelected, this);
+    quickText->Unbind(wxEVT_TEXT, &AppFrame::OnQuickFilterText, this);
+    quickMenuButton->Unbind(wxEVT_BUTTON, &AppFrame::OnQuickFilterMenu, this);
     traceList->ItemArea()->Unbind(wxEVT_RIGHT_DOWN, &AppFrame::OnListRightDown, this);
 }

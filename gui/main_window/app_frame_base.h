@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The main window's layout: toolbar, trace list and status bar, and the ten events bound to
-// virtual handlers whose default only lets the event continue. wxQuillscopeAppFrame (the
-// behaviour) overrides them. GUI thread only.
+// The main window's layout: toolbar, quick filter bar, trace list and status bar, and the twelve
+// events bound to virtual handlers whose default only lets the event continue.
+// wxQuillscopeAppFrame (the behaviour) overrides them. GUI thread only.
 #pragma once
 
 #include <wx/frame.h>
@@ -10,6 +10,10 @@
 #include <wx/toolbar.h>
 
 class VirtualListCtrl;
+class wxButton;
+class wxPanel;
+class wxStaticText;
+class wxTextCtrl;
 
 // Command identifiers. Tools and menu commands share the command event type, so a key bound to
 // a tool's identifier acts as a click on the tool.
@@ -34,6 +38,18 @@ enum CommandId : int {
     kShowDetailsCommand = 118,
     // The list's "Plot" items, one per argument of the row: from this one on.
     kPlotArgumentCommand = 120,
+    // The answers from the rows: the quick filter bar, bookmarks, blocks, statistics, the stop.
+    kQuickFilterCommand = 400,
+    kToggleBookmarkCommand = 401,
+    kNextBookmarkCommand = 402,
+    kPreviousBookmarkCommand = 403,
+    kFoldBlockCommand = 404,
+    kUnfoldBlockCommand = 405,
+    kFoldAllCommand = 406,
+    kUnfoldAllCommand = 407,
+    kStatisticsCommand = 408,
+    kStopAtMatchCommand = 409,
+    kClearQuickFilterCommand = 410,
 };
 
 class AppFrame : public wxFrame {
@@ -45,6 +61,11 @@ class AppFrame : public wxFrame {
 
   protected:
     wxToolBar* toolBar;
+    // The quick filter bar above the list: its text, its count and its menu's button.
+    wxPanel* quickBar;
+    wxTextCtrl* quickText;
+    wxStaticText* quickCount;
+    wxButton* quickMenuButton;
     VirtualListCtrl* traceList;
     wxStatusBar* statusBar;
 
@@ -57,4 +78,6 @@ class AppFrame : public wxFrame {
     virtual void OnRunTool(wxCommandEvent& event) { event.Skip(); }
     virtual void OnListItemSelected(wxListEvent& event) { event.Skip(); }
     virtual void OnListRightDown(wxMouseEvent& event) { event.Skip(); }
+    virtual void OnQuickFilterText(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnQuickFilterMenu(wxCommandEvent& event) { event.Skip(); }
 };

@@ -30,7 +30,7 @@ constexpr int kSmallestPlotHeight = 60;
 void wxQuillscopeAppFrame::CreatePlot() {
     PlotPanel::Owner owner;
     owner.formats = [this] { return session.Formats(); };
-    owner.timeOffset = [this] { return session.TimeOffset(); };
+    owner.timeOffsets = [this] { return session.RowTimeOffsets(); };
     owner.listedSpan = [this] {
         return DisplayedSpan(session.Rows(), static_cast<int32_t>(traceList->GetTopItem()),
                              static_cast<int32_t>(traceList->GetCountPerPage()),

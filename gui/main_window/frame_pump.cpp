@@ -98,6 +98,10 @@ void wxQuillscopeAppFrame::RowsMatched() {
 
 void wxQuillscopeAppFrame::TraceCleared() {
     timeLine->Hide();
+    if (!stopNote.empty()) {
+        stopNote.clear();
+        UpdateListNote();
+    }
     RefreshPlot();
     RefreshRowDetails(false);
 }

@@ -25,6 +25,9 @@ void wxQuillscopeAppFrame::OnTimeLinePaint(wxPaintEvent&) {
     ComputeTimeLine(session.Marks(), rows, frame, timeLinePicture);
     if (timeLinePicture.empty) return;
     RenderTimeLine(timeLinePicture, session.Marks(), timeLinePixels);
+    ComputeRowMarks(timeLinePicture, rows, session.RowBookmarks().Rows(), session.StoppedRow(),
+                    timeLineRowMarks);
+    RenderRowMarks(timeLinePicture, timeLineRowMarks, timeLinePixels);
     const wxImage image(size.x, size.y, timeLinePixels.data(), true);
     dc.DrawBitmap(wxBitmap(image), 0, 0);
 }

@@ -50,6 +50,7 @@ void wxQuillscopeAppFrame::OnSaveTrace(wxCommandEvent&) {
 }
 
 void wxQuillscopeAppFrame::OnCharHook(wxKeyEvent& event) {
+    if (QuickFilterKey(event)) return;
     if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers() && session.CancelCommands())
         return;
     event.Skip();

@@ -14,7 +14,7 @@ namespace {
 
 // The widest texts of the Row and Time columns: eight digits of row number, and a time of
 // day, or a relative time of as many hours, with its sign.
-constexpr std::string_view kWidestRow = "99999999";
+constexpr std::string_view kWidestRow = "\u25BE\u2605 99999999";  // with the markers
 constexpr std::string_view kWidestTime = "-00:00:00.000";
 
 const char* const kTimeHeadings[] = {"Time (s)", "\xCE\x94 Time (s)", "Time of day"};
@@ -85,6 +85,7 @@ void wxQuillscopeAppFrame::FollowUser(VirtualListCtrl::UserAction action) {
 void wxQuillscopeAppFrame::SetAutoScroll(bool on, bool byUser) {
     session.SetAutoScroll(on);
     scrollStoppedByUser = !on && byUser;
+    if (on) stopNote.clear();
     statusBar->SetStatusText(on ? "auto scroll" : "no scroll", kScrollField);
     toolBar->ToggleTool(kAutoScrollTool, on);
     UpdateListNote();
@@ -107,6 +108,8 @@ void wxQuillscopeAppFrame::UpdateListNote() {
                                   rows.rowTime[static_cast<size_t>(first)];
             note = wxString::FromUTF8(SelectionDeltaText(apart, selection.Count()));
         }
+    } else if (!stopNote.empty()) {
+        note = stopNote;
     } else if (scrollStoppedByUser) {
         note = kResumeHint;
     }

@@ -36,6 +36,7 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
     Bind(wxEVT_CHAR_HOOK, &wxQuillscopeAppFrame::OnCharHook, this);
 
     SetUpTraceList();
+    SetUpAnswers();
     traceList->items.Show(session.Rows());
     traceList->rowColour = [this](long item, wxColour& background, wxColour& text) {
         return session.ItemColours(item, background, text);
@@ -123,6 +124,11 @@ std::vector<wxAcceleratorEntry> wxQuillscopeAppFrame::AcceleratorEntries() {
         {wxACCEL_CTRL | wxACCEL_SHIFT, 'O', kOpenCaptureCommand},
         {wxACCEL_CTRL, 'P', kShowPlotCommand},
         {wxACCEL_CTRL, 'D', kShowDetailsCommand},
+        {wxACCEL_CTRL, 'L', kQuickFilterCommand},
+        {wxACCEL_CTRL, 'B', kToggleBookmarkCommand},
+        {wxACCEL_NORMAL, WXK_F2, kNextBookmarkCommand},
+        {wxACCEL_SHIFT, WXK_F2, kPreviousBookmarkCommand},
+        {wxACCEL_CTRL, 'T', kStatisticsCommand},
     };
 }
 
@@ -295,6 +301,7 @@ void wxQuillscopeAppFrame::OnListRightDown(wxMouseEvent& event) {
     }
     const std::unique_ptr<wxMenu> menu = MakeTraceMenu();
     menu->Check(kToggleScrollCommand, session.AutoScroll());
+    AppendAnswerItems(*menu, item);
     AppendPlotItems(*menu);
     AppendRowDetailsItem(*menu);
     PopupMenu(menu.get(), ScreenToClient(screen));

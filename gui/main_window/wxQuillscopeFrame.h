@@ -80,6 +80,8 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     void OnRunTool(wxCommandEvent& event) override;   // frame_tool.cpp
     void OnListItemSelected(wxListEvent& event) override;
     void OnListRightDown(wxMouseEvent& event) override;
+    void OnQuickFilterText(wxCommandEvent& event) override;  // frame_answers.cpp
+    void OnQuickFilterMenu(wxCommandEvent& event) override;  // frame_answers.cpp
 
   private:
     ConfigFile& settingsFile;
@@ -97,6 +99,35 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     void BaudSearchChanged() override;  // frame_link.cpp
     void WakeUp() override;
     void RecordingFailed(const std::string& reason, const std::string& path) override;
+    void AnswersChanged() override;                            // frame_answers.cpp
+    void QuickFilterChanged() override;                        // frame_answers.cpp
+    void StoppedAtMatch(int32_t row, long position) override;  // frame_answers.cpp
+
+    // The answers from the rows (frame_answers.cpp): the quick filter bar, the blocks' folds and
+    // markers, the bookmarks, the statistics window and the stop at a match.
+    void SetUpAnswers();
+    // The pop-up menu's items of the answers, for the item under the pointer.
+    void AppendAnswerItems(wxMenu& menu, long item) const;
+    void ShowQuickCount();
+    // Escape in the quick filter bar: clears its text, or gives the list the focus when it
+    // has none; false for every other key.
+    bool QuickFilterKey(const wxKeyEvent& event);
+    void OnFocusQuickFilter(wxCommandEvent& event);
+    void OnClearQuickFilter(wxCommandEvent& event);
+    void SetQuickFilterText(const wxString& text);
+    void OnToggleBookmark(wxCommandEvent& event);
+    void OnNextBookmark(wxCommandEvent& event);
+    void OnFoldCommand(wxCommandEvent& event);
+    // Folds or opens the block at a list position (the list's marker, Left and Right), keeping
+    // the block's first row selected and in view.
+    void FoldAt(long position, std::optional<bool> fold);
+    void OnStatistics(wxCommandEvent& event);
+    void OnStopAtMatch(wxCommandEvent& event);
+    void GoToRow(int32_t row);
+    // The time-line's lines of the bookmarks and of the stop.
+    TimeLineRowMarks timeLineRowMarks;
+    class wxQuillscopeStatisticsDlg* statisticsDialog = nullptr;
+    wxString stopNote;  // "Stopped at row N: ..." until auto scroll goes on again
 
     // The link field's light, the link's diagnosis box and the baud-rate search
     // (frame_link.cpp).

@@ -613,7 +613,7 @@ bool TraceSession::UpdatePlot() {
 }
 
 bool TraceSession::ExportPlot(const std::string& path, std::string& reason) const {
-    return SavePlotCsv(path, plot_, rows_, Formats(), TimeOffset(), reason);
+    return SavePlotCsv(path, plot_, rows_, Formats(), timeOffsets_, reason);
 }
 
 void TraceSession::FollowFilters() {
@@ -718,6 +718,8 @@ void TraceSession::ContinueRelisting() {
     relisting_.reset();
     const bool quick = quickPass_ != nullptr;
     quickPass_.reset();
+    // The pass wrote the bits directly.
+    if (quick) quickMatches_.Recount();
     // The time-line's marks and the plot's points follow the listed rows.
     marks_.Discard();
     plot_.Reset();

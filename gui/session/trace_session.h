@@ -420,9 +420,6 @@ class TraceSession {
     // "1 234 of 10 000 000 rows" (the rows the quick filter matches of all), "Filtering:
     // N %" while they are being matched; empty without a quick filter.
     wxString QuickFilterCount() const;
-    // The quick filter text that matches exactly the rows of a message (its text as the row
-    // shows it, followed by a space or the row's end, at any level).
-    static wxString MessageFilterText(const std::string& message);
 
     // Blocks (block_index.h) and folds. A block is folded to its first row; only closed blocks
     // fold. False when nothing changed: no closed block begins at the list position, or the

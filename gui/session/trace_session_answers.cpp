@@ -65,9 +65,18 @@ void TraceSession::FollowAnswers(bool quiet) {
     const size_t blocks = answers_.Blocks().Blocks().size();
     answers_.Follow(rows_, complete,
                     quiet ? std::optional<int32_t>(pump_.state.decoder.nestLevel) : std::nullopt);
-    if (answers_.Taken() == from && answers_.Blocks().Blocks().size() == blocks) return;
+    // A block that closed shows another marker on its first row.
+    const std::vector<int32_t> closed = answers_.TakeClosedBlocks();
+    for (const int32_t row : closed) {
+        const long position = PositionOfRow(row);
+        if (position >= 0) list_.RepaintItem(static_cast<int32_t>(position));
+    }
+    if (answers_.Taken() == from && answers_.Blocks().Blocks().size() == blocks && closed.empty())
+        return;
     CheckStop(from, answers_.Taken());
     observer_.AnswersChanged();
+    // New rows: the quick filter's count moved on.
+    if (listing_.HasQuickFilter()) observer_.QuickFilterChanged();
 }
 
 void TraceSession::OnAnswersProgress() {
@@ -127,21 +136,7 @@ void TraceSession::OnQuickProgress() {
 wxString TraceSession::QuickFilterCount() const {
     if (!listing_.HasQuickFilter()) return {};
     if (quickPass_ != nullptr) return wxString::Format("Filtering: %d %%", quickPass_->Percent());
-    return wxString::FromUTF8(
-        QuickCountText(quickMatches_.Count(rows_.RowCount()), rows_.RowCount()));
-}
-
-wxString TraceSession::MessageFilterText(const std::string& message) {
-    // The row's text begins with its indentation (levelIndent, shown as " »  ", and "[+N] "
-    // beyond the deepest shown), then the message's text.
-    std::string expression = "/^( \xC2\xBB  )*(\\[\\+[0-9]+\\] )?";
-    for (const char c : message) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80 && !std::isalnum(byte)) expression += '\\';
-        expression += c;
-    }
-    expression += "( |$)";
-    return wxString::FromUTF8(expression);
+    return wxString::FromUTF8(QuickCountText(quickMatches_.Count(), rows_.RowCount()));
 }
 
 const IndexedBlock* TraceSession::BlockAt(long position) const {

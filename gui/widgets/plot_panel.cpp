@@ -55,7 +55,7 @@ PlotFrame PlotPanel::Frame() const {
     frame.top = kGripHeight;
     frame.lineHeight = GetCharHeight();
     frame.charWidth = GetCharWidth();
-    frame.timeOffset = owner_.timeOffset ? owner_.timeOffset() : 0;
+    frame.timeOffsets = owner_.timeOffsets ? owner_.timeOffsets() : TimeOffsets();
     if (owner_.listedSpan) frame.listed = owner_.listedSpan();
     frame.pointer = pointer_;
     return frame;

@@ -38,8 +38,8 @@ class PlotPanel : public wxPanel {
     struct Owner {
         // The configuration's number formats.
         std::function<ViewerFormats()> formats;
-        // The list's time offset (its time column shows a row's time minus it).
-        std::function<int32_t()> timeOffset;
+        // What the list's time column subtracts from a row's time (time_offsets.h).
+        std::function<TimeOffsets()> timeOffsets;
         // The rows the list displays, along the plot's axis (DisplayedSpan); none without rows.
         std::function<std::optional<TimeSpan>()> listedSpan;
         // The user clicked the point of this row.

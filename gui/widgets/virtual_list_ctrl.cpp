@@ -457,6 +457,13 @@ void VirtualListCtrl::PaintArea(wxDC& dc, const wxRect& update) {
             }
         }
         painter_->Fill(wxRect(0, y, size.x, rowHeight_), back);
+        if (rowMarks && !columns_.empty() && update.x < columns_[kRowColumn].heading.GetWidth()) {
+            const std::string_view marks = rowMarks(item);
+            if (!marks.empty())
+                painter_->DrawText(marks, kCellMargin, y + textTop,
+                                   columns_[kRowColumn].heading.GetWidth() - 2 * kCellMargin,
+                                   CellPainter::Align::kLeft, text, false);
+        }
         int x = 0;
         for (size_t c = 0; c < columns_.size(); ++c) {
             const Column& column = columns_[c];
@@ -658,6 +665,10 @@ void VirtualListCtrl::OnAreaKey(wxKeyEvent& event) {
         UserDid(UserAction::kSelected);
         return;
     }
+    if ((key == WXK_LEFT || key == WXK_RIGHT) && !shift && !control && onFoldKey) {
+        if (focused_ >= 0) onFoldKey(focused_, key == WXK_RIGHT);
+        return;
+    }
     const long from = focused_ >= 0 ? focused_ : top_;
     const long step = std::max(GetCountPerPage() - 1, 1);
     long target = 0;
@@ -710,6 +721,7 @@ void VirtualListCtrl::OnAreaMouse(wxMouseEvent& event) {
         return;
     }
     if (type == wxEVT_MOTION) {
+        ShowItemToolTip(event.GetPosition());
         if (!dragging_ || !event.LeftIsDown() || HasFlag(wxLC_SINGLE_SEL)) return;
         // Beyond the page's edges the view follows the pointer, a row per motion.
         const int y = event.GetY();
@@ -727,10 +739,39 @@ void VirtualListCtrl::OnAreaMouse(wxMouseEvent& event) {
     if (item < 0) return;
     SelectByUser(item, event.ShiftDown(), event.ControlDown());
     UserDid(UserAction::kSelected);
+    if (type == wxEVT_LEFT_DOWN && onMarkerClick && OnMarker(item, event.GetX())) {
+        onMarkerClick(item);
+        return;
+    }
     if (!event.ControlDown()) {
         dragging_ = true;
         if (!area_->HasCapture()) area_->CaptureMouse();
     }
+}
+
+bool VirtualListCtrl::OnMarker(long item, int x) {
+    if (!rowMarks || columns_.empty() || x >= columns_[kRowColumn].heading.GetWidth()) return false;
+    const std::string_view marks = rowMarks(item);
+    return !marks.empty() && x < kCellMargin + painter_->TextWidth(marks) + kCellMargin;
+}
+
+void VirtualListCtrl::ShowItemToolTip(const wxPoint& point) {
+    wxString tip;
+    const long item = ItemAtAreaY(point.y);
+    if (itemToolTip && item >= 0) {
+        long column = -1;
+        for (int x = 0, c = 0; c < static_cast<int>(columns_.size()); ++c) {
+            x += columns_[static_cast<size_t>(c)].heading.GetWidth();
+            if (point.x < x) {
+                column = c;
+                break;
+            }
+        }
+        if (column >= 0) tip = itemToolTip(item, column);
+    }
+    // The list's own tip where no item has one.
+    if (tip.empty()) tip = GetToolTipText();
+    if (tip != area_->GetToolTipText()) area_->SetToolTip(tip);
 }
 
 void VirtualListCtrl::OnAreaWheel(wxMouseEvent& event) {

@@ -84,6 +84,15 @@ class VirtualListCtrl : public wxControl {
 
     TraceItems items;     // textList, timeList, positionMap and timeOffsets
     RowColour rowColour;  // null: no colours
+    // What the Row column shows at its left before the number (a fold marker, a bookmark);
+    // null: nothing. A click on it calls onMarkerClick with the item (after the selection).
+    std::function<std::string_view(long item)> rowMarks;
+    std::function<void(long item)> onMarkerClick;
+    // Left (open false) and Right (open true) on the focused item; the list does nothing more
+    // with the key.
+    std::function<void(long item, bool open)> onFoldKey;
+    // The tool tip over an item's cell; null or empty: the list's own tip.
+    std::function<wxString(long item, long column)> itemToolTip;
     // The columns whose texts Ctrl+C copies, in this order, tab-separated, one line per item.
     std::vector<long> copyColumns;
 
@@ -195,6 +204,9 @@ class VirtualListCtrl : public wxControl {
     void OnScrollBar(wxScrollEvent& event);
     // The item under y in the item area's coordinates, -1 below the last.
     long ItemAtAreaY(int y) const;
+    // Whether x (item area pixels) lies on the marks that the Row column shows for item.
+    bool OnMarker(long item, int x);
+    void ShowItemToolTip(const wxPoint& point);
     // rowColour's answer for item, false when there is none or no texts to colour.
     bool FilterColours(long item, wxColour& background, wxColour& text) const;
     long LastTop() const;

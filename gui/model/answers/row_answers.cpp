@@ -10,6 +10,7 @@
 void RowAnswers::Clear(int32_t rowsKnownByText, analysis::TextSplitter splitter) {
     stats_ = analysis::Statistics(reading_, false);
     blocks_.Clear();
+    closedLately_.clear();
     taken_ = 0;
     knownByText_ = rowsKnownByText;
     splitter_ = std::move(splitter);
@@ -26,6 +27,13 @@ void RowAnswers::TakeLevelRow(const RowStore& rows, const LevelRow& row) {
     if (blocks_.Add(row.row, row.level, row.entry, closed)) TakeClosed(rows, closed);
 }
 
+void RowAnswers::FollowRow(const RowStore& rows, const LevelRow& row) {
+    IndexedBlock closed;
+    if (!blocks_.Add(row.row, row.level, row.entry, closed)) return;
+    TakeClosed(rows, closed);
+    closedLately_.push_back(closed.openRow);
+}
+
 void RowAnswers::Follow(const RowStore& rows, int32_t completeRows,
                         std::optional<int32_t> levelAfter) {
     completeRows = std::min(completeRows, rows.RowCount());
@@ -35,13 +43,15 @@ void RowAnswers::Follow(const RowStore& rows, int32_t completeRows,
         for (int32_t r = taken_; r < completeRows; ++r) {
             if (!reader.Read(r, row)) continue;
             const uint32_t entry = stats_.Add(row);
-            if (!row.isText) TakeLevelRow(rows, {r, row.level, entry});
+            if (!row.isText) FollowRow(rows, {r, row.level, entry});
         }
         taken_ = completeRows;
     }
     IndexedBlock closed;
-    if (levelAfter && taken_ == rows.RowCount() && blocks_.Settle(*levelAfter, closed))
+    if (levelAfter && taken_ == rows.RowCount() && blocks_.Settle(*levelAfter, closed)) {
         TakeClosed(rows, closed);
+        closedLately_.push_back(closed.openRow);
+    }
 }
 
 RowAnswersPass::RowAnswersPass(const RowStore& rows, RowAnswers& answers, int32_t end, int threads,

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "analysis/statistics.h"
@@ -44,6 +45,9 @@ class RowAnswers {
     void Follow(const RowStore& rows, int32_t completeRows, std::optional<int32_t> levelAfter);
     // The rows taken so far: rows [0, Taken()).
     int32_t Taken() const { return taken_; }
+    // The first rows of the blocks that Follow has closed since the last call (their markers
+    // change), in the order they closed.
+    std::vector<int32_t> TakeClosedBlocks() { return std::exchange(closedLately_, {}); }
 
     const analysis::Statistics& Statistics() const { return stats_; }
     const BlockIndex& Blocks() const { return blocks_; }
@@ -59,6 +63,7 @@ class RowAnswers {
     };
     void TakeLevelRow(const RowStore& rows, const LevelRow& row);
     void TakeClosed(const RowStore& rows, const IndexedBlock& closed);
+    void FollowRow(const RowStore& rows, const LevelRow& row);
 
     analysis::ValueReading reading_;
     analysis::Statistics stats_;
@@ -66,6 +71,7 @@ class RowAnswers {
     int32_t taken_ = 0;
     int32_t knownByText_ = 0;
     analysis::TextSplitter splitter_;
+    std::vector<int32_t> closedLately_;
 };
 
 class RowAnswersPass {

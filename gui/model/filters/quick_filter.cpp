@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "gui/model/filters/row_search.h"
+#include "gui/model/list/display_text.h"
 #include "gui/model/rows/row_store.h"
 
 bool CompileQuickFilter(std::string_view text, Regex& expression, bool* invalid) {
@@ -29,21 +30,34 @@ bool CompileQuickFilter(std::string_view text, Regex& expression, bool* invalid)
     return expression.Compile(literal);
 }
 
+std::string QuickFilterForMessage(std::string_view message) {
+    // The indentation is levelIndent, shown as " »  ", and "[+N] " beyond the deepest shown.
+    std::string expression = "/^( \xC2\xBB  )*(\\[\\+[0-9]+\\] )?";
+    std::string shown;
+    AppendDisplayUtf8(message, shown);
+    for (const char c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80 && !std::isalnum(byte)) expression += '\\';
+        expression += c;
+    }
+    expression += "( |$)";
+    return expression;
+}
+
 void QuickMatches::Set(int32_t row, bool match) {
     const auto r = static_cast<size_t>(row);
     if (r / 64 >= words_.size()) words_.resize(r / 64 + 1, 0);
     const uint64_t bit = uint64_t{1} << (r % 64);
-    words_[r / 64] = match ? words_[r / 64] | bit : words_[r / 64] & ~bit;
+    const bool was = (words_[r / 64] & bit) != 0;
+    if (was == match) return;
+    words_[r / 64] ^= bit;
+    count_ += match ? 1 : -1;
 }
 
-int64_t QuickMatches::Count(int32_t rows) const {
-    const auto whole = std::min(static_cast<size_t>(rows) / 64, words_.size());
-    int64_t count = 0;
-    for (size_t w = 0; w < whole; ++w)
-        count += std::popcount(words_[w]);
-    for (auto row = static_cast<int32_t>(whole * 64); row < rows; ++row)
-        count += Test(row) ? 1 : 0;
-    return count;
+void QuickMatches::Recount() {
+    count_ = 0;
+    for (const uint64_t word : words_)
+        count_ += std::popcount(word);
 }
 
 QuickFilterPass::QuickFilterPass(const RowStore& rows, const Regex& expression, int32_t rowCount,

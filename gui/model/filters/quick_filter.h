@@ -34,6 +34,11 @@ struct RowStore;
 // (no filter) and for a "/" expression that does not compile (invalid set then).
 bool CompileQuickFilter(std::string_view text, Regex& expression, bool* invalid = nullptr);
 
+// The quick filter text that matches exactly the rows of a message: its text as the row shows
+// it (display text) at the row's start after the level indentation, followed by a space or the
+// row's end.
+std::string QuickFilterForMessage(std::string_view message);
+
 // One bit a row: whether the quick filter matches it.
 class QuickMatches {
   public:
@@ -44,13 +49,19 @@ class QuickMatches {
     void Set(int32_t row, bool match);
     // Makes room for rows (their bits cleared), without moving the words after that.
     void Reserve(int32_t rows) { words_.resize((static_cast<size_t>(rows) + 63) / 64, 0); }
-    void Clear() { std::vector<uint64_t>().swap(words_); }
-    // Rows that match among rows [0, rows).
-    int64_t Count(int32_t rows) const;
+    void Clear() {
+        std::vector<uint64_t>().swap(words_);
+        count_ = 0;
+    }
+    // The rows that match: kept as Set changes bits, counted again by Recount after the words
+    // were written directly (a pass).
+    int64_t Count() const { return count_; }
+    void Recount();
     uint64_t* Words() { return words_.data(); }
 
   private:
     std::vector<uint64_t> words_;
+    int64_t count_ = 0;
 };
 
 class QuickFilterPass {

@@ -188,6 +188,51 @@ void RenderTimeLine(const TimeLinePicture& picture, const TimeLineMarks& marks,
     }
 }
 
+void ComputeRowMarks(const TimeLinePicture& picture, const RowStore& rows,
+                     const std::vector<int32_t>& bookmarks, int32_t stopRow,
+                     TimeLineRowMarks& out) {
+    out.bookmarkX.clear();
+    out.stopX = -1;
+    if (picture.empty) return;
+    auto x = [&](int32_t row) {
+        if (!rows.HasTime(row)) return -1;
+        const double at = SlotOf(rows.rowTime[static_cast<size_t>(row)]) * picture.scale;
+        return at >= 0 && at < picture.width ? static_cast<int>(at) : -1;
+    };
+    for (const int32_t row : bookmarks) {
+        const int at = x(row);
+        if (at >= 0 && (out.bookmarkX.empty() || out.bookmarkX.back() != at))
+            out.bookmarkX.push_back(at);
+    }
+    // Rows loaded out of time order: the lines stay ascending, each once.
+    std::sort(out.bookmarkX.begin(), out.bookmarkX.end());
+    out.bookmarkX.erase(std::unique(out.bookmarkX.begin(), out.bookmarkX.end()),
+                        out.bookmarkX.end());
+    if (stopRow >= 0) out.stopX = x(stopRow);
+}
+
+void RenderRowMarks(const TimeLinePicture& picture, const TimeLineRowMarks& marks,
+                    std::vector<uint8_t>& rgb) {
+    const int w = picture.width;
+    const int h = picture.height;
+    if (picture.empty || rgb.size() < static_cast<size_t>(w) * static_cast<size_t>(h) * 3) return;
+    auto line = [&](int x, const uint8_t(&colour)[3]) {
+        if (x < 0 || x >= w) return;
+        for (int y = 0; y < h; ++y) {
+            uint8_t* p = &rgb[(static_cast<size_t>(y) * static_cast<size_t>(w) + x) * 3];
+            p[0] = colour[0];
+            p[1] = colour[1];
+            p[2] = colour[2];
+        }
+    };
+    for (const int x : marks.bookmarkX)
+        line(x, kBookmarkColour);
+    if (marks.stopX >= 0) {
+        line(marks.stopX, kStopColour);
+        line(marks.stopX + 1, kStopColour);
+    }
+}
+
 int64_t ClickTargetTime(int x, int width, int64_t elapsed) {
     if (width <= 0) return 0;
     const double fraction = static_cast<double>(x) / static_cast<double>(width);

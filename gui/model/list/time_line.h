@@ -128,6 +128,23 @@ void ComputeTimeLine(const TimeLineMarks& marks, const RowStore& rows, const Tim
 void RenderTimeLine(const TimeLinePicture& picture, const TimeLineMarks& marks,
                     std::vector<uint8_t>& rgb);
 
+// Rows marked across all bands, over the marks: each bookmarked row as a line in
+// kBookmarkColour, and the row a stop at a match stopped at as a line two pixels wide in
+// kStopColour. Rows whose x lies outside the strip are left out.
+inline constexpr uint8_t kBookmarkColour[3] = {0, 200, 255};
+inline constexpr uint8_t kStopColour[3] = {255, 0, 255};
+struct TimeLineRowMarks {
+    std::vector<int> bookmarkX;  // ascending, each once
+    int stopX = -1;              // -1: none
+};
+// The x of each row as the picture places the marks (its slot times the scale). stopRow: -1
+// for none.
+void ComputeRowMarks(const TimeLinePicture& picture, const RowStore& rows,
+                     const std::vector<int32_t>& bookmarks, int32_t stopRow, TimeLineRowMarks& out);
+// Draws them into the pixels RenderTimeLine made of the same picture.
+void RenderRowMarks(const TimeLinePicture& picture, const TimeLineRowMarks& marks,
+                    std::vector<uint8_t>& rgb);
+
 // The row time a click at x on a strip of the given width points at: elapsed times x / width,
 // truncated to whole milliseconds. 0 for a strip without width.
 int64_t ClickTargetTime(int x, int width, int64_t elapsed);

@@ -28,7 +28,8 @@ void AppendCsvField(std::string_view utf8, std::string& out) {
 }  // namespace
 
 bool WritePlotCsv(const Plot& plot, const RowStore& rows, const ViewerFormats& formats,
-                  int32_t timeOffset, const std::function<bool(std::string_view)>& write) {
+                  const TimeOffsets& timeOffsets,
+                  const std::function<bool(std::string_view)>& write) {
     const size_t count = plot.SeriesCount();
     std::string text = "Time (ms),Row";
     std::string scratch;
@@ -58,7 +59,7 @@ bool WritePlotCsv(const Plot& plot, const RowStore& rows, const ViewerFormats& f
             cursor.Next();
         found = found && record.row == row;
         const int32_t time = rows.HasTime(row) ? rows.rowTime[static_cast<size_t>(row)] : 0;
-        text += std::to_string(static_cast<int64_t>(time) - timeOffset);
+        text += std::to_string(static_cast<int64_t>(time) - timeOffsets.At(time));
         text += ',';
         text += std::to_string(static_cast<int64_t>(row) + 1);
         for (size_t s = 0; s < count; ++s) {
@@ -80,11 +81,12 @@ bool WritePlotCsv(const Plot& plot, const RowStore& rows, const ViewerFormats& f
 }
 
 bool SavePlotCsv(const std::string& path, const Plot& plot, const RowStore& rows,
-                 const ViewerFormats& formats, int32_t timeOffset, std::string& reason) {
+                 const ViewerFormats& formats, const TimeOffsets& timeOffsets,
+                 std::string& reason) {
     AtomicReplace file(path);
     if (!file.Begin(reason)) return false;
-    const bool written = WritePlotCsv(plot, rows, formats, timeOffset, [&](std::string_view piece) {
-        return file.Write(piece.data(), piece.size(), reason);
-    });
+    const bool written = WritePlotCsv(
+        plot, rows, formats, timeOffsets,
+        [&](std::string_view piece) { return file.Write(piece.data(), piece.size(), reason); });
     return written && file.Commit(reason);
 }

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "core/value_format.h"
+#include "gui/model/list/time_offsets.h"
 
 class Plot;
 struct RowStore;
@@ -25,9 +26,10 @@ struct RowStore;
 // Hands the text to write in pieces of some tens of kilobytes; stops when write returns false
 // and then returns false too.
 bool WritePlotCsv(const Plot& plot, const RowStore& rows, const ViewerFormats& formats,
-                  int32_t timeOffset, const std::function<bool(std::string_view)>& write);
+                  const TimeOffsets& timeOffsets,
+                  const std::function<bool(std::string_view)>& write);
 
 // Writes the file at path, replacing it whole or not at all; false with the reason (a short
 // text and the system's message) when that failed.
 bool SavePlotCsv(const std::string& path, const Plot& plot, const RowStore& rows,
-                 const ViewerFormats& formats, int32_t timeOffset, std::string& reason);
+                 const ViewerFormats& formats, const TimeOffsets& timeOffsets, std::string& reason);

@@ -338,13 +338,21 @@ void ComputePlot(const Plot& plot, const RowStore& rows, const ViewerFormats& fo
     const double pixels = axis.width / axis.span.Length();
     const double step = byRow ? RowTickStep(pixels, frame.charWidth * 10)
                               : TimeTickStep(pixels, frame.charWidth * 12);
-    const double offset = byRow ? -1 : frame.timeOffset;
+    // Time ticks fall at round times of the offset in force at the span's start; a tick past a
+    // pause reads as the list reads its row, the offset of its own stretch subtracted.
+    const auto offsetAt = [&](double time) {
+        return frame.timeOffsets.At(
+            static_cast<int32_t>(std::clamp(time, -2147483648.0, 2147483647.0)));
+    };
+    const double offset = byRow ? -1 : offsetAt(axis.span.start);
     for (double shown = std::ceil((axis.span.start - offset) / step) * step;
          shown + offset < axis.span.end && picture.gridX.size() < 200; shown += step) {
-        const int x = picture.left + static_cast<int>(std::floor(axis.XOf(shown + offset)));
+        const double at = shown + offset;
+        const int x = picture.left + static_cast<int>(std::floor(axis.XOf(at)));
         if (x < picture.left || x >= picture.right || (byRow && shown < 1)) continue;
         picture.gridX.push_back(x);
-        const double clamped = std::clamp(shown, -2147483647.0, 2147483647.0);
+        const double label = byRow ? shown : at - offsetAt(at);
+        const double clamped = std::clamp(label, -2147483647.0, 2147483647.0);
         picture.texts.push_back(
             {byRow ? ValueTickText(clamped, step) : TimeText(static_cast<int32_t>(clamped)), x,
              picture.bottom + 3, PlotText::Align::kCentre, kText});
@@ -379,7 +387,8 @@ void ComputePlot(const Plot& plot, const RowStore& rows, const ViewerFormats& fo
     if (picture.hover) {
         const PlotSeries& series = plot.Series(picture.hover->series);
         const size_t index = picture.hover->index;
-        const int64_t shownTime = static_cast<int64_t>(series.Time(index)) - frame.timeOffset;
+        const int64_t shownTime =
+            static_cast<int64_t>(series.Time(index)) - frame.timeOffsets.At(series.Time(index));
         const std::string text =
             PointValueText(series, index, rows, formats) + " at " +
             TimeText(static_cast<int32_t>(std::clamp<int64_t>(shownTime, INT32_MIN, INT32_MAX))) +

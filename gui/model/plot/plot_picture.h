@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/model/list/time_offsets.h"
 #include "gui/model/plot/plot.h"
 
 // The mapping of a view onto pixel columns: a point at t along the axis (its time or its row)
@@ -72,8 +73,9 @@ struct PlotFrame {
     int top = 0;          // rows above this one belong to the panel (its grip), not the drawing
     int lineHeight = 14;  // of the panel's font
     int charWidth = 7;    // an average character of the panel's font
-    // The list's time offset: tick and hover times read as the list's time column does.
-    int32_t timeOffset = 0;
+    // What the list's time column subtracts from a row's time: tick and hover times read as
+    // that column does (for the time of day, one offset per stretch between pauses).
+    TimeOffsets timeOffsets;
     std::optional<TimeSpan> listed;              // the list's displayed rows along the plot's axis
     std::optional<std::pair<int, int>> pointer;  // over the panel, in its pixels
     // The series whose scale the value axis shows when each has its own; -1: the one under the

@@ -36,7 +36,7 @@ std::vector<PlotSeriesKey> ParsePlotSeries(std::string_view text) {
         char tail = 0;
         if (std::sscanf(piece.c_str(), "0x%x:%d%c", &message, &argument, &tail) == 2 &&
             message <= 0xFFFF && argument >= 1 && argument <= 255)
-            keys.push_back({static_cast<uint16_t>(message), argument - 1});
+            keys.push_back({static_cast<uint16_t>(message), argument - 1, {}});
     }
     return keys;
 }

@@ -328,15 +328,17 @@ TEST_F(MainWindow, TheAcceleratorTableHoldsExactlyTheWindowsBindings) {
             name += (modifiers & 2) ? "Alt+" : "";
             name += (modifiers & 4) ? "Shift+" : "";
             name += key == WXK_F3       ? std::string("F3")
+                    : key == WXK_F2     ? std::string("F2")
                     : key == WXK_SCROLL ? std::string("ScrollLock")
                                         : std::string(1, static_cast<char>(key));
             found.push_back(name + "=" + std::to_string(command));
         }
     }
     const std::vector<std::string> expected = {
-        "F3=103",     "ScrollLock=107", "Ctrl+D=118", "Ctrl+F=102",       "Ctrl+G=104",
-        "Ctrl+O=100", "Ctrl+P=110",     "Ctrl+S=101", "Alt+L=1002",       "Alt+P=1001",
-        "Alt+R=1004", "Alt+S=1003",     "Alt+X=1000", "Ctrl+Shift+O=109", "Ctrl+Shift+S=108",
+        "F2=402",     "F3=103",     "ScrollLock=107", "Ctrl+B=401",       "Ctrl+D=118",
+        "Ctrl+F=102", "Ctrl+G=104", "Ctrl+L=400",     "Ctrl+O=100",       "Ctrl+P=110",
+        "Ctrl+S=101", "Ctrl+T=408", "Alt+L=1002",     "Alt+P=1001",       "Alt+R=1004",
+        "Alt+S=1003", "Alt+X=1000", "Shift+F2=403",   "Ctrl+Shift+O=109", "Ctrl+Shift+S=108",
     };
     EXPECT_EQ(found, expected);
 }
@@ -521,6 +523,15 @@ TEST_F(PopupMenu, ItemsHelpTextsAndTheItemUnderThePointerGetsSelected) {
         "Show absolute time | Show the real time (wall clock time) of the trace messages",
         "-",
         "Auto scroll (Scroll Lock) | Follow the newest rows as they arrive",
+        "-",
+        "Quick filter\tCtrl+L | Show only the rows holding a text, or matching /expression",
+        "Toggle bookmark\tCtrl+B | Bookmark the selected rows, or take their bookmarks away",
+        "Next bookmark\tF2 | Go to the next bookmarked row",
+        "Previous bookmark\tShift+F2 | Go to the previous bookmarked row",
+        "-",
+        "Statistics...\tCtrl+T | Counts, rates, argument ranges and block durations of each "
+        "message",
+        "Stop at a match... | Stop auto scroll at the first new row that matches an expression",
         "-",
         "Plot | Plot an argument of this message",
         "Show plot\tCtrl+P | Show the plot below the list",

@@ -312,7 +312,8 @@ TEST_F(LiveTrace, PauseAndResumeStopTheClockWithTheLink) {
         return std::chrono::duration_cast<std::chrono::milliseconds>(span).count();
     };
     const int32_t apart = session->Rows().rowTime[1] - session->Rows().rowTime[0];
-    EXPECT_LE(apart, ms(pausedAt - active) + ms(written - resumedAt) + 2)
+    // The margin covers the whole-millisecond stamps and a loaded machine, far below the pause.
+    EXPECT_LE(apart, ms(pausedAt - active) + ms(written - resumedAt) + 50)
         << "the 300 ms of the pause are not counted";
 }
 

@@ -46,6 +46,9 @@ class RowMatching : public SessionTest {
 };
 
 TEST_F(RowMatching, TenMillionRowsAreMatchedWhileTheOwnerGoesOnAndAChangeOrClearStopsIt) {
+    // Counted from before the command: on a loaded machine the note may be up before the
+    // posted event below has run.
+    const int notes = observer.workChanges;
     SetFilterOne(kSlowExpression);
     ASSERT_TRUE(session->Matching()) << "the command returns while the workers match";
 
@@ -60,7 +63,6 @@ TEST_F(RowMatching, TenMillionRowsAreMatchedWhileTheOwnerGoesOnAndAChangeOrClear
     ASSERT_TRUE(ran);
     EXPECT_TRUE(ranWhileMatching);
     EXPECT_FALSE(Coloured(0));
-    const int notes = observer.workChanges;
     ASSERT_TRUE(TickUntil([&] { return !session->WorkNotice().empty(); }));
     EXPECT_TRUE(session->WorkNotice().StartsWith("Matching the filters: "))
         << session->WorkNotice();

@@ -45,7 +45,7 @@ TEST(Writers, NoWriterReplacesADeviceOrAPipe) {
          [&](const std::string& path, std::string& reason) {
              Plot plot;
              plot.AddSeries(PlotSeriesKey{0x10, 1}, "'Sensor' argument 2");
-             return SavePlotCsv(path, plot, rows, ViewerFormats(), 0, reason);
+             return SavePlotCsv(path, plot, rows, ViewerFormats(), TimeOffsets(), reason);
          }},
         {"settings",
          [](const std::string& path, std::string& reason) {

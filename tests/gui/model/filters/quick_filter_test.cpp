@@ -80,13 +80,19 @@ TEST(QuickFilter, APassOnWorkersGivesEachRowItsAnswer) {
     }
     for (int32_t i = 0; i < count; ++i)
         ASSERT_EQ(matches.Test(i), i % 97 == 0) << i;
-    EXPECT_EQ(matches.Count(count), (count + 96) / 97);
+    matches.Recount();
+    EXPECT_EQ(matches.Count(), (count + 96) / 97);
+    matches.Set(1, true);
+    matches.Set(0, false);
+    matches.Set(0, false);
+    EXPECT_EQ(matches.Count(), (count + 96) / 97);
 
     QuickMatches few;
     few.Reserve(10);
     QuickFilterPass small(rows, expression, 10, few, nullptr);
     EXPECT_EQ(small.KnownRows(), 10);
-    EXPECT_EQ(few.Count(10), 1);
+    few.Recount();
+    EXPECT_EQ(few.Count(), 1);
 }
 
 }  // namespace

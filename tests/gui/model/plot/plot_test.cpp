@@ -212,7 +212,7 @@ TEST(PlotAxes, AlongTheRowsThePointsOfOneReadStandApart) {
         one.AddSeries(std::move(series), "'Burst' argument 1");
         one.SetAxis(axis);
         one.FitAll();
-        PlotFrame frame{800,          200, 5, 14, 7, 0, DisplayedSpan(rows, 19'990, 10, axis),
+        PlotFrame frame{800,          200, 5, 14, 7, {}, DisplayedSpan(rows, 19'990, 10, axis),
                         std::nullopt, -1};
         PlotPicture picture;
         ComputePlot(one, rows, ViewerFormats{}, frame, picture);
@@ -518,7 +518,7 @@ class PlotPaint : public PlotRows {
 };
 
 TEST_F(PlotPaint, TheSeriesItsBoxAndThePointUnderThePointer) {
-    PlotFrame frame{400, 200, 5, 14, 7, 0, TimeSpan{200, 400}, std::nullopt, -1};
+    PlotFrame frame{400, 200, 5, 14, 7, {}, TimeSpan{200, 400}, std::nullopt, -1};
     ComputePlot(plot, rows, Formats(), frame, picture);
     RenderPlot(picture, rgb);
     ASSERT_FALSE(picture.empty);
@@ -587,7 +587,7 @@ TEST(PlotPointer, TheNearestPointWithinReachAsAScanOfEveryPointFindsIt) {
         plot.FitAll();
         static const RowStore noRows;
         PlotPicture picture;
-        ComputePlot(plot, noRows, {}, PlotFrame{500, 200, 5, 14, 7, 0, {}, {}, -1}, picture);
+        ComputePlot(plot, noRows, {}, PlotFrame{500, 200, 5, 14, 7, {}, {}, {}, -1}, picture);
         for (int k = 0; k < 200; ++k) {
             const int x =
                 picture.left - 5 + static_cast<int>(random() % (picture.right - picture.left + 10));
@@ -638,7 +638,7 @@ TEST_F(PlotPaint, TheExportHasAColumnForEachSeriesAndALineForEachRowWithAPoint) 
     plot.Reset();
     plot.Update(rows, Formats(), true);
     std::string written;
-    ASSERT_TRUE(WritePlotCsv(plot, rows, Formats(), 50, [&](std::string_view piece) {
+    ASSERT_TRUE(WritePlotCsv(plot, rows, Formats(), TimeOffsets(50), [&](std::string_view piece) {
         written += piece;
         return true;
     }));
@@ -681,9 +681,25 @@ TEST_F(PlotPaint, TheExportHasAColumnForEachSeriesAndALineForEachRowWithAPoint) 
             {std::to_string(300 * i), std::to_string(11 + i), "", "", std::to_string(-i)});
     EXPECT_EQ(std::vector<std::vector<std::string>>(table.begin() + 1, table.end()), expected);
 
+    // The time of day with a pause of a minute before the row at 500 ms: each point's time is
+    // read with the offset of its own stretch, as the list reads its row.
+    const TimeOffsets paused = TimeOffsets::TimeOfDay(
+        {{.unixMs = 1000, .stamp = 0}, {.unixMs = 61500, .stamp = 500}}, 0, 0);
+    written.clear();
+    ASSERT_TRUE(WritePlotCsv(plot, rows, Formats(), paused, [&](std::string_view piece) {
+        written += piece;
+        return true;
+    }));
+    std::vector<std::string> times;
+    for (size_t at = written.find('\n'); at + 1 < written.size(); at = written.find('\n', at + 1))
+        times.push_back(written.substr(at + 1, written.find(',', at + 1) - at - 1));
+    EXPECT_EQ(times,
+              (std::vector<std::string>{"1000", "1100", "1200", "1300", "1400", "61500", "61600",
+                                        "61700", "61800", "61900", "1050", "1350", "61650"}));
+
     // No series: the header alone.
     written.clear();
-    ASSERT_TRUE(WritePlotCsv(Plot(), rows, Formats(), 0, [&](std::string_view piece) {
+    ASSERT_TRUE(WritePlotCsv(Plot(), rows, Formats(), TimeOffsets(), [&](std::string_view piece) {
         written += piece;
         return true;
     }));

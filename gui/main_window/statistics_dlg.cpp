@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+#include "gui/main_window/statistics_dlg.h"
+
+#include "gui/model/answers/answer_texts.h"
+
+namespace {
+
+constexpr int kRefreshMs = 500;
+
+}  // namespace
+
+wxQuillscopeStatisticsDlg::wxQuillscopeStatisticsDlg(wxWindow* parent, Owner owner)
+    : StatisticsDlg(parent), owner_(std::move(owner)), timer_(this) {
+    for (int c = 0; c < kStatsColumns; ++c)
+        table->InsertColumn(
+            c, wxString::FromUTF8(kStatisticsHeadings[c]),
+            c == kStatsMessage || c == kStatsDuration ? wxLIST_FORMAT_LEFT : wxLIST_FORMAT_RIGHT);
+    note->SetLabel(wxString::FromUTF8(std::string(kDurationNote) +
+                                      " (whole milliseconds). Click a message to show its rows, "
+                                      "a minimum or maximum to go to its row."));
+    note->Wrap(GetClientSize().x - 12);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (changed_ && IsShown()) Refresh();
+    });
+    timer_.Start(kRefreshMs);
+    Refresh();
+}
+
+wxQuillscopeStatisticsDlg::~wxQuillscopeStatisticsDlg() {
+    timer_.Stop();
+}
+
+void wxQuillscopeStatisticsDlg::Refresh() {
+    changed_ = false;
+    lines_ = owner_.lines();
+    table->Freeze();
+    if (table->GetItemCount() != static_cast<int>(lines_.size())) {
+        table->DeleteAllItems();
+        for (size_t i = 0; i < lines_.size(); ++i)
+            table->InsertItem(static_cast<long>(i), wxString());
+    }
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        for (int c = 0; c < kStatsColumns; ++c) {
+            const wxString text = wxString::FromUTF8(lines_[i].cells[c]);
+            if (table->GetItemText(static_cast<long>(i), c) != text)
+                table->SetItem(static_cast<long>(i), c, text);
+        }
+    }
+    // Each column as wide as its heading or its widest cell, whichever is wider.
+    if (lines_.size() != widthsFor_) {
+        widthsFor_ = lines_.size();
+        for (int c = 0; c < kStatsColumns; ++c) {
+            table->SetColumnWidth(c, wxLIST_AUTOSIZE_USEHEADER);
+            const int heading = table->GetColumnWidth(c);
+            table->SetColumnWidth(c, wxLIST_AUTOSIZE);
+            if (table->GetColumnWidth(c) < heading) table->SetColumnWidth(c, heading);
+        }
+    }
+    table->Thaw();
+}
+
+void wxQuillscopeStatisticsDlg::Click(long item, int column) {
+    if (item < 0 || item >= static_cast<long>(lines_.size())) return;
+    const StatisticsClick click = ClickOnStatistics(lines_[static_cast<size_t>(item)], column);
+    if (!click.quickFilter.empty() && owner_.showMessage) owner_.showMessage(click.quickFilter);
+    if (click.row >= 0 && owner_.goToRow) owner_.goToRow(click.row);
+}
+
+void wxQuillscopeStatisticsDlg::OnTableClick(wxMouseEvent& event) {
+    event.Skip();
+    int flags = 0;
+    long column = -1;
+    const long item = table->HitTest(event.GetPosition(), flags, &column);
+    if (item >= 0) Click(item, static_cast<int>(column));
+}
