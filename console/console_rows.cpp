@@ -8,8 +8,9 @@
 
 void ConsoleRowSink::SetObserver(RowObserver observer) {
     observer_ = std::move(observer);
-    keepRows_ = formsKeepRows_ || observer_ != nullptr;
+    keepRows_ = !streams_ || observer_ != nullptr;
     keepFields_ = formsKeepFields_ || observer_ != nullptr;
+    countFields_ = keepFields_ || eachField_;
 }
 
 ConsoleRow row_times_at(const LineClock& clock, int32_t utcOffsetSeconds, uint32_t tick) {
@@ -37,9 +38,7 @@ bool ConsoleRowSink::Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level, 
     row_.wall = row_.wallKnown ? clock_.WallAt(tick) : 0;
     row_.utcOffsetSeconds = utcOffset_;
     row_.level = level < 0 ? 0 : level;
-    for (RowField& field : row_.fields)
-        spare_.push_back(std::move(field.chars));
-    row_.fields.clear();
+    ClearFields();
     row_.text.clear();
     open_ = true;
     RowStarted(row_);
@@ -47,22 +46,26 @@ bool ConsoleRowSink::Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level, 
 }
 
 void ConsoleRowSink::Cut(bool stringOpen) {
-    stringOpen = stringOpen && keepFields_ && !row_.fields.empty();
-    const uint8_t openType = stringOpen ? row_.fields.back().value.type : 0;
+    stringOpen = stringOpen && fieldCount_ > 0;
     cutting_ = true;
     EndRow();
     cutting_ = false;
     if (stopped_) return;
     // Kind, time, wall-clock time and level stay the row's.
-    for (RowField& field : row_.fields)
-        spare_.push_back(std::move(field.chars));
-    row_.fields.clear();
+    ClearFields();
     row_.text.clear();
     row_.continued = true;
     row_.placement = 0;  // the row it goes on from opened or closed a level, not this one
     open_ = true;
     RowStarted(row_);
-    if (stringOpen) AddField(openType);
+    if (stringOpen) AddField(wire::kString);
+}
+
+void ConsoleRowSink::ClearFields() {
+    fieldCount_ = 0;
+    for (RowField& field : row_.fields)
+        spare_.push_back(std::move(field.chars));
+    row_.fields.clear();
 }
 
 void ConsoleRowSink::EndRow() {
@@ -79,15 +82,18 @@ void ConsoleRowSink::AppendPendingCr() {
     Append('\r');
 }
 
-RowField& ConsoleRowSink::AddField(uint8_t type) {
-    RowField& field = row_.fields.emplace_back();
-    field.value.type = type;
-    if (!spare_.empty()) {
-        field.chars.swap(spare_.back());
-        field.chars.clear();
-        spare_.pop_back();
+void ConsoleRowSink::AddField(uint8_t type) {
+    ++fieldCount_;
+    if (keepFields_) {
+        RowField& field = row_.fields.emplace_back();
+        field.value.type = type;
+        if (!spare_.empty()) {
+            field.chars.swap(spare_.back());
+            field.chars.clear();
+            spare_.pop_back();
+        }
     }
-    return field;
+    if (eachField_) FieldBegun(type);
 }
 
 void ConsoleRowSink::FieldStart(uint8_t header, int32_t level) {
@@ -99,12 +105,19 @@ void ConsoleRowSink::FieldStart(uint8_t header, int32_t level) {
         clock_.Start(now);
         if (!Begin(ConsoleRow::Kind::kMessage, now, level, wire::placement_of(header))) return;
     }
-    if (keepFields_) AddField(wire::type_of(header));
+    if (countFields_) AddField(wire::type_of(header));
 }
 
 void ConsoleRowSink::ValueOutput(uint8_t header, const uint8_t* payload) {
     if (stopped_) return;
     const uint8_t type = wire::type_of(header);
+    if (countFields_) {
+        // Made in place: a copy of a value just written byte by byte would wait for its bytes
+        // to reach memory before it could be read.
+        value_ = TypedValue();
+        value_.type = type;
+        std::memcpy(value_.raw, payload, static_cast<size_t>(wire::payload_size(type)));
+    }
     // Straight into the text it belongs to: the row's when it is kept (and copied to the
     // streamed text), else the streamed text alone.
     std::string& target = keepRows_ ? row_.text : out_;
@@ -113,15 +126,22 @@ void ConsoleRowSink::ValueOutput(uint8_t header, const uint8_t* payload) {
         const auto id = static_cast<uint16_t>(payload[0] | payload[1] << 8);
         const char* text = msgfind(table_, id);
         format_console_message(id, text, target);
-        if (keepFields_) {
-            RowField& field = row_.fields.back();
-            field.value = TypedValue::FromPayload(type, payload);
-            field.known = text != nullptr;
-            if (field.known) field.chars.assign(target, at);  // the text, measured once
+        if (countFields_) {
+            // The text, measured once.
+            const std::string_view known =
+                text != nullptr ? std::string_view(target).substr(at) : std::string_view();
+            if (keepFields_) {
+                RowField& field = row_.fields.back();
+                field.value = value_;
+                field.known = text != nullptr;
+                field.chars.assign(known);
+            }
+            if (eachField_) FieldValue(value_, known, text != nullptr);
         }
     } else {
         format_console_value(type, payload, table_, target, formats_);
-        if (keepFields_) row_.fields.back().value = TypedValue::FromPayload(type, payload);
+        if (keepFields_) row_.fields.back().value = value_;
+        if (eachField_) FieldValue(value_, {}, false);
     }
     if (keepRows_ && streams_) out_.append(row_.text, at);
     CutWhenFull(false);
@@ -131,6 +151,9 @@ void ConsoleRowSink::StringCharacters(const uint8_t* chars, size_t count, bool c
     if (stopped_) return;
     const std::string_view text(reinterpret_cast<const char*>(chars), count);
     if (keepFields_) row_.fields.back().chars.append(text);
+    // Characters after the row ended (the line fell quiet in the middle of a string) are no
+    // field of a row at hand.
+    if (eachField_ && open_) FieldCharacters(text);
     Append(text);
     CutWhenFull(!complete);
 }
@@ -138,7 +161,7 @@ void ConsoleRowSink::StringCharacters(const uint8_t* chars, size_t count, bool c
 void ConsoleRowSink::EmptyString(uint8_t header, int32_t) {
     if (stopped_) return;
     // It continues a row or adds nothing: an empty string starts no row of its own.
-    if (wire::placement_of(header) == wire::kContinue && MessageRowOpen() && keepFields_)
+    if (wire::placement_of(header) == wire::kContinue && MessageRowOpen() && countFields_)
         AddField(wire::kString);
 }
 

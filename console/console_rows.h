@@ -22,10 +22,11 @@
 //
 // ConsoleRowSink applies the rule and hands each form its share of a row in order: RowStarted
 // once, then, for a form that streams (the text form), each piece of the row's text appended to
-// Text() as it comes, RowEnded once it is complete; then the observer, if any, sees the complete
-// row. Forms that write whole rows (JSON Lines, CSV) keep the row's fields and text until it
-// ends; the text form writes as the pieces come and keeps nothing, unless an observer watches
-// the rows.
+// Text() as it comes, for a form that takes each field as it comes (JSON Lines) the FieldBegun,
+// FieldValue and FieldCharacters calls of the row's fields, RowEnded once it is complete; then
+// the observer, if any, sees the complete row. Forms that write whole rows (JSON Lines, CSV)
+// keep the row's text until it ends; the text form writes as the pieces come and keeps nothing,
+// unless an observer watches the rows. The row's fields are kept only for the observer.
 //
 // The message table is the caller's and must outlive the sink; message texts are copied into
 // the row, so a table replaced between packets leaves rows already begun intact. The tick
@@ -74,6 +75,33 @@ struct ConsoleRow {
 // zone's offset from UTC: one rule for every row and the hex dump's lines.
 ConsoleRow row_times_at(const LineClock& clock, int32_t utcOffsetSeconds, uint32_t tick);
 
+// The text a form writes for a row's times, made once for each time: the rows of one read
+// share their times, so a form writing many rows makes that text once per read.
+class RowTimesText {
+  public:
+    // The text for row's times; make(row, text) writes it into the empty text when they
+    // differ from those of the row asked for before.
+    template <typename Make>
+    std::string_view For(const ConsoleRow& row, Make make) {
+        if (!valid_ || row.time != time_ || row.wallKnown != wallKnown_ || row.wall != wall_) {
+            valid_ = true;
+            time_ = row.time;
+            wallKnown_ = row.wallKnown;
+            wall_ = row.wall;
+            text_.clear();
+            make(row, text_);
+        }
+        return text_;
+    }
+
+  private:
+    bool valid_ = false;
+    uint32_t time_ = 0;
+    bool wallKnown_ = false;
+    int64_t wall_ = 0;
+    std::string text_;
+};
+
 class ConsoleRowSink : public DecodeSink {
   public:
     // Called with each complete row; returning false stops the sink: it hands on nothing more
@@ -85,7 +113,7 @@ class ConsoleRowSink : public DecodeSink {
 
     // A sink that only hands rows to its observer.
     explicit ConsoleRowSink(const MessageTable& table, TickSource tick = tick_count_ms)
-        : ConsoleRowSink(table, tick, true) {}
+        : ConsoleRowSink(table, tick, FormTakes::kRows) {}
 
     void FieldStart(uint8_t header, int32_t level) override;
     void ValueOutput(uint8_t header, const uint8_t* payload) override;
@@ -123,21 +151,35 @@ class ConsoleRowSink : public DecodeSink {
     std::string& Text() { return out_; }
 
   protected:
-    // keepRows: whether the form needs each row's whole text when it ends, and with keepFields
-    // its fields too (a form that writes only the text saves their copies); a form that keeps
-    // no text streams: the pieces of the rows' text go to Text() as they come.
-    ConsoleRowSink(const MessageTable& table, TickSource tick, bool keepRows,
-                   bool keepFields = true)
+    // What a form takes of each row.
+    enum class FormTakes : uint8_t {
+        kPieces,     // the pieces of its text, appended to Text() as they come (the text form)
+        kText,       // its whole text when it ends (CSV, .trace)
+        kEachField,  // its whole text when it ends, and each field as it comes (JSON Lines)
+        kRows,       // the whole row, its fields too, when it ends
+    };
+    ConsoleRowSink(const MessageTable& table, TickSource tick, FormTakes takes)
         : table_(table),
           tick_(tick),
-          formsKeepRows_(keepRows),
-          formsKeepFields_(keepRows && keepFields),
-          streams_(!keepRows),
-          keepRows_(keepRows),
-          keepFields_(formsKeepFields_) {}
+          formsKeepFields_(takes == FormTakes::kRows),
+          streams_(takes == FormTakes::kPieces),
+          eachField_(takes == FormTakes::kEachField),
+          keepRows_(!streams_),
+          keepFields_(formsKeepFields_),
+          countFields_(keepFields_ || eachField_) {}
 
     virtual void RowStarted(const ConsoleRow& row) { (void)row; }
     virtual void RowEnded(const ConsoleRow& row) { (void)row; }
+    // FormTakes::kEachField: the fields of the row at hand as they come. A field of type
+    // begins; a string field's characters follow, in runs (a UTF-8 sequence may be split
+    // between two), until the next field begins or the row ends.
+    virtual void FieldBegun(uint8_t type) { (void)type; }
+    // The value of the value field begun last; for a message number, text is its text, when
+    // the table has one (known).
+    virtual void FieldValue(const TypedValue& value, std::string_view text, bool known) {
+        (void)value, (void)text, (void)known;
+    }
+    virtual void FieldCharacters(std::string_view chars) { (void)chars; }
     // During RowEnded: the row is cut at kMaxRowBytes, and a continued row follows at once.
     bool Cutting() const { return cutting_; }
 
@@ -148,11 +190,11 @@ class ConsoleRowSink : public DecodeSink {
     bool Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level, uint8_t placement = 0);
     // Hands the row on and goes on with a continued one when it has reached kMaxRowBytes; with
     // stringOpen, the last field is a string whose characters are still coming. The
-    // characters of the fields are also in the text: counted twice over, with the fields. A
-    // row that keeps nothing (the text form, unwatched) is never cut.
+    // characters of the fields are also in the text: counted twice over, with the fields the
+    // row or its form keeps. A row that keeps nothing (the text form, unwatched) is never cut.
     void CutWhenFull(bool stringOpen) {
         if (keepRows_ && open_ &&
-            2 * row_.text.size() + row_.fields.size() * sizeof(RowField) >= kMaxRowBytes)
+            2 * row_.text.size() + fieldCount_ * sizeof(RowField) >= kMaxRowBytes)
             Cut(stringOpen);
     }
     void Cut(bool stringOpen);
@@ -167,7 +209,10 @@ class ConsoleRowSink : public DecodeSink {
     }
     // The held-back CR, when there is one, as text of the row.
     void AppendPendingCr();
-    RowField& AddField(uint8_t type);
+    // A field begins in the row at hand.
+    void AddField(uint8_t type);
+    // Forgets the fields of the row handed on.
+    void ClearFields();
 
     const MessageTable& table_;
     TickSource tick_;
@@ -176,14 +221,17 @@ class ConsoleRowSink : public DecodeSink {
     int32_t utcOffset_ = 0;
     ConsoleFormats formats_;
     ConsoleRow row_;
+    TypedValue value_;  // the value field at hand, as it arrived, when the fields are counted
     // The character buffers of fields handed on, reused so a row costs no allocation.
     std::vector<std::string> spare_;
-    const bool formsKeepRows_;
     const bool formsKeepFields_;
-    const bool streams_;  // the form's text takes each piece as it comes
-    bool keepRows_;       // the row's text
-    bool keepFields_;     // and its fields
-    bool open_ = false;   // row_ is a row in progress
+    const bool streams_;     // the form's text takes each piece as it comes
+    const bool eachField_;   // the form takes each field as it comes
+    bool keepRows_;          // the row's text
+    bool keepFields_;        // and its fields
+    bool countFields_;       // the row or its form keeps the fields
+    size_t fieldCount_ = 0;  // the fields of the row at hand, when counted
+    bool open_ = false;      // row_ is a row in progress
     // The text row's last byte so far is a CR, held back: a line feed next makes it a line end.
     bool pendingCr_ = false;
     bool stopped_ = false;

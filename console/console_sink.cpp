@@ -11,11 +11,15 @@ void append_time_column(const ConsoleRow& row, TimeStyle style, std::string& out
     } else if (style == TimeStyle::kLocal && row.wallKnown) {
         append_time_of_day(row.wall + int64_t{row.utcOffsetSeconds} * 1000, out);
     } else {
-        // "%3ld.%03ld" without printf, which would dominate the console's decoding time: the
-        // seconds right-aligned in three columns.
+        // "%3ld.%03ld: " without printf, which would dominate the console's decoding time, and
+        // in one append: the seconds right-aligned in three columns.
         const uint32_t ms = style == TimeStyle::kDelta ? row.delta : row.time;
-        if (ms < 100000) out.append(ms < 10000 ? 2 : 1, ' ');
-        trace_line::AppendTime(ms, out);
+        char text[trace_line::kTimeRoom + 4] = {' ', ' '};
+        char* end = trace_line::WriteTime(ms, text + (ms < 10000 ? 2 : ms < 100000 ? 1 : 0));
+        *end++ = ':';
+        *end++ = ' ';
+        out.append(text, end);
+        return;
     }
     out += ": ";
 }

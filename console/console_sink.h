@@ -26,7 +26,7 @@ void append_time_column(const ConsoleRow& row, TimeStyle style, std::string& out
 class ConsoleSink : public ConsoleRowSink {
   public:
     explicit ConsoleSink(const MessageTable& table, TickSource tick = tick_count_ms)
-        : ConsoleRowSink(table, tick, false) {}
+        : ConsoleRowSink(table, tick, FormTakes::kPieces) {}
 
     void SetTimeStyle(TimeStyle style) { style_ = style; }
 

@@ -52,20 +52,23 @@ void append_csv_field(std::string_view bytes, std::string& out) {
 
 // The CSV has the row's text, not its fields.
 CsvSink::CsvSink(const MessageTable& table, TickSource tick)
-    : ConsoleRowSink(table, tick, true, false) {
+    : ConsoleRowSink(table, tick, FormTakes::kText) {
     out_ += "t,wall,level,text\r\n";
 }
 
 void CsvSink::RowEnded(const ConsoleRow& row) {
-    trace_line::AppendTime(row.time, out_);
-    out_ += ',';
-    if (row.wallKnown) wall_.Append(row.wall, out_);
-    out_ += ',';
-    if (row.kind == ConsoleRow::Kind::kMessage) {
-        char level[16];
-        out_.append(level, std::to_chars(level, level + sizeof level, row.level + 1).ptr);
-    }
-    out_ += ',';
+    out_ += times_.For(row, [this](const ConsoleRow& times, std::string& text) {
+        trace_line::AppendTime(times.time, text);
+        text += ',';
+        if (times.wallKnown) wall_.Append(times.wall, text);
+        text += ',';
+    });
+    char level[16];
+    char* end = level;
+    if (row.kind == ConsoleRow::Kind::kMessage)
+        end = std::to_chars(level, level + sizeof level - 1, row.level + 1).ptr;
+    *end++ = ',';
+    out_.append(level, end);
     append_csv_field(row.text, out_);
     out_ += "\r\n";
 }

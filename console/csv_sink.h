@@ -32,4 +32,5 @@ class CsvSink : public ConsoleRowSink {
 
   private:
     Iso8601UtcWriter wall_;
+    RowTimesText times_;  // "t,wall,"
 };

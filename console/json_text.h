@@ -5,6 +5,7 @@
 // Pure functions; any thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,3 +14,12 @@
 // gives \u00bb, which reads back as »). The quote, the backslash and the control characters
 // are escaped (\", \\, \b, \f, \n, \r, \t, otherwise \u00XX).
 void append_json_string(std::string_view bytes, std::string& out);
+
+// The room write_json_string may take for size bytes: each byte may become six.
+constexpr size_t json_string_room(size_t size) {
+    return 6 * size + 2;
+}
+
+// append_json_string into a buffer with json_string_room(bytes.size()) bytes free at out;
+// returns the end of what it wrote.
+char* write_json_string(std::string_view bytes, char* out);

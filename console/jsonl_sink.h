@@ -32,7 +32,7 @@
 class JsonLinesSink : public ConsoleRowSink {
   public:
     explicit JsonLinesSink(const MessageTable& table, TickSource tick = tick_count_ms)
-        : ConsoleRowSink(table, tick, true) {}
+        : ConsoleRowSink(table, tick, FormTakes::kEachField) {}
 
     // Appends a message of the viewer's own (a link lost, reopened, bytes lost) as an object
     // of its own, so the stream stays JSON throughout:
@@ -43,18 +43,52 @@ class JsonLinesSink : public ConsoleRowSink {
                      uint32_t tick);
 
   protected:
+    void RowStarted(const ConsoleRow& row) override;
+    void FieldBegun(uint8_t type) override;
+    void FieldValue(const TypedValue& value, std::string_view text, bool known) override;
+    void FieldCharacters(std::string_view chars) override;
     void RowEnded(const ConsoleRow& row) override;
 
   private:
+    // The JSON of the row at hand, written through a pointer: Room(n) gives the end of what is
+    // written with at least n bytes free after it, and End takes the new end.
+    class RowBuffer {
+      public:
+        char* Room(size_t n) {
+            if (bytes_.size() - size_ < n) bytes_.resize(2 * bytes_.size() + n);
+            return bytes_.data() + size_;
+        }
+        void End(const char* end) { size_ = static_cast<size_t>(end - bytes_.data()); }
+        void Clear() { size_ = 0; }
+        std::string_view View() const { return {bytes_.data(), size_}; }
+
+      private:
+        std::string bytes_;  // storage: only its first size_ bytes are written
+        size_t size_ = 0;
+    };
+
+    // "t" and "wall" as an object's first members: {"t":...,"wall":"..."
+    std::string_view Times(const ConsoleRow& row);
     // "name":..., the JSON of a message number's text, escaped once per text.
-    void AppendName(const RowField& field);
+    std::string_view Name(uint64_t number, std::string_view text, bool known);
+    // The string field at hand is complete: its value and the end of its object.
+    void EndString();
 
     Iso8601UtcWriter wall_;
-    struct Name {
+    RowTimesText times_;
+    struct NameText {
         uint64_t number = 0;
         std::string text;  // as the row has it
         std::string json;  // "name":"..." for it
     };
     // The names met last, each in the slot its number's low byte picks.
-    std::array<Name, 256> names_;
+    std::array<NameText, 256> names_;
+
+    RowBuffer row_;
+    bool message_ = false;     // the row at hand is a message row
+    bool idPending_ = false;   // its first field is a message number, written with its value
+    bool argsOpen_ = false;    // "args":[ is written
+    size_t args_ = 0;          // the args written
+    bool stringOpen_ = false;  // the last arg is a string whose characters are in string_
+    std::string string_;
 };

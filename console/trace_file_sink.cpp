@@ -4,7 +4,7 @@
 #include "core/trace_line.h"
 
 TraceFileSink::TraceFileSink(const MessageTable& table, TickSource tick)
-    : ConsoleRowSink(table, tick, true, false) {
+    : ConsoleRowSink(table, tick, FormTakes::kText) {
     out_.append(trace_line::kHeader);
     out_ += "\r\n";
 }

@@ -9,18 +9,22 @@
 namespace trace_line {
 
 void AppendTime(int64_t ms, std::string& out) {
+    char text[kTimeRoom];
+    out.append(text, WriteTime(ms, text));
+}
+
+char* WriteTime(int64_t ms, char* out) {
     // With the sign in front only: C division would give "-1.-500" for -1500.
     const uint64_t magnitude = ms < 0 ? 0 - static_cast<uint64_t>(ms) : static_cast<uint64_t>(ms);
-    char text[32];
-    char* end = text;
+    char* end = out;
     if (ms < 0) *end++ = '-';
-    end = std::to_chars(end, text + sizeof text - 4, magnitude / 1000).ptr;
+    end = std::to_chars(end, out + kTimeRoom - 4, magnitude / 1000).ptr;
     const auto fraction = static_cast<unsigned>(magnitude % 1000);
     *end++ = '.';
     *end++ = static_cast<char>('0' + fraction / 100);
     *end++ = static_cast<char>('0' + fraction / 10 % 10);
     *end++ = static_cast<char>('0' + fraction % 10);
-    out.append(text, end);
+    return end;
 }
 
 void AppendLine(int64_t ms, int64_t level, std::string_view message, std::string& out) {

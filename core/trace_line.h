@@ -11,6 +11,7 @@
 // Pure functions; any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ inline constexpr std::string_view kHeader = "Timestamp,Level,Message";
 
 // Appends milliseconds as seconds with three decimals: 3140 gives 3.140.
 void AppendTime(int64_t ms, std::string& out);
+// AppendTime into a buffer with kTimeRoom bytes free at out; returns the end of the time.
+inline constexpr size_t kTimeRoom = 24;
+char* WriteTime(int64_t ms, char* out);
 
 // Appends one row's line, CR LF included.
 void AppendLine(int64_t ms, int64_t level, std::string_view message, std::string& out);

@@ -22,12 +22,22 @@ struct TypedValue {
         return value;
     }
 
-    // The payload as an unsigned little-endian number of its size.
+    // The payload as an unsigned little-endian number of its size. Spelled out per size, so
+    // the compiler reads each in one load.
     uint64_t Unsigned() const {
-        uint64_t v = 0;
-        for (int i = wire::payload_size(type) - 1; i >= 0; --i)
-            v = v << 8 | raw[i];
-        return v;
+        const auto b = [this](int i) { return static_cast<uint64_t>(raw[i]) << (8 * i); };
+        switch (wire::payload_size(type)) {
+            case 1:
+                return b(0);
+            case 2:
+                return b(0) | b(1);
+            case 4:
+                return b(0) | b(1) | b(2) | b(3);
+            case 8:
+                return b(0) | b(1) | b(2) | b(3) | b(4) | b(5) | b(6) | b(7);
+            default:
+                return 0;
+        }
     }
     // The payload as a two's-complement number of its size, sign-extended.
     int64_t Signed() const {
