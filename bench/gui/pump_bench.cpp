@@ -316,3 +316,52 @@ void BM_RowsTenThousandLevelsDeep(benchmark::State& state) {
 BENCHMARK(BM_RowsTenThousandLevelsDeep)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
+
+namespace {
+
+// A row that never ends, with five filters on: a string field whose zero byte never comes, at
+// 100 KB/s in ticks of 50 ms, for arg seconds of trace. Each tick's batch ends the row for now
+// and matches it again; the processor time of a tick at the start and at the end shows whether
+// that cost grows with the row (it must not: the filters see the row as far as the list shows
+// it).
+void BM_EndlessRowWithFilters(benchmark::State& state) {
+    constexpr size_t kBytesPerTick = 100'000 / (1000 / kTickMs);
+    constexpr int kMeasuredTicks = 200;
+    const int ticks = static_cast<int>(state.range(0)) * (1000 / kTickMs);
+    const std::string piece(kBytesPerTick, 'x');
+    const std::string start("\xEC\x01\x00\xCC\x01\x00\xDB", 7);  // an opening row, then the row
+    for (auto _ : state) {
+        RowStore rows;
+        CountingListView list;
+        ConfigRecord config;
+        SetFiveFilters(config);
+        const FilterSet filters(config.filters);
+        const PumpInputs inputs{sim_table(), config, true, &filters};
+        DecodingPump pump(rows, list);
+        pump.DecodePacket(inputs, reinterpret_cast<const unsigned char*>(start.data()),
+                          start.size(), 0);
+        double first = 0, last = 0;
+        for (int tick = 0; tick < ticks; ++tick) {
+            const double cpu = thread_cpu_seconds();
+            for (size_t at = 0; at < piece.size(); at += 64)
+                pump.DecodePacket(inputs, reinterpret_cast<const unsigned char*>(piece.data()) + at,
+                                  std::min<size_t>(64, piece.size() - at), tick * kTickMs);
+            pump.FinishBatch(inputs);
+            const double spent = thread_cpu_seconds() - cpu;
+            if (tick < kMeasuredTicks) first += spent;
+            if (tick >= ticks - kMeasuredTicks) last += spent;
+        }
+        state.counters["row_mb"] = static_cast<double>(rows.rowText.body(1).size()) / 1e6;
+        state.counters["tick_us_first"] = first * 1e6 / kMeasuredTicks;
+        state.counters["tick_us_last"] = last * 1e6 / kMeasuredTicks;
+        state.counters["last_over_first"] = last / first;
+        state.counters["cpu_percent_last"] = 100.0 * last / (kMeasuredTicks * kTickMs / 1e3);
+    }
+}
+BENCHMARK(BM_EndlessRowWithFilters)
+    ->Arg(30)
+    ->Arg(300)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace

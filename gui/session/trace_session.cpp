@@ -337,7 +337,7 @@ void TraceSession::Clear() {
     relistingWaits_ = false;
     followLoaded_ = false;
     stampShift_ = 0;
-    rows_.Clear();
+    FreeRows();
     packets_.Clear();
     rawBytes_.Clear();
     marks_.Discard();

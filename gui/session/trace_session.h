@@ -589,6 +589,9 @@ class TraceSession {
     // What Save capture writes (on the job's worker; decoding waits meanwhile).
     bool WriteCapture(const std::string& path, std::string_view bookmarks, std::string& reason,
                       const WorkProgress& progress) const;
+    // Empties the rows, freeing what they held on a worker: tens of milliseconds a ten million
+    // rows, which the window would otherwise wait for.
+    void FreeRows();
     // LoadRows with the rows' last time known.
     void ReplaceRows(RowStore rows, bool relist, int32_t lastTime, bool knownByText = false);
     // After a file opened in place of the trace: reception pauses, and says why.
@@ -643,6 +646,8 @@ class TraceSession {
     std::unique_ptr<SaveCommand> traceSave_;
     std::unique_ptr<SaveCommand> captureSave_;
     std::unique_ptr<LoadCommand> load_;
+    struct Freeing;
+    std::vector<std::unique_ptr<Freeing>> freeing_;  // rows being freed, and those freed
     // Message files read again while a capture is being saved: the packets take them after it.
     std::optional<std::vector<capture::DefinitionFile>> pendingDefinitions_;
     // Rows from a file, and nothing received after them yet: the next item received begins

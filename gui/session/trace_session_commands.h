@@ -27,6 +27,12 @@ class UnshownList final : public ListView {
 
 }  // namespace trace_session_detail
 
+// Rows that a worker frees.
+struct TraceSession::Freeing {
+    RowStore rows;
+    std::unique_ptr<Job> job;
+};
+
 struct TraceSession::SearchCommand {
     std::unique_ptr<SearchPass> pass;
     SearchDone done;

@@ -218,11 +218,15 @@ void TraceSession::StartSave(std::unique_ptr<SaveCommand>& slot, const std::stri
         capture::AppendBookmarks(bookmarks_.RowNumbers(), command->bookmarks);
     SaveCommand& c = *command;
     slot = std::move(command);
-    const bool small = capture ? packets_.PacketCount() <= kSmallFileBytes / kTracePacketSize
-                               : rows_.RowCount() <= kSliceRows;
+    // A recording (or an opened capture) is copied from its file.
+    const bool fromFiles = recordingTried_ || !openedCapture_.empty();
     // The recording's own thread has written all it was given; nothing more comes while the
     // save runs (decoding waits), so the worker may read the file.
-    if (capture && (recordingTried_ || !openedCapture_.empty())) recorder_.WaitWritten();
+    if (capture && fromFiles) recorder_.WaitWritten();
+    const uint64_t bytes = !capture    ? 0
+                           : fromFiles ? FileSize(openedCapture_) + FileSize(recorder_.Path())
+                                       : packets_.PacketCount() * kTracePacketSize;
+    const bool small = capture ? bytes <= kSmallFileBytes : rows_.RowCount() <= kSliceRows;
     c.job = std::make_unique<Job>(
         Job::Shape{1, 1, small},
         [this, &c](int32_t, Job::Control& control) {
@@ -613,6 +617,21 @@ void TraceSession::FinishLoad() {
     PauseForFile(c.path);
     ShowWorkProgress();
     if (c.done) c.done(c.end);
+}
+
+void TraceSession::FreeRows() {
+    std::erase_if(freeing_, [](const std::unique_ptr<Freeing>& f) { return f->job->Done(); });
+    if (rows_.RowCount() <= kSliceRows) {
+        rows_.Clear();
+        return;
+    }
+    auto freeing = std::make_unique<Freeing>();
+    freeing->rows = std::move(rows_);
+    rows_ = RowStore();
+    RowStore& rows = freeing->rows;
+    freeing->job = std::make_unique<Job>(
+        Job::Shape{1, 1}, [&rows](int32_t, Job::Control&) { rows.Clear(); }, nullptr);
+    freeing_.push_back(std::move(freeing));
 }
 
 // What follows rows from a file.
