@@ -318,6 +318,7 @@ bool TraceSession::WriteCapture(const std::string& path, std::string_view bookma
                 case capture::RecordType::kEnd:  // the next source goes on
                 case capture::RecordType::kCheckpoint:
                 case capture::RecordType::kBookmarks:  // the session's own come at the end
+                case capture::RecordType::kStop:       // a console run's: the viewer shows all
                     break;
             }
         }
@@ -421,6 +422,7 @@ void TraceSession::StartLoad(std::unique_ptr<LoadCommand> command) {
                         break;
                     case capture::RecordType::kEnd:  // the viewer decodes the packets alone
                     case capture::RecordType::kCheckpoint:
+                    case capture::RecordType::kStop:  // it shows every byte received
                         break;
                     case capture::RecordType::kBookmarks:  // the last one holds
                         c.bookmarks = capture::ReadBookmarks(c.item.bytes);
