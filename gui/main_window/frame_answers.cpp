@@ -214,10 +214,7 @@ void wxQuillscopeAppFrame::OnStopAtMatch(wxCommandEvent&) {
 void wxQuillscopeAppFrame::StoppedAtMatch(int32_t, long position) {
     SetAutoScroll(false, false);
     stopNote = session.StopText();
-    if (position >= 0) {
-        traceList->SelectItem(position);
-        traceList->ShowInMiddle(position);
-    }
+    if (position >= 0) listView.SelectInMiddle(static_cast<int32_t>(position));
     UpdateListNote();
     if (timeLine->IsShown()) timeLine->Refresh(true);
 }

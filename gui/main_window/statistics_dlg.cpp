@@ -69,7 +69,15 @@ void wxQuillscopeStatisticsDlg::Click(long item, int column) {
 void wxQuillscopeStatisticsDlg::OnTableClick(wxMouseEvent& event) {
     event.Skip();
     int flags = 0;
-    long column = -1;
-    const long item = table->HitTest(event.GetPosition(), flags, &column);
-    if (item >= 0) Click(item, static_cast<int>(column));
+    const long item = table->HitTest(event.GetPosition(), flags);
+    // The toolkit's generic list finds no column in HitTest: the column is found from the
+    // widths, along the scrolled row.
+    const int x = table->CalcUnscrolledPosition(event.GetPosition()).x;
+    int column = -1;
+    for (int c = 0, left = 0; c < table->GetColumnCount() && column < 0; ++c) {
+        const int right = left + table->GetColumnWidth(c);
+        if (x >= left && x < right) column = c;
+        left = right;
+    }
+    if (item >= 0 && column >= 0) Click(item, column);
 }

@@ -3,6 +3,13 @@
 
 #include <wx/sizer.h>
 
+namespace {
+
+// The name the toolkit gives the generic list's column headings.
+constexpr const char* kHeadingsName = "wxlistctrlcolumntitles";
+
+}  // namespace
+
 StatisticsDlg::StatisticsDlg(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Statistics", wxDefaultPosition, wxSize(900, 420),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "statistics") {
@@ -18,9 +25,15 @@ StatisticsDlg::StatisticsDlg(wxWindow* parent)
     sizer->Add(closeButton, 0, wxALIGN_RIGHT | wxALL, 6);
     SetSizer(sizer);
     SetEscapeId(wxID_CANCEL);
-    table->Bind(wxEVT_LEFT_DOWN, &StatisticsDlg::OnTableClick, this);
+    // The clicks go to the table's item area, a child window of its own under the column
+    // headings (the toolkit's list here is its generic one), not to the table itself.
+    for (wxWindow* child : table->GetChildren()) {
+        if (child->GetName() == kHeadingsName) continue;
+        child->Bind(wxEVT_LEFT_DOWN, &StatisticsDlg::OnTableClick, this);
+        itemArea = child;
+    }
 }
 
 StatisticsDlg::~StatisticsDlg() {
-    table->Unbind(wxEVT_LEFT_DOWN, &StatisticsDlg::OnTableClick, this);
+    if (itemArea != nullptr) itemArea->Unbind(wxEVT_LEFT_DOWN, &StatisticsDlg::OnTableClick, this);
 }

@@ -814,6 +814,14 @@ void TraceListView::MakeVisible(int32_t position) {
     ApplyVisible(position);
 }
 
+void TraceListView::SelectInMiddle(int32_t position) {
+    if (batching_) {
+        pendingMiddle_ = position;
+        return;
+    }
+    ApplyMiddle(position);
+}
+
 void TraceListView::RepaintItem(int32_t position) {
     if (batching_) {
         if (repaintFirst_ < 0 || position < repaintFirst_) repaintFirst_ = position;
@@ -845,12 +853,19 @@ void TraceListView::ApplyVisible(int32_t position) {
     if (last >= 0) list_.EnsureVisible(std::min<long>(position, last));
 }
 
+void TraceListView::ApplyMiddle(int32_t position) {
+    if (position < 0 || position >= list_.GetItemCount()) return;
+    list_.SelectItem(position);
+    list_.ShowInMiddle(position);
+}
+
 void TraceListView::Flush() {
     if (pendingCount_ >= 0) ApplyCount(pendingCount_);
     const long last = list_.GetItemCount() - 1;
     if (repaintFirst_ >= 0 && repaintFirst_ <= last)
         list_.RefreshItems(std::max(repaintFirst_, 0), std::min<long>(repaintLast_, last));
     if (pendingVisible_ >= 0) ApplyVisible(pendingVisible_);
+    if (pendingMiddle_ >= 0) ApplyMiddle(pendingMiddle_);
     Discard();
 }
 
@@ -859,6 +874,7 @@ void TraceListView::Discard() {
     repaintFirst_ = -1;
     repaintLast_ = -1;
     pendingVisible_ = -1;
+    pendingMiddle_ = -1;
 }
 
 TraceListView::Batch::Batch(TraceListView& view) : view_(view) {

@@ -254,6 +254,9 @@ class TraceListView : public ListView {
     void RepaintItem(int32_t position) override;
     void DeleteAllItems() override;
     void RepaintFrom(int32_t position) override;
+    // Selects the item at position alone and shows it in the middle of the view. In a batch
+    // it waits for the batch's item count, and then wins over the item made visible.
+    void SelectInMiddle(int32_t position);
 
     // While a Batch lives, item counts, repaints and scrolls are gathered; when it ends the
     // control gets the last item count, one repaint of the items asked for, and the last item
@@ -273,6 +276,7 @@ class TraceListView : public ListView {
   private:
     void ApplyCount(int32_t count);
     void ApplyVisible(int32_t position);
+    void ApplyMiddle(int32_t position);
     void Flush();
     void Discard();
 
@@ -283,4 +287,5 @@ class TraceListView : public ListView {
     int32_t repaintFirst_ = -1;  // gathered repaints, -1: none
     int32_t repaintLast_ = -1;
     int32_t pendingVisible_ = -1;
+    int32_t pendingMiddle_ = -1;
 };

@@ -12,9 +12,9 @@
 //     Argument 1: u8 2 (0x02)
 //     Argument 2: i16 -30 (0xffe2)
 //     Argument 3: f32 21.5 (0x41ac0000)
-// A string argument is named by its type alone (its characters are in the row); a text row, a
-// link event and a message row without arguments have no fields kept (row_values.h), and the
-// link event says what it is.
+// A string argument is named by its type alone (its characters are in the row); a message row
+// without arguments shows its number and text alone; a text row and a link event have no fields
+// kept (row_values.h), and the link event says what it is.
 //
 // Plain function; GUI thread only (the row store is not locked).
 #pragma once

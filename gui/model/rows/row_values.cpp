@@ -30,10 +30,14 @@ void RowValues::OpenRow(int32_t row, uint16_t message, std::string_view text) {
     open_ = true;
     openRow_ = row;
     openMessage_ = message;
-    // Kept for the first argument: a row without arguments costs nothing.
-    openText_.assign(text);
     openHasRecord_ = false;
     openShape_ = kNoShape;
+    // Every message row has a record, arguments or not, so that its number can be read back.
+    openTextNumber_ = TextNumber(message, text);
+    const uint32_t bare = ShapeFor(kNoShape, message, TypedValue{});
+    if (bare == kNoShape) return CloseRow();
+    WriteOpenRecord(bare, nullptr, 0);
+    openShape_ = bare;
 }
 
 uint32_t RowValues::TextNumber(uint16_t message, std::string_view text) {
@@ -100,12 +104,7 @@ uint32_t RowValues::ShapeOf(uint32_t parent, uint16_t message, uint8_t type, uin
 
 void RowValues::Append(const TypedValue& value) {
     if (!open_) return;
-    uint32_t parent = openShape_;
-    if (!openHasRecord_) {
-        openTextNumber_ = TextNumber(openMessage_, openText_);
-        parent = ShapeFor(kNoShape, openMessage_, value);
-        if (parent == kNoShape) return CloseRow();
-    }
+    const uint32_t parent = openShape_;
     // A row that cannot take this argument keeps none of the later ones either, so that the
     // arguments it has keep their numbers.
     if (shapes_[parent].count >= kMaxArguments) return CloseRow();

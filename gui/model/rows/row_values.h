@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The typed values of the message rows: for each row that begins with a message number and has
-// arguments, that number and every argument as it arrived (type and raw payload, not its text),
-// so that a plot can read the numbers without parsing row texts.
+// The typed values of the message rows: for each row that begins with a message number, that
+// number and every argument as it arrived (type and raw payload, not its text), so that a plot
+// can read the numbers and the row's details name the message without parsing row texts.
 //
 // A row's values are one record in a byte arena: the distance to the previous record's row and
 // the row's shape, both as variable-length numbers, then the raw payloads of its arguments. A
@@ -9,9 +9,10 @@
 // message-number argument, which firmware uses as a label) and the message's text as the row
 // shows it, so that rows of another definition of the same number (after the message files
 // or the configuration changed) have shapes of their own: rows of one kind share one shape,
-// kept once in a small table, so a record costs little more than its payload bytes. Text rows
-// and rows without arguments have no record and cost nothing; every 64th record is remembered
-// with its row, so that a row's record is found by a binary search and a short walk.
+// kept once in a small table, so a record costs little more than its payload bytes (a message
+// without arguments two or three bytes). Text rows have no record and cost nothing; every 64th
+// record is remembered with its row, so that a row's record is found by a binary search and a short
+// walk.
 //
 // Only the row opened last can grow, and only at the end of the arena. Rows are never removed
 // one by one, only all together by clear; the records of rows the store lets go of
@@ -57,8 +58,8 @@ class RowValues {
     static constexpr uint32_t kMaxShapes = 1u << 16;
 
     // Row row (the store's last row) has begun with message number message, shown as text
-    // (the definition's text, or what stands for a number without one). Its record is made when
-    // its first argument comes; any row opened before is closed.
+    // (the definition's text, or what stands for a number without one). Its record, without
+    // arguments yet, is made at once; any row opened before is closed.
     void OpenRow(int32_t row, uint16_t message, std::string_view text = {});
     // A row has begun that is no message row: the open row, if any, is closed.
     void CloseRow() { open_ = false; }
@@ -217,8 +218,7 @@ class RowValues {
     bool open_ = false;
     int32_t openRow_ = -1;
     uint16_t openMessage_ = 0;
-    std::string openText_;         // the open row's message text
-    uint32_t openTextNumber_ = 0;  // its number, once the row has a record
+    uint32_t openTextNumber_ = 0;  // the number of the open row's message text
     bool openHasRecord_ = false;   // the open row's record is the last one in the arena
     uint32_t openShape_ = kNoShape;
     size_t openOffset_ = 0;       // where the open row's record begins in the last block

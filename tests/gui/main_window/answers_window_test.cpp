@@ -185,9 +185,19 @@ TEST_F(AnswersWindow, TheStatisticsWindowsClicksShowRows) {
     const std::vector<StatisticsLine>& lines = dialog->Lines();
     ASSERT_EQ(lines.size(), 3u);  // the first message, its argument, the second message
     EXPECT_EQ(lines[1].cells[kStatsMin], "-7");
-    dialog->Click(1, kStatsMin);
+    // A left click where the user clicks: in the table's item area, on the cell.
+    const auto click = [&](long item, int column) {
+        wxRect cell;
+        ASSERT_TRUE(dialog->Table()->GetSubItemRect(item, column, cell));
+        wxMouseEvent event(wxEVT_LEFT_DOWN);
+        event.SetPosition(cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2) -
+                          wxPoint(0, dialog->ItemArea()->GetPosition().y));
+        event.SetEventObject(dialog->ItemArea());
+        dialog->ItemArea()->ProcessWindowEvent(event);
+    };
+    click(1, kStatsMin);
     EXPECT_EQ(List().SelectedItem(), 8);
-    dialog->Click(2, kStatsMessage);
+    click(2, kStatsMessage);
     Settle();
     EXPECT_TRUE(QuickText().GetValue().StartsWith("/^"));
     EXPECT_EQ(List().GetItemCount(), 7);

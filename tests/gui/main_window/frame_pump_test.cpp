@@ -9,6 +9,7 @@
 #include <wx/weakref.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -141,6 +142,29 @@ TEST_F(LiveWindow, WhilePausedQueuedPacketsAreDecodedButTheTimeLineStaysHidden) 
     Command(kPauseTool);
     ASSERT_FALSE(Session().Paused());
     EXPECT_TRUE(WaitFor([&] { return TimeLine().IsShown(); }));
+}
+
+// The stop at a match comes while the decode timer's batch gathers the list's calls: the
+// stopped row is selected and in the middle of the view when the batch ends, not the last row.
+TEST_F(LiveWindow, AStopInABatchSelectsTheRowInTheMiddleOfTheList) {
+    StartOnPty();
+    ASSERT_TRUE(Session().SetStopExpression("/^Error count"));
+    std::string bytes;
+    for (int row = 0; row < 400; ++row)
+        bytes += trace([row] {
+            qt_msg(row == 150 ? 0x0300 : 0x0102);
+            qt_i32(row);
+        });
+    bytes += trace([] { qt_msg(0x0102); });  // the row before it is complete
+    pty.Write(bytes);
+    ASSERT_TRUE(WaitForRows(401));
+    ASSERT_TRUE(WaitFor([&] { return Session().StoppedRow() == 150 && ItemCount() == 401; }));
+    Settle();
+    EXPECT_EQ(List().SelectedItem(), 150);
+    const long top = List().GetTopItem();
+    const long page = List().GetCountPerPage();
+    ASSERT_GT(page, 2);
+    EXPECT_LE(std::labs(150 - (top + page / 2)), 1) << "top " << top << ", page " << page;
 }
 
 using ListBatch = PumpWindowTest;

@@ -71,9 +71,9 @@ TEST_F(RowDetails, TheWholeRowThenItsMessageAndEachArgumentInDecimalAndHexadecim
     EXPECT_EQ(Details(2),
               "Row 3 at 1.250, reported by the link, not sent by the firmware\n"
               "\xE2\x97\x86 Port /dev/ttyUSB0 lost\n");
-    // One level in, after the block the first row opened; a message without arguments keeps
-    // no fields beside its text.
-    EXPECT_EQ(Details(3), "Row 4 at 1.500\n \xC2\xBB  Delta\n");
+    // One level in, after the block the first row opened; a message without arguments is
+    // named by its number too.
+    EXPECT_EQ(Details(3), "Row 4 at 1.500\n \xC2\xBB  Delta\nMessage 4 (0x0004): Delta\n");
     EXPECT_EQ(Details(4), "");
 }
 

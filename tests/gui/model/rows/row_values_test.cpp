@@ -129,9 +129,10 @@ TEST_F(TypedArguments, EveryTypeComesBackAsTheFirmwareSentIt) {
     }
 }
 
-TEST_F(TypedArguments, OnlyMessageRowsWithArgumentsHaveRecordsAndTheRestCostNothing) {
-    // Text rows, message rows without arguments, rows that begin with a value or a string,
-    // the placeholder row of a leading continuation, and an empty string (no argument).
+TEST_F(TypedArguments, OnlyMessageRowsHaveRecordsAndTheRestCostNothing) {
+    // Message rows without arguments have a record of their number alone; text rows, rows that
+    // begin with a value or a string and the placeholder row of a leading continuation have
+    // none, and an empty string is no argument.
     Feed(trace([] {
         qt_i32(5);  // "[?] 5": no message row
         qt_text("boot\r\n");
@@ -146,8 +147,14 @@ TEST_F(TypedArguments, OnlyMessageRowsWithArgumentsHaveRecordsAndTheRestCostNoth
         }
     }));
     EXPECT_GT(rows.RowCount(), 4000);
-    EXPECT_EQ(rows.rowValues.RecordCount(), 0u);
-    EXPECT_EQ(rows.rowValues.capacity_bytes(), 0u);
+    ASSERT_EQ(rows.rowValues.RecordCount(), 1000u);
+    RowValues::Cursor cursor = rows.rowValues.Seek(0);
+    for (RowValues::Record record; cursor.Get(record); cursor.Next()) {
+        EXPECT_EQ(rows.rowValues.Message(record.shape), 1);
+        EXPECT_TRUE(rows.rowValues.Arguments(record).empty());
+        EXPECT_FALSE(rows.IsTextRow(record.row));
+    }
+    const size_t before = rows.rowValues.RecordCount();
 
     // Arguments after plain text belong to a new row, not to the message before it.
     Feed(trace([] {
@@ -164,7 +171,8 @@ TEST_F(TypedArguments, OnlyMessageRowsWithArgumentsHaveRecordsAndTheRestCostNoth
     EXPECT_EQ(ArgumentsOf(first + 2).size(), 0u) << "row begun by a continuation after text";
     ASSERT_EQ(ArgumentsOf(first + 3).size(), 1u);
     EXPECT_EQ(ArgumentsOf(first + 3)[0].Unsigned(), 9u);
-    EXPECT_EQ(rows.rowValues.RecordCount(), 2u);
+    EXPECT_EQ(rows.rowValues.RecordCount(), before + 2)
+        << "none for the text row and the continuation's row";
 
     rows.Clear();
     pump.Clear();
@@ -213,7 +221,6 @@ TEST(RowValues, RandomRowsComeBackByRowAndInOrderAcrossBlocks) {
             bytes += static_cast<size_t>(wire::payload_size(type));
         }
         if (random() % 5 == 0) values.CloseRow();
-        if (count == 0) continue;
         recordRows.push_back(row);
         expected.push_back(arguments);
     }
