@@ -108,6 +108,11 @@ void AppendEnd(uint32_t stamp, std::string& out) {
     put_u32(stamp, out);
 }
 
+void AppendStop(uint64_t rows, std::string& out) {
+    put_record_header(RecordType::kStop, 8, out);
+    put_u64(rows, out);
+}
+
 void AppendNote(uint32_t stamp, std::string_view text, std::string& out) {
     assert(text.size() <= kMaxPacketBytes);
     put_record_header(RecordType::kNote, 4 + text.size(), out);
@@ -174,6 +179,10 @@ bool CaptureReader::ParseBody(RecordType type, std::string_view body, Record& re
         case RecordType::kEnd:
             if (body.size() != 4) return false;
             record.stamp = get_u32(body.data());
+            return true;
+        case RecordType::kStop:
+            if (body.size() != 8) return false;
+            record.rows = get_u64(body.data());
             return true;
         case RecordType::kNote:
             if (body.size() < 4 || body.size() > 4 + kMaxPacketBytes) return false;
@@ -254,6 +263,7 @@ CaptureReader::Result CaptureReader::Next(Record& record) {
             case RecordType::kCheckpoint:
             case RecordType::kNote:
             case RecordType::kBookmarks:
+            case RecordType::kStop:
                 recordOffset_ = at;
                 if (!ParseBody(type, body, record))
                     return Fail("Damaged record at byte " + std::to_string(at));

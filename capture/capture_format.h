@@ -36,6 +36,10 @@
 //                     viewer's user had bookmarked when the capture was saved, counted from 0 in
 //                     the order a replay of the whole capture makes the viewer's rows (its note
 //                     rows included). The last one in a file holds.
+//   kStop (8)         rows u64: the console viewer's run ended by itself (--rows, --fail-on,
+//                     --pass-on) in the packet after this record, once it had shown this many
+//                     rows (by the console's rows); the packet is kept whole, with what came
+//                     after the run's last row, and a console replay stops where the run did.
 // Stamps are 32-bit milliseconds of the recording viewer's reception clock; only their
 // differences count, taken modulo 2^32. Readers skip records of types they do not know, so
 // later additions of the same version stay readable; a new version is a new layout.
@@ -68,6 +72,7 @@ enum class RecordType : uint8_t {
     kCheckpoint = 5,
     kNote = 6,
     kBookmarks = 7,
+    kStop = 8,
 };
 
 struct DefinitionFile {
@@ -102,6 +107,7 @@ void AppendWallClock(const WallClock& wall, std::string& out);
 // count must be 1 to kMaxPacketBytes.
 void AppendPacket(uint32_t stamp, const uint8_t* bytes, size_t count, std::string& out);
 void AppendEnd(uint32_t stamp, std::string& out);
+void AppendStop(uint64_t rows, std::string& out);
 // text: at most kMaxPacketBytes.
 void AppendNote(uint32_t stamp, std::string_view text, std::string& out);
 // rows: ascending, at most kMaxRecordBytes / 4 - 1 of them.
@@ -119,6 +125,7 @@ struct Record {
     std::string_view bytes;
     Definitions definitions;
     WallClock wall;
+    uint64_t rows = 0;  // kStop
 };
 
 // Reads a capture from a byte source record by record, holding one record in memory.

@@ -337,6 +337,7 @@ std::unique_ptr<CaptureIndex> IndexByPass(const CaptureBytes& file, std::string&
             }
             case RecordType::kEnd:
             case RecordType::kBookmarks:
+            case RecordType::kStop:
                 continue;
         }
         if (reader->Offset() >= nextProgress) {

@@ -192,6 +192,10 @@ bool CaptureRecorder::WriteRecords(std::string_view records, std::string& reason
     });
 }
 
+void CaptureRecorder::Stop(uint64_t rows) {
+    Add([&](std::string& out) { AppendStop(rows, out); });
+}
+
 void CaptureRecorder::End(uint32_t stamp) {
     Add([&](std::string& out) { AppendEnd(stamp, out); });
 }

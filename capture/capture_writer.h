@@ -109,6 +109,9 @@ class CaptureRecorder {
     void WallClock(const capture::WallClock& wall);  // left out as CaptureFile leaves it
     void Packet(uint32_t stamp, const uint8_t* bytes, size_t count);
     void Note(uint32_t stamp, std::string_view text);
+    // The run ended by itself once it had shown rows rows, in the packet that comes next
+    // (kStop).
+    void Stop(uint64_t rows);
     // The trace ended at stamp; the last record.
     void End(uint32_t stamp);
 

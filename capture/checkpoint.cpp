@@ -537,6 +537,7 @@ bool CheckpointStage::Take(std::string_view records, size_t& size, bool& due, bo
             return true;
         case RecordType::kCheckpoint:
         case RecordType::kBookmarks:
+        case RecordType::kStop:
             return true;
     }
     due = tally_.RowsSince() >= spacing_.rows || packetBytes_ >= spacing_.packetBytes;

@@ -68,6 +68,9 @@ Replay::Result Replay::Next(ReplayItem& item) {
         case RecordType::kBookmarks:
             item.bytes = record_.bytes;
             break;
+        case RecordType::kStop:
+            item.rows = record_.rows;
+            break;
         case RecordType::kCheckpoint:
             break;
         case RecordType::kPacket:

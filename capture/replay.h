@@ -36,6 +36,7 @@ struct ReplayItem {
     // kDefinitions: the files as the capture holds them; the caller may move them away.
     Definitions* definitions = nullptr;
     const WallClock* wall = nullptr;  // kWallClock
+    uint64_t rows = 0;                // kStop: the rows the recording run had shown
 };
 
 class Replay {

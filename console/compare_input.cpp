@@ -125,6 +125,10 @@ class CaptureRows : public RunRows {
                 stamp_ = item.stamp;
                 pendingPacket_ = true;
                 return;
+            case capture::RecordType::kStop:  // the run ended by itself: its rows end there
+                rows_.StopAfterRows(item.rows);
+                ended_ = rows_.Stopped();
+                return;
             case capture::RecordType::kDefinitions:
             case capture::RecordType::kEnd:
             case capture::RecordType::kCheckpoint:
@@ -145,6 +149,7 @@ class CaptureRows : public RunRows {
         sideTicks[side_] = tick;
         decoder_.RaiseLevelToZero();
         decoder_.Decode(packet_.data(), packet_.size(), rows_);
+        if (rows_.Stopped()) ended_ = true;
     }
 
     uint32_t TickOf(uint32_t stamp) {

@@ -26,9 +26,15 @@ ConsoleRow ConsoleRowSink::TimesAt(uint32_t tick) const {
     return row_times_at(clock_, utcOffset_, tick);
 }
 
+void ConsoleRowSink::StopAfterRows(uint64_t rows) {
+    stopAfter_ = rows;
+    if (rowsComplete_ >= stopAfter_) stopped_ = true;
+}
+
 bool ConsoleRowSink::Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level, uint8_t placement) {
     EndRow();
     if (stopped_) return false;
+    ++rowsBegun_;
     row_.kind = kind;
     row_.placement = placement;
     row_.continued = false;
@@ -73,7 +79,9 @@ void ConsoleRowSink::EndRow() {
     AppendPendingCr();
     open_ = false;
     RowEnded(row_);
+    if (!cutting_) ++rowsComplete_;
     if (observer_ && !observer_(row_)) stopped_ = true;
+    if (rowsComplete_ >= stopAfter_) stopped_ = true;
 }
 
 void ConsoleRowSink::AppendPendingCr() {

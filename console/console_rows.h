@@ -131,6 +131,11 @@ class ConsoleRowSink : public DecodeSink {
     // Rows are kept whole while an observer is set.
     void SetObserver(RowObserver observer);
     bool Stopped() const { return stopped_; }
+    // Rows begun so far; a row cut at kMaxRowBytes is one row.
+    uint64_t RowsBegun() const { return rowsBegun_; }
+    // Stops the sink, as an observer that returns false does, once rows rows are complete (at
+    // once when they are).
+    void StopAfterRows(uint64_t rows);
     // unixMs is the wall-clock time of the tick reading tick, utcOffsetSeconds the local time
     // zone's offset from UTC then.
     void SetWallClock(int64_t unixMs, uint32_t tick, int32_t utcOffsetSeconds = 0) {
@@ -236,4 +241,7 @@ class ConsoleRowSink : public DecodeSink {
     bool pendingCr_ = false;
     bool stopped_ = false;
     bool cutting_ = false;
+    uint64_t rowsBegun_ = 0;
+    uint64_t rowsComplete_ = 0;
+    uint64_t stopAfter_ = UINT64_MAX;  // StopAfterRows
 };

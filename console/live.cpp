@@ -46,9 +46,8 @@ class LiveReads : public LinkRing::DirectConsumer {
             first_ = false;
             offsetTick_ = tick;
         }
-        if (s_.recording.Active()) s_.recording.recorder().Packet(tick, bytes, count);
         doctor_.Received(bytes, count, tick);
-        s_.printer.Decode(bytes, count, tick);
+        s_.DecodeRead(bytes, count, tick, tick);
         s_.Emit(mayWait);
     }
 

@@ -111,8 +111,7 @@ int main(int argc, char** argv) {
             if (!error.empty()) std::fputs(kTryHelpText, stderr);
             return kExitError;
         case CommandLineRequest::kHelp:
-            std::fputs(kUsageText, stdout);
-            std::fputs(options_text().c_str(), stdout);
+            std::fputs(help_text().c_str(), stdout);
             return kExitOk;
         case CommandLineRequest::kVersion:
             std::puts("quillscope " QUILLSCOPE_VERSION);

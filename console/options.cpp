@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "capture/capture_file.h"
 #include "console/getopt_table.h"
@@ -382,6 +383,15 @@ void append_option_help(char letter, const char* name, const char* value, const 
         out.append(kHelpColumn - names.size(), ' ');
     }
     append_wrapped(help, kHelpColumn, out);
+}
+
+std::string help_text() {
+    static constexpr char kForms[] =
+        "Usage: quillscope [options] port [baud] [include file [more...]]\n"
+        "       quillscope [options] capture.qscap [include file [more...]]\n"
+        "       quillscope compare [options] A B [include file [more...]]\n";
+    const std::string_view usage = kUsageText;
+    return kForms + std::string(usage.substr(usage.find('\n') + 1)) + options_text();
 }
 
 std::string options_text() {

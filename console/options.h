@@ -25,7 +25,7 @@
 #include "analysis/timing_checks.h"
 #include "console/console_sink.h"
 
-// The Part's usage text, shown for a wrong command line (exactly as it stands).
+// The usage text shown for a wrong command line and for an empty one, exactly as it stands.
 extern const char kUsageText[];
 
 enum class OutputFormat : uint8_t { kText, kJsonl, kCsv, kTrace, kHex };
@@ -100,6 +100,10 @@ std::span<const OptionSpec> option_table();
 
 // The text --help prints after the usage: a note on captures, then every option of the table.
 std::string options_text();
+
+// All that --help prints: the usage lines of every form (the options, a capture, compare) in
+// place of the usage text's first line, the rest of the usage text, then options_text().
+std::string help_text();
 
 // The line shown after the usage text of a wrong command line.
 extern const char kTryHelpText[];

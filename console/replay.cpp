@@ -57,6 +57,11 @@ void run_replay(TraceRun& s, capture::Replay& replay) {
                 endRecorded = true;
                 endStamp = item.stamp;
                 break;
+            case capture::RecordType::kStop:
+                // The run that recorded the capture ended by itself in the next packet.
+                s.printer.EndAfterRows(item.rows);
+                if (s.printer.AtRecordedEnd()) s.stop = Stop::kEnded;
+                break;
             case capture::RecordType::kCheckpoint:
             case capture::RecordType::kBookmarks:
             case capture::RecordType::kNote:  // the desktop viewer's own rows: not the target's
@@ -88,20 +93,20 @@ void run_replay(TraceRun& s, capture::Replay& replay) {
                     }
                     if (!s.Running()) break;
                 }
-                const auto* bytes = reinterpret_cast<const uint8_t*>(item.bytes.data());
-                if (s.recording.Active())
-                    s.recording.recorder().Packet(item.stamp, bytes, item.bytes.size());
-                s.printer.Decode(bytes, item.bytes.size(), tick);
+                s.DecodeRead(reinterpret_cast<const uint8_t*>(item.bytes.data()), item.bytes.size(),
+                             tick, item.stamp);
                 s.Emit();
                 break;
             }
         }
     }
     // Where the live run would have ended: its recorded end when the capture ran out, else
-    // the time limit, the row that ended the trace, or the last packet.
+    // the time limit, the row that ended the trace (the run's, where its stop record said),
+    // or the last packet.
     s.endTick = tick_of(endStamp);
     if (s.stop == Stop::kTimeUp) s.endTick = firstTick + limit;
-    if (s.stop != Stop::kEnded && s.printer.Ended() != TraceEnd::kNone)
+    if ((s.stop != Stop::kEnded && s.printer.Ended() != TraceEnd::kNone) ||
+        s.printer.AtRecordedEnd())
         s.endTick = s.printer.LastTick();
     s.endStamp = s.endTick - 1 + base;
 }

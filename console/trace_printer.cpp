@@ -101,14 +101,14 @@ bool TracePrinter::Row(const ConsoleRow& row) {
 }
 
 void TracePrinter::Decode(const uint8_t* bytes, size_t count, uint32_t tick) {
-    if (ended_ != TraceEnd::kNone) return;
+    if (!Going()) return;
     if (hex_) {
         hex_->Read(bytes, count, tick);
         lastTick_ = tick;
         return;
     }
     if (started_ && tick - lastTick_ >= kQuietMs) rows_->EndRow();
-    if (ended_ != TraceEnd::kNone) return;
+    if (!Going()) return;
     started_ = true;
     lastTick_ = tick;
     readTick = tick;

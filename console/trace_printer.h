@@ -79,6 +79,18 @@ class TracePrinter {
 
     TraceEnd Ended() const { return ended_; }
 
+    // Rows begun so far: a trace that ended by itself ended in or after the last of them.
+    uint64_t RowsBegun() const { return rows_ ? rows_->RowsBegun() : 0; }
+    // A capture's stop record: the trace ends, where the run that recorded it ended, once rows
+    // rows are complete.
+    void EndAfterRows(uint64_t rows) {
+        if (rows_) rows_->StopAfterRows(rows);
+    }
+    // The trace came to the end EndAfterRows gave.
+    bool AtRecordedEnd() const { return rows_ && ended_ == TraceEnd::kNone && rows_->Stopped(); }
+    // Neither the printer's end conditions nor a recorded end have ended the trace.
+    bool Going() const { return ended_ == TraceEnd::kNone && !AtRecordedEnd(); }
+
     // --stats, --expect, --expect-rate: the rows watched, and their end at tick (a reception
     // tick, as Decode takes them). Once, after Finish.
     void FinishAnalysis(uint32_t endTick);

@@ -13,6 +13,16 @@
 #include "console/signals.h"
 #include "links/wake_fd.h"
 
+void TraceRun::DecodeRead(const uint8_t* bytes, size_t count, uint32_t tick, uint32_t stamp) {
+    const bool going = printer.Going();
+    printer.Decode(bytes, count, tick);
+    if (recording.Active()) {
+        if (going && !printer.Going()) recording.recorder().Stop(printer.RowsBegun());
+        recording.recorder().Packet(stamp, bytes, count);
+    }
+    if (printer.AtRecordedEnd() && stop == Stop::kNone) stop = Stop::kEnded;
+}
+
 bool TraceRun::Emit(bool mayWait) {
     output.Append(printer.Text(), mayWait);
     printer.Text().clear();

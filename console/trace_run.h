@@ -48,6 +48,11 @@ struct TraceRun {
     uint32_t endTick = 0;
     uint32_t endStamp = 0;
 
+    // Decodes the bytes of one read at tick, and records them at stamp when recording: after
+    // decoding, so that a read in which the trace ended by itself is kept whole behind a stop
+    // record of where it ended (a replay ends there too). At the end a capture's stop record
+    // gave (TracePrinter::EndAfterRows), stop becomes kEnded.
+    void DecodeRead(const uint8_t* bytes, size_t count, uint32_t tick, uint32_t stamp);
     // Hands what the printer made to the output (which writes large blocks as they gather,
     // unless mayWait is false); true while the trace goes on.
     bool Emit(bool mayWait = true);

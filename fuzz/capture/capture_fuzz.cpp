@@ -30,6 +30,9 @@ std::string encode(const Record& record) {
         case RecordType::kEnd:
             AppendEnd(record.stamp, out);
             break;
+        case RecordType::kStop:
+            AppendStop(record.rows, out);
+            break;
         case RecordType::kNote:
             AppendNote(record.stamp, record.bytes, out);
             break;

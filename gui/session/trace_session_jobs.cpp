@@ -61,9 +61,13 @@ uint64_t FileSize(const std::string& path) {
 }
 
 int32_t LastTime(const RowStore& rows) {
-    int32_t last = 0;
-    for (const int32_t time : rows.rowTime)
-        last = std::max(last, time);
+    // The rows a capture's pages hold are not read for it: reading them would decode the whole
+    // capture at the open. The reception clock only goes forward, so the latest of them is
+    // the last one, which comes before the rows in memory.
+    const auto first = static_cast<size_t>(rows.FirstResident());
+    int32_t last = first > 0 ? std::max(0, rows.rowTime[first - 1]) : 0;
+    for (size_t row = first; row < rows.rowTime.size(); ++row)
+        last = std::max(last, rows.rowTime[row]);
     return last;
 }
 
@@ -314,6 +318,7 @@ bool TraceSession::WriteCapture(const std::string& path, std::string_view bookma
                 case capture::RecordType::kEnd:  // the next source goes on
                 case capture::RecordType::kCheckpoint:
                 case capture::RecordType::kBookmarks:  // the session's own come at the end
+                case capture::RecordType::kStop:       // a console run's: the viewer shows all
                     break;
             }
         }
@@ -417,6 +422,7 @@ void TraceSession::StartLoad(std::unique_ptr<LoadCommand> command) {
                         break;
                     case capture::RecordType::kEnd:  // the viewer decodes the packets alone
                     case capture::RecordType::kCheckpoint:
+                    case capture::RecordType::kStop:  // it shows every byte received
                         break;
                     case capture::RecordType::kBookmarks:  // the last one holds
                         c.bookmarks = capture::ReadBookmarks(c.item.bytes);

@@ -21,7 +21,8 @@ struct ReadBack {
     std::vector<std::pair<uint32_t, std::string>> notes;
     std::vector<std::string> checkpoints;  // their bodies
     std::vector<std::vector<uint32_t>> bookmarks;
-    std::string order;  // one letter per record: d, w, p, e, n, c, b
+    std::vector<uint64_t> stops;
+    std::string order;  // one letter per record: d, w, p, e, n, c, b, s
     CaptureReader::Result end = CaptureReader::Result::kEnd;
     std::string error;
 };
@@ -68,6 +69,10 @@ ReadBack read_all(std::string_view bytes, size_t piece = 0) {
                 back.bookmarks.push_back(ReadBookmarks(record.bytes));
                 back.order += 'b';
                 break;
+            case RecordType::kStop:
+                back.stops.push_back(record.rows);
+                back.order += 's';
+                break;
         }
     }
     back.error = reader.Error();
@@ -78,13 +83,14 @@ ReadBack read_all(std::string_view bytes, size_t piece = 0) {
 std::string write_again(const ReadBack& back) {
     std::string out;
     AppendFileHeader(out);
-    size_t d = 0, w = 0, p = 0, e = 0, n = 0, c = 0, b = 0;
+    size_t d = 0, w = 0, p = 0, e = 0, n = 0, c = 0, b = 0, s = 0;
     for (char kind : back.order) {
         if (kind == 'd') AppendDefinitions(back.definitions[d++], out);
         if (kind == 'w') AppendWallClock(back.walls[w++], out);
         if (kind == 'e') AppendEnd(back.ends[e++], out);
         if (kind == 'n') AppendNote(back.notes[n].first, back.notes[n].second, out), ++n;
         if (kind == 'b') AppendBookmarks(back.bookmarks[b++], out);
+        if (kind == 's') AppendStop(back.stops[s++], out);
         if (kind == 'c') {
             const std::string& body = back.checkpoints[c++];
             out.push_back(static_cast<char>(RecordType::kCheckpoint));
@@ -106,7 +112,7 @@ void add_packet(uint32_t stamp, std::string_view bytes, std::string& out) {
 
 // A capture with every kind of record: definitions (one file empty, one with a zero byte and
 // 8-bit bytes), the wall clock, packets of one byte and of the largest size, stamps that wrap,
-// a second snapshot mid-capture, and bookmarks.
+// a second snapshot mid-capture, bookmarks, and the stop of the run before its last packet.
 std::string sample_capture() {
     std::string out;
     AppendFileHeader(out);
@@ -120,6 +126,7 @@ std::string sample_capture() {
     add_packet(0x00000005u, std::string(1, '\0'), out);
     add_packet(7, std::string(kMaxPacketBytes, '\xD4'), out);
     AppendDefinitions({9, {{"trace_ids.h", "#define TR_BOOT 1 /* Boot, again */\n"}}}, out);
+    AppendStop(0x100000002ull, out);
     add_packet(12, "plain text\r\n", out);
     AppendBookmarks({0, 2, 0xFFFFFFFFu}, out);
     AppendEnd(40, out);
@@ -130,7 +137,8 @@ TEST(CaptureFormat, WriteReadWriteGivesTheSameBytes) {
     const std::string first = sample_capture();
     const ReadBack back = read_all(first);
     ASSERT_EQ(back.end, CaptureReader::Result::kEnd) << back.error;
-    EXPECT_EQ(back.order, "dwpppdpbe");
+    EXPECT_EQ(back.order, "dwpppdspbe");
+    EXPECT_EQ(back.stops, std::vector<uint64_t>{0x100000002ull});
     EXPECT_EQ(back.bookmarks, (std::vector<std::vector<uint32_t>>{{0, 2, 0xFFFFFFFFu}}));
     EXPECT_EQ(back.ends, std::vector<uint32_t>{40});
     ASSERT_EQ(back.definitions.size(), 2u);
@@ -163,6 +171,7 @@ TEST(CaptureFormat, LayoutIsLittleEndianAsDocumented) {
     AppendWallClock({0x1122334455667788, 0x0A0B0C0D, -2}, out);
     AppendEnd(0x0E0F1011, out);
     AppendBookmarks({0x01020304}, out);
+    AppendStop(0x0102030405060708, out);
     const std::string expected =
         std::string("\x89QSCAP\r\n\x01\x00\x00\x00", 12) +
         std::string(
@@ -172,7 +181,8 @@ TEST(CaptureFormat, LayoutIsLittleEndianAsDocumented) {
         std::string("\x02\x10\x00\x00\x00", 5) +
         "\x88\x77\x66\x55\x44\x33\x22\x11\x0D\x0C\x0B\x0A\xFE\xFF\xFF\xFF" +
         std::string("\x04\x04\x00\x00\x00\x11\x10\x0F\x0E", 9) +
-        std::string("\x07\x08\x00\x00\x00\x01\x00\x00\x00\x04\x03\x02\x01", 13);
+        std::string("\x07\x08\x00\x00\x00\x01\x00\x00\x00\x04\x03\x02\x01", 13) +
+        std::string("\x08\x08\x00\x00\x00\x08\x07\x06\x05\x04\x03\x02\x01", 13);
     EXPECT_EQ(out, expected);
 }
 

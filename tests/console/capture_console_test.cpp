@@ -288,6 +288,72 @@ TEST_F(ConsoleCapture, ReplayGivesTheRowsOfTheLiveRunByteForByte) {
         << replay->out().size() << " bytes replayed, " << live->out().size() << " live";
 }
 
+// A run that ended by itself mid-read: its capture keeps the whole read, and a replay of it,
+// with no end condition of its own, stops at the row the run stopped at.
+TEST_F(ConsoleCapture, AReplayEndsWhereTheRecordedRunEndedByItself) {
+    // Five rows in one read of a file given as the port.
+    dir.write("five.bin", trace([] {
+                  qt_msg(1);
+                  qt_u8(1);
+                  qt_msg(2);
+                  qt_msg(1);
+                  qt_u8(2);
+                  qt_msg(3);
+                  qt_i32(42);
+                  qt_msg(1);
+                  qt_u8(3);
+              }));
+    struct Case {
+        std::vector<std::string> options;  // of the live run; the replay takes its form
+        int exitCode;
+        int lines;  // of the output, a header line included
+    };
+    const Case cases[] = {
+        {{"-n", "9"}, 0, 6},  // ran out: nothing to stop at
+        {{"-n", "2"}, 0, 3},
+        {{"--fail-on", "ASSERT"}, 3, 5},
+        {{"--pass-on", "boot"}, 0, 3},
+        {{"-f", "jsonl", "--rows", "3"}, 0, 3},
+        {{"-f", "csv", "--fail-on", "tick 2"}, 3, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--record", "run.qscap", "./five.bin", "115200", "messages.h"});
+        std::unique_ptr<ChildProcess> live;
+        ASSERT_EQ(Run(args, live), c.exitCode) << live->err();
+        EXPECT_EQ(std::count(live->out().begin(), live->out().end(), '\n'), c.lines);
+        std::vector<std::string> form;
+        if (c.options[0] == "-f") form = {"-f", c.options[1]};
+        form.push_back("run.qscap");
+        std::unique_ptr<ChildProcess> replay;
+        EXPECT_EQ(Run(form, replay), 0) << replay->err();
+        EXPECT_EQ(replay->err(), "");
+        EXPECT_EQ(replay->out(), live->out());
+        // With the run's own options the replay ends as the run did, exit code included.
+        args = c.options;
+        args.push_back("run.qscap");
+        EXPECT_EQ(Run(args, replay), c.exitCode);
+        EXPECT_EQ(replay->out(), live->out());
+    }
+    // The read is kept whole: the bytes after the stop are in the capture.
+    std::unique_ptr<ChildProcess> hex;
+    EXPECT_EQ(Run({"--hex", "run.qscap"}, hex), 0);
+    EXPECT_NE(hex->out().find("cc 01 00 d1 03"), std::string::npos) << hex->out();
+
+    // A comparison takes the rows the run showed: the first two, as a run of two rows has.
+    dir.write("two.bin", trace([] {
+                  qt_msg(1);
+                  qt_u8(1);
+                  qt_msg(2);
+              }));
+    std::unique_ptr<ChildProcess> child;
+    ASSERT_EQ(Run({"--record", "two.qscap", "./two.bin", "115200", "messages.h"}, child), 0);
+    ASSERT_EQ(
+        Run({"-n", "2", "--record", "run.qscap", "./five.bin", "115200", "messages.h"}, child), 0);
+    EXPECT_EQ(Run({"compare", "two.qscap", "run.qscap"}, child), 0) << child->out();
+}
+
 TEST_F(ConsoleCapture, ACaptureKeepsItsTextsAfterTheHeaderChanged) {
     PtyPair link;
     dir.write("tracemsg", "listed.h\n");

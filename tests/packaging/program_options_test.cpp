@@ -66,9 +66,33 @@ std::string literal(const std::string& text) {
     return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
 }
 
+std::string read_file(const char* path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The README's usage lines of the console viewer, as --help starts: "Usage: " before the first,
+// the others aligned under it.
+std::string readme_usage() {
+    const std::string readme = read_file(QUILLSCOPE_SOURCE_DIR "/README.md");
+    const std::string start = "## The console viewer\n\n```\n";
+    const size_t at = readme.find(start);
+    if (at == std::string::npos) return "(no usage block in the README)";
+    std::istringstream lines(readme.substr(at + start.size()));
+    std::string out;
+    for (std::string line; std::getline(lines, line) && line != "```";)
+        out += (out.empty() ? "Usage: " : "       ") + line + "\n";
+    return out;
+}
+
 TEST(ProgramOptions, HelpVersionAndUsageGoWhereLinuxToolsPutThem) {
     const std::string usage = literal(kUsageText);
-    const std::string help = usage + literal(options_text());
+    // --help: every form of the command line, as the README gives them, then what the usage
+    // text says of each argument, then the options.
+    const std::string_view arguments =
+        std::string_view(kUsageText).substr(std::string_view(kUsageText).find('\n') + 1);
+    const std::string help =
+        literal(readme_usage()) + literal(std::string(arguments)) + literal(options_text());
     std::vector<Case> cases = {
         {QUILLSCOPE_CONSOLE, {"--help"}, 0, help, ""},
         {QUILLSCOPE_CONSOLE, {"-h"}, 0, help, ""},
@@ -154,12 +178,8 @@ TEST(ProgramOptions, EveryHelpLineFitsAnEightyColumnTerminal) {
 // Every row of the console's option table has its entry in the man page and in the README's
 // option table, and every exit code of the table stands in both.
 TEST(ProgramOptions, EveryConsoleOptionAndExitCodeIsInTheManPageAndTheReadme) {
-    const auto read = [](const char* path) {
-        std::ifstream in(path);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    const std::string man = read(QUILLSCOPE_SOURCE_DIR "/packaging/man/quillscope.1");
-    const std::string readme = read(QUILLSCOPE_SOURCE_DIR "/README.md");
+    const std::string man = read_file(QUILLSCOPE_SOURCE_DIR "/packaging/man/quillscope.1");
+    const std::string readme = read_file(QUILLSCOPE_SOURCE_DIR "/README.md");
     // The tag lines of the man page's entries: the line after each .TP.
     std::vector<std::string> tags;
     {

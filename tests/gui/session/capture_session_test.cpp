@@ -190,6 +190,21 @@ TEST_F(CaptureSession, TheTimeOfDayOfACaptureIsTheRecordingMachines) {
     }
 }
 
+// A console run's stop record marks where that run ended; the viewer shows every row received.
+TEST_F(CaptureSession, AConsoleRunsStopHidesNoRow) {
+    std::string bytes;
+    capture::AppendFileHeader(bytes);
+    capture::AppendStop(1, bytes);
+    const std::string rows = trace([] {
+        qt_msg(1);
+        qt_msg(2);
+    });
+    capture::AppendPacket(1000, reinterpret_cast<const uint8_t*>(rows.data()), rows.size(), bytes);
+    capture::AppendEnd(1200, bytes);
+    Open(files.write("stopped.qscap", bytes));
+    EXPECT_EQ(RowTexts(), (std::vector<std::string>{"Alpha", "Beta"}));
+}
+
 // A capture opened while the port is live: reception pauses; after Resume the live rows follow
 // a note, with times that go on from the capture's, and a capture saved then replays the same
 // rows and times (its packets are stamped to match, the live ones with a wall clock of their

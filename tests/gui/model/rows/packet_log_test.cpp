@@ -63,6 +63,7 @@ std::vector<std::string> records_of(const std::string& path) {
             case capture::RecordType::kCheckpoint:  // checkpoint_test.cpp holds those
             case capture::RecordType::kNote:
             case capture::RecordType::kBookmarks:
+            case capture::RecordType::kStop:
                 break;
         }
     }
