@@ -61,9 +61,13 @@ uint64_t FileSize(const std::string& path) {
 }
 
 int32_t LastTime(const RowStore& rows) {
-    int32_t last = 0;
-    for (const int32_t time : rows.rowTime)
-        last = std::max(last, time);
+    // The rows a capture's pages hold are not read for it: reading them would decode the whole
+    // capture at the open. The reception clock only goes forward, so the latest of them is
+    // the last one, which comes before the rows in memory.
+    const auto first = static_cast<size_t>(rows.FirstResident());
+    int32_t last = first > 0 ? std::max(0, rows.rowTime[first - 1]) : 0;
+    for (size_t row = first; row < rows.rowTime.size(); ++row)
+        last = std::max(last, rows.rowTime[row]);
     return last;
 }
 

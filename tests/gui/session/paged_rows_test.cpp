@@ -16,7 +16,9 @@
 
 #include "capture/capture_writer.h"
 #include "config/regex.h"
+#include "gui/model/filters/filter_pass.h"
 #include "gui/model/filters/row_filter.h"
+#include "gui/model/rows/row_pager.h"
 #include "sim/trace_generator.h"
 #include "tests/gui/session/session_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -245,6 +247,10 @@ TEST_F(PagedRows, ALargeCaptureOpensFromItsCheckpointsIntoTheRowsOfAWholeDecode)
     const RowStore& paged = session->Rows();
     EXPECT_EQ(paged.RowCount(), kept->Rows().RowCount()) << "all the rows at once";
     EXPECT_GT(paged.FirstResident(), paged.RowCount() / 2) << "read when needed";
+    // Too few rows for the workers: the open and what it starts read each page here, once
+    // (the rows' answers), and no pass of their own over them (the latest time).
+    ASSERT_LE(paged.RowCount(), FilterPass::Shape{}.sliceRows);
+    EXPECT_LE(paged.Pager()->Decoded(), paged.Pager()->SliceCount() + 1);
     ASSERT_TRUE(MatchingDone());
     ExpectSameRows(RowsOf(paged, config.filters), RowsOf(kept->Rows(), config.filters));
 
