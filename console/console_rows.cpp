@@ -34,7 +34,6 @@ void ConsoleRowSink::StopAfterRows(uint64_t rows) {
 bool ConsoleRowSink::Begin(ConsoleRow::Kind kind, uint32_t tick, int32_t level, uint8_t placement) {
     EndRow();
     if (stopped_) return false;
-    ++rowsBegun_;
     row_.kind = kind;
     row_.placement = placement;
     row_.continued = false;
@@ -79,9 +78,8 @@ void ConsoleRowSink::EndRow() {
     AppendPendingCr();
     open_ = false;
     RowEnded(row_);
-    if (!cutting_) ++rowsComplete_;
     if (observer_ && !observer_(row_)) stopped_ = true;
-    if (rowsComplete_ >= stopAfter_) stopped_ = true;
+    if (!cutting_ && ++rowsComplete_ >= stopAfter_) stopped_ = true;
 }
 
 void ConsoleRowSink::AppendPendingCr() {

@@ -131,8 +131,8 @@ class ConsoleRowSink : public DecodeSink {
     // Rows are kept whole while an observer is set.
     void SetObserver(RowObserver observer);
     bool Stopped() const { return stopped_; }
-    // Rows begun so far; a row cut at kMaxRowBytes is one row.
-    uint64_t RowsBegun() const { return rowsBegun_; }
+    // Rows complete so far; a row cut at kMaxRowBytes is one row, complete at its last piece.
+    uint64_t RowsComplete() const { return rowsComplete_; }
     // Stops the sink, as an observer that returns false does, once rows rows are complete (at
     // once when they are).
     void StopAfterRows(uint64_t rows);
@@ -241,7 +241,6 @@ class ConsoleRowSink : public DecodeSink {
     bool pendingCr_ = false;
     bool stopped_ = false;
     bool cutting_ = false;
-    uint64_t rowsBegun_ = 0;
     uint64_t rowsComplete_ = 0;
     uint64_t stopAfter_ = UINT64_MAX;  // StopAfterRows
 };

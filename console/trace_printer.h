@@ -79,8 +79,8 @@ class TracePrinter {
 
     TraceEnd Ended() const { return ended_; }
 
-    // Rows begun so far: a trace that ended by itself ended in or after the last of them.
-    uint64_t RowsBegun() const { return rows_ ? rows_->RowsBegun() : 0; }
+    // Rows complete so far: a trace that ended by itself ended with the last of them.
+    uint64_t RowsComplete() const { return rows_ ? rows_->RowsComplete() : 0; }
     // A capture's stop record: the trace ends, where the run that recorded it ended, once rows
     // rows are complete.
     void EndAfterRows(uint64_t rows) {

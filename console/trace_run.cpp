@@ -17,7 +17,7 @@ void TraceRun::DecodeRead(const uint8_t* bytes, size_t count, uint32_t tick, uin
     const bool going = printer.Going();
     printer.Decode(bytes, count, tick);
     if (recording.Active()) {
-        if (going && !printer.Going()) recording.recorder().Stop(printer.RowsBegun());
+        if (going && !printer.Going()) recording.recorder().Stop(printer.RowsComplete());
         recording.recorder().Packet(stamp, bytes, count);
     }
     if (printer.AtRecordedEnd() && stop == Stop::kNone) stop = Stop::kEnded;

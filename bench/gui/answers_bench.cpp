@@ -126,8 +126,10 @@ const RowStore& TenMillionRows() {
                               bytes.size(), static_cast<int32_t>(ms));
         }
         pump.FinishBatch(inputs);
-        for (int32_t r = 0; r < store.RowCount(); ++r)
-            const_cast<RowStore&>(store).ListRow(r);
+        // The pump lists the rows it completes (no filter here): the rest, in order.
+        const int32_t listed = store.ListedCount();
+        for (int32_t r = listed > 0 ? store.RowAt(listed - 1) + 1 : 0; r < store.RowCount(); ++r)
+            store.ListRow(r);
         return store;
     }();
     return rows;

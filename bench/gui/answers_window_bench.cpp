@@ -8,7 +8,8 @@
 // Measured: for the quick filter, the time from the text until the list shows its first page of
 // matches (first_page_ms) and until every row is matched and the count shown (the iteration's
 // time); for the folds, the time of the command until the list shows the folded rows, and the
-// same for unfolding them again.
+// same for unfolding them again; for typing, how long each key holds the GUI thread while the
+// pass of the key before still runs.
 //
 // Needs a display: run it under Xvfb, for example
 //   source scripts/lib/xvfb.sh; start_xvfb; build/bench/gui/answers_window_bench
@@ -113,6 +114,37 @@ void BM_QuickFilterInTheWindow(benchmark::State& state) {
 BENCHMARK(BM_QuickFilterInTheWindow)
     ->Arg(0)
     ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
+// "crc mismatch" typed a key at a time, each key while the pass of the key before still runs:
+// how long each key holds the GUI thread (key_median_ms, key_max_ms), which cancels the pass
+// before and starts the next; the iteration's time runs until the last text's count is shown.
+void BM_TypingWhileFilteringInTheWindow(benchmark::State& state) {
+    const std::string text = "crc mismatch";
+    std::vector<double> keys;
+    VirtualListCtrl& list = window_parts::TraceList(*window);
+    for (auto _ : state) {
+        for (size_t typed = 1; typed <= text.size(); ++typed) {
+            const auto start = Clock::now();
+            QuickText().SetValue(wxString::FromUTF8(text.substr(0, typed)));
+            keys.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            // The next key comes as the first matches show, before the pass ends.
+            RunUntil([&] { return list.GetItemCount() > 0 || !window->Session().RowsInUse(); });
+        }
+        RunUntil([] { return !window->Session().RowsInUse(); });
+        state.PauseTiming();
+        state.counters["listed"] = window->Session().Rows().ListedCount();
+        QuickText().SetValue(wxString());
+        RunUntil([] { return !window->Session().RowsInUse(); });
+        state.ResumeTiming();
+    }
+    std::sort(keys.begin(), keys.end());
+    state.counters["key_median_ms"] = keys[keys.size() / 2];
+    state.counters["key_max_ms"] = keys.back();
+}
+BENCHMARK(BM_TypingWhileFilteringInTheWindow)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);

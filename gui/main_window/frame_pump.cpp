@@ -2,6 +2,7 @@
 // The decode timer, and what the trace session tells the window: the link's state, the
 // message files' problems, the matching note, rows matched again, a cleared trace, changed
 // time bases and definitions read again.
+#include <wx/app.h>
 #include <wx/msgdlg.h>
 
 #include <algorithm>
@@ -62,6 +63,23 @@ void wxQuillscopeAppFrame::ShowLoadedTrace() {
 
 void wxQuillscopeAppFrame::Post(std::function<void()> work) {
     CallAfter(std::move(work));
+}
+
+void wxQuillscopeAppFrame::PostAfterEvents(std::function<void()> work) {
+    steps.push_back(std::move(work));
+    wxWakeUpIdle();
+}
+
+void wxQuillscopeAppFrame::OnIdleSteps(wxIdleEvent& event) {
+    event.Skip();
+    if (steps.empty()) return;
+    // The toolkit's idle time comes after its events, and a posted call or a timer's event
+    // would come before them: the loop asks again while steps are left and nothing waits.
+    std::vector<std::function<void()>> due;
+    due.swap(steps);
+    for (const std::function<void()>& step : due)
+        step();
+    if (!steps.empty()) event.RequestMore();
 }
 
 void wxQuillscopeAppFrame::ShowLoadProblems(const wxString& text) {

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "gui/main_window/statistics_dlg.h"
 
+#include <wx/display.h>
+#include <wx/settings.h>
+
+#include <algorithm>
+
 #include "gui/model/answers/answer_texts.h"
 
 namespace {
@@ -39,15 +44,22 @@ void wxQuillscopeStatisticsDlg::Refresh() {
         for (size_t i = 0; i < lines_.size(); ++i)
             table->InsertItem(static_cast<long>(i), wxString());
     }
+    // A column is made wider when it has more lines or a longer text than it was sized for
+    // (counts and open blocks grow).
+    bool longer = false;
     for (size_t i = 0; i < lines_.size(); ++i) {
         for (int c = 0; c < kStatsColumns; ++c) {
             const wxString text = wxString::FromUTF8(lines_[i].cells[c]);
             if (table->GetItemText(static_cast<long>(i), c) != text)
                 table->SetItem(static_cast<long>(i), c, text);
+            if (text.length() > longest_[c]) {
+                longest_[c] = text.length();
+                longer = true;
+            }
         }
     }
     // Each column as wide as its heading or its widest cell, whichever is wider.
-    if (lines_.size() != widthsFor_) {
+    if (lines_.size() != widthsFor_ || longer) {
         widthsFor_ = lines_.size();
         for (int c = 0; c < kStatsColumns; ++c) {
             table->SetColumnWidth(c, wxLIST_AUTOSIZE_USEHEADER);
@@ -55,8 +67,28 @@ void wxQuillscopeStatisticsDlg::Refresh() {
             table->SetColumnWidth(c, wxLIST_AUTOSIZE);
             if (table->GetColumnWidth(c) < heading) table->SetColumnWidth(c, heading);
         }
+        if (!lines_.empty() && !fitted_) {
+            fitted_ = true;
+            FitColumns();
+        }
     }
     table->Thaw();
+}
+
+void wxQuillscopeStatisticsDlg::FitColumns() {
+    int columns = 0;
+    for (int c = 0; c < table->GetColumnCount(); ++c)
+        columns += table->GetColumnWidth(c);
+    // The table's border and its vertical scroll bar besides the columns; the durations, the
+    // last column, are what a narrow window would hide.
+    const int wanted = columns + (table->GetSize().x - table->GetClientSize().x) +
+                       wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, table) + 2;
+    const int display = wxDisplay(this).GetClientArea().width;
+    const int grow = std::min(wanted, display - 40) - table->GetSize().x;
+    if (grow <= 0) return;
+    SetSize(wxSize(std::min(GetSize().x + grow, display), GetSize().y));
+    note->Wrap(GetClientSize().x - 12);
+    Layout();
 }
 
 void wxQuillscopeStatisticsDlg::Click(long item, int column) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The statistics window as the user meets it: the table of statistics_table.h, brought up to
-// date while rows arrive (at most twice a second, and only while it is shown), not modal. A
+// date while rows arrive (at most twice a second, and only while it is shown), not modal; wide
+// enough for all its columns (within the display) once the first lines come. A
 // click on a message shows its rows through the quick filter bar; a click on a minimum or a
 // maximum goes to its row; Close or Escape hides the window, which the main window keeps for
 // the next use.
@@ -42,6 +43,10 @@ class wxQuillscopeStatisticsDlg : public StatisticsDlg {
     Owner owner_;
     std::vector<StatisticsLine> lines_;
     bool changed_ = true;
-    size_t widthsFor_ = SIZE_MAX;  // the lines the column widths were made for
+    size_t widthsFor_ = SIZE_MAX;         // the lines the column widths were made for
+    size_t longest_[kStatsColumns] = {};  // the longest text of each column so far
+    bool fitted_ = false;                 // widened to its columns once, when the first lines came
+    // Widens the window (within the display) so that every column shows.
+    void FitColumns();
     wxTimer timer_;
 };

@@ -98,6 +98,7 @@ wxQuillscopeAppFrame::wxQuillscopeAppFrame(wxWindow* parent, ConfigFile& file, C
 
     decodeTimer = std::make_unique<wxTimer>(this, kDecodeTimerId);
     Bind(wxEVT_TIMER, &wxQuillscopeAppFrame::OnDecodeTimer, this, kDecodeTimerId);
+    Bind(wxEVT_IDLE, &wxQuillscopeAppFrame::OnIdleSteps, this);
     ScheduleTick();
 }
 

@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,6 +90,7 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
 
     // What the session tells the window (frame_pump.cpp).
     void Post(std::function<void()> work) override;
+    void PostAfterEvents(std::function<void()> work) override;
     void ShowLoadProblems(const wxString& text) override;
     void LinkChanged() override;
     void WorkChanged() override;
@@ -204,6 +206,9 @@ class wxQuillscopeAppFrame : public AppFrame, private TraceSession::Observer {
     // The list, the time-line and the plot after a file took the trace's place.
     void ShowLoadedTrace();
     std::unique_ptr<wxTimer> decodeTimer;
+    // The steps PostAfterEvents keeps, run when the toolkit is idle: its events come first.
+    void OnIdleSteps(wxIdleEvent& event);
+    std::vector<std::function<void()>> steps;
 
     // Row details (frame_details.cpp).
     void CreateRowDetails();

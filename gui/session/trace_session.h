@@ -110,6 +110,10 @@ class TraceSession {
         // Runs work on the GUI thread soon, after the event being handled. Any thread (the
         // filter pass's workers call it); work must not run before Post has returned.
         virtual void Post(std::function<void()> work) = 0;
+        // Runs work on the GUI thread once the toolkit's own events waiting (keys, painting)
+        // have been handled: the next step of long work done in steps, which a Post from
+        // posted work would run before them. GUI thread only.
+        virtual void PostAfterEvents(std::function<void()> work) { Post(std::move(work)); }
         // The problems of one load of the message files, once the load is done: one box's
         // text (message_files.h's LoadProblems: the first problems and their count).
         virtual void ShowLoadProblems(const wxString& text) = 0;
@@ -543,7 +547,9 @@ class TraceSession {
     // Takes the rows that are complete after decoding (quiet: the last one too) into the
     // answers, on workers when there are many, and checks the new ones for the stop.
     void FollowAnswers(bool quiet);
-    void OnAnswersProgress();
+    // Merges what the answers' workers have finished, for a tick's budget at most (all: until
+    // the pass is done), and comes again while finished slices are left.
+    void OnAnswersProgress(bool all = false);
     // The trace was cleared; rowsKnownByText: the rows to come are a loaded trace file's.
     void ClearAnswers(int32_t rowsKnownByText = 0);
     // Matches the rows with the quick filter on workers and lists them afresh as they are.

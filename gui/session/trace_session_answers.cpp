@@ -3,6 +3,7 @@
 // statistics, the bookmarks and the stop at a match.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <string>
 
 #include "gui/model/answers/answer_texts.h"
@@ -17,7 +18,7 @@ bool TraceSession::AnswersUseRows() const {
 void TraceSession::FinishAnswerJobs() {
     if (answersPass_ != nullptr) {
         answersPass_->Wait();
-        OnAnswersProgress();
+        OnAnswersProgress(true);
     }
     if (quickPass_ != nullptr) quickPass_->Wait();
     // Each call lists a step more, until the listing is complete.
@@ -79,8 +80,21 @@ void TraceSession::FollowAnswers(bool quiet) {
     if (listing_.HasQuickFilter()) observer_.QuickFilterChanged();
 }
 
-void TraceSession::OnAnswersProgress() {
-    if (answersPass_ == nullptr || !answersPass_->Collect()) return;
+void TraceSession::OnAnswersProgress(bool all) {
+    if (answersPass_ == nullptr) return;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until =
+        all ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(kTickBudgetMs);
+    if (!answersPass_->Collect(until)) {
+        // The window answers between the steps: the rest comes after the events waiting.
+        if (answersPass_->Ready()) {
+            const std::weak_ptr<bool> alive = alive_;
+            observer_.PostAfterEvents([this, alive] {
+                if (!alive.expired()) OnAnswersProgress();
+            });
+        }
+        return;
+    }
     answersPass_.reset();
     observer_.AnswersChanged();
     // Rows that came meanwhile are taken with the next tick.

@@ -95,14 +95,22 @@ RowAnswersPass::RowAnswersPass(const RowStore& rows, RowAnswers& answers, int32_
         std::move(wake));
 }
 
-bool RowAnswersPass::Collect() {
+bool RowAnswersPass::Collect(std::chrono::steady_clock::time_point until) {
+    constexpr size_t kLevelsBetweenChecks = 256;
     job_->Acknowledge();
-    std::vector<uint32_t> entries;
-    while (merged_ < job_->Slices() && job_->SliceFinished(merged_)) {
+    size_t placed = 0;
+    while (Ready()) {
         Slice& slice = slices_[static_cast<size_t>(merged_)];
-        answers_.stats_.Merge(*slice.stats, &entries);
-        for (const RowAnswers::LevelRow& level : slice.levels)
-            answers_.TakeLevelRow(rows_, {level.row, level.level, entries[level.entry]});
+        if (slice.stats != nullptr) {
+            answers_.stats_.Merge(*slice.stats, &slice.entries);
+            slice.stats.reset();
+        }
+        while (slice.levelsTaken < slice.levels.size()) {
+            if (++placed % kLevelsBetweenChecks == 0 && std::chrono::steady_clock::now() >= until)
+                return false;
+            const RowAnswers::LevelRow& level = slice.levels[slice.levelsTaken++];
+            answers_.TakeLevelRow(rows_, {level.row, level.level, slice.entries[level.entry]});
+        }
         slice = Slice{};
         ++merged_;
         answers_.taken_ = std::min(end_, begin_ + merged_ * kSliceRows);

@@ -15,6 +15,7 @@
 // which must not change while it runs.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -87,9 +88,13 @@ class RowAnswersPass {
     RowAnswersPass(const RowAnswersPass&) = delete;
     RowAnswersPass& operator=(const RowAnswersPass&) = delete;
 
-    // Merges the slices finished since the last call, in order, into the answers; true once
-    // every row has been taken.
-    bool Collect();
+    // Merges the slices finished since the last call, in order, into the answers, until the
+    // time until has passed (placing the blocks of many rows, paged rows read again, takes
+    // seconds); true once every row has been taken. Ready tells whether a finished slice is
+    // left to merge, which no wake announces again.
+    bool Collect(
+        std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
+    bool Ready() const { return merged_ < job_->Slices() && job_->SliceFinished(merged_); }
     int Percent() const { return job_->Percent(); }
     // Waits until every slice is taken by the workers (then Collect merges them all).
     void Wait() { job_->Wait(); }
@@ -101,6 +106,8 @@ class RowAnswersPass {
     struct Slice {
         std::unique_ptr<analysis::Statistics> stats;
         std::vector<RowAnswers::LevelRow> levels;  // entries are the slice's own
+        std::vector<uint32_t> entries;  // the answers' entry of each of the slice's, once merged
+        size_t levelsTaken = 0;
     };
 
     const RowStore& rows_;

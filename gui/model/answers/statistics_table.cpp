@@ -10,18 +10,17 @@
 #include "gui/model/list/item_text.h"
 #include "gui/model/list/time_text.h"
 
-const char* const kStatisticsHeadings[kStatsColumns] = {
-    "Message",
-    "Count",
-    "Per s",
-    "Per s (last 10 s)",
-    "First",
-    "Last",
-    "Min",
-    "Max",
-    "Mean",
-    "Last value",
-    "Block duration (min / median / p99 / max)"};
+const char* const kStatisticsHeadings[kStatsColumns] = {"Message",
+                                                        "Count",
+                                                        "Per s",
+                                                        "Per s (last 10 s)",
+                                                        "First",
+                                                        "Last",
+                                                        "Block duration (min / median / p99 / max)",
+                                                        "Min",
+                                                        "Max",
+                                                        "Mean",
+                                                        "Last value"};
 
 namespace {
 

@@ -26,11 +26,11 @@ enum StatisticsColumn : int {
     kStatsRecentRate,
     kStatsFirst,
     kStatsLast,
+    kStatsDuration,  // min / median / p99 / max, and the blocks still open
     kStatsMin,
     kStatsMax,
     kStatsMean,
     kStatsLastValue,
-    kStatsDuration,  // min / median / p99 / max, and the blocks still open
     kStatsColumns
 };
 

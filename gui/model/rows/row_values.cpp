@@ -176,7 +176,7 @@ size_t RowValues::ReadHeader(const uint8_t* at, int32_t previousRow, int32_t& ro
     row = static_cast<int32_t>(static_cast<uint64_t>(previousRow) + delta);
     shape = static_cast<uint32_t>(number);
     payloadAt = n;
-    std::shared_lock<std::shared_mutex> hold(shapesLock_.mutex);
+    const std::shared_lock<std::shared_mutex> hold = ReadLock();
     return n + shapes_[shape].payloadSize;
 }
 
@@ -217,7 +217,7 @@ size_t RowValues::capacity_bytes() const {
 
 RowValues::Slot RowValues::ArgumentSlot(uint32_t shape, int index) const {
     if (index < 0) return {};
-    std::shared_lock<std::shared_mutex> hold(shapesLock_.mutex);
+    const std::shared_lock<std::shared_mutex> hold = ReadLock();
     while (shape != kNoShape && shapes_[shape].count > index + 1)
         shape = shapes_[shape].parent;
     if (shape == kNoShape || shapes_[shape].count != index + 1) return {};
@@ -225,7 +225,7 @@ RowValues::Slot RowValues::ArgumentSlot(uint32_t shape, int index) const {
 }
 
 bool RowValues::Argument(const Record& record, int index, TypedValue& out) const {
-    std::shared_lock<std::shared_mutex> hold(shapesLock_.mutex);
+    const std::shared_lock<std::shared_mutex> hold = ReadLock();
     uint32_t shape = record.shape;
     while (shape != kNoShape && shapes_[shape].count > index + 1)
         shape = shapes_[shape].parent;
@@ -245,7 +245,7 @@ bool RowValues::Argument(const Record& record, int index, TypedValue& out) const
 std::vector<TypedValue> RowValues::Arguments(const Record& record) const {
     size_t count;
     {
-        std::shared_lock<std::shared_mutex> hold(shapesLock_.mutex);
+        const std::shared_lock<std::shared_mutex> hold = ReadLock();
         count = shapes_[record.shape].count;
     }
     std::vector<TypedValue> values(count);

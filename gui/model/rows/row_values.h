@@ -19,9 +19,9 @@
 // (EvictBefore) are read through its pager (row_pager.h) from then on, from the page of their
 // slice, their shapes made again in this table, so that a reader sees no difference.
 //
-// One thread writes (the GUI thread); the shape table is locked, so that workers that walk the
-// records of rows the pager gives (whose shapes they make here) may read at once while no row is
-// written.
+// One thread writes (the GUI thread); once rows are paged out the shape table is locked, so that
+// workers that walk the records of rows the pager gives (whose shapes they make here) may read at
+// once while no row is written.
 #pragma once
 
 #include <cstddef>
@@ -92,12 +92,12 @@ class RowValues {
         uint16_t offset = 0;
     };
     uint16_t Message(uint32_t shape) const {
-        std::shared_lock<std::shared_mutex> hold(shapesLock_.mutex);
+        const std::shared_lock<std::shared_mutex> hold = ReadLock();
         return shapes_[shape].message;
     }
     // The message's text that rows of a shape show.
     const std::string& MessageText(uint32_t shape) const {
-        std::shared_lock<std::shared_mutex> hold(shapesLock_.mutex);
+        const std::shared_lock<std::shared_mutex> hold = ReadLock();
         return texts_[shapes_[shape].text];
     }
     Slot ArgumentSlot(uint32_t shape, int index) const;
@@ -106,7 +106,7 @@ class RowValues {
     // Every argument of a record, in order.
     std::vector<TypedValue> Arguments(const Record& record) const;
     size_t ShapeCount() const {
-        std::shared_lock<std::shared_mutex> hold(shapesLock_.mutex);
+        const std::shared_lock<std::shared_mutex> hold = ReadLock();
         return shapes_.size();
     }
     // Counts the clears: shape numbers are reused after one, so whatever was kept of a shape
@@ -192,6 +192,16 @@ class RowValues {
     // Writes the open row's record anew with shape, payload bytes added at its end; the record
     // moves to a new block when its own is too full.
     void WriteOpenRecord(uint32_t shape, const uint8_t* extra, size_t extraSize);
+
+    // The readers' hold on the shape table. Only once rows are paged out do workers add shapes
+    // (a walk of paged records maps their shapes here) while others read; before, the table
+    // changes only on the GUI thread, never while workers read the rows (the jobs that use
+    // the rows hold new data back), and readers on eight workers would only contend for the
+    // lock, several times a row.
+    std::shared_lock<std::shared_mutex> ReadLock() const {
+        return firstResident_ > 0 ? std::shared_lock<std::shared_mutex>(shapesLock_.mutex)
+                                  : std::shared_lock<std::shared_mutex>();
+    }
 
     // Deques, so that a text or a shape stays where it is while others are added.
     OwnLock<std::shared_mutex> shapesLock_;

@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,55 @@ TEST_F(AnswersWindow, TheStatisticsWindowsClicksShowRows) {
     EXPECT_TRUE(QuickText().GetValue().StartsWith("/^"));
     EXPECT_EQ(List().GetItemCount(), 7);
     EXPECT_EQ(List().GetItemText(0, kMessageColumn), lines[2].cells[kStatsMessage]);
+    dialog->Close();
+}
+
+// The window widens to show every column once figures come, and a column widens when its
+// texts grow longer (the blocks' count and those still open).
+TEST_F(AnswersWindow, TheStatisticsWindowShowsItsColumnsWhole) {
+    Receive(trace([] {
+        qt_msg_open(0x20);
+        qt_msg_close(0x22);
+        qt_msg(0x10);
+        qt_msg(0x10);  // the row before it is complete
+    }));
+    ASSERT_TRUE(WaitFor([&] { return Session().Answers().Taken() == 3; }));
+    Command(kStatisticsCommand);
+    Settle();
+    auto* dialog =
+        dynamic_cast<wxQuillscopeStatisticsDlg*>(wxWindow::FindWindowByName("statistics", frame));
+    ASSERT_NE(dialog, nullptr);
+    wxListCtrl& table = *dialog->Table();
+    const auto fits = [&](int column) {
+        int widest = 0;
+        for (long item = 0; item < table.GetItemCount(); ++item)
+            widest = std::max(widest, table.GetTextExtent(table.GetItemText(item, column)).x);
+        return table.GetColumnWidth(column) >= widest;
+    };
+    int columns = 0;
+    for (int c = 0; c < kStatsColumns; ++c)
+        columns += table.GetColumnWidth(c);
+    EXPECT_LE(columns, table.GetClientSize().x) << "the window is " << dialog->GetSize().x;
+    const int before = table.GetColumnWidth(kStatsDuration);
+    std::string bytes;
+    for (int i = 0; i < 20; ++i)
+        bytes += trace([] {
+            qt_msg_open(0x20);
+            qt_msg_close(0x22);
+        });
+    bytes += trace([] {
+        qt_msg_open(0x20);
+        qt_msg(0x10);
+        qt_msg(0x10);
+    });
+    Receive(bytes);
+    // The same messages, with longer figures.
+    ASSERT_TRUE(WaitFor([&] { return Session().Answers().Taken() == 46; }));
+    dialog->Refresh();
+    ASSERT_EQ(table.GetItemCount(), 3);
+    EXPECT_NE(table.GetItemText(0, kStatsDuration).Find("open"), wxNOT_FOUND);
+    EXPECT_TRUE(fits(kStatsDuration)) << table.GetItemText(0, kStatsDuration);
+    EXPECT_GT(table.GetColumnWidth(kStatsDuration), before);
     dialog->Close();
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -367,6 +368,18 @@ TEST(RowAnswers, StatisticsAgreeWithADirectComputationOverTheSameRows) {
     passed.Follow(d.rows, count, d.Level());
     ExpectStatistics(passed, d.rows, direct);
     EXPECT_EQ(passed.Blocks().Blocks().size(), followed.Blocks().Blocks().size());
+
+    // Merged in steps whose time is always up (as the window merges between its events): each
+    // step places a few hundred blocks' rows, and resumes inside a slice where the last ended.
+    RowAnswers stepped;
+    RowAnswersPass steps(d.rows, stepped, count, 4, nullptr);
+    int calls = 0;
+    for (; !steps.Collect(std::chrono::steady_clock::time_point::min()); ++calls) {
+    }
+    EXPECT_GT(calls, 2 * (count / RowAnswersPass::kSliceRows));
+    stepped.Follow(d.rows, count, d.Level());
+    ExpectStatistics(stepped, d.rows, direct);
+    EXPECT_EQ(stepped.Blocks().Blocks().size(), followed.Blocks().Blocks().size());
 }
 
 // A trace file's rows are known only by their texts: the splitter names them and reads their
