@@ -550,6 +550,8 @@ class TraceSession {
     // Merges what the answers' workers have finished, for a tick's budget at most (all: until
     // the pass is done), and comes again while finished slices are left.
     void OnAnswersProgress(bool all = false);
+    // The next step of OnAnswersProgress, once the window's events waiting have been handled.
+    void QueueAnswersStep();
     // The trace was cleared; rowsKnownByText: the rows to come are a loaded trace file's.
     void ClearAnswers(int32_t rowsKnownByText = 0);
     // Matches the rows with the quick filter on workers and lists them afresh as they are.
@@ -672,6 +674,7 @@ class TraceSession {
 
     RowAnswers answers_;
     std::unique_ptr<RowAnswersPass> answersPass_;
+    bool answersStepQueued_ = false;
     RowListing listing_;  // the quick filter and the folds, for the pump and the relisting
     RowFolds folds_;
     QuickMatches quickMatches_;

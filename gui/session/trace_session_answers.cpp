@@ -56,7 +56,7 @@ void TraceSession::FollowAnswers(bool quiet) {
         answersPass_ =
             std::make_unique<RowAnswersPass>(rows_, answers_, complete, 0, [this, alive] {
                 observer_.Post([this, alive] {
-                    if (!alive.expired()) OnAnswersProgress();
+                    if (!alive.expired()) QueueAnswersStep();
                 });
             });
         OnAnswersProgress();
@@ -80,19 +80,26 @@ void TraceSession::FollowAnswers(bool quiet) {
     if (listing_.HasQuickFilter()) observer_.QuickFilterChanged();
 }
 
+void TraceSession::QueueAnswersStep() {
+    // The workers' wakes come as posted calls, which the toolkit runs before its own events and
+    // one after another while more come: the merging waits for its idle time instead.
+    if (answersStepQueued_) return;
+    answersStepQueued_ = true;
+    const std::weak_ptr<bool> alive = alive_;
+    observer_.PostAfterEvents([this, alive] {
+        if (alive.expired()) return;
+        answersStepQueued_ = false;
+        OnAnswersProgress();
+    });
+}
+
 void TraceSession::OnAnswersProgress(bool all) {
     if (answersPass_ == nullptr) return;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point until =
         all ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(kTickBudgetMs);
     if (!answersPass_->Collect(until)) {
-        // The window answers between the steps: the rest comes after the events waiting.
-        if (answersPass_->Ready()) {
-            const std::weak_ptr<bool> alive = alive_;
-            observer_.PostAfterEvents([this, alive] {
-                if (!alive.expired()) OnAnswersProgress();
-            });
-        }
+        if (answersPass_->Ready()) QueueAnswersStep();
         return;
     }
     answersPass_.reset();
