@@ -135,11 +135,13 @@ const RowStore& TenMillionRows() {
     return rows;
 }
 
-// arg: threads (0: one a core, at most eight).
+// arg 0: threads (0: one a core, at most eight); arg 1: 1 when the rows are known only by
+// their texts, as a loaded trace file's (each split into its message and number words).
 void BM_AnswersOfTenMillionLoadedRows(benchmark::State& state) {
     const RowStore& rows = TenMillionRows();
     for (auto _ : state) {
         RowAnswers answers;
+        if (state.range(1) == 1) answers.Clear(rows.RowCount(), analysis::TextSplitter{});
         RowAnswersPass pass(rows, answers, rows.RowCount(), static_cast<int>(state.range(0)),
                             nullptr);
         while (!pass.Collect()) {
@@ -150,8 +152,9 @@ void BM_AnswersOfTenMillionLoadedRows(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AnswersOfTenMillionLoadedRows)
-    ->Arg(0)
-    ->Arg(1)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

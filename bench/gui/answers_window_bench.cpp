@@ -90,6 +90,17 @@ wxTextCtrl& QuickText() {
     return *dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("quickText", window));
 }
 
+// Until the quick filter's pass has matched every row (the iteration's time), then, untimed,
+// the rows it lists and the bar cleared again.
+void FinishAndClear(benchmark::State& state) {
+    RunUntil([] { return !window->Session().RowsInUse(); });
+    state.PauseTiming();
+    state.counters["listed"] = window->Session().Rows().ListedCount();
+    QuickText().SetValue(wxString());
+    RunUntil([] { return !window->Session().RowsInUse(); });
+    state.ResumeTiming();
+}
+
 // arg 0: a literal, 1: an expression.
 void BM_QuickFilterInTheWindow(benchmark::State& state) {
     const char* text = state.range(0) == 0 ? "crc mismatch" : "/^Error: crc|step 4";
@@ -101,12 +112,7 @@ void BM_QuickFilterInTheWindow(benchmark::State& state) {
         RunUntil([&] { return list.GetItemCount() >= list.GetCountPerPage(); });
         firstPage.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        RunUntil([] { return !window->Session().RowsInUse(); });
-        state.PauseTiming();
-        state.counters["listed"] = window->Session().Rows().ListedCount();
-        QuickText().SetValue(wxString());
-        RunUntil([] { return !window->Session().RowsInUse(); });
-        state.ResumeTiming();
+        FinishAndClear(state);
     }
     std::sort(firstPage.begin(), firstPage.end());
     state.counters["first_page_ms"] = firstPage[firstPage.size() / 2];
@@ -133,12 +139,7 @@ void BM_TypingWhileFilteringInTheWindow(benchmark::State& state) {
             // The next key comes as the first matches show, before the pass ends.
             RunUntil([&] { return list.GetItemCount() > 0 || !window->Session().RowsInUse(); });
         }
-        RunUntil([] { return !window->Session().RowsInUse(); });
-        state.PauseTiming();
-        state.counters["listed"] = window->Session().Rows().ListedCount();
-        QuickText().SetValue(wxString());
-        RunUntil([] { return !window->Session().RowsInUse(); });
-        state.ResumeTiming();
+        FinishAndClear(state);
     }
     std::sort(keys.begin(), keys.end());
     state.counters["key_median_ms"] = keys[keys.size() / 2];

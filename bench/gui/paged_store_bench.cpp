@@ -244,8 +244,11 @@ void BM_OpenALargeCapture(benchmark::State& state) {
         nothing.Compile("no such text anywhere");
         start = std::chrono::steady_clock::now();
         SearchPass search(rows, nothing, -1, rows.ListedCount(), 0, [] {});
-        while (!search.Collect())
+        // The window goes on taking what the other work on the rows posts meanwhile.
+        while (!search.Collect()) {
+            observer.RunPosted();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         state.counters["find_all_MB_per_s"] = fileBytes / 1e3 / MsSince(start);
         state.counters["resident_MiB"] = static_cast<double>(status_kib("VmRSS:")) / 1024;
     }
