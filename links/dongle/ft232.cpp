@@ -78,7 +78,8 @@ void close_device(Ft232Device& device) {
 }
 
 // The failure of an open that found no dongle to keep: the first trace dongle that refused
-// to open says why, else there is no such dongle.
+// to open says why (with its back end's hint: the kernel tty's group to join, when joining it
+// would help), else there is no such dongle.
 LinkFailure open_failure(const LinkFailure& refusal, long long matched) {
     LinkFailure failure = refusal;
     if (failure.status == LinkStatus::kOk) {
@@ -92,10 +93,6 @@ LinkFailure open_failure(const LinkFailure& refusal, long long matched) {
     if (failure.reason.empty())
         failure.reason = failure.system_error != 0 ? std::strerror(failure.system_error)
                                                    : "the trace dongle could not be opened";
-    if (failure.status == LinkStatus::kAccessDenied)
-        failure.hint =
-            "a dongle on /dev/ttyUSB* needs the group dialout (\"sudo adduser $USER dialout\", "
-            "then log in again); one without a kernel driver needs the udev rule (see the README)";
     if (failure.status == LinkStatus::kBusy && failure.hint.empty())
         failure.hint = "another program holds it";
     return failure;

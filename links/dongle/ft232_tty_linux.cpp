@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "links/dongle/ft232_driver.h"
+#include "links/serial/serial.h"
 #include "links/serial/tty.h"
 
 namespace {
@@ -116,6 +117,7 @@ LinkStatus open_at(const Ft232Location& where, Ft232Device* device, LinkFailure*
     auto handle = std::make_unique<Handle>();
     if (!tty_open(where.tty, handle->port, *why)) {
         if (why->system_error == 0) *why = link_failure_from_errno(EBUSY);
+        if (why->status == LinkStatus::kAccessDenied) why->hint = serial_access_hint_at(where.tty);
         return why->status;
     }
     *device = {&kFt232TtyDriver, handle.release()};

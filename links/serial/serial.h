@@ -28,3 +28,6 @@ std::string serial_device_path(const char* name);
 // is a group a user joins (not root's, gid 0, nor a group without a name) and the user is not
 // in it yet; empty otherwise, since joining would change nothing.
 std::string serial_access_hint(unsigned groupId, const std::string& groupName, bool member);
+// serial_access_hint for the device at path, from its group and the user's groups; empty when
+// the path cannot be looked at.
+std::string serial_access_hint_at(const std::string& path);

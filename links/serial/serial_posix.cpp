@@ -28,19 +28,6 @@ void mark_gone(int system_error) {
     last_failure.status = LinkStatus::kGone;
 }
 
-// The hint of serial_access_hint for the device at path.
-std::string access_hint(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return "";
-    const group* entry = ::getgrgid(info.st_gid);
-    std::vector<gid_t> groups(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
-    const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
-    groups.resize(static_cast<size_t>(std::max(count, 0)));
-    const bool member = info.st_gid == ::getegid() ||
-                        std::find(groups.begin(), groups.end(), info.st_gid) != groups.end();
-    return serial_access_hint(info.st_gid, entry != nullptr ? entry->gr_name : "", member);
-}
-
 void serial_close() {
     tty_close(port, !gone);
     gone = false;
@@ -56,7 +43,8 @@ LinkStatus serial_open(const char* name, uint32_t baud) {
     }
     const std::string path = serial_device_path(name);
     if (!tty_open(path.c_str(), port, last_failure)) {
-        if (last_failure.status == LinkStatus::kAccessDenied) last_failure.hint = access_hint(path);
+        if (last_failure.status == LinkStatus::kAccessDenied)
+            last_failure.hint = serial_access_hint_at(path);
         return last_failure.status;
     }
     tty_configure(port, baud, true);
@@ -154,4 +142,16 @@ std::string serial_access_hint(unsigned groupId, const std::string& groupName, b
     if (groupId == 0 || groupName.empty() || member) return "";
     return "the port belongs to the group " + groupName + ": add yourself with \"sudo adduser " +
            "$USER " + groupName + "\" and log in again";
+}
+
+std::string serial_access_hint_at(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return "";
+    const group* entry = ::getgrgid(info.st_gid);
+    std::vector<gid_t> groups(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
+    const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+    groups.resize(static_cast<size_t>(std::max(count, 0)));
+    const bool member = info.st_gid == ::getegid() ||
+                        std::find(groups.begin(), groups.end(), info.st_gid) != groups.end();
+    return serial_access_hint(info.st_gid, entry != nullptr ? entry->gr_name : "", member);
 }

@@ -2,6 +2,7 @@
 #include "links/serial/serial.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -11,10 +12,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "links/serial/serial_rate.h"
 #include "tests/links/cpu_time.h"
@@ -301,6 +304,34 @@ TEST(SerialAccessHint, OnlyForAGroupTheUserCouldJoin) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(serial_access_hint(c.gid, c.name, c.member), c.hint);
     }
+}
+
+// The device's own group decides: a node in a group the user is not in gets the hint naming it,
+// one in the user's own group none (the serial port's and the dongle's tty's refusals).
+TEST(SerialAccessHint, ComesFromTheGroupOfTheNodeAtThePath) {
+    TempDir dir;
+    const std::string node = dir.write("ttyUSB0", "");
+    EXPECT_EQ(serial_access_hint_at(node), "") << "the user's own group";
+    EXPECT_EQ(serial_access_hint_at(dir.file("missing")), "");
+    if (::geteuid() != 0) GTEST_SKIP() << "only root gives a file a group it is not in";
+    std::vector<gid_t> mine(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
+    mine.resize(
+        static_cast<size_t>(std::max(::getgroups(static_cast<int>(mine.size()), mine.data()), 0)));
+    mine.push_back(::getegid());
+    const group* other = nullptr;
+    ::setgrent();
+    while (const group* entry = ::getgrent()) {
+        if (entry->gr_gid != 0 && *entry->gr_name != '\0' &&
+            std::find(mine.begin(), mine.end(), entry->gr_gid) == mine.end()) {
+            other = entry;
+            break;
+        }
+    }
+    ASSERT_NE(other, nullptr);
+    const std::string name = other->gr_name;
+    ASSERT_EQ(::chown(node.c_str(), static_cast<uid_t>(-1), other->gr_gid), 0);
+    ::endgrent();
+    EXPECT_EQ(serial_access_hint_at(node), serial_access_hint(1, name, false));
 }
 
 }  // namespace
