@@ -14,6 +14,7 @@
 #include "core/wire.h"
 #include "diagnosis/latency_timer.h"
 #include "gui/model/files/message_files.h"
+#include "gui/model/list/item_text.h"
 #include "gui/model/plot/plot_export.h"
 #include "gui/session/serial_task.h"
 #include "gui/session/trace_session_commands.h"
@@ -25,7 +26,16 @@ namespace {
 // of milliseconds at most, less than starting the workers is worth.
 constexpr int32_t kSliceRows = FilterPass::Shape{}.sliceRows;
 
+// The most rows that one received byte begins (a line feed ending an empty text row, a field
+// header), with one to spare for the note before live rows that follow rows from a file.
+constexpr int64_t kRowsPerByte = 1;
+constexpr int64_t kPacketBytes = 64;  // DecodingPump::Dequeue's buffer
+
 }  // namespace
+
+std::string RowLimitText(int32_t limit) {
+    return "Row limit reached: " + Grouped(limit) + " rows; Clear (Alt+L) to go on";
+}
 
 TraceSession::TraceSession(ConfigRecord& config, ListView& list, Observer& observer,
                            size_t queueBytes)
@@ -71,7 +81,7 @@ void TraceSession::Stop() {
     if (receiver_ == nullptr) return;
     search_.reset();
     doctor_.reset();
-    Clear();
+    ClearTrace();
     SerialTask::Stop(receiver_);
     link_close();
 }
@@ -102,6 +112,12 @@ void TraceSession::SetLinkText(const wxString& text, const wxString& reason) {
 }
 
 bool TraceSession::TogglePause() {
+    if (rowLimitReached_) {
+        // No row more fits: Resume is refused until the rows are cleared.
+        SetLinkText(RowLimitText(rowLimit_));
+        observer_.LinkChanged();
+        return paused_;
+    }
     paused_ = !paused_;
     pausedByUser_ = paused_;
     if (paused_) {
@@ -120,7 +136,45 @@ bool TraceSession::TogglePause() {
     return paused_;
 }
 
+bool TraceSession::RoomForRows(const PumpInputs& inputs, int64_t rows) {
+    if (rowLimitReached_) return false;
+    // One more row for the note that tells of the limit.
+    if (static_cast<int64_t>(rows_.RowCount()) + rows + 1 <= rowLimit_) return true;
+    StopAtRowLimit(inputs);
+    return false;
+}
+
+void TraceSession::StopAtRowLimit(const PumpInputs& inputs) {
+    rowLimitReached_ = true;
+    const std::string text = RowLimitText(rowLimit_);
+    const int32_t stamp = Shifted(ClockTime());
+    if (Recording()) recorder_.Note(static_cast<uint32_t>(stamp), text);
+    pump_.AppendNoteRow(inputs, text, stamp);
+    // The recording ends here, complete with its end record; its path stays for Save capture,
+    // and no new one begins before a clear.
+    PageOutOldRows();
+    if (recordingTried_) {
+        std::string reason;
+        if (!recorder_.Finish(static_cast<uint32_t>(ClockTime()), reason) && !failureTold_) {
+            failureTold_ = true;
+            observer_.RecordingFailed(reason, recorder_.Path());
+        }
+    }
+    // As the user's pause: the packets still queued wait there until a clear drops them.
+    pausedByUser_ = true;
+    if (!paused_) {
+        paused_ = true;
+        limitPaused_ = true;
+        link_close();
+        if (receiver_ != nullptr) receiver_->PauseClock();
+        StartDoctor();
+    }
+    SetLinkText(text);
+    observer_.LinkChanged();
+}
+
 void TraceSession::LinkEventTaken(const PumpInputs& inputs, const LinkEvent& event, int32_t stamp) {
+    if (!RoomForRows(inputs, followLoaded_ ? 2 : 1)) return;
     if (followLoaded_) BeginLiveRows(inputs, stamp);
     if (Recording()) recorder_.Note(static_cast<uint32_t>(Shifted(stamp)), event.text);
     pump_.AppendNoteRow(inputs, event.text, Shifted(stamp));
@@ -201,9 +255,11 @@ TraceSession::TickResult TraceSession::Tick() {
     };
     const DecodingPump::Dequeue dequeue = [this, &takeEvents, &inputs, &received](
                                               unsigned char* buffer, int32_t& stamp) {
+        if (!RoomForRows(inputs, kPacketBytes * kRowsPerByte + 1)) return 0;
         int length = receiver_->Dequeue(buffer, stamp);
         if (length <= 0) {
             takeEvents();
+            if (rowLimitReached_) return 0;
             length = receiver_->Dequeue(buffer, stamp);
         }
         if (length > 0 && followLoaded_) BeginLiveRows(inputs, stamp);
@@ -238,6 +294,7 @@ void TraceSession::DecodeReceived(const uint8_t* bytes, size_t count, int32_t st
     FollowFilters();
     FinishReadingJobs();
     const PumpInputs inputs{msgTable_, config_, autoScroll_, &filterSet_, &listing_};
+    if (!RoomForRows(inputs, static_cast<int64_t>(count) * kRowsPerByte + 1)) return;
     if (followLoaded_) BeginLiveRows(inputs, stamp);
     KeepPacket(stamp, bytes, static_cast<int>(count));
     pump_.DecodePacket(inputs, bytes, count, Shifted(stamp));
@@ -326,6 +383,13 @@ void TraceSession::FinishRecording() {
 }
 
 void TraceSession::Clear() {
+    // The pause the row limit made ends with the rows that made it.
+    const bool resume = rowLimitReached_ && limitPaused_ && paused_ && receiver_ != nullptr;
+    ClearTrace();
+    if (resume) TogglePause();
+}
+
+void TraceSession::ClearTrace() {
     // The jobs read the rows, the packets and the recording: they stop before those go.
     CancelJobs(true);
     FinishRecording();
@@ -335,6 +399,8 @@ void TraceSession::Clear() {
     answersPass_.reset();
     relistWhenMatched_ = false;
     relistingWaits_ = false;
+    rowLimitReached_ = false;
+    limitPaused_ = false;
     followLoaded_ = false;
     stampShift_ = 0;
     FreeRows();
@@ -364,7 +430,7 @@ void TraceSession::LoadRows(RowStore rows, bool relist, bool knownByText) {
 }
 
 void TraceSession::ReplaceRows(RowStore rows, bool relist, int32_t lastTime, bool knownByText) {
-    Clear();
+    ClearTrace();
     FollowFilters();
     rows_ = std::move(rows);
     list_.SetItemCount(rows_.ListedCount());
@@ -420,11 +486,17 @@ void TraceSession::ReleaseLinkForTool(const wxString& program, const wxString& c
 }
 
 void TraceSession::ToolStarted() {
-    if (config_.AutoClear) Clear();
+    if (config_.AutoClear) ClearTrace();
 }
 
 bool TraceSession::ReopenLinkAfterTool() {
     toolRunning_ = false;
+    if (rowLimitReached_) {
+        StartDoctor();
+        SetLinkText(RowLimitText(rowLimit_));
+        observer_.LinkChanged();
+        return false;
+    }
     const bool wasPaused = paused_;
     const bool opened = OpenLink();
     if (opened) {

@@ -87,6 +87,14 @@
 // What the link field says while the configuration names no port.
 inline constexpr char kNoPortText[] = "No port configured: Settings (Alt+S)";
 
+// The most rows a trace holds: row numbers are 32-bit. Live rows stop before they would pass it
+// (TraceSession::Tick); the trace file loader stops at it too.
+inline constexpr int32_t kMaxTraceRows = INT32_MAX;
+
+// The link field's text, and the note row's, once the rows have reached limit: "Row limit
+// reached: 2,147,483,647 rows; Clear (Alt+L) to go on".
+std::string RowLimitText(int32_t limit);
+
 // The most rows that one event walks over when it folds the time-line or lists the rows
 // afresh: about ten milliseconds of work, so that the window keeps answering at any size.
 inline constexpr int32_t kRowsPerEvent = 1 << 20;
@@ -200,7 +208,8 @@ class TraceSession {
 
     // Empties the trace: the rows, the list, the packets, the time-line's marks, the plot's
     // points, the decoder's nesting, the reception queue and clock (the wall clock is read
-    // anew), a chosen time origin; stops matching. Leaves the link, Paused and the search alone.
+    // anew), a chosen time origin; stops matching. Leaves the link, Paused and the search alone,
+    // except the pause of the row limit (AtRowLimit), which it ends as Resume would.
     void Clear();
 
     // Link and reception.
@@ -212,6 +221,13 @@ class TraceSession {
     bool Paused() const { return paused_; }
     // Paused by the user (TogglePause), not by a link that failed to open or was lost.
     bool PausedByUser() const { return paused_ && pausedByUser_; }
+    // The rows reached the row limit: before a packet or a link event could take them past
+    // it, reception was paused as the user pauses it, the trace's recording ended and a note
+    // row (RowLimitText) was listed; the link field says so too. Resume then stays paused and
+    // says so again; Clear (or rows from a file) ends it.
+    bool AtRowLimit() const { return rowLimitReached_; }
+    // Lowers the row limit (kMaxTraceRows), for tests. GUI thread only.
+    void SetRowLimitForTest(int32_t rows) { rowLimit_ = rows; }
     // The link field's text ("Listening at PORT : BAUD", "Failed to open port PORT", "Paused",
     // "Port PORT lost, reconnecting", kNoPortText, ...) and the system's reason behind it (empty
     // for none).
@@ -495,6 +511,12 @@ class TraceSession {
     bool ShowLinkState();
     void SetLinkText(const wxString& text, const wxString& reason = wxString());
     void LinkEventTaken(const PumpInputs& inputs, const LinkEvent& event, int32_t stamp);
+    // Whether rows more rows fit below the row limit, with room left for the note that tells
+    // of it; when not, StopAtRowLimit.
+    bool RoomForRows(const PumpInputs& inputs, int64_t rows);
+    void StopAtRowLimit(const PumpInputs& inputs);
+    // Clear without ending the row limit's pause (for Stop, a load, a tool).
+    void ClearTrace();
     void LoadMessageFiles();
     // stamp: the reception clock's; the rows and the packets kept take it Shifted.
     void KeepPacket(int32_t stamp, const unsigned char* bytes, int length);
@@ -622,6 +644,9 @@ class TraceSession {
     SerialTask* receiver_ = nullptr;  // detached thread: destroyed by the toolkit after Stop
     bool paused_ = false;
     bool pausedByUser_ = false;  // with paused_: TogglePause made the pause
+    int32_t rowLimit_ = kMaxTraceRows;
+    bool rowLimitReached_ = false;
+    bool limitPaused_ = false;  // with rowLimitReached_: the limit made the pause, Clear ends it
     bool toolRunning_ = false;
     wxString linkText_;
     wxString linkReason_;

@@ -577,7 +577,7 @@ void TraceSession::FinishLoad() {
         // was read (then none was listed).
         ReplaceRows(std::move(c.rows), c.exclusive || config_.fltExclusive, c.lastTime, true);
     } else {
-        Clear();
+        ClearTrace();
         if (!c.keepPackets) openedCapture_ = c.path;
         // The capture's own wall-clock readings, if any, stand for its rows.
         packets_ = std::move(c.packets);

@@ -5,6 +5,7 @@
 // records before it); a folder that cannot be written told once, the trace then kept in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -147,3 +148,58 @@ TEST_F(FlightRecorderSession, AFolderThatCannotBeMadeIsToldOnceAndTheTraceKeptIn
 }
 
 }  // namespace
+
+// At the row limit the session takes no more: paused as by the user, the recording ended with
+// the rows it shows, a note row and the link field saying why; Resume stays paused, Clear goes
+// on.
+TEST_F(FlightRecorderSession, AtTheRowLimitReceptionPausesTheRecordingEndsAndClearGoesOn) {
+    constexpr int32_t kLimit = 300;
+    session->SetRowLimitForTest(kLimit);
+    std::string lines;
+    for (int i = 0; i < 2 * kLimit; ++i)
+        lines += "line " + std::to_string(i) + "\n";
+    pty.Write(lines);
+    ASSERT_TRUE(TickUntil([&] { return session->AtRowLimit(); }));
+    const std::string note = RowLimitText(kLimit);
+    EXPECT_EQ(note, "Row limit reached: 300 rows; Clear (Alt+L) to go on");
+    const std::vector<std::string> texts = Texts();
+    ASSERT_LE(texts.size(), size_t{kLimit});
+    EXPECT_GT(texts.size(), size_t{kLimit - 70}) << "within a packet's rows of the limit";
+    EXPECT_EQ(texts.back(), note);
+    EXPECT_TRUE(ItemText(ItemCount() - 1).ends_with(note)) << "listed as a note";
+    EXPECT_TRUE(session->PausedByUser());
+    EXPECT_EQ(session->LinkText().utf8_string(), note);
+
+    // The recording is complete and holds just the bytes of the rows shown.
+    const std::string recorded = session->RecordingPath();
+    const Records records = RecordsOf(recorded);
+    EXPECT_EQ(records.kinds.back(), 'e');
+    ASSERT_FALSE(records.notes.empty());
+    EXPECT_EQ(records.notes.back(), note);
+    std::string shown;
+    for (size_t i = 0; i + 1 < texts.size(); ++i) {
+        // The last line may have been cut where the last packet taken ended.
+        const std::string line = "line " + std::to_string(i);
+        EXPECT_TRUE(i + 2 < texts.size() ? texts[i] == line : line.starts_with(texts[i]))
+            << texts[i];
+        shown += (i > 0 ? "\n" : "") + texts[i];
+    }
+    EXPECT_TRUE(records.bytes == shown || records.bytes == shown + "\n") << records.bytes.size();
+
+    EXPECT_TRUE(session->TogglePause()) << "Resume stays paused";
+    EXPECT_EQ(session->LinkText().utf8_string(), note);
+    for (int i = 0; i < 5; ++i)
+        Tick();
+    EXPECT_EQ(Texts(), texts);
+    EXPECT_EQ(RecordsOf(recorded).kinds, records.kinds) << "nothing written after the end";
+
+    session->Clear();
+    EXPECT_FALSE(session->AtRowLimit());
+    EXPECT_FALSE(session->Paused());
+    pty.Write("again\n");
+    ASSERT_TRUE(TickUntil([&] {
+        const std::vector<std::string> now = Texts();
+        return std::find(now.begin(), now.end(), "again") != now.end();
+    }));
+    EXPECT_EQ(RecordedFiles(recording.folder).size(), 2u) << "a new trace, a new recording";
+}

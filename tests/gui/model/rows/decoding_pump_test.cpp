@@ -523,3 +523,20 @@ TEST_F(Pump, RowsDoNotDependOnHowTheStreamIsCutIntoPackets) {
 }
 
 }  // namespace
+
+// The session stops taking packets before the row limit by the rows a packet can begin: never
+// more than its bytes, whatever the bytes and the state the packet before left.
+TEST_F(Pump, NoPacketBeginsMoreRowsThanItHasBytes) {
+    for (int a = 0; a < 256; ++a) {
+        ClearTrace();
+        for (int b = 0; b < 256; ++b) {
+            std::string packet;
+            for (int i = 0; i < 32; ++i)
+                packet += {static_cast<char>(a), static_cast<char>(b)};
+            const int32_t before = rows.RowCount();
+            Feed(packet, 0);
+            ASSERT_LE(rows.RowCount() - before, static_cast<int32_t>(packet.size()))
+                << "bytes " << a << ", " << b;
+        }
+    }
+}
