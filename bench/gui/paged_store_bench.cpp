@@ -166,8 +166,9 @@ double MsSince(std::chrono::steady_clock::time_point start) {
 
 // A capture of BIG_CAPTURE_MIB MiB (256 unless the environment says otherwise; 10240 for about
 // 10 GB) with its checkpoints, made in a temporary folder: opened, its first page read, pages
-// far apart read, every row matched with a filter on the workers, and a search through every
-// row that finds nothing.
+// far apart read, every row matched with a filter on the workers, a search through every row
+// that finds nothing, then the blocks and statistics of every row (as the statistics window
+// asks for them).
 void BM_OpenALargeCapture(benchmark::State& state) {
     testing_support::TempDir dir;
     const std::string path = dir.file("large.qscap");
@@ -251,6 +252,17 @@ void BM_OpenALargeCapture(benchmark::State& state) {
         }
         state.counters["find_all_MB_per_s"] = fileBytes / 1e3 / MsSince(start);
         state.counters["resident_MiB"] = static_cast<double>(status_kib("VmRSS:")) / 1024;
+
+        // The statistics window opened: the blocks and statistics of every row.
+        start = std::chrono::steady_clock::now();
+        session.WantAnswers();
+        while (session.RowsInUse()) {
+            observer.RunPosted();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        state.counters["answers_all_MB_per_s"] = fileBytes / 1e3 / MsSince(start);
+        state.counters["resident_with_answers_MiB"] =
+            static_cast<double>(status_kib("VmRSS:")) / 1024;
     }
     state.counters["capture_MB"] = fileBytes / 1e6;
 }

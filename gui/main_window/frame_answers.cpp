@@ -171,6 +171,7 @@ void wxQuillscopeAppFrame::OnFoldCommand(wxCommandEvent& event) {
 }
 
 void wxQuillscopeAppFrame::OnStatistics(wxCommandEvent&) {
+    session.WantAnswers();
     if (statisticsDialog == nullptr) {
         wxQuillscopeStatisticsDlg::Owner owner;
         owner.lines = [this] { return StatisticsLines(session.Answers(), session.TimeOffset()); };

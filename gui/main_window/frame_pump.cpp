@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "gui/main_window/statistics_dlg.h"
 #include "gui/main_window/wxQuillscopeFrame.h"
 #include "gui/model/window/caption.h"
 
@@ -122,6 +123,8 @@ void wxQuillscopeAppFrame::TraceCleared() {
     }
     RefreshPlot();
     RefreshRowDetails(false);
+    // The statistics shown count the next trace's rows too.
+    if (statisticsDialog != nullptr && statisticsDialog->IsShown()) session.WantAnswers();
 }
 
 void wxQuillscopeAppFrame::DefinitionsChanged() {

@@ -422,8 +422,14 @@ class TraceSession {
     // folds, the statistics, the bookmarks and the stop at a match. Rows are taken by the
     // statistics and the blocks when complete (row_answers.h): as a tick ends, every row but the
     // last, which may still grow, and the last one too after a tick without bytes; a loaded
-    // file's or an opened capture's rows on worker threads.
+    // file's or an opened capture's rows on worker threads. Rows that are paged (an opened
+    // capture, or the older rows of a long recording, not yet taken) are taken only once the
+    // answers are wanted: WantAnswers, a fold asked for, a stop expression; until then they have
+    // no block markers and the statistics do not count them. A clear or a load forgets the wish.
     const RowAnswers& Answers() const { return answers_; }
+    // The statistics window is shown, or a block is asked for: the rows not yet taken are taken
+    // now (on workers when many). GUI thread only.
+    void WantAnswers();
     // Whether a job reads the rows or the packets now (the matching, Find, the saves, the quick
     // filter's or the answers' pass), or the rows are listed afresh in place: decoding waits
     // meanwhile, and the folds wait too.
@@ -569,6 +575,8 @@ class TraceSession {
     // Takes the rows that are complete after decoding (quiet: the last one too) into the
     // answers, on workers when there are many, and checks the new ones for the stop.
     void FollowAnswers(bool quiet);
+    // WantAnswers was called since the last clear, or a stop expression is set.
+    bool AnswersWanted() const;
     // Merges what the answers' workers have finished, for a tick's budget at most (all: until
     // the pass is done), and comes again while finished slices are left.
     void OnAnswersProgress(bool all = false);
@@ -699,6 +707,7 @@ class TraceSession {
 
     RowAnswers answers_;
     std::unique_ptr<RowAnswersPass> answersPass_;
+    bool answersWanted_ = false;  // WantAnswers since the last clear
     bool answersStepQueued_ = false;
     RowListing listing_;  // the quick filter and the folds, for the pump and the relisting
     RowFolds folds_;

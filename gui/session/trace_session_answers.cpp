@@ -35,6 +35,7 @@ void TraceSession::ClearAnswers(int32_t rowsKnownByText) {
             splitter.AddMessageText(d->text);
     }
     answers_.Clear(rowsKnownByText, std::move(splitter));
+    answersWanted_ = false;
     folds_.Clear();
     listing_.SetFolds(answers_.Blocks(), folds_);
     quickMatches_.Clear();
@@ -47,6 +48,9 @@ void TraceSession::ClearAnswers(int32_t rowsKnownByText) {
 void TraceSession::FollowAnswers(bool quiet) {
     // The passes over the rows only read them, so the answers' own may run beside the others.
     if (answersPass_ != nullptr) return;
+    // Rows to take that are paged (an opened capture, a long recording) would each be decoded
+    // again beside the filters' pass: they are taken once something asks for the answers.
+    if (!AnswersWanted() && answers_.Taken() < rows_.FirstResident()) return;
     // The last row may still grow until the line has fallen quiet with no field in progress.
     quiet = quiet && pump_.state.decoder.decodeState == DecodeState::kText;
     const int32_t complete = rows_.RowCount() - (quiet ? 0 : 1);
@@ -78,6 +82,17 @@ void TraceSession::FollowAnswers(bool quiet) {
     observer_.AnswersChanged();
     // New rows: the quick filter's count moved on.
     if (listing_.HasQuickFilter()) observer_.QuickFilterChanged();
+}
+
+bool TraceSession::AnswersWanted() const {
+    return answersWanted_ || stopExpression_.IsOk();
+}
+
+void TraceSession::WantAnswers() {
+    if (answersWanted_) return;
+    answersWanted_ = true;
+    // While paused no byte comes that could extend the last row.
+    FollowAnswers(paused_);
 }
 
 void TraceSession::QueueAnswersStep() {
@@ -166,11 +181,13 @@ const IndexedBlock* TraceSession::BlockAt(long position) const {
 }
 
 bool TraceSession::ToggleFold(long position) {
+    WantAnswers();
     const IndexedBlock* block = BlockAt(position);
     return block != nullptr && FoldBlock(position, !folds_.Folded(block->openRow));
 }
 
 bool TraceSession::FoldBlock(long position, bool fold) {
+    WantAnswers();
     const IndexedBlock* block = BlockAt(position);
     if (block == nullptr || !block->Closed() || Matching() || RowsInUse()) return false;
     if (folds_.Folded(block->openRow) == fold) return false;
@@ -180,6 +197,7 @@ bool TraceSession::FoldBlock(long position, bool fold) {
 }
 
 int32_t TraceSession::FoldAllLike(long position, bool fold) {
+    WantAnswers();
     const IndexedBlock* at = BlockAt(position);
     if (at == nullptr || Matching() || RowsInUse()) return 0;
     const uint32_t message = at->message;
@@ -279,6 +297,8 @@ bool TraceSession::SetStopExpression(const wxString& text) {
     if (invalid) return false;
     stopText_ = text;
     stopExpression_ = expression;
+    // New rows are checked as the answers take them.
+    if (stopExpression_.IsOk()) FollowAnswers(paused_);
     return true;
 }
 

@@ -222,22 +222,24 @@ TEST_F(PagedRows, EveryReaderSeesTheRowsASessionThatKeepsThemAllSees) {
     EXPECT_EQ(TempDir::read(pagedFile), TempDir::read(keptFile));
 }
 
-TEST_F(PagedRows, ALargeCaptureOpensFromItsCheckpointsIntoTheRowsOfAWholeDecode) {
-    // A capture with checkpoints every 300 rows, a note row among the packets.
-    const std::string path = files.file("large.qscap");
-    {
-        capture::CaptureFile file({300, 1u << 20});
-        std::string reason;
-        ASSERT_TRUE(file.Begin(path, reason)) << reason;
-        const std::string bytes = Generated(400'000, 8);
-        for (size_t at = 0; at < bytes.size(); at += 64) {
-            ASSERT_TRUE(file.Packet(static_cast<uint32_t>(at / 64),
-                                    reinterpret_cast<const uint8_t*>(bytes.data() + at),
-                                    std::min<size_t>(64, bytes.size() - at), reason));
-            if (at == 64 * 1000) ASSERT_TRUE(file.Note(1000, "Port /dev/ttyUSB0 lost", reason));
-        }
-        ASSERT_TRUE(file.Commit(reason)) << reason;
+// A capture with checkpoints every 300 rows, a note row among the packets.
+void WriteLargeCapture(const std::string& path) {
+    capture::CaptureFile file({300, 1u << 20});
+    std::string reason;
+    ASSERT_TRUE(file.Begin(path, reason)) << reason;
+    const std::string bytes = Generated(400'000, 8);
+    for (size_t at = 0; at < bytes.size(); at += 64) {
+        ASSERT_TRUE(file.Packet(static_cast<uint32_t>(at / 64),
+                                reinterpret_cast<const uint8_t*>(bytes.data() + at),
+                                std::min<size_t>(64, bytes.size() - at), reason));
+        if (at == 64 * 1000) ASSERT_TRUE(file.Note(1000, "Port /dev/ttyUSB0 lost", reason));
     }
+    ASSERT_TRUE(file.Commit(reason)) << reason;
+}
+
+TEST_F(PagedRows, ALargeCaptureOpensFromItsCheckpointsIntoTheRowsOfAWholeDecode) {
+    const std::string path = files.file("large.qscap");
+    ASSERT_NO_FATAL_FAILURE(WriteLargeCapture(path));
     ASSERT_TRUE(SetFilter(config.filters[1], true, "lost|warn", wxColour(0, 255, 0)));
     session->SetOpenWholeBytes(0);  // this one opens from its checkpoints, kept decodes it whole
     using Status = TraceSession::FileCommandEnd::Status;
@@ -261,6 +263,46 @@ TEST_F(PagedRows, ALargeCaptureOpensFromItsCheckpointsIntoTheRowsOfAWholeDecode)
     EXPECT_EQ(
         std::vector<int32_t>(paged.visibleRows.begin(), paged.visibleRows.end()),
         std::vector<int32_t>(kept->Rows().visibleRows.begin(), kept->Rows().visibleRows.end()));
+}
+
+// The blocks and statistics of an opened capture's paged rows are taken only once asked for
+// (the statistics window, a fold, a stop expression), and are then those of the whole decode,
+// which takes them at the open; the wish goes with the rows.
+TEST_F(PagedRows, TheAnswersOfAPagedCaptureAreTakenOnceAskedFor) {
+    const std::string path = files.file("large.qscap");
+    ASSERT_NO_FATAL_FAILURE(WriteLargeCapture(path));
+    using Status = TraceSession::FileCommandEnd::Status;
+    ASSERT_EQ(RunKept([&](auto done) { kept->OpenCapture(path, done); }).status, Status::kDone);
+    const auto keptDone = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (kept->RowsInUse() && std::chrono::steady_clock::now() < keptDone)
+        keptObserver.RunPosted();
+    const RowAnswers& whole = kept->Answers();
+    // Rows in memory: taken at the open, all but the last, which may still grow.
+    ASSERT_GE(whole.Statistics().Rows() + 1, static_cast<uint64_t>(kept->Rows().RowCount()));
+    ASSERT_FALSE(whole.Blocks().Blocks().empty());
+
+    session->SetOpenWholeBytes(0);
+    const std::vector<std::pair<const char*, std::function<void()>>> asks = {
+        {"statistics", [&] { session->WantAnswers(); }},
+        {"fold", [&] { session->FoldBlock(0, true); }},
+        {"stop expression", [&] { ASSERT_TRUE(session->SetStopExpression("no such row")); }},
+    };
+    for (const auto& [name, ask] : asks) {
+        SCOPED_TRACE(name);
+        session->Clear();
+        ASSERT_EQ(RunFileCommand([&](auto done) { session->OpenCapture(path, done); }).status,
+                  Status::kDone);
+        ASSERT_TRUE(RowWorkDone());
+        ASSERT_GT(session->Rows().FirstResident(), 0);
+        EXPECT_EQ(session->Answers().Statistics().Rows(), 0u) << "not at the open";
+        EXPECT_EQ(session->ItemMarks(0), "");
+        ask();
+        ASSERT_TRUE(RowWorkDone());
+        EXPECT_EQ(session->Answers().Statistics().Rows(),
+                  static_cast<uint64_t>(session->Rows().RowCount()));
+        EXPECT_EQ(session->Answers().Blocks().Blocks().size(), whole.Blocks().Blocks().size());
+    }
+    ASSERT_TRUE(session->SetStopExpression(""));
 }
 
 }  // namespace
