@@ -173,6 +173,16 @@ void TraceSession::StopAtRowLimit(const PumpInputs& inputs) {
     observer_.LinkChanged();
 }
 
+void TraceSession::DropReceived() {
+    unsigned char buffer[kTracePacketSize];
+    int32_t stamp = 0;
+    LinkEvent event;
+    do {
+        while (receiver_->Dequeue(buffer, stamp) > 0) {
+        }
+    } while (receiver_->TakeLinkEvent(event));
+}
+
 void TraceSession::LinkEventTaken(const PumpInputs& inputs, const LinkEvent& event, int32_t stamp) {
     if (!RoomForRows(inputs, followLoaded_ ? 2 : 1)) return;
     if (followLoaded_) BeginLiveRows(inputs, stamp);
@@ -282,6 +292,7 @@ TraceSession::TickResult TraceSession::Tick() {
     behind_ = timeUp;
     // Those after the tick's last packet, also on a quiet line (a port lost).
     takeEvents();
+    if (rowLimitReached_) DropReceived();
     FollowAnswers(!received);
     result.plotChanged = UpdatePlot();
     PageOutOldRows();

@@ -223,8 +223,9 @@ class TraceSession {
     bool PausedByUser() const { return paused_ && pausedByUser_; }
     // The rows reached the row limit: before a packet or a link event could take them past
     // it, reception was paused as the user pauses it, the trace's recording ended and a note
-    // row (RowLimitText) was listed; the link field says so too. Resume then stays paused and
-    // says so again; Clear (or rows from a file) ends it.
+    // row (RowLimitText) was listed; the link field says so too. What is still queued then
+    // is let go. Resume then stays paused and says so again; Clear ends it and resumes, rows
+    // from a file end it.
     bool AtRowLimit() const { return rowLimitReached_; }
     // Lowers the row limit (kMaxTraceRows), for tests. GUI thread only.
     void SetRowLimitForTest(int32_t rows) { rowLimit_ = rows; }
@@ -521,6 +522,9 @@ class TraceSession {
     // of it; when not, StopAtRowLimit.
     bool RoomForRows(const PumpInputs& inputs, int64_t rows);
     void StopAtRowLimit(const PumpInputs& inputs);
+    // Lets go of the packets and link events still queued, at the row limit: they would keep
+    // the decode timer ticking while nothing can take them.
+    void DropReceived();
     // Clear without ending the row limit's pause (for Stop, a load, a tool).
     void ClearTrace();
     void LoadMessageFiles();

@@ -191,6 +191,7 @@ TEST_F(FlightRecorderSession, AtTheRowLimitReceptionPausesTheRecordingEndsAndCle
     for (int i = 0; i < 5; ++i)
         Tick();
     EXPECT_EQ(Texts(), texts);
+    EXPECT_EQ(session->NextTickMs(), std::nullopt) << "what was queued is let go: no ticks";
     EXPECT_EQ(RecordsOf(recorded).kinds, records.kinds) << "nothing written after the end";
 
     session->Clear();
