@@ -102,6 +102,26 @@ void Comparison::EndB() {
     if (ended_[0]) Flush();
 }
 
+bool Comparison::Feed(const NextRow& next, const std::function<bool()>& round) {
+    TraceRow row;
+    while (!ended_[0] || !ended_[1]) {
+        bool fed = false;
+        for (int side = 0; side < 2; ++side) {
+            while (!ended_[side] && (side == 0 ? WantsA() : WantsB())) {
+                fed = true;
+                if (next(side, row)) {
+                    Add(side, row);
+                } else {
+                    side == 0 ? EndA() : EndB();
+                }
+            }
+        }
+        if (round && !round()) return false;
+        if (!fed) return false;
+    }
+    return true;
+}
+
 bool Comparison::SameRow(const KeptRow& a, const KeptRow& b) {
     return a.message == b.message &&
            arguments_.Same(a.message, index_[a.message].name, a.Args(), b.Args());

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -121,6 +122,14 @@ class Comparison {
     void AddB(const TraceRow& row) { Add(1, row); }
     void EndA();
     void EndB();
+
+    // Gives run side's next row (side 0 is a, 1 is b); false at the run's end.
+    using NextRow = std::function<bool(int side, TraceRow& row)>;
+    // Feeds both runs from next as the comparison wants their rows, until both have ended;
+    // after each round of rows, round (when given) may write what was reported so far, and
+    // ends the feeding by returning false. False when round ended it, or when the comparison
+    // wanted neither run before both had ended (which never happens).
+    bool Feed(const NextRow& next, const std::function<bool()>& round = {});
 
     // Final once both runs have ended.
     const ComparisonCounts& Counts() const { return counts_; }

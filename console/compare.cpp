@@ -260,24 +260,11 @@ int run_compare(int argc, char** argv) {
     ComparisonReport report(args.json, out.text);
     analysis::Comparison comparison(args.options, report);
     report.Begin(files[0], files[1], comparison);
-    bool ended[2] = {false, false};
-    analysis::TraceRow row;
-    while (!ended[0] || !ended[1]) {
-        bool fed = false;
-        for (int side = 0; side < 2; ++side) {
-            while (!ended[side] && (side == 0 ? comparison.WantsA() : comparison.WantsB())) {
-                fed = true;
-                if (runs[side]->Next(row)) {
-                    side == 0 ? comparison.AddA(row) : comparison.AddB(row);
-                    continue;
-                }
-                ended[side] = true;
-                side == 0 ? comparison.EndA() : comparison.EndB();
-            }
-        }
-        if (!out.Write(false)) return kCompareError;
-        if (!fed) break;  // cannot be: one side always wants more until both have ended
-    }
+    // What each round reported is written at once, so that a long comparison streams.
+    bool written = true;
+    comparison.Feed([&](int side, analysis::TraceRow& row) { return runs[side]->Next(row); },
+                    [&] { return written = out.Write(false); });
+    if (!written) return kCompareError;
     for (int side = 0; side < 2; ++side) {
         if (runs[side]->Error().empty()) continue;
         out.Write(true);

@@ -82,26 +82,13 @@ void BM_ComparisonRows(benchmark::State& state) {
         Discard sink;
         analysis::Comparison comparison({}, sink);
         size_t i = 0, j = 0;
-        bool endedA = false, endedB = false;
-        while (!endedA || !endedB) {
-            while (!endedA && comparison.WantsA()) {
-                if (i < rows.size()) {
-                    comparison.AddA(rows[i++].row);
-                } else {
-                    comparison.EndA();
-                    endedA = true;
-                }
-            }
-            while (!endedB && comparison.WantsB()) {
-                if (j < rows.size()) {
-                    if (j % 1000 != 999) comparison.AddB(rows[j].row);
-                    ++j;
-                } else {
-                    comparison.EndB();
-                    endedB = true;
-                }
-            }
-        }
+        comparison.Feed([&](int side, analysis::TraceRow& row) {
+            size_t& next = side == 0 ? i : j;
+            if (side == 1 && next % 1000 == 999) ++next;  // left out of the second run
+            if (next >= rows.size()) return false;
+            row = rows[next++].row;
+            return true;
+        });
         benchmark::DoNotOptimize(sink.lines);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * rows.size()));

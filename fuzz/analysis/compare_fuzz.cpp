@@ -92,29 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check check;
     analysis::Comparison comparison(options, check);
     size_t i = 0, j = 0;
-    bool endedA = false, endedB = false;
-    while (!endedA || !endedB) {
-        bool fed = false;
-        while (!endedA && comparison.WantsA()) {
-            fed = true;
-            if (i < a.size()) {
-                comparison.AddA(a[i++].row);
-            } else {
-                comparison.EndA();
-                endedA = true;
-            }
-        }
-        while (!endedB && comparison.WantsB()) {
-            fed = true;
-            if (j < b.size()) {
-                comparison.AddB(b[j++].row);
-            } else {
-                comparison.EndB();
-                endedB = true;
-            }
-        }
-        if (!fed) std::abort();
-    }
+    const bool fed = comparison.Feed([&](int side, analysis::TraceRow& row) {
+        std::deque<Line>& run = side == 0 ? a : b;
+        size_t& next = side == 0 ? i : j;
+        if (next == run.size()) return false;
+        row = run[next++].row;
+        return true;
+    });
+    if (!fed) std::abort();
     const analysis::ComparisonCounts& c = comparison.Counts();
     if (c.same + c.changed + c.missing + c.moved != a.size()) std::abort();
     if (c.same + c.changed + c.added + c.moved != b.size()) std::abort();

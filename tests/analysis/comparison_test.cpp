@@ -103,32 +103,13 @@ std::unique_ptr<Outcome> compare(std::deque<DecodedRow>& a, std::deque<DecodedRo
         repoint(b[n]);
         b[n].row.number = n + 1;
     }
-    bool endedA = false, endedB = false;
-    while (!endedA || !endedB) {
-        bool fed = false;
-        while (!endedA && comparison.WantsA()) {
-            fed = true;
-            if (i < a.size()) {
-                comparison.AddA(a[i++].row);
-            } else {
-                comparison.EndA();
-                endedA = true;
-            }
-        }
-        while (!endedB && comparison.WantsB()) {
-            fed = true;
-            if (j < b.size()) {
-                comparison.AddB(b[j++].row);
-            } else {
-                comparison.EndB();
-                endedB = true;
-            }
-        }
-        if (!fed) {
-            ADD_FAILURE() << "the comparison wants neither run";
-            break;
-        }
-    }
+    EXPECT_TRUE(comparison.Feed([&](int side, analysis::TraceRow& row) {
+        std::deque<DecodedRow>& run = side == 0 ? a : b;
+        size_t& next = side == 0 ? i : j;
+        if (next == run.size()) return false;
+        row = run[next++].row;
+        return true;
+    })) << "the comparison wants neither run";
     out->counts = comparison.Counts();
     out->differs = comparison.Differs();
     out->blocks = comparison.BlockTimes();
