@@ -35,33 +35,17 @@
 #include <vector>
 
 #include "bench/support/measure.h"
+#include "bench/support/numbered_stream.h"
 #include "capture/capture_file.h"
 #include "capture/capture_format.h"
 #include "capture/capture_index.h"
 #include "capture/capture_writer.h"
-#include "sim/trace_generator.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 constexpr size_t kBytesPerSecond = 1'000'000;
 constexpr int kSeconds = 60;
-
-struct Stream {
-    std::string bytes;
-    uint64_t rows = 0;
-};
-
-// bytes of the numbered trace, whole rows.
-Stream Numbered(size_t bytes) {
-    Stream s;
-    TraceGenerator generator(GeneratorOptions{3, true});
-    s.bytes.reserve(bytes + 256);
-    while (s.bytes.size() < bytes)
-        generator.Next(s.bytes, static_cast<uint32_t>(s.bytes.size() / 1000));
-    s.rows = generator.rows();
-    return s;
-}
 
 // Calls packet(stamp, bytes, count) for the stream as the reception thread cuts it at 1 MB/s,
 // its stamps from first on.
@@ -77,7 +61,7 @@ void ForEachPacket(const std::string& stream, uint32_t first, Packet packet) {
 }
 
 void BM_RecordingWithCheckpoints(benchmark::State& state) {
-    static const Stream stream = Numbered(kBytesPerSecond * kSeconds);
+    static const NumberedStream stream = MakeNumberedStream(kBytesPerSecond * kSeconds);
     const auto rows = static_cast<uint64_t>(state.range(0));
     testing_support::TempDir dir;
     for (auto _ : state) {
@@ -141,7 +125,7 @@ void FeedInRealTime(capture::CaptureRecorder& recorder, const std::string& strea
 // caller's thread, written and synced once a second by its own, with checkpoints. All the
 // process's threads count; the caller's own waiting is no work.
 void BM_RecorderAtOneMegabytePerSecond(benchmark::State& state) {
-    static const Stream stream = Numbered(kBytesPerSecond * 10);
+    static const NumberedStream stream = MakeNumberedStream(kBytesPerSecond * 10);
     testing_support::TempDir dir;
     for (auto _ : state) {
         capture::CaptureRecorder recorder;
@@ -159,7 +143,7 @@ BENCHMARK(BM_RecorderAtOneMegabytePerSecond)->Unit(benchmark::kMillisecond)->Ite
 // kill -9 in the middle of a recording at 1 MB/s: how far before the kill the file ends, in
 // milliseconds of the packets' stamps (which are the monotonic clock's).
 void BM_RecordingCutByKill(benchmark::State& state) {
-    static const Stream stream = Numbered(kBytesPerSecond * 10);
+    static const NumberedStream stream = MakeNumberedStream(kBytesPerSecond * 10);
     testing_support::TempDir dir;
     std::vector<double> lags;
     for (auto _ : state) {
@@ -202,7 +186,7 @@ uint64_t BigCaptureMiB() {
 // A capture of about mib MiB without checkpoints at path: the numbered trace again and again,
 // at 1 MB/s. Returns its rows.
 uint64_t MakeBigCapture(const std::string& path, uint64_t mib) {
-    static const Stream piece = Numbered(64u << 20);
+    static const NumberedStream piece = MakeNumberedStream(64u << 20);
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr) return 0;
     std::string records;

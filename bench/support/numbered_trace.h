@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The simulator's numbered trace for the benchmarks: made in memory and checked in a window's row
-// store (see sim/sequence_check.h).
+// The simulator's numbered trace for the benchmarks (numbered_stream.h), checked in a window's
+// row store (see sim/sequence_check.h).
 #pragma once
 
 #include <cstddef>
@@ -8,26 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "bench/support/numbered_stream.h"
 #include "gui/model/rows/row_store.h"
 #include "sim/sequence_check.h"
-#include "sim/trace_generator.h"
-
-// bytes of the numbered trace (a few more: the last row is whole), with its row count. Byte i is
-// stamped as arriving at millisecond i / 1000, i.e. at 1 MB/s.
-struct NumberedStream {
-    std::string bytes;
-    uint64_t rows = 0;
-};
-
-inline NumberedStream MakeNumberedStream(size_t bytes) {
-    NumberedStream s;
-    TraceGenerator generator(GeneratorOptions{3, true});
-    s.bytes.reserve(bytes + 256);
-    while (s.bytes.size() < bytes)
-        generator.Next(s.bytes, static_cast<uint32_t>(s.bytes.size() / 1000));
-    s.rows = generator.rows();
-    return s;
-}
 
 // Follows the running numbers through every row of the store from row first on, passing over
 // rows whose text is skip (the viewer's own note of the port going away when the writer ends).
