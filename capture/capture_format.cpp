@@ -5,37 +5,18 @@
 #include <cassert>
 #include <cstring>
 
+#include "capture/little_endian.h"
+
 namespace capture {
 
 namespace {
 
 constexpr size_t kReadPiece = 256u << 10;
 
-void put_u32(uint32_t value, std::string& out) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>(value >> (8 * i)));
-}
-
-void put_u64(uint64_t value, std::string& out) {
-    for (int i = 0; i < 8; ++i)
-        out.push_back(static_cast<char>(value >> (8 * i)));
-}
-
 void put_record_header(RecordType type, size_t bodyBytes, std::string& out) {
     assert(bodyBytes <= kMaxRecordBytes);
     out.push_back(static_cast<char>(type));
-    put_u32(static_cast<uint32_t>(bodyBytes), out);
-}
-
-uint32_t get_u32(const char* p) {
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = value << 8 | static_cast<unsigned char>(p[i]);
-    return value;
-}
-
-uint64_t get_u64(const char* p) {
-    return get_u32(p) | static_cast<uint64_t>(get_u32(p + 4)) << 32;
+    put_le32(static_cast<uint32_t>(bodyBytes), out);
 }
 
 // Takes fields off the front of a record body; any read past its end marks it damaged.
@@ -44,7 +25,7 @@ class BodyCursor {
     explicit BodyCursor(std::string_view body) : rest_(body) {}
     bool U32(uint32_t& value) {
         if (rest_.size() < 4) return ok_ = false;
-        value = get_u32(rest_.data());
+        value = get_le32(rest_.data());
         rest_.remove_prefix(4);
         return true;
     }
@@ -67,7 +48,7 @@ class BodyCursor {
 
 void AppendFileHeader(std::string& out) {
     out.append(kMagic, sizeof kMagic);
-    put_u32(kVersion, out);
+    put_le32(kVersion, out);
 }
 
 size_t DefinitionsBodyBytes(const Definitions& definitions) {
@@ -79,58 +60,58 @@ size_t DefinitionsBodyBytes(const Definitions& definitions) {
 
 void AppendDefinitions(const Definitions& definitions, std::string& out) {
     put_record_header(RecordType::kDefinitions, DefinitionsBodyBytes(definitions), out);
-    put_u32(definitions.stamp, out);
-    put_u32(static_cast<uint32_t>(definitions.files.size()), out);
+    put_le32(definitions.stamp, out);
+    put_le32(static_cast<uint32_t>(definitions.files.size()), out);
     for (const DefinitionFile& file : definitions.files) {
-        put_u32(static_cast<uint32_t>(file.name.size()), out);
+        put_le32(static_cast<uint32_t>(file.name.size()), out);
         out += file.name;
-        put_u32(static_cast<uint32_t>(file.content.size()), out);
+        put_le32(static_cast<uint32_t>(file.content.size()), out);
         out += file.content;
     }
 }
 
 void AppendWallClock(const WallClock& wall, std::string& out) {
     put_record_header(RecordType::kWallClock, 16, out);
-    put_u64(static_cast<uint64_t>(wall.unixMs), out);
-    put_u32(wall.stamp, out);
-    put_u32(static_cast<uint32_t>(wall.utcOffsetSeconds), out);
+    put_le64(static_cast<uint64_t>(wall.unixMs), out);
+    put_le32(wall.stamp, out);
+    put_le32(static_cast<uint32_t>(wall.utcOffsetSeconds), out);
 }
 
 void AppendPacket(uint32_t stamp, const uint8_t* bytes, size_t count, std::string& out) {
     assert(count >= 1 && count <= kMaxPacketBytes);
     put_record_header(RecordType::kPacket, 4 + count, out);
-    put_u32(stamp, out);
+    put_le32(stamp, out);
     out.append(reinterpret_cast<const char*>(bytes), count);
 }
 
 void AppendEnd(uint32_t stamp, std::string& out) {
     put_record_header(RecordType::kEnd, 4, out);
-    put_u32(stamp, out);
+    put_le32(stamp, out);
 }
 
 void AppendStop(uint64_t rows, std::string& out) {
     put_record_header(RecordType::kStop, 8, out);
-    put_u64(rows, out);
+    put_le64(rows, out);
 }
 
 void AppendNote(uint32_t stamp, std::string_view text, std::string& out) {
     assert(text.size() <= kMaxPacketBytes);
     put_record_header(RecordType::kNote, 4 + text.size(), out);
-    put_u32(stamp, out);
+    put_le32(stamp, out);
     out += text;
 }
 
 void AppendBookmarks(const std::vector<uint32_t>& rows, std::string& out) {
     put_record_header(RecordType::kBookmarks, 4 + 4 * rows.size(), out);
-    put_u32(static_cast<uint32_t>(rows.size()), out);
+    put_le32(static_cast<uint32_t>(rows.size()), out);
     for (const uint32_t row : rows)
-        put_u32(row, out);
+        put_le32(row, out);
 }
 
 std::vector<uint32_t> ReadBookmarks(std::string_view body) {
     std::vector<uint32_t> rows;
     for (size_t at = 4; at + 4 <= body.size(); at += 4)
-        rows.push_back(get_u32(body.data() + at));
+        rows.push_back(get_le32(body.data() + at));
     return rows;
 }
 
@@ -173,35 +154,35 @@ bool CaptureReader::ParseBody(RecordType type, std::string_view body, Record& re
     switch (type) {
         case RecordType::kPacket:
             if (body.size() < 5 || body.size() > 4 + kMaxPacketBytes) return false;
-            record.stamp = get_u32(body.data());
+            record.stamp = get_le32(body.data());
             record.bytes = body.substr(4);
             return true;
         case RecordType::kEnd:
             if (body.size() != 4) return false;
-            record.stamp = get_u32(body.data());
+            record.stamp = get_le32(body.data());
             return true;
         case RecordType::kStop:
             if (body.size() != 8) return false;
-            record.rows = get_u64(body.data());
+            record.rows = get_le64(body.data());
             return true;
         case RecordType::kNote:
             if (body.size() < 4 || body.size() > 4 + kMaxPacketBytes) return false;
-            record.stamp = get_u32(body.data());
+            record.stamp = get_le32(body.data());
             record.bytes = body.substr(4);
             return true;
         case RecordType::kCheckpoint:  // read by ParseCheckpoint, for those that use them
             record.bytes = body;
             return true;
         case RecordType::kBookmarks:
-            if (body.size() < 4 || body.size() != 4 + 4 * size_t{get_u32(body.data())})
+            if (body.size() < 4 || body.size() != 4 + 4 * size_t{get_le32(body.data())})
                 return false;
             record.bytes = body;
             return true;
         case RecordType::kWallClock:
             if (body.size() != 16) return false;
-            record.wall.unixMs = static_cast<int64_t>(get_u64(body.data()));
-            record.wall.stamp = get_u32(body.data() + 8);
-            record.wall.utcOffsetSeconds = static_cast<int32_t>(get_u32(body.data() + 12));
+            record.wall.unixMs = static_cast<int64_t>(get_le64(body.data()));
+            record.wall.stamp = get_le32(body.data() + 8);
+            record.wall.utcOffsetSeconds = static_cast<int32_t>(get_le32(body.data() + 12));
             return true;
         case RecordType::kDefinitions: {
             BodyCursor cursor(body);
@@ -229,7 +210,7 @@ CaptureReader::Result CaptureReader::Next(Record& record) {
         }
         const char* header = buffer_.data() + position_;
         if (std::memcmp(header, kMagic, sizeof kMagic) != 0) return Fail("Not a capture file");
-        const uint32_t version = get_u32(header + sizeof kMagic);
+        const uint32_t version = get_le32(header + sizeof kMagic);
         if (version != kVersion)
             return Fail("Unsupported capture version " + std::to_string(version));
         position_ += kFileHeaderBytes;
@@ -244,7 +225,7 @@ CaptureReader::Result CaptureReader::Next(Record& record) {
         }
         const char* header = buffer_.data() + position_;
         const auto type = static_cast<RecordType>(static_cast<unsigned char>(header[0]));
-        const size_t length = get_u32(header + 1);
+        const size_t length = get_le32(header + 1);
         if (length > kMaxRecordBytes)
             return Fail("Damaged record at byte " + std::to_string(offset_));
         if (!Fill(kRecordHeaderBytes + length)) {

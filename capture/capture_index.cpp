@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "capture/capture_format.h"
+#include "capture/little_endian.h"
 #include "core/atomic_replace.h"
 
 namespace capture {
@@ -26,30 +27,13 @@ constexpr uint64_t kProgressEvery = 4u << 20;
 // A checkpoint's body is at least its fixed part.
 constexpr uint32_t kMinCheckpointBody = 69 + 12;
 
-uint64_t GetU64(const char* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = v << 8 | static_cast<unsigned char>(p[i]);
-    return v;
-}
-uint32_t GetU32(const char* p) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = v << 8 | static_cast<unsigned char>(p[i]);
-    return v;
-}
-void PutU64(uint64_t v, std::string& out) {
-    for (int i = 0; i < 8; ++i)
-        out.push_back(static_cast<char>(v >> (8 * i)));
-}
-
 // The checkpoint record at offset, read whole, or false; size: the record's bytes.
 bool ReadCheckpointAt(const CaptureBytes& file, uint64_t offset, Checkpoint& out, uint64_t& size) {
     char header[kRecordHeaderBytes];
     std::string reason;
     if (file.ReadAt(offset, header, sizeof header, reason) != static_cast<long>(sizeof header))
         return false;
-    const uint32_t length = GetU32(header + 1);
+    const uint32_t length = get_le32(header + 1);
     if (static_cast<RecordType>(header[0]) != RecordType::kCheckpoint ||
         length < kMinCheckpointBody || length > kMaxRecordBytes ||
         offset + kRecordHeaderBytes + length > file.Size())
@@ -82,7 +66,7 @@ bool FindLastCheckpoint(const CaptureBytes& file, Checkpoint& last, uint64_t& si
             const size_t i = at - low;
             if (window[i] != static_cast<char>(RecordType::kCheckpoint) || i + 13 > window.size())
                 continue;
-            if (GetU64(window.data() + i + 5) != at) continue;
+            if (get_le64(window.data() + i + 5) != at) continue;
             if (ReadCheckpointAt(file, at, last, size)) return true;
         }
         high = low;
@@ -190,16 +174,16 @@ bool ReadIndexFile(const std::string& name, const CaptureBytes& file, CaptureInd
     if (sidecar->ReadAt(0, bytes.data(), bytes.size(), reason) != static_cast<long>(bytes.size()))
         return false;
     if (std::memcmp(bytes.data(), kIndexMagic, sizeof kIndexMagic) != 0 ||
-        GetU32(bytes.data() + 8) != kIndexVersion || GetU64(bytes.data() + 12) != file.Size() ||
-        static_cast<int64_t>(GetU64(bytes.data() + 20)) != file.ModifiedNs() ||
-        GetU64(bytes.data() + 28) != file.Identity())
+        get_le32(bytes.data() + 8) != kIndexVersion || get_le64(bytes.data() + 12) != file.Size() ||
+        static_cast<int64_t>(get_le64(bytes.data() + 20)) != file.ModifiedNs() ||
+        get_le64(bytes.data() + 28) != file.Identity())
         return false;
     std::vector<Checkpoint> points;
     for (size_t at = kIndexHeaderBytes; at < bytes.size();) {
         if (bytes.size() - at < kRecordHeaderBytes ||
             static_cast<RecordType>(bytes[at]) != RecordType::kCheckpoint)
             return false;
-        const uint32_t length = GetU32(bytes.data() + at + 1);
+        const uint32_t length = get_le32(bytes.data() + at + 1);
         if (bytes.size() - at - kRecordHeaderBytes < length) return false;
         Checkpoint point;
         if (!ParseCheckpoint(std::string_view(bytes).substr(at + kRecordHeaderBytes, length),
@@ -240,11 +224,10 @@ bool ReadIndexFile(const std::string& name, const CaptureBytes& file, CaptureInd
 bool WriteIndexFile(const std::string& name, const CaptureBytes& file, const CaptureIndex& index,
                     std::string& reason) {
     std::string bytes(kIndexMagic, sizeof kIndexMagic);
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<char>(kIndexVersion >> (8 * i)));
-    PutU64(file.Size(), bytes);
-    PutU64(static_cast<uint64_t>(file.ModifiedNs()), bytes);
-    PutU64(file.Identity(), bytes);
+    put_le32(kIndexVersion, bytes);
+    put_le64(file.Size(), bytes);
+    put_le64(static_cast<uint64_t>(file.ModifiedNs()), bytes);
+    put_le64(file.Identity(), bytes);
     // A point at each slice's beginning and one at the end, each with the summary of the slice
     // before it, as a capture's own checkpoints have.
     uint64_t previous = 0;

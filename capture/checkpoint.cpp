@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "capture/capture_format.h"
+#include "capture/little_endian.h"
 #include "core/typed_value.h"
 #include "core/varint.h"
 #include "core/wire.h"
@@ -49,14 +50,8 @@ class Writer {
   public:
     explicit Writer(std::string& out) : out_(out) {}
     void U8(uint8_t v) { out_.push_back(static_cast<char>(v)); }
-    void U32(uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            U8(static_cast<uint8_t>(v >> (8 * i)));
-    }
-    void U64(uint64_t v) {
-        for (int i = 0; i < 8; ++i)
-            U8(static_cast<uint8_t>(v >> (8 * i)));
-    }
+    void U32(uint32_t v) { put_le32(v, out_); }
+    void U64(uint64_t v) { put_le64(v, out_); }
     void F64(double v) {
         uint64_t bits;
         std::memcpy(&bits, &v, sizeof bits);
@@ -83,9 +78,7 @@ class Reader {
     }
     uint32_t U32() {
         if (!Need(4)) return 0;
-        uint32_t v = 0;
-        for (int i = 3; i >= 0; --i)
-            v = v << 8 | p_[i];
+        const uint32_t v = get_le32(p_);
         p_ += 4;
         return v;
     }
@@ -511,13 +504,11 @@ void CheckpointStage::StartFrom(const RowState& state, uint32_t baseStamp) {
 bool CheckpointStage::Take(std::string_view records, size_t& size, bool& due, bool& end) {
     if (records.size() < kRecordHeaderBytes) return false;
     const auto* p = reinterpret_cast<const uint8_t*>(records.data());
-    const uint32_t length = p[1] | p[2] << 8 | p[3] << 16 | static_cast<uint32_t>(p[4]) << 24;
+    const uint32_t length = get_le32(p + 1);
     size = kRecordHeaderBytes + length;
     if (records.size() < size) return false;
     const uint8_t* body = p + kRecordHeaderBytes;
-    const auto stamp = [body] {
-        return body[0] | body[1] << 8 | body[2] << 16 | static_cast<uint32_t>(body[3]) << 24;
-    };
+    const auto stamp = [body] { return get_le32(body); };
     switch (static_cast<RecordType>(p[0])) {
         case RecordType::kPacket:
             if (length > 4) tally_.Packet(stamp(), body + 4, length - 4);
