@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "capture/recording_file.h"
 #include "core/regular_file.h"
@@ -13,10 +12,6 @@
 namespace capture {
 
 namespace {
-
-std::string system_reason(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
-}
 
 void sync_folder(const std::string& file) {
     const int folder = ::open(folder_of(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -63,18 +58,7 @@ bool RecordingInUse(const std::string& path) {
 }
 
 bool RecordingFile::Write(const char* bytes, size_t count, std::string& reason) {
-    while (count > 0) {
-        const ssize_t n = ::write(fd_, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            reason = system_reason("Cannot write the file");
-            return false;
-        }
-        bytes += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
+    return write_all(fd_, bytes, count, reason);
 }
 
 bool RecordingFile::Sync(std::string& reason) {

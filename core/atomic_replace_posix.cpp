@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <string_view>
 
@@ -18,10 +17,6 @@
 #include "core/regular_file.h"
 
 namespace {
-
-std::string system_reason(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
-}
 
 constexpr size_t kSuffixLength = 8;
 constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -145,17 +140,7 @@ bool AtomicReplace::Begin(std::string& reason) {
 }
 
 bool AtomicReplace::Write(const char* bytes, size_t count, std::string& reason) {
-    while (count > 0) {
-        const ssize_t n = ::write(fd_, bytes, count);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            reason = system_reason("Cannot write the file");
-            return false;
-        }
-        bytes += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
+    return write_all(fd_, bytes, count, reason);
 }
 
 bool AtomicReplace::Commit(std::string& reason) {

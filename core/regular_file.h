@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Opening the files that the viewers read to their end: message definition files, list files,
-// trace files and the settings file; and the one check of every writer that a name it would
-// write over is a file.
+// trace files and the settings file; the one check of every writer that a name it would
+// write over is a file; and the writing that every file writer shares.
 //
 // Only regular files (or symbolic links to them) are opened. A device such as /dev/zero never
 // ends, a pipe or a terminal may block the reader for good, and a folder holds no lines; such
@@ -9,6 +9,7 @@
 // missing file. Plain function, any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -35,3 +36,11 @@ std::string resolve_links(const std::string& path);
 
 // The folder of path ("." for a bare name, "/" for one in the root).
 std::string folder_of(const std::string& path);
+
+// what, ": " and the system's reason for errno as it stands.
+std::string system_reason(const char* what);
+
+// Writes all count bytes to fd, going on after a signal. False, with the reason "Cannot write
+// the file: " and the system's, when a write fails (one that takes nothing counts as a full
+// disk).
+bool write_all(int fd, const char* bytes, size_t count, std::string& reason);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "core/regular_file.h"
 
@@ -70,4 +71,23 @@ std::string resolve_links(const std::string& path) {
         target = next.front() == '/' ? next : folder_of(target) + "/" + next;
     }
     return target;
+}
+
+std::string system_reason(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+bool write_all(int fd, const char* bytes, size_t count, std::string& reason) {
+    while (count > 0) {
+        const ssize_t n = ::write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            reason = system_reason("Cannot write the file");
+            return false;
+        }
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
 }
